@@ -1,0 +1,21 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk::AtomicFile {
+
+// Writes `bytes` to a temporary file beside `target`, gives it `mode`, syncs it and renames it
+// over `target`, so readers see either the old or the new file whole and never a file with a
+// looser mode. Throws std::system_error on failure; the target is then untouched.
+void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0600);
+
+// Reads a whole regular file of at most `maxBytes`. None when missing, unreadable, not a
+// regular file or larger than the limit.
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxBytes = 16u << 20);
+
+}  // namespace vesk::AtomicFile

@@ -1,0 +1,38 @@
+#include "Platform/DistributedNotifications.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cstdlib>
+
+namespace vesk::DistributedNotifications {
+
+std::string memberName(const std::string& notificationName) {
+  auto dot = notificationName.rfind('.');
+  return dot == std::string::npos ? notificationName : notificationName.substr(dot + 1);
+}
+
+bool post(const std::string& name, std::chrono::milliseconds budget) {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((!address || !*address) && (!runtime || !*runtime)) return false;
+
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  bool sent = sd_bus_emit_signal(bus, kObjectPath, kInterface, memberName(name).c_str(), nullptr) >= 0;
+  // Drive the connection ourselves so a stuck bus cannot hold us past the budget.
+  while (sent) {
+    int processed = sd_bus_process(bus, nullptr);
+    if (processed < 0) { sent = false; break; }
+    uint64_t queued = 0;
+    if (sd_bus_get_n_queued_write(bus, &queued) >= 0 && queued == 0 && processed == 0) break;
+    if (processed > 0) continue;
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) { sent = false; break; }
+    if (sd_bus_wait(bus, static_cast<uint64_t>(left.count())) < 0) { sent = false; break; }
+  }
+  sd_bus_close_unref(bus);  // no flush: that could block past the budget
+  return sent;
+}
+
+}  // namespace vesk::DistributedNotifications

@@ -1,0 +1,21 @@
+#pragma once
+#include <chrono>
+#include <string>
+
+namespace vesk::DistributedNotifications {
+
+// Names the programs exchange ("app.halvendrik.Vesk.sessionsChanged", …).
+inline constexpr const char* kSessionsChanged = "app.halvendrik.Vesk.sessionsChanged";
+inline constexpr const char* kClaudeLimitsChanged = "app.halvendrik.Vesk.claudeLimitsChanged";
+
+// D-Bus mapping: a signal on the session bus from this object path and interface, with the
+// name's last component as the member and no payload.
+inline constexpr const char* kObjectPath = "/app/halvendrik/Vesk";
+inline constexpr const char* kInterface = "app.halvendrik.Vesk";
+std::string memberName(const std::string& notificationName);
+
+// Broadcasts the notification. Without a reachable session bus this is silently skipped;
+// it never blocks longer than `budget`. Returns whether the signal was sent.
+bool post(const std::string& name, std::chrono::milliseconds budget = std::chrono::milliseconds(250));
+
+}  // namespace vesk::DistributedNotifications

@@ -1,0 +1,69 @@
+#include "Platform/Log.h"
+
+#include <syslog.h>
+#include <systemd/sd-journal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "Platform/Paths.h"
+
+namespace vesk {
+namespace {
+
+bool journalAvailable() {
+  static const bool available = [] {
+    if (const char* forced = std::getenv("VESK_LOG_STDERR"); forced && std::strcmp(forced, "1") == 0) return false;
+    std::error_code error;
+    return std::filesystem::exists("/run/systemd/journal/socket", error);
+  }();
+  return available;
+}
+
+bool revealsPrivate() {
+  static const bool reveal = [] {
+    const char* value = std::getenv("VESK_LOG_PRIVATE");
+    return value && std::strcmp(value, "1") == 0;
+  }();
+  return reveal;
+}
+
+const char* levelName(int priority) {
+  switch (priority) {
+    case LOG_DEBUG: return "debug";
+    case LOG_INFO: return "info";
+    case LOG_NOTICE: return "notice";
+    default: return "error";
+  }
+}
+
+}  // namespace
+
+Log::Log(std::string category) : category_(std::move(category)) {}
+
+void Log::debug(std::string_view message) const { write(LOG_DEBUG, message); }
+void Log::info(std::string_view message) const { write(LOG_INFO, message); }
+void Log::notice(std::string_view message) const { write(LOG_NOTICE, message); }
+void Log::error(std::string_view message) const { write(LOG_ERR, message); }
+
+std::string Log::secret(std::string_view value) {
+  return revealsPrivate() ? std::string(value) : std::string("<private>");
+}
+
+void Log::write(int priority, std::string_view message) const {
+  const int length = static_cast<int>(message.size());
+  if (journalAvailable()) {
+    sd_journal_send("MESSAGE=%.*s", length, message.data(), "PRIORITY=%i", priority,
+                    "SYSLOG_IDENTIFIER=vesk", "VESK_SUBSYSTEM=%s", Paths::kBundleId,
+                    "VESK_CATEGORY=%s", category_.c_str(), nullptr);
+    return;
+  }
+  if (priority == LOG_DEBUG && !std::getenv("VESK_LOG_DEBUG")) return;
+  std::fprintf(stderr, "[%s:%s] %s: %.*s\n", Paths::kBundleId, category_.c_str(), levelName(priority),
+               length, message.data());
+}
+
+}  // namespace vesk

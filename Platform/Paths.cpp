@@ -1,0 +1,57 @@
+#include "Platform/Paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace vesk::Paths {
+namespace fs = std::filesystem;
+
+namespace {
+fs::path xdg(const char* variable, const char* fallback) {
+  // The XDG spec says relative values are invalid and must be ignored.
+  if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
+  return home() / fallback;
+}
+}  // namespace
+
+fs::path home() {
+  if (const char* value = std::getenv("HOME"); value && value[0] == '/') return value;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "/";
+}
+
+fs::path dataHome() { return xdg("XDG_DATA_HOME", ".local/share"); }
+fs::path configHome() { return xdg("XDG_CONFIG_HOME", ".config"); }
+fs::path cacheHome() { return xdg("XDG_CACHE_HOME", ".cache"); }
+fs::path stateHome() { return xdg("XDG_STATE_HOME", ".local/state"); }
+
+fs::path sharedContainerPath() { return dataHome() / kContainerName; }
+
+fs::path sharedContainer() {
+  fs::path dir = sharedContainerPath();
+  createPrivateDirectory(dir, 0700);
+  return dir;
+}
+
+fs::path sharedDefaultsFile() { return sharedContainerPath() / "defaults.json"; }
+fs::path appDefaultsFile() { return configHome() / kBundleId / "defaults.json"; }
+fs::path applicationSupport(const std::string& name) { return dataHome() / name; }
+
+void createPrivateDirectory(const fs::path& dir, mode_t mode) {
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error) throw fs::filesystem_error("cannot create folder", dir, error);
+  struct stat info{};
+  if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    throw fs::filesystem_error("not a folder", dir, std::make_error_code(std::errc::not_a_directory));
+  }
+  if ((info.st_mode & 07777) != mode && chmod(dir.c_str(), mode) != 0) {
+    throw fs::filesystem_error("cannot set folder mode", dir, std::error_code(errno, std::generic_category()));
+  }
+}
+
+}  // namespace vesk::Paths

@@ -1,0 +1,30 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace vesk::Paths {
+
+// Identifier prefix of every queue, notification, log subsystem and folder of the app.
+inline constexpr const char* kBundleId = "app.halvendrik.Vesk";
+inline constexpr const char* kContainerName = "K4QW8N2R6T.app.halvendrik.vesk";
+
+std::filesystem::path home();
+std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
+std::filesystem::path stateHome();   // $XDG_STATE_HOME or ~/.local/state
+
+// The folder shared by vesk, vesk-widgets and vesk-hook; created with mode 0700 on first use.
+// Throws std::filesystem::filesystem_error when it cannot be created.
+std::filesystem::path sharedContainer();
+// The container path without touching the disk.
+std::filesystem::path sharedContainerPath();
+
+std::filesystem::path sharedDefaultsFile();  // <container>/defaults.json
+std::filesystem::path appDefaultsFile();     // $XDG_CONFIG_HOME/app.halvendrik.Vesk/defaults.json
+std::filesystem::path applicationSupport(const std::string& name);  // $XDG_DATA_HOME/<name>
+
+// Creates a folder (and its parents) and sets its mode; existing folders get the mode too.
+void createPrivateDirectory(const std::filesystem::path& dir, mode_t mode = 0700);
+
+}  // namespace vesk::Paths

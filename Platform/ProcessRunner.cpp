@@ -1,0 +1,213 @@
+#include "Platform/ProcessRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace vesk {
+
+std::string sanitizedUtf8(std::string_view bytes) {
+  static constexpr const char* kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  while (i < bytes.size()) {
+    unsigned char c = at(i);
+    std::size_t length = 0;
+    uint32_t min = 0;
+    if (c < 0x80) { out.push_back(static_cast<char>(c)); ++i; continue; }
+    if ((c & 0xE0) == 0xC0) { length = 2; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { length = 3; min = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { length = 4; min = 0x10000; }
+    std::size_t valid = 0;
+    if (length > 0 && i + length <= bytes.size()) {
+      uint32_t code = c & (0xFF >> (length + 1));
+      std::size_t k = 1;
+      for (; k < length && (at(i + k) & 0xC0) == 0x80; ++k) code = (code << 6) | (at(i + k) & 0x3F);
+      if (k == length && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) valid = length;
+    }
+    if (valid) {
+      out.append(bytes.substr(i, valid));
+      i += valid;
+    } else {
+      out.append(kReplacement);
+      // Skip the lead byte and any continuation bytes that belong to the broken sequence.
+      ++i;
+      while (i < bytes.size() && (at(i) & 0xC0) == 0x80 && length > 1) { ++i; --length; }
+    }
+  }
+  return out;
+}
+
+namespace ProcessRunner {
+
+std::optional<std::string> Output::text() const {
+  if (status != 0) return std::nullopt;
+  return sanitizedUtf8(data);
+}
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int value) : fd(value) {}
+  Fd(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() { if (fd >= 0) ::close(fd); fd = -1; }
+};
+
+std::vector<std::string> environmentStrings(const Options& options) {
+  std::vector<std::string> entries;
+  if (options.environment) {
+    for (const auto& [key, value] : *options.environment) entries.push_back(key + "=" + value);
+  } else {
+    for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (auto& s : strings) result.push_back(s.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+int decodeStatus(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return raw;
+}
+
+}  // namespace
+
+Output run(const std::string& executable, const std::vector<std::string>& arguments, const Options& options,
+           std::stop_token stop) {
+  if (stop.stop_requested()) throw CancellationError();
+
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw LaunchError("cannot create pipe", errno);
+  Fd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
+  Fd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake.fd < 0) throw LaunchError("cannot create eventfd", errno);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (options.currentDirectory) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.currentDirectory->c_str());
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Own process group, so cancellation reaches the whole tree; default signal handling in the child.
+  sigset_t defaults, empty;
+  sigemptyset(&empty);
+  sigfillset(&defaults);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &empty);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> argv{executable};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  auto argvPointers = pointers(argv);
+  auto envStrings = environmentStrings(options);
+  auto envPointers = pointers(envStrings);
+
+  // The lock makes "check cancelled, then launch" and "set cancelled, then signal if
+  // launched" exclusive: a child is either never started or, once started, signalled.
+  std::mutex lock;
+  bool launched = false;
+  pid_t pid = -1;
+  int launchError;
+  {
+    std::lock_guard guard(lock);
+    if (stop.stop_requested()) {
+      posix_spawn_file_actions_destroy(&actions);
+      posix_spawnattr_destroy(&attributes);
+      throw CancellationError();
+    }
+    launchError = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argvPointers.data(), envPointers.data());
+    launched = launchError == 0;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (!launched) throw LaunchError("cannot start " + executable + ": " + std::strerror(launchError), launchError);
+  writeEnd.reset();
+
+  std::stop_callback onStop(stop, [&] {
+    uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(wake.fd, &one, sizeof one);
+  });
+
+  Output output;
+  bool cancelled = false;
+  bool killed = false;
+  auto termSentAt = std::chrono::steady_clock::now();
+  char buffer[65536];
+  for (;;) {
+    pollfd fds[2] = {{readEnd.fd, POLLIN, 0}, {wake.fd, POLLIN, 0}};
+    int timeout = -1;
+    if (cancelled && !killed) {
+      auto left = options.terminationGrace - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - termSentAt);
+      timeout = static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    int ready = poll(fds, cancelled ? 1 : 2, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && cancelled && !killed) {
+      ::kill(-pid, SIGKILL);  // ignored the polite request
+      killed = true;
+      continue;
+    }
+    if (!cancelled && ready > 0 && (fds[1].revents & POLLIN)) {
+      cancelled = true;
+      termSentAt = std::chrono::steady_clock::now();
+      ::kill(-pid, SIGTERM);
+      continue;
+    }
+    if (ready < 0) break;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t got = ::read(readEnd.fd, buffer, sizeof buffer);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) break;
+      if (!cancelled) output.data.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+  // End of output. A cancelled child may still be alive (a descendant closed the pipe first):
+  // keep escalating until it is gone so it is always reaped.
+  int raw = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &raw, cancelled ? WNOHANG : 0);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) break;
+    if (done == 0) {
+      if (!killed && std::chrono::steady_clock::now() - termSentAt >= options.terminationGrace) {
+        ::kill(-pid, SIGKILL);
+        killed = true;
+      }
+      usleep(10'000);
+    }
+  }
+  if (cancelled || stop.stop_requested()) throw CancellationError();
+  output.status = decodeStatus(raw);
+  return output;
+}
+
+}  // namespace ProcessRunner
+}  // namespace vesk

@@ -1,0 +1,52 @@
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+// Runs one program to its end and returns its exit status and standard output. The call
+// blocks the calling thread (run it on a SerialQueue or worker thread, never the UI thread).
+// Standard input and standard error are /dev/null. The child runs in its own process group;
+// when `stop` is triggered the group gets SIGTERM, then SIGKILL after the grace period, and
+// the run throws CancellationError. Every child is reaped. There is no time limit of its own:
+// callers race it against a timer by triggering `stop`.
+namespace ProcessRunner {
+
+struct Output {
+  int status = 0;    // exit code when the child exited, 128 + signal when a signal ended it
+  std::string data;  // everything written to standard output
+
+  // None when status is not 0; otherwise `data` as UTF-8 with invalid bytes as U+FFFD.
+  std::optional<std::string> text() const;
+};
+
+struct CancellationError : std::runtime_error {
+  CancellationError() : std::runtime_error("The operation was cancelled.") {}
+};
+
+struct LaunchError : std::runtime_error {
+  LaunchError(const std::string& what, int code) : std::runtime_error(what), errorCode(code) {}
+  int errorCode;  // errno of the failed start
+};
+
+struct Options {
+  std::optional<std::map<std::string, std::string>> environment;  // none = inherit
+  std::optional<std::filesystem::path> currentDirectory;          // none = inherit
+  std::chrono::milliseconds terminationGrace{2000};
+};
+
+Output run(const std::string& executable, const std::vector<std::string>& arguments,
+           const Options& options = {}, std::stop_token stop = {});
+
+}  // namespace ProcessRunner
+
+// Replaces each invalid UTF-8 sequence with U+FFFD.
+std::string sanitizedUtf8(std::string_view bytes);
+
+}  // namespace vesk

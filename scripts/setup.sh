@@ -9,8 +9,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev libsystemd-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring libsecret-tools trash-cli
-  xvfb xauth trayer x11-utils imagemagick
-  nodejs npm
+  xvfb xauth trayer x11-utils imagemagick xdotool
 )
 
 missing=()

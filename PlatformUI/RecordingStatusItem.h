@@ -1,0 +1,29 @@
+#pragma once
+#include <vector>
+
+#include "PlatformUI/StatusItem.h"
+
+namespace vesk {
+
+// A StatusItem for tests: records everything it is told and clicks on demand.
+class RecordingStatusItem final : public StatusItem {
+  Q_OBJECT
+ public:
+  using StatusItem::StatusItem;
+
+  void setImage(const QImage& image) override { images.push_back(image); }
+  void setToolTip(const QString& text) override { toolTip = text; }
+  void setVisible(bool value) override { visible = value; }
+  bool isVisible() const override { return visible; }
+  std::optional<QRect> geometry() const override { return placedAt; }
+
+  void click() { emit clicked(); }
+  const QImage& image() const { static const QImage none; return images.empty() ? none : images.back(); }
+
+  std::vector<QImage> images;
+  QString toolTip;
+  bool visible = false;
+  std::optional<QRect> placedAt;
+};
+
+}  // namespace vesk

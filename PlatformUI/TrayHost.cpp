@@ -1,0 +1,44 @@
+#include "PlatformUI/TrayHost.h"
+
+#include <QSystemTrayIcon>
+
+#include "Platform/Log.h"
+
+namespace vesk {
+
+TrayHost::TrayHost(Scheduler& scheduler, Probe probe, QObject* parent)
+    : QObject(parent), scheduler_(scheduler), probe_(std::move(probe)) {}
+
+TrayHost::~TrayHost() = default;
+
+TrayHost& TrayHost::shared() {
+  static auto* host = new TrayHost(Scheduler::main(), [] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+  return *host;
+}
+
+bool TrayHost::isAvailable() { return probe_(); }
+
+void TrayHost::waitForHost() {
+  if (timer_) return;
+  if (!waitingSince_) waitingSince_ = scheduler_.clock().continuous();
+  timer_ = scheduler_.schedule(kPollInterval, std::chrono::milliseconds(500), [this] { poll(); });
+}
+
+void TrayHost::poll() {
+  timer_.reset();
+  if (probe_()) {
+    waitingSince_.reset();
+    emit becameAvailable();
+    return;
+  }
+  if (!reportedMissing_ && scheduler_.clock().continuous() - *waitingSince_ >= kMissingAfter) {
+    reportedMissing_ = true;
+    Log("StatusItem").notice(
+        "No system tray found; status items appear once the desktop offers one "
+        "(on GNOME, enable the AppIndicator extension).");
+    emit missing();
+  }
+  waitForHost();
+}
+
+}  // namespace vesk

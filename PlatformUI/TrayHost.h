@@ -1,0 +1,44 @@
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "PlatformUI/Scheduler.h"
+
+namespace vesk {
+
+// Whether the desktop has a tray host, watched until one appears. Desktops start their panel
+// after autostarted apps, and GNOME has none without the AppIndicator extension, so items
+// wait for becameAvailable(); missing() fires once, a while after the first wait, so the user
+// can be told (it is also logged once).
+class TrayHost : public QObject {
+  Q_OBJECT
+ public:
+  using Probe = std::function<bool()>;
+  static constexpr std::chrono::seconds kPollInterval{2};
+  static constexpr std::chrono::seconds kMissingAfter{10};
+
+  explicit TrayHost(Scheduler& scheduler, Probe probe, QObject* parent = nullptr);
+  ~TrayHost() override;
+  // The host of this process (QSystemTrayIcon::isSystemTrayAvailable on the main scheduler).
+  static TrayHost& shared();
+
+  bool isAvailable();
+  // Starts watching when no host is there yet; becameAvailable() follows when one appears.
+  void waitForHost();
+  bool hasReportedMissing() const { return reportedMissing_; }
+
+ signals:
+  void becameAvailable();
+  void missing();
+
+ private:
+  void poll();
+  Scheduler& scheduler_;
+  Probe probe_;
+  std::unique_ptr<Scheduler::Timer> timer_;
+  std::optional<Clock::Instant> waitingSince_;
+  bool reportedMissing_ = false;
+};
+
+}  // namespace vesk

@@ -1,0 +1,55 @@
+#include "PlatformUI/TrayStatusItem.h"
+
+#include <QPixmap>
+
+namespace vesk {
+
+TrayStatusItem::TrayStatusItem(TrayHost& host, QObject* parent) : StatusItem(parent), host_(host) {
+  connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    // Hosts differ in which button they report; both open the item's popover, as a click does.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) emit clicked();
+  });
+  connect(&host_, &TrayHost::becameAvailable, this, [this] {
+    if (!wanted_) return;
+    // Qt docks an icon only when it is shown; hide first so a host that appeared after the
+    // first try gets it.
+    tray_.hide();
+    show();
+  });
+}
+
+void TrayStatusItem::setImage(const QImage& image) {
+  if (samePixels(image, image_)) return;
+  image_ = image;
+  ++imageUpdates_;
+  tray_.setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void TrayStatusItem::setToolTip(const QString& text) {
+  if (tray_.toolTip() != text) tray_.setToolTip(text);
+}
+
+void TrayStatusItem::setVisible(bool visible) {
+  wanted_ = visible;
+  if (!visible) {
+    tray_.hide();
+    return;
+  }
+  show();
+}
+
+void TrayStatusItem::show() {
+  if (!host_.isAvailable()) {
+    host_.waitForHost();
+    return;
+  }
+  tray_.show();
+}
+
+std::optional<QRect> TrayStatusItem::geometry() const {
+  const QRect rect = tray_.geometry();
+  if (rect.isEmpty()) return std::nullopt;
+  return rect;
+}
+
+}  // namespace vesk

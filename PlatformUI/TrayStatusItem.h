@@ -1,0 +1,36 @@
+#pragma once
+#include <QIcon>
+#include <QSystemTrayIcon>
+
+#include "PlatformUI/StatusItem.h"
+#include "PlatformUI/TrayHost.h"
+
+namespace vesk {
+
+// A StatusItem shown as a QSystemTrayIcon. While the desktop has no tray host it waits for
+// one (TrayHost) and shows itself when it appears.
+class TrayStatusItem final : public StatusItem {
+  Q_OBJECT
+ public:
+  explicit TrayStatusItem(TrayHost& host = TrayHost::shared(), QObject* parent = nullptr);
+
+  void setImage(const QImage& image) override;
+  void setToolTip(const QString& text) override;
+  void setVisible(bool visible) override;
+  bool isVisible() const override { return wanted_; }
+  std::optional<QRect> geometry() const override;
+
+  // How many times the desktop was handed a new image (tests check it stays put).
+  int imageUpdates() const { return imageUpdates_; }
+  bool isShown() const { return tray_.isVisible(); }
+
+ private:
+  void show();
+  TrayHost& host_;
+  QSystemTrayIcon tray_;
+  QImage image_;
+  bool wanted_ = false;
+  int imageUpdates_ = 0;
+};
+
+}  // namespace vesk

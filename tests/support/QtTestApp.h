@@ -1,0 +1,114 @@
+#pragma once
+// Qt helpers for tests of the Qt layers. Header-only on purpose: the test support library is
+// linked into the Qt-free test programs too, so only Qt test sources may include this.
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vesk::test {
+
+// The QApplication of the test program, created on first use (offscreen unless the
+// environment names a platform). It lives until the process ends.
+inline QApplication& qtApp() {
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "vesk-tests";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// Runs the event loop until `done` holds or `timeout` of real time passes. For waiting on
+// I/O (D-Bus round trips, file events); timing rules are tested with a ManualScheduler.
+inline bool waitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  qtApp();
+  QDeadlineTimer deadline(timeout);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Processes pending events for a short while (lets queued calls run).
+inline void processEvents(std::chrono::milliseconds forAtLeast = std::chrono::milliseconds(0)) {
+  qtApp();
+  QDeadlineTimer deadline(forAtLeast);
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  } while (!deadline.hasExpired());
+}
+
+// A session bus of the test's own: a dbus-daemon that lives as long as the object, so tests
+// that own bus names do not meet each other when CTest runs them in parallel.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    qtApp();
+    daemon_.setProgram("dbus-daemon");
+    daemon_.setArguments({"--session", "--nofork", "--print-address"});
+    daemon_.start();
+    if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
+      throw std::runtime_error("dbus-daemon did not start");
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
+    }
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    name_ = QStringLiteral("vesk-test-bus-%1").arg(++counter());
+  }
+  ~PrivateBus() {
+    for (const auto& name : connectionNames_) QDBusConnection::disconnectFromBus(name);
+    if (saved_) {
+      if (saved_->has_value()) setenv("DBUS_SESSION_BUS_ADDRESS", (*saved_)->c_str(), 1);
+      else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(3000)) daemon_.kill();
+    daemon_.waitForFinished(3000);
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+
+  const QString& address() const { return address_; }
+
+  // A new connection to this bus (each is a separate peer with its own unique name).
+  QDBusConnection connect() {
+    const QString name = name_ + QStringLiteral("-%1").arg(connectionNames_.size());
+    connectionNames_.push_back(name);
+    return QDBusConnection::connectToBus(address_, name);
+  }
+
+  // Points DBUS_SESSION_BUS_ADDRESS at this bus until the object goes (for code that opens
+  // the session bus itself).
+  void exportAsSessionBus() {
+    if (!saved_) {
+      const char* current = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+      saved_ = current ? std::optional<std::string>(current) : std::nullopt;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
+  }
+
+ private:
+  static int& counter() {
+    static int value = 0;
+    return value;
+  }
+  QProcess daemon_;
+  QString address_;
+  QString name_;
+  std::vector<QString> connectionNames_;
+  std::optional<std::optional<std::string>> saved_;
+};
+
+}  // namespace vesk::test

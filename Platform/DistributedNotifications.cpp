@@ -12,6 +12,11 @@ std::string memberName(const std::string& notificationName) {
 }
 
 bool post(const std::string& name, std::chrono::milliseconds budget) {
+  return emitSignal(kObjectPath, kInterface, memberName(name), std::nullopt, budget);
+}
+
+bool emitSignal(const char* objectPath, const char* interface, const std::string& member,
+                const std::optional<std::string>& argument, std::chrono::milliseconds budget) {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if ((!address || !*address) && (!runtime || !*runtime)) return false;
@@ -19,7 +24,8 @@ bool post(const std::string& name, std::chrono::milliseconds budget) {
   sd_bus* bus = nullptr;
   if (sd_bus_open_user(&bus) < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + budget;
-  bool sent = sd_bus_emit_signal(bus, kObjectPath, kInterface, memberName(name).c_str(), nullptr) >= 0;
+  bool sent = (argument ? sd_bus_emit_signal(bus, objectPath, interface, member.c_str(), "s", argument->c_str())
+                        : sd_bus_emit_signal(bus, objectPath, interface, member.c_str(), nullptr)) >= 0;
   // Drive the connection ourselves so a stuck bus cannot hold us past the budget.
   while (sent) {
     int processed = sd_bus_process(bus, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace vesk::DistributedNotifications {
@@ -17,5 +18,11 @@ std::string memberName(const std::string& notificationName);
 // Broadcasts the notification. Without a reachable session bus this is silently skipped;
 // it never blocks longer than `budget`. Returns whether the signal was sent.
 bool post(const std::string& name, std::chrono::milliseconds budget = std::chrono::milliseconds(250));
+
+// Broadcasts one signal, with a single string argument when one is given, under the same
+// rules as post(). Other one-way messages between the programs (widget reloads) use it.
+bool emitSignal(const char* objectPath, const char* interface, const std::string& member,
+                const std::optional<std::string>& argument,
+                std::chrono::milliseconds budget = std::chrono::milliseconds(250));
 
 }  // namespace vesk::DistributedNotifications

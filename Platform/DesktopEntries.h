@@ -1,0 +1,55 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+// One installed application as its freedesktop .desktop file describes it.
+struct DesktopEntry {
+  std::string id;  // desktop file id: path below applications/ with "/" as "-", e.g. "org.x.App.desktop"
+  std::filesystem::path path;
+  std::string name;
+  std::string exec;  // the Exec value, general escapes already resolved
+  std::string icon;
+  std::vector<std::string> mimeTypes;
+};
+
+// Which application opens what, the freedesktop way: .desktop files below
+// <data dir>/applications and the mimeapps.list files of the MIME applications specification.
+namespace DesktopEntries {
+
+struct Directories {
+  std::vector<std::filesystem::path> config;  // XDG_CONFIG_HOME, then XDG_CONFIG_DIRS
+  std::vector<std::filesystem::path> data;    // XDG_DATA_HOME, then XDG_DATA_DIRS
+  std::vector<std::string> desktops;          // XDG_CURRENT_DESKTOP, lower-cased, in order
+
+  static Directories fromEnvironment();
+};
+
+// Reads one .desktop file. None when it is unreadable, has no [Desktop Entry] group, is not of
+// type Application, is Hidden, or names a TryExec program that is not installed.
+std::optional<DesktopEntry> load(const std::filesystem::path& path, std::string id);
+
+// The installed entry with that id: the first one along the data directories. A Hidden file
+// hides the id in every later directory too.
+std::optional<DesktopEntry> find(std::string_view id, const Directories& dirs = Directories::fromEnvironment());
+
+// The default application for a MIME type: the first installed and associated entry named under
+// [Default Applications] along the mimeapps.list files, else the most preferred associated one
+// ([Added Associations], then MimeType= lines), never one under [Removed Associations].
+std::optional<DesktopEntry> defaultHandler(std::string_view mimeType,
+                                           const Directories& dirs = Directories::fromEnvironment());
+
+// The default application of a URL scheme ("x-scheme-handler/<scheme>").
+std::optional<DesktopEntry> schemeHandler(std::string_view scheme,
+                                          const Directories& dirs = Directories::fromEnvironment());
+
+// The argument vector that starts the entry without files or URLs, following the Exec quoting
+// rules and field codes. Empty when the Exec value cannot be split.
+std::vector<std::string> commandLine(const DesktopEntry& entry);
+
+}  // namespace DesktopEntries
+}  // namespace vesk

@@ -7,17 +7,28 @@
 namespace vesk::Dates {
 using namespace std::chrono;
 
-double secondsSince1970(Date date) {
-  return duration_cast<duration<double>>(date.time_since_epoch()).count();
+namespace {
+// Whole seconds and the nanoseconds beyond them are converted apart, so a date with a
+// fraction survives the trip through a double (a count of nanoseconds does not fit one).
+double secondsSince(Date date, long long epochOffset) {
+  auto since = date.time_since_epoch();
+  auto whole = floor<seconds>(since);
+  auto fraction = duration_cast<nanoseconds>(since - whole).count();
+  return static_cast<double>(whole.count() - epochOffset) + static_cast<double>(fraction) / 1e9;
 }
 
-Date fromSecondsSince1970(double seconds) {
-  if (!std::isfinite(seconds)) return Date{};
-  return Date{round<system_clock::duration>(duration<double>(seconds))};
+Date fromSeconds(double value, long long epochOffset) {
+  if (!std::isfinite(value) || std::fabs(value) > 9e9) return Date{};
+  double whole = std::floor(value);
+  auto fraction = nanoseconds(std::llround((value - whole) * 1e9));
+  return Date{duration_cast<system_clock::duration>(seconds(static_cast<long long>(whole) + epochOffset) + fraction)};
 }
+}  // namespace
 
-double secondsSince2001(Date date) { return secondsSince1970(date) - kEpoch2001Offset; }
-Date fromSecondsSince2001(double seconds) { return fromSecondsSince1970(seconds + kEpoch2001Offset); }
+double secondsSince1970(Date date) { return secondsSince(date, 0); }
+Date fromSecondsSince1970(double seconds) { return fromSeconds(seconds, 0); }
+double secondsSince2001(Date date) { return secondsSince(date, static_cast<long long>(kEpoch2001Offset)); }
+Date fromSecondsSince2001(double seconds) { return fromSeconds(seconds, static_cast<long long>(kEpoch2001Offset)); }
 
 std::string iso8601(Date date, bool fractional) {
   auto totalMs = round<milliseconds>(date.time_since_epoch()).count();

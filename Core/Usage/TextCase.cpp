@@ -1,0 +1,42 @@
+#include "Core/Usage/TextCase.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace vesk::TextCase {
+namespace {
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+}  // namespace
+
+std::string lowercased(std::string_view text) {
+  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  return utf8(unicode.toLower(icu::Locale::getRoot()));
+}
+
+std::string capitalizedWords(std::string_view text) {
+  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString out;
+  int32_t i = 0;
+  while (i < unicode.length()) {
+    UChar32 c = unicode.char32At(i);
+    int32_t next = unicode.moveIndex32(i, 1);
+    if (u_isUWhiteSpace(c)) {
+      out.append(c);
+      i = next;
+      continue;
+    }
+    int32_t end = next;
+    while (end < unicode.length() && !u_isUWhiteSpace(unicode.char32At(end))) end = unicode.moveIndex32(end, 1);
+    icu::UnicodeString first(unicode, i, next - i), rest(unicode, next, end - next);
+    out.append(first.toUpper(icu::Locale::getRoot())).append(rest.toLower(icu::Locale::getRoot()));
+    i = end;
+  }
+  return utf8(out);
+}
+
+}  // namespace vesk::TextCase

@@ -1,0 +1,104 @@
+#include "Core/System/MetricFormat.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "Core/System/IcuFormat.h"
+#include "Platform/StringTable.h"
+
+namespace vesk {
+
+namespace {
+
+using namespace icu::number;
+
+// The adaptive byte-count rules: bytes and KB without fraction digits, MB with one, GB and
+// above with two; trailing zeros dropped.
+int fractionDigits(size_t unit) { return unit <= 1 ? 0 : unit == 2 ? 1 : 2; }
+
+std::string number(double value, int maxFraction, std::string_view locale) {
+  auto formatter = NumberFormatter::withLocale(IcuFormat::locale(locale))
+                       .precision(Precision::minMaxFraction(0, maxFraction))
+                       .roundingMode(UNUM_ROUND_HALFEVEN);
+  return IcuFormat::format(formatter, value);
+}
+
+// Picks the unit within [first, last] and rounds, moving up a unit when rounding reaches
+// the next multiple (1023.99 KB is 1 MB).
+struct Scaled {
+  double value;
+  size_t unit;
+};
+Scaled scale(double count, double base, size_t first, size_t last) {
+  double value = count / std::pow(base, static_cast<double>(first));
+  size_t unit = first;
+  while (unit < last) {
+    double factor = std::pow(10.0, fractionDigits(unit));
+    if (std::nearbyint(value * factor) / factor < base) break;
+    value /= base;
+    ++unit;
+  }
+  return {value, unit};
+}
+
+constexpr std::array<std::string_view, 7> byteUnits{"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+
+std::string withUnit(const Scaled& scaled, std::string_view locale) {
+  std::string text = number(scaled.value, fractionDigits(scaled.unit), locale);
+  std::string_view unit = byteUnits[scaled.unit];
+  if (scaled.unit == 0 && text == "1") unit = "byte";
+  return text + " " + localized(unit);
+}
+
+}  // namespace
+
+std::string MetricFormat::bytes(uint64_t count, std::string_view locale) {
+  constexpr auto largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (count > largest) count = largest;
+  if (count == 0) return localized("Zero KB");
+  return withUnit(scale(static_cast<double>(count), 1024, 0, byteUnits.size() - 1), locale);
+}
+
+std::string MetricFormat::rate(double bytesPerSecond, std::string_view locale) {
+  double rounded = std::round(bytesPerSecond);  // halves away from zero
+  if (!std::isfinite(rounded) || rounded < 0) rounded = 0;
+  std::string count = withUnit(scale(rounded, 1000, 1, 3), locale);
+  std::string text = localized("%@/s");  // Transfer rate, e.g. 12 MB/s
+  if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, count);
+  return text;
+}
+
+std::string MetricFormat::percent(double fraction, std::string_view locale) {
+  auto formatter = NumberFormatter::withLocale(IcuFormat::locale(locale))
+                       .unit(icu::NoUnit::percent())
+                       .scale(Scale::powerOfTen(2))
+                       .precision(Precision::integer())
+                       .roundingMode(UNUM_ROUND_HALFEVEN);
+  return IcuFormat::format(formatter, fraction);
+}
+
+std::string MetricFormat::celsius(double degrees, std::string_view locale) {
+  auto formatter = NumberFormatter::withLocale(IcuFormat::locale(locale))
+                       .unit(icu::MeasureUnit::getCelsius())
+                       .unitWidth(UNUM_UNIT_WIDTH_NARROW)
+                       .precision(Precision::integer())
+                       .roundingMode(UNUM_ROUND_HALFEVEN);
+  return IcuFormat::format(formatter, degrees);
+}
+
+std::string MetricFormat::compactRate(double bytesPerSecond) {
+  double x = bytesPerSecond > 0 ? bytesPerSecond : 0;
+  int unit = 0;
+  while (x >= 999.5 && unit < 3) {
+    x /= 1000;
+    ++unit;
+  }
+  int digits = unit > 0 && x < 9.95 ? 1 : 0;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f %c/s", digits, x, "BKMG"[unit]);
+  return buffer;
+}
+
+}  // namespace vesk

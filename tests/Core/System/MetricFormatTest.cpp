@@ -1,0 +1,60 @@
+#include "Core/System/MetricFormat.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+TEST(MetricFormatTest, CompactRate) {
+  struct Case {
+    double rate;
+    const char* text;
+  } cases[] = {
+      {0, "0 B/s"},          {-5, "0 B/s"},         {999.4, "999 B/s"},   {999.5, "1.0 K/s"},
+      {12'345, "12 K/s"},    {9'949, "9.9 K/s"},    {9'950, "10 K/s"},    {1'500'000, "1.5 M/s"},
+      {2e12, "2000 G/s"},    {999'499, "999 K/s"},  {999'500, "1.0 M/s"}, {9.95e6, "10 M/s"},
+      {9.94e6, "9.9 M/s"},   {512, "512 B/s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MetricFormat::compactRate(c.rate), c.text) << c.rate;
+}
+
+TEST(MetricFormatTest, BytesCountInMultiplesOf1024) {
+  struct Case {
+    uint64_t count;
+    const char* locale;
+    const char* text;
+  } cases[] = {
+      {0, "en", "Zero KB"},
+      {1, "en", "1 byte"},
+      {1023, "en", "1,023 bytes"},
+      {1536, "en", "2 KB"},
+      {1'048'575, "en", "1 MB"},
+      {1'572'864, "en", "1.5 MB"},
+      {17'179'869'184ULL, "en", "16 GB"},
+      {2'576'980'378ULL, "de_DE", "2,4 GB"},
+      {UINT64_MAX, "en", "8 EB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MetricFormat::bytes(c.count, c.locale), c.text) << c.count;
+}
+
+TEST(MetricFormatTest, RateCountsInMultiplesOf1000WithinKBToGB) {
+  struct Case {
+    double rate;
+    const char* locale;
+    const char* text;
+  } cases[] = {
+      {0, "en", "0 KB/s"},
+      {12'000, "en", "12 KB/s"},
+      {1'500'000, "en", "1.5 MB/s"},
+      {2.5e15, "en", "2,500,000 GB/s"},
+      {1'250'000'000, "de-DE", "1,25 GB/s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MetricFormat::rate(c.rate, c.locale), c.text) << c.rate;
+}
+
+TEST(MetricFormatTest, PercentAndCelsius) {
+  EXPECT_EQ(MetricFormat::percent(0.42, "en"), "42%");
+  EXPECT_EQ(MetricFormat::percent(0.425, "en"), "42%");  // ties to even
+  EXPECT_EQ(MetricFormat::percent(0.5, "de_DE"), "50\u00a0%");
+  EXPECT_EQ(MetricFormat::celsius(54.4, "en"), "54°C");
+  EXPECT_EQ(MetricFormat::celsius(54.5, "en_US"), "54°C");  // stays Celsius
+}

@@ -46,14 +46,17 @@ TEST(SerialQueue, CancellationReachesRunningAndWaitingTasks) {
 }
 
 TEST(SerialQueue, DestructionStopsALongTask) {
+  std::atomic<bool> started{false};
   std::atomic<bool> stopped{false};
   {
     SerialQueue queue("test.destroy");
     queue.async([&](std::stop_token stop) {
+      started = true;
       while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
       stopped = true;
     });
-    std::this_thread::sleep_for(10ms);
+    // Wait until the task runs: a loaded machine may start the worker late.
+    while (!started) std::this_thread::sleep_for(1ms);
   }
   EXPECT_TRUE(stopped);
 }

@@ -1,0 +1,72 @@
+#include "App/LoginItem.h"
+
+#include <sstream>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Paths.h"
+
+namespace vesk::LoginItem {
+namespace {
+
+// An Exec argument in double quotes with `"`, `` ` ``, `$` and `\` escaped, then every
+// backslash escaped once more because the value is a desktop-entry string.
+std::string quotedExec(const std::string& path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string escaped;
+  for (char c : quoted) {
+    if (c == '\\') escaped += '\\';
+    if (c == '\n') { escaped += "\\n"; continue; }
+    escaped += c;
+  }
+  return escaped;
+}
+
+bool flagSet(const std::string& text, const std::string& key, const std::string& value) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key + "=", 0) != 0) continue;
+    std::string rest = line.substr(key.size() + 1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.pop_back();
+    if (rest == value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::filesystem::path entryFile() {
+  return Paths::configHome() / "autostart" / (std::string(Paths::kBundleId) + ".desktop");
+}
+
+std::string entryText(const std::filesystem::path& executable) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Vesk\n"
+         "Comment=Watch your machine, AI usage limits and agent sessions from the tray\n"
+         "Exec=" + quotedExec(executable.string()) + "\n"
+         "Icon=app.halvendrik.Vesk\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n"
+         "X-GNOME-Autostart-Delay=2\n";
+}
+
+bool isEnabled() {
+  const auto text = AtomicFile::read(entryFile(), 64 * 1024);
+  if (!text) return false;
+  return !flagSet(*text, "Hidden", "true") && !flagSet(*text, "X-GNOME-Autostart-enabled", "false");
+}
+
+void registerExecutable(const std::filesystem::path& executable) {
+  const auto file = entryFile();
+  std::filesystem::create_directories(file.parent_path());
+  AtomicFile::write(file, entryText(executable), 0644);
+}
+
+void unregister() { std::filesystem::remove(entryFile()); }
+
+}  // namespace vesk::LoginItem

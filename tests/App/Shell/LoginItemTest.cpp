@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "App/InstallLocation.h"
+#include "App/LoginItem.h"
+#include "tests/support/TempHome.h"
+
+namespace vesk {
+namespace {
+
+TEST(LoginItemTest, RegistersAnAutostartEntryAndRemovesIt) {
+  test::TempHome home;
+  EXPECT_FALSE(LoginItem::isEnabled());
+  LoginItem::registerExecutable("/usr/local/bin/vesk");
+  EXPECT_EQ(LoginItem::entryFile(), home.root() / "config/autostart/app.halvendrik.Vesk.desktop");
+  EXPECT_TRUE(LoginItem::isEnabled());
+  const std::string text = test::readText(LoginItem::entryFile());
+  EXPECT_NE(text.find("Exec=\"/usr/local/bin/vesk\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
+
+  LoginItem::unregister();
+  EXPECT_FALSE(LoginItem::isEnabled());
+  EXPECT_NO_THROW(LoginItem::unregister());
+}
+
+TEST(LoginItemTest, QuotesUnusualPathsAsDesktopEntriesRequire) {
+  const std::string text = LoginItem::entryText("/opt/my \"odd\" $dir\\/bin/vesk");
+  EXPECT_NE(text.find("Exec=\"/opt/my \\\\\"odd\\\\\" \\\\$dir\\\\\\\\/bin/vesk\"\n"), std::string::npos) << text;
+}
+
+TEST(LoginItemTest, AHiddenOrDisabledEntryIsOff) {
+  test::TempHome home;
+  for (const char* line : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
+    test::writeText(LoginItem::entryFile(), std::string("[Desktop Entry]\nExec=vesk\n") + line + "\n");
+    EXPECT_FALSE(LoginItem::isEnabled()) << line;
+  }
+}
+
+TEST(InstallLocationTest, OnlyABinFolderOutsideABuildTreeCountsAsInstalled) {
+  test::TempHome home;
+  const auto build = home.root() / "src/build";
+  test::writeText(build / "CMakeCache.txt", "");
+  test::writeText(build / "stage/bin/vesk", "");
+  struct Case {
+    std::filesystem::path path;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"/usr/bin/vesk", true},
+      {"/usr/local/bin/vesk", true},
+      {home.home() / ".local/bin/vesk", true},
+      {"/opt/vesk/vesk", false},
+      {"build/release/vesk", false},
+      {"bin/vesk", false},
+      {build / "stage/bin/vesk", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstallLocation::isInstalledPrefix(c.path), c.installed) << c.path;
+}
+
+TEST(InstallLocationTest, CompanionProgramsLieBesideTheExecutable) {
+  const auto exe = InstallLocation::executable();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(InstallLocation::hookExecutable(), exe.parent_path() / "vesk-hook");
+  EXPECT_EQ(InstallLocation::widgetsExecutable(), exe.parent_path() / "vesk-widgets");
+}
+
+}  // namespace
+}  // namespace vesk

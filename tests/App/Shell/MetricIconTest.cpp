@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "App/System/MetricIcon.h"
+#include "App/TrayColors.h"
+#include "Core/System/MetricFormat.h"
+#include "tests/App/Shell/ShellTestApp.h"
+
+namespace vesk {
+namespace {
+
+using MetricIcon::Line;
+
+SystemReading cpuAt(double fraction) {
+  SystemReading reading;
+  reading.cpu = CPULoad{fraction, 0, {}};
+  return reading;
+}
+
+SystemReading temperatureAt(double degrees) {
+  SystemReading reading;
+  reading.temperatures = Temperatures{};
+  reading.temperatures->cpu = degrees;
+  return reading;
+}
+
+TEST(MetricIconTest, FractionsShowRoundedPercentagesWithLevelsOfTheUnroundedValue) {
+  struct Case {
+    double fraction;
+    const char* text;
+    MetricLevel level;
+  };
+  const Case cases[] = {
+      {0.0, "0%", MetricLevel::normal},       {0.6996, "70%", MetricLevel::normal},
+      {0.7, "70%", MetricLevel::warning},     {0.895, "90%", MetricLevel::warning},
+      {0.9, "90%", MetricLevel::critical},    {0.425, "43%", MetricLevel::normal},
+      {1.0, "100%", MetricLevel::critical},
+  };
+  for (const auto& c : cases) {
+    const auto lines = MetricIcon::lines(SystemMetric::cpu, cpuAt(c.fraction));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], (Line{std::nullopt, c.text, c.level})) << c.fraction;
+  }
+}
+
+TEST(MetricIconTest, TemperaturesShowWholeDegrees) {
+  struct Case {
+    double degrees;
+    const char* text;
+    MetricLevel level;
+  };
+  const Case cases[] = {
+      {79.6, "80°C", MetricLevel::normal},
+      {80.0, "80°C", MetricLevel::warning},
+      {94.9, "95°C", MetricLevel::warning},
+      {95.0, "95°C", MetricLevel::critical},
+      {41.5, "42°C", MetricLevel::normal},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MetricIcon::lines(SystemMetric::temperature, temperatureAt(c.degrees)),
+              (std::vector<Line>{{std::nullopt, c.text, c.level}}))
+        << c.degrees;
+}
+
+TEST(MetricIconTest, MissingValuesShowThePlaceholder) {
+  const std::vector<Line> dash{{std::nullopt, "\u2013", MetricLevel::normal}};
+  for (auto metric : allSystemMetrics) EXPECT_EQ(MetricIcon::lines(metric, std::nullopt), dash);
+  const SystemReading empty;
+  EXPECT_EQ(MetricIcon::lines(SystemMetric::gpu, empty), dash);
+  EXPECT_EQ(MetricIcon::lines(SystemMetric::temperature, empty), dash);
+  SystemReading noCpuSensor;
+  noCpuSensor.temperatures = Temperatures{};
+  EXPECT_EQ(MetricIcon::lines(SystemMetric::temperature, noCpuSensor), dash);
+  EXPECT_EQ(MetricIcon::lines(SystemMetric::temperature, temperatureAt(NAN)), dash);
+  EXPECT_EQ(MetricIcon::lines(SystemMetric::cpu, cpuAt(NAN)), dash);
+}
+
+TEST(MetricIconTest, NetworkShowsUpThenDownAndZeroWithoutANetworkPart) {
+  SystemReading reading;
+  reading.network = NetworkUsage{2'000'000, 30'000};
+  const auto lines = MetricIcon::lines(SystemMetric::network, reading);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].arrow, "\u2191");
+  EXPECT_EQ(lines[0].text, MetricFormat::compactRate(30'000));
+  EXPECT_EQ(lines[1].arrow, "\u2193");
+  EXPECT_EQ(lines[1].text, MetricFormat::compactRate(2'000'000));
+
+  const auto idle = MetricIcon::lines(SystemMetric::network, SystemReading{});
+  ASSERT_EQ(idle.size(), 2u);
+  EXPECT_EQ(idle[0].text, MetricFormat::compactRate(0));
+  EXPECT_EQ(MetricIcon::key(idle), idle[0].text + "|normal/" + idle[1].text + "|normal");
+}
+
+TEST(MetricIconTest, KeyAndAccessibilityTextLeaveArrowsOut) {
+  const std::vector<Line> lines{{"\u2191", "1.2M", MetricLevel::normal}, {"\u2193", "30K", MetricLevel::critical}};
+  EXPECT_EQ(MetricIcon::key(lines), "1.2M|normal/30K|critical");
+  EXPECT_EQ(MetricIcon::accessibilityText(SystemMetric::network, lines), "Network 1.2M 30K");
+  EXPECT_EQ(MetricIcon::accessibilityText(SystemMetric::cpu, {{std::nullopt, "42%", MetricLevel::normal}}),
+            "Processor 42%");
+}
+
+// Whether some pixel of the image has roughly this colour.
+bool shows(const QImage& image, const QColor& color) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      if (p.alpha() > 200 && std::abs(p.red() - color.red()) < 40 && std::abs(p.green() - color.green()) < 40 &&
+          std::abs(p.blue() - color.blue()) < 40)
+        return true;
+    }
+  return false;
+}
+
+TEST(MetricIconTest, ImagesKeepTheirWidthAndColourTheValueByLevel) {
+  test::guiApp();
+  const auto low = MetricIcon::image(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.1)), 2);
+  const auto high = MetricIcon::image(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.95)), 2);
+  EXPECT_EQ(low.size(), QSize(64, 44));
+  EXPECT_EQ(high.size(), low.size());
+  EXPECT_FALSE(shows(low, TrayColors::red()));
+  EXPECT_TRUE(shows(high, TrayColors::red()));
+
+  for (auto metric : {SystemMetric::network, SystemMetric::temperature}) {
+    const auto a = MetricIcon::image(metric, MetricIcon::lines(metric, std::nullopt), 2);
+    SystemReading busy = temperatureAt(99);
+    busy.network = NetworkUsage{900'000'000, 900'000'000};
+    const auto b = MetricIcon::image(metric, MetricIcon::lines(metric, busy), 2);
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_EQ(a.height(), 44);
+    EXPECT_NE(a, b);
+  }
+  const auto hot = MetricIcon::image(SystemMetric::temperature, MetricIcon::lines(SystemMetric::temperature, temperatureAt(99)), 2);
+  EXPECT_TRUE(shows(hot, TrayColors::red()));
+}
+
+}  // namespace
+}  // namespace vesk

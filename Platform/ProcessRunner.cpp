@@ -1,9 +1,10 @@
 #include "Platform/ProcessRunner.h"
 
+#include "Platform/ChildProcessSpawn.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-
-extern char** environ;
 
 namespace vesk {
 
@@ -57,101 +56,35 @@ std::optional<std::string> Output::text() const {
   return sanitizedUtf8(data);
 }
 
-namespace {
-
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int value) : fd(value) {}
-  Fd(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() { if (fd >= 0) ::close(fd); fd = -1; }
-};
-
-std::vector<std::string> environmentStrings(const Options& options) {
-  std::vector<std::string> entries;
-  if (options.environment) {
-    for (const auto& [key, value] : *options.environment) entries.push_back(key + "=" + value);
-  } else {
-    for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
-  }
-  return entries;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (auto& s : strings) result.push_back(s.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-int decodeStatus(int raw) {
-  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
-  return raw;
-}
-
-}  // namespace
+using ChildProcessSpawn::Fd;
 
 Output run(const std::string& executable, const std::vector<std::string>& arguments, const Options& options,
            std::stop_token stop) {
   if (stop.stop_requested()) throw CancellationError();
 
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw LaunchError("cannot create pipe", errno);
-  Fd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
+  auto outputPipe = ChildProcessSpawn::Pipe::make();
+  Fd& readEnd = outputPipe.read;
+  Fd& writeEnd = outputPipe.write;
   Fd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (wake.fd < 0) throw LaunchError("cannot create eventfd", errno);
+  if (!wake) throw LaunchError("cannot create eventfd", errno);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (options.currentDirectory) {
-    posix_spawn_file_actions_addchdir_np(&actions, options.currentDirectory->c_str());
-  }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Own process group, so cancellation reaches the whole tree; default signal handling in the child.
-  sigset_t defaults, empty;
-  sigemptyset(&empty);
-  sigfillset(&defaults);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<std::string> argv{executable};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  auto argvPointers = pointers(argv);
-  auto envStrings = environmentStrings(options);
-  auto envPointers = pointers(envStrings);
+  ChildProcessSpawn::Request request{executable, arguments, options.environment, options.currentDirectory};
+  request.standardOutput = writeEnd.get();
 
   // The lock makes "check cancelled, then launch" and "set cancelled, then signal if
   // launched" exclusive: a child is either never started or, once started, signalled.
   std::mutex lock;
-  bool launched = false;
   pid_t pid = -1;
-  int launchError;
   {
     std::lock_guard guard(lock);
-    if (stop.stop_requested()) {
-      posix_spawn_file_actions_destroy(&actions);
-      posix_spawnattr_destroy(&attributes);
-      throw CancellationError();
-    }
-    launchError = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argvPointers.data(), envPointers.data());
-    launched = launchError == 0;
+    if (stop.stop_requested()) throw CancellationError();
+    pid = ChildProcessSpawn::spawn(request);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (!launched) throw LaunchError("cannot start " + executable + ": " + std::strerror(launchError), launchError);
   writeEnd.reset();
 
   std::stop_callback onStop(stop, [&] {
     uint64_t one = 1;
-    [[maybe_unused]] auto ignored = ::write(wake.fd, &one, sizeof one);
+    [[maybe_unused]] auto ignored = ::write(wake.get(), &one, sizeof one);
   });
 
   Output output;
@@ -160,7 +93,7 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
   auto termSentAt = std::chrono::steady_clock::now();
   char buffer[65536];
   for (;;) {
-    pollfd fds[2] = {{readEnd.fd, POLLIN, 0}, {wake.fd, POLLIN, 0}};
+    pollfd fds[2] = {{readEnd.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
     int timeout = -1;
     if (cancelled && !killed) {
       auto left = options.terminationGrace - std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -182,7 +115,7 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
     }
     if (ready < 0) break;
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t got = ::read(readEnd.fd, buffer, sizeof buffer);
+      ssize_t got = ::read(readEnd.get(), buffer, sizeof buffer);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) break;
       if (!cancelled) output.data.append(buffer, static_cast<std::size_t>(got));
@@ -205,7 +138,7 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
     }
   }
   if (cancelled || stop.stop_requested()) throw CancellationError();
-  output.status = decodeStatus(raw);
+  output.status = ChildProcessSpawn::decodeStatus(raw);
   return output;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+
+#include "Core/Usage/UsageSnapshot.h"
+
+// snapshot.json in the shared container: the usage snapshot the app writes for vesk-widgets
+// and for its own next start. The app is its only writer.
+namespace vesk::SnapshotStore {
+
+inline constexpr const char* kFileName = "snapshot.json";
+
+// None when the shared container cannot be had.
+std::optional<std::filesystem::path> fileURL();
+
+// The stored snapshot; none (never an error) when the container or the file is missing or the
+// file does not decode. Failures other than a missing file are logged.
+std::optional<UsageSnapshot> load();
+
+// Writes the snapshot compactly and atomically. Throws std::filesystem::filesystem_error
+// (no such file) without a container, std::system_error when the write fails.
+void save(const UsageSnapshot& snapshot);
+
+}  // namespace vesk::SnapshotStore

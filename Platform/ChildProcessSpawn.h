@@ -1,0 +1,57 @@
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What ProcessRunner and ChildProcess share: starting a child in its own process group and
+// reading its exit status. Internal to the platform layer.
+namespace vesk::ChildProcessSpawn {
+
+// A file descriptor closed with its owner.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int value) : fd_(value) {}
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release();
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// A close-on-exec pipe: `read` and `write` ends. Throws ProcessRunner::LaunchError.
+struct Pipe {
+  Fd read;
+  Fd write;
+  static Pipe make();
+};
+
+struct Request {
+  std::string executable;
+  std::vector<std::string> arguments;                               // without the program name
+  std::optional<std::map<std::string, std::string>> environment;    // none = inherit
+  std::optional<std::filesystem::path> currentDirectory;            // none = inherit
+  int standardInput = -1;   // the child's end; -1 = /dev/null
+  int standardOutput = -1;  // the child's end; -1 = /dev/null
+};
+
+// Starts the child in a process group of its own with default signal handling and an empty
+// signal mask; standard error is /dev/null. Throws ProcessRunner::LaunchError.
+pid_t spawn(const Request& request);
+
+// The exit code, or 128 + signal when a signal ended the child.
+int decodeStatus(int raw);
+
+}  // namespace vesk::ChildProcessSpawn

@@ -1,0 +1,94 @@
+#include "Platform/ChildProcess.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "Platform/ProcessRunner.h"
+
+using namespace vesk;
+using namespace std::chrono_literals;
+
+namespace {
+
+ChildProcess sh(const std::string& script, ChildProcess::Options options = ChildProcess::Options()) {
+  return ChildProcess("/bin/sh", {"-c", script}, std::move(options));
+}
+
+// Reads until `expected` bytes arrived or the child stops writing.
+std::string readAll(ChildProcess& child, std::size_t expected = SIZE_MAX) {
+  std::string text;
+  while (text.size() < expected && child.read(text, 5s) == ChildProcess::ReadStatus::data) {
+  }
+  return text;
+}
+
+bool processExists(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+}  // namespace
+
+TEST(ChildProcess, TalksOverStandardInputAndOutput) {
+  auto child = sh("while read line; do echo \"got $line\"; done; echo bye; echo err >&2");
+  child.write("one\ntwo\n");
+  EXPECT_EQ(readAll(child, 16), "got one\ngot two\n");
+  child.closeInput();
+  EXPECT_EQ(readAll(child), "bye\n");
+  EXPECT_EQ(child.terminate(), 0);
+}
+
+TEST(ChildProcess, ReadTimesOutAndStopsOnRequest) {
+  auto child = sh("sleep 30");
+  std::string text;
+  EXPECT_EQ(child.read(text, 50ms), ChildProcess::ReadStatus::timedOut);
+  std::stop_source source;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(50ms);
+    source.request_stop();
+  });
+  EXPECT_EQ(child.read(text, 10s, source.get_token()), ChildProcess::ReadStatus::cancelled);
+  stopper.join();
+  EXPECT_TRUE(text.empty());
+}
+
+TEST(ChildProcess, WritingToAChildThatExitedIsAnErrorNotASignal) {
+  auto child = sh("exit 3");
+  std::string text;
+  EXPECT_EQ(child.read(text, 5s), ChildProcess::ReadStatus::endOfFile);
+  EXPECT_EQ(child.terminate(), 3);
+  EXPECT_THROW(child.write(std::string(1 << 20, 'x')), std::system_error);
+}
+
+TEST(ChildProcess, TerminateEndsTheGroupEvenWhenSigtermIsIgnoredAndReapsIt) {
+  ChildProcess::Options options;
+  options.terminationGrace = 200ms;
+  pid_t pid;
+  {
+    auto child = sh("trap '' TERM; echo ready; sleep 30 & wait; sleep 30", options);
+    pid = child.pid();
+    EXPECT_EQ(readAll(child, 6), "ready\n");
+    EXPECT_TRUE(child.isRunning());
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(child.terminate(), 128 + SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_FALSE(child.isRunning());
+  }
+  EXPECT_FALSE(processExists(pid)) << "a zombie or a running child was left behind";
+}
+
+TEST(ChildProcess, DestructorReapsARunningChild) {
+  pid_t pid;
+  {
+    auto child = sh("sleep 30");
+    pid = child.pid();
+  }
+  EXPECT_FALSE(processExists(pid));
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+}
+
+TEST(ChildProcess, MissingProgramIsALaunchError) {
+  EXPECT_THROW(ChildProcess("/nonexistent/tool", {}), ProcessRunner::LaunchError);
+}

@@ -1,0 +1,98 @@
+#include "Platform/System/MemoryReader.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "Platform/System/KernelFiles.h"
+
+namespace vesk {
+
+namespace {
+
+using Fields = std::unordered_map<std::string_view, uint64_t>;
+
+// "Name:   1234 kB" lines; values in bytes (kB means KiB there).
+Fields parseMeminfo(std::string_view text) {
+  Fields fields;
+  KernelFiles::forEachLine(text, [&](std::string_view line) {
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    auto parts = KernelFiles::fields(line.substr(colon + 1));
+    if (parts.empty()) return;
+    auto value = KernelFiles::parseUnsigned(parts[0]);
+    if (!value) return;
+    uint64_t scale = parts.size() > 1 && parts[1] == "kB" ? 1024 : 1;
+    fields[line.substr(0, colon)] = *value * scale;
+  });
+  return fields;
+}
+
+uint64_t saturatingSub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+// Memory held by zram devices (third column of mm_stat, bytes).
+uint64_t zramBytes(const std::filesystem::path& sysRoot) {
+  uint64_t total = 0;
+  for (const std::string& name : KernelFiles::list(sysRoot / "block")) {
+    if (!name.starts_with("zram")) continue;
+    auto line = KernelFiles::readLine(sysRoot / "block" / name / "mm_stat");
+    if (!line) continue;
+    auto parts = KernelFiles::fields(*line);
+    if (parts.size() < 3) continue;
+    total += KernelFiles::parseUnsigned(parts[2]).value_or(0);
+  }
+  return total;
+}
+
+// avg10 of the "some" and "full" lines of /proc/pressure/memory.
+std::optional<int> psiLevel(const std::filesystem::path& procRoot) {
+  auto text = KernelFiles::read(procRoot / "pressure" / "memory");
+  if (!text) return std::nullopt;
+  std::optional<double> some, full;
+  KernelFiles::forEachLine(*text, [&](std::string_view line) {
+    auto parts = KernelFiles::fields(line);
+    if (parts.size() < 2 || !parts[1].starts_with("avg10=")) return;
+    auto value = KernelFiles::parseDouble(parts[1].substr(6));
+    if (parts[0] == "some") some = value;
+    else if (parts[0] == "full") full = value;
+  });
+  if (!some) return std::nullopt;
+  return MemoryReader::pressureLevel(*some, full.value_or(0));
+}
+
+}  // namespace
+
+int MemoryReader::pressureLevel(double someAvg10, double fullAvg10) {
+  if (fullAvg10 >= 10 || someAvg10 >= 40) return 4;
+  if (someAvg10 >= 10) return 2;
+  return 1;
+}
+
+std::optional<KernelMemory> MemoryReader::read(const std::filesystem::path& procRoot,
+                                               const std::filesystem::path& sysRoot) {
+  auto text = KernelFiles::read(procRoot / "meminfo");
+  if (!text) return std::nullopt;
+  Fields fields = parseMeminfo(*text);
+  auto total = fields.find("MemTotal");
+  if (total == fields.end()) return std::nullopt;
+  auto get = [&](std::string_view key) {
+    auto found = fields.find(key);
+    return found == fields.end() ? uint64_t{0} : found->second;
+  };
+
+  KernelMemory memory;
+  memory.total = total->second;
+  memory.app = get("AnonPages") + get("Shmem");
+  memory.wired = get("SUnreclaim") + get("KernelStack") + get("PageTables") +
+                 get("SecPageTables") + get("Percpu") +
+                 get("HugePages_Total") * get("Hugepagesize");
+  memory.compressed = get("Zswap") + zramBytes(sysRoot);
+  memory.cached = saturatingSub(get("Cached"), get("Shmem")) + get("Buffers") + get("SReclaimable");
+  memory.swapUsed = saturatingSub(get("SwapTotal"), get("SwapFree"));
+  if (auto available = fields.find("MemAvailable"); available != fields.end() && memory.total > 0)
+    memory.availablePercent =
+        static_cast<double>(available->second) * 100.0 / static_cast<double>(memory.total);
+  memory.pressureLevel = psiLevel(procRoot);
+  return memory;
+}
+
+}  // namespace vesk

@@ -12,6 +12,15 @@ function(vesk_apply_warnings target)
   endif()
 endfunction()
 
+# Ninja's autogen step re-runs moc when a listfile it read changes, but not when the glob finds
+# a new header. Keeping each target's source list in a listfile of its own closes that gap.
+function(vesk_track_sources target)
+  set(list_file "${CMAKE_BINARY_DIR}/autogen-sources/${target}.cmake")
+  string(REPLACE ";" "\n# " listed "${ARGN}")
+  file(CONFIGURE OUTPUT "${list_file}" CONTENT "# ${listed}\n")
+  include("${list_file}")
+endfunction()
+
 function(vesk_library name folder)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -26,6 +35,7 @@ function(vesk_library name folder)
     set(sources "${placeholder}")
   endif()
   add_library(${name} STATIC ${sources})
+  vesk_track_sources(${name} ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   vesk_apply_warnings(${name})

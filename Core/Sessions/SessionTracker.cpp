@@ -1,0 +1,69 @@
+#include "Core/Sessions/SessionTracker.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Usage/JsonFields.h"
+
+namespace vesk {
+
+std::optional<HookEvent> HookEvent::decode(std::string_view bytes) {
+  auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return std::nullopt;
+  try {
+    return HookEvent{
+        JsonFields::string(json, "session_id"),
+        JsonFields::optionalString(json, "cwd"),
+        JsonFields::string(json, "hook_event_name"),
+        JsonFields::optionalString(json, "transcript_path"),
+    };
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+namespace SessionTracker {
+
+std::string projectName(const std::optional<std::string>& cwd, const AgentSession* existing) {
+  if (cwd && !cwd->empty()) {
+    std::string_view path = *cwd;
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    std::string_view last = (slash == std::string_view::npos || path == "/") ? path : path.substr(slash + 1);
+    if (!last.empty()) return std::string(last);
+  }
+  if (existing) return existing->project;
+  return "—";
+}
+
+SessionTransition transition(const HookEvent& event, Provider provider, const std::optional<AgentSession>& existing,
+                             Dates::Date now) {
+  using State = AgentSession::State;
+  const auto upsert = [&](State state, bool newTurn) {
+    AgentSession record{
+        provider,
+        event.sessionID,
+        projectName(event.cwd, existing ? &*existing : nullptr),
+        existing ? existing->title : std::nullopt,
+        state,
+        now,
+        (newTurn || !existing) ? now : existing->turnStartedAt,
+    };
+    return SessionTransition::upsert(std::move(record));
+  };
+  const std::string& name = event.name;
+  const std::optional<State> state = existing ? std::optional(existing->state) : std::nullopt;
+
+  if (name == "SessionStart") return state == State::done ? SessionTransition::remove() : SessionTransition::ignore();
+  if (name == "UserPromptSubmit") return upsert(State::running, true);
+  if (name == "PostToolUse") return state == State::waiting ? upsert(State::running, false) : SessionTransition::ignore();
+  if (name == "Notification" || name == "PermissionRequest") {
+    return state == State::done ? SessionTransition::ignore() : upsert(State::waiting, false);
+  }
+  if (name == "Stop") return upsert(State::done, false);
+  if (name == "Interrupt" || name == "SessionEnd") return SessionTransition::remove();
+  return SessionTransition::ignore();
+}
+
+}  // namespace SessionTracker
+
+}  // namespace vesk

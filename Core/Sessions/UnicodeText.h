@@ -1,0 +1,38 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Small Unicode helpers that vesk-hook can use without ICU: it must start as fast as a trivial
+// C program, and loading ICU alone costs more than the whole run.
+namespace vesk::UnicodeText {
+
+// Decodes one UTF-8 sequence at `index` and advances it. Invalid bytes decode as U+FFFD, one
+// byte at a time.
+char32_t decode(std::string_view utf8, std::size_t& index);
+
+// Line feed, vertical tab, form feed, carriage return, next line, line and paragraph separator.
+bool isNewline(char32_t c);
+// Tab and the space separators (general category Zs).
+bool isHorizontalSpace(char32_t c);
+
+// Number of user-perceived characters (extended grapheme clusters as ICU 72 counts them).
+std::size_t graphemeCount(std::string_view utf8);
+// The leading `count` user-perceived characters.
+std::string_view graphemePrefix(std::string_view utf8, std::size_t count);
+
+// Replaces every newline (a CR LF pair counts as one) with one space.
+std::string joinLines(std::string_view utf8);
+// Drops horizontal space from both ends.
+std::string_view trimHorizontalSpace(std::string_view utf8);
+
+// Grapheme break class of a code point, as the segmentation rules use it.
+enum class BreakClass : unsigned char {
+  other, cr, lf, control, extend, zwj, regionalIndicator, prepend, spacingMark,
+  l, v, t, lv, lvt, extendedPictographic,
+  // Extend is split for the Indic conjunct rule: a virama links two consonants across marks.
+  linkingConsonant, conjunctLinker, extendWithCombiningClass,
+};
+BreakClass breakClass(char32_t c);
+
+}  // namespace vesk::UnicodeText

@@ -1,0 +1,157 @@
+#include "Core/Sessions/SessionStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "Platform/Paths.h"
+#include "tests/support/TempHome.h"
+
+using namespace vesk;
+namespace fs = std::filesystem;
+
+namespace {
+
+Dates::Date at(double seconds) { return Dates::fromSecondsSince1970(seconds); }
+
+AgentSession session(Provider provider, std::string id, AgentSession::State state, double updated,
+                     std::optional<std::string> title = std::nullopt) {
+  return {provider, std::move(id), "proj", std::move(title), state, at(updated), at(updated - 60)};
+}
+
+fs::path sessionsDir() { return Paths::sharedContainerPath() / "Sessions"; }
+
+}  // namespace
+
+TEST(SessionStore, SessionIdRule) {
+  const struct {
+    std::string id;
+    bool valid;
+  } cases[] = {
+      {std::string(128, 'a'), true}, {std::string(129, 'a'), false}, {"", false},
+      {".", false}, {"..", false}, {"...", true}, {"a.b", true}, {"A-z_0.9", true},
+      {"a/b", false}, {"a b", false}, {"a\nb", false}, {"caf\xC3\xA9", false}, {"../x", false}, {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SessionStore::isValidSessionID(c.id), c.valid) << c.id;
+}
+
+TEST(SessionStore, RecordRoundTripsAndTitleIsOptional) {
+  test::TempHome home;
+  auto record = session(Provider::codex, "t-1", AgentSession::State::waiting, 1'700'000'000.25);
+  SessionStore::apply(SessionTransition::upsert(record), Provider::codex, "t-1");
+  const fs::path file = sessionsDir() / "codex-t-1.json";
+  const std::string bytes = test::readText(file);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos);
+  const auto json = nlohmann::json::parse(bytes);
+  EXPECT_FALSE(json.contains("title"));
+  EXPECT_DOUBLE_EQ(json["updatedAt"].get<double>(), 1'700'000'000.25);
+  EXPECT_EQ(json["state"], "waiting");
+  EXPECT_EQ(SessionStore::load(Provider::codex, "t-1"), record);
+  EXPECT_EQ(record.id(), "codex-t-1.json");
+
+  auto withNull = json;
+  withNull["title"] = nullptr;
+  auto decoded = SessionStore::decode(withNull.dump());
+  ASSERT_TRUE(decoded);
+  EXPECT_FALSE(decoded->title);
+}
+
+TEST(SessionStore, UndecodableRecords) {
+  const nlohmann::json valid = {{"provider", "claude"}, {"sessionID", "s"}, {"project", "p"},
+                                {"state", "done"},      {"updatedAt", 1},    {"turnStartedAt", 1.5}};
+  ASSERT_TRUE(SessionStore::decode(valid.dump()));
+  const std::pair<const char*, nlohmann::json> changes[] = {
+      {"provider", "gemini"}, {"state", "paused"}, {"updatedAt", "2024-01-01"}, {"project", nullptr},
+      {"title", 3},           {"sessionID", 7},    {"turnStartedAt", true},
+  };
+  for (const auto& [key, value] : changes) {
+    auto broken = valid;
+    broken[key] = value;
+    EXPECT_FALSE(SessionStore::decode(broken.dump())) << key;
+    broken.erase(key);
+    if (std::string(key) != "title") {
+      EXPECT_FALSE(SessionStore::decode(broken.dump())) << key;
+    }
+  }
+  EXPECT_FALSE(SessionStore::decode("[]"));
+  EXPECT_FALSE(SessionStore::decode("not json"));
+}
+
+TEST(SessionStore, ListingKeepsJsonFilesOfTheAskedProvider) {
+  test::TempHome home;
+  SessionStore::apply(SessionTransition::upsert(session(Provider::claude, "a", AgentSession::State::running, 100)),
+                      Provider::claude, "a");
+  SessionStore::apply(SessionTransition::upsert(session(Provider::codex, "b", AgentSession::State::done, 100)),
+                      Provider::codex, "b");
+  const std::string other = SessionStore::encode(session(Provider::codex, "c", AgentSession::State::done, 100));
+  test::writeText(sessionsDir() / "odd-name.json", other);  // listed whatever its name
+  test::writeText(sessionsDir() / "upper.JSON", other);
+  test::writeText(sessionsDir() / "notes.txt", other);
+  test::writeText(sessionsDir() / "broken.json", "{");
+
+  auto ids = [](const std::vector<AgentSession>& sessions) {
+    std::vector<std::string> result;
+    for (const auto& s : sessions) result.push_back(s.sessionID);
+    std::sort(result.begin(), result.end());
+    return result;
+  };
+  EXPECT_EQ(ids(SessionStore::loadAll()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ids(SessionStore::loadAll(Provider::codex)), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(ids(SessionStore::loadAll(Provider::claude)), (std::vector<std::string>{"a"}));
+}
+
+TEST(SessionStore, NoFolderListsNothingAndRemoveOfMissingFileIsSilent) {
+  test::TempHome home;
+  EXPECT_TRUE(SessionStore::loadAll().empty());
+  EXPECT_NO_THROW(SessionStore::apply(SessionTransition::remove(), Provider::claude, "missing"));
+  EXPECT_NO_THROW(SessionStore::apply(SessionTransition::ignore(), Provider::claude, "x"));
+  EXPECT_FALSE(fs::exists(sessionsDir() / "claude-x.json"));
+}
+
+TEST(SessionStore, InvalidIdTouchesNothing) {
+  test::TempHome home;
+  auto record = session(Provider::claude, "../../escape", AgentSession::State::running, 100);
+  SessionStore::apply(SessionTransition::upsert(record), Provider::claude, "../../escape");
+  EXPECT_FALSE(fs::exists(sessionsDir()));
+  EXPECT_FALSE(fs::exists(Paths::sharedContainerPath().parent_path() / "escape.json"));
+}
+
+TEST(SessionStore, UpsertFailureKeepsThePreviousFile) {
+  test::TempHome home;
+  auto record = session(Provider::claude, "s", AgentSession::State::running, 100);
+  SessionStore::apply(SessionTransition::upsert(record), Provider::claude, "s");
+  fs::permissions(sessionsDir(), fs::perms::owner_read | fs::perms::owner_exec);
+  auto changed = record;
+  changed.state = AgentSession::State::done;
+  if (::geteuid() != 0) {
+    EXPECT_ANY_THROW(SessionStore::apply(SessionTransition::upsert(changed), Provider::claude, "s"));
+    EXPECT_EQ(SessionStore::load(Provider::claude, "s"), record);
+  }
+  fs::permissions(sessionsDir(), fs::perms::owner_all);
+}
+
+TEST(SessionStore, PruneAtTheLimits) {
+  test::TempHome home;
+  const double now = 2'000'000'000;
+  const struct {
+    const char* id;
+    AgentSession::State state;
+    double age;
+    bool survives;
+  } cases[] = {
+      {"run-young", AgentSession::State::running, 10'799, true},
+      {"run-old", AgentSession::State::running, 10'800, false},
+      {"wait-old", AgentSession::State::waiting, 20'000, false},
+      {"done-young", AgentSession::State::done, 86'399, true},
+      {"done-old", AgentSession::State::done, 86'400, false},
+  };
+  for (const auto& c : cases) {
+    SessionStore::apply(SessionTransition::upsert(session(Provider::claude, c.id, c.state, now - c.age)),
+                        Provider::claude, c.id);
+  }
+  test::writeText(sessionsDir() / "junk.json", "{}");
+  SessionStore::prune(at(now));
+  for (const auto& c : cases) EXPECT_EQ(SessionStore::load(Provider::claude, c.id).has_value(), c.survives) << c.id;
+  EXPECT_TRUE(fs::exists(sessionsDir() / "junk.json"));
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <optional>
+
+namespace vesk {
+
+// The watchdog's verdict on the internet connection.
+struct ConnectionState {
+  enum class Kind { online, degraded, offline };
+
+  Kind kind = Kind::online;
+  double latency = 0;    // ms; meaningful for degraded only
+  double jitter = 0;     // ms; meaningful for degraded only
+  bool hasLink = false;  // offline only: a link exists but the internet is unreachable
+
+  static ConnectionState online() { return {}; }
+  static ConnectionState degraded(double latency, double jitter) { return {Kind::degraded, latency, jitter, false}; }
+  static ConnectionState offline(bool hasLink) { return {Kind::offline, 0, 0, hasLink}; }
+
+  bool isOnline() const { return kind == Kind::online; }
+  bool isDegraded() const { return kind == Kind::degraded; }
+  bool isOffline() const { return kind == Kind::offline; }
+
+  // Equal by case and by that case's values.
+  bool operator==(const ConnectionState& other) const {
+    if (kind != other.kind) return false;
+    switch (kind) {
+      case Kind::online: return true;
+      case Kind::degraded: return latency == other.latency && jitter == other.jitter;
+      case Kind::offline: return hasLink == other.hasLink;
+    }
+    return false;
+  }
+};
+
+// One latency measurement: mean connect time and jitter, both in milliseconds.
+struct LatencyProbeResult {
+  double latency = 0;
+  double jitter = 0;
+  bool operator==(const LatencyProbeResult&) const = default;
+};
+
+// Turns link states and probe results into a ConnectionState with hysteresis: two failed probes
+// with a link make it offline, two slow ones degraded; one good probe ends offline, two end
+// degraded; losing the link counts at once.
+struct ConnectionEvaluator {
+  ConnectionState state;
+  int slowStreak = 0;
+  int goodStreak = 0;
+  int failedStreak = 0;
+
+  // A probe is slow above 250 ms latency or 80 ms jitter.
+  static constexpr double kSlowLatency = 250;
+  static constexpr double kSlowJitter = 80;
+
+  // Returns the new state when it changed.
+  std::optional<ConnectionState> record(bool linkUp, std::optional<LatencyProbeResult> probe);
+  // Without latency probes: the link alone decides.
+  std::optional<ConnectionState> recordLink(bool up);
+
+ private:
+  std::optional<ConnectionState> change(ConnectionState next);
+};
+
+}  // namespace vesk

@@ -8,7 +8,7 @@ std::optional<ConnectionState> ConnectionEvaluator::change(ConnectionState next)
   return next;
 }
 
-std::optional<ConnectionState> ConnectionEvaluator::record(bool linkUp, std::optional<LatencyProbeResult> probe) {
+std::optional<ConnectionState> ConnectionEvaluator::record(bool linkUp, std::optional<LatencyMath::Summary> probe) {
   if (!linkUp) {
     slowStreak = goodStreak = failedStreak = 0;
     return change(ConnectionState::offline(false));

@@ -1,6 +1,8 @@
 #pragma once
 #include <optional>
 
+#include "Core/System/MetricMath.h"
+
 namespace vesk {
 
 // The watchdog's verdict on the internet connection.
@@ -32,13 +34,6 @@ struct ConnectionState {
   }
 };
 
-// One latency measurement: mean connect time and jitter, both in milliseconds.
-struct LatencyProbeResult {
-  double latency = 0;
-  double jitter = 0;
-  bool operator==(const LatencyProbeResult&) const = default;
-};
-
 // Turns link states and probe results into a ConnectionState with hysteresis: two failed probes
 // with a link make it offline, two slow ones degraded; one good probe ends offline, two end
 // degraded; losing the link counts at once.
@@ -53,7 +48,7 @@ struct ConnectionEvaluator {
   static constexpr double kSlowJitter = 80;
 
   // Returns the new state when it changed.
-  std::optional<ConnectionState> record(bool linkUp, std::optional<LatencyProbeResult> probe);
+  std::optional<ConnectionState> record(bool linkUp, std::optional<LatencyMath::Summary> probe);
   // Without latency probes: the link alone decides.
   std::optional<ConnectionState> recordLink(bool up);
 

@@ -6,7 +6,7 @@
 
 #include <array>
 #include <charconv>
-#include <set>
+#include <algorithm>
 
 namespace vesk {
 namespace {
@@ -206,34 +206,51 @@ std::optional<std::string> ProcReader::commandName(pid_t pid) const {
   return std::string(first);
 }
 
-std::optional<std::uint64_t> ProcReader::drmEngineNanoseconds(pid_t pid) const {
-  if (rootFd_ < 0) return std::nullopt;
-  const std::string base = std::to_string(pid);
-  const int fd = ::openat(rootFd_, (base + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::vector<int> ProcReader::drmDescriptors(pid_t pid) const {
+  std::vector<int> result;
+  if (rootFd_ < 0) return result;
+  const int fd = ::openat(rootFd_, (std::to_string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return result;
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
     ::close(fd);
-    return std::nullopt;
+    return result;
   }
-  std::set<std::string> seenClients;
-  std::optional<std::uint64_t> total;
-  std::array<char, 256> target;
-  std::array<char, 8192> buffer;
+  std::array<char, 64> target;
+  constexpr std::string_view kDri = "/dev/dri/";
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    // Only descriptors of DRM device nodes carry engine times.
     const ssize_t length = ::readlinkat(fd, entry->d_name, target.data(), target.size());
-    if (length <= 0 || !std::string_view(target.data(), static_cast<std::size_t>(length)).starts_with("/dev/dri/")) continue;
-    const auto text = read(base + "/fdinfo/" + entry->d_name, buffer.data(), buffer.size());
+    if (length < static_cast<ssize_t>(kDri.size()) || std::string_view(target.data(), kDri.size()) != kDri) continue;
+    int number = 0;
+    const std::string_view name(entry->d_name);
+    if (std::from_chars(name.data(), name.data() + name.size(), number).ec == std::errc()) result.push_back(number);
+  }
+  ::closedir(dir);
+  return result;
+}
+
+std::optional<std::uint64_t> ProcReader::drmEngineNanoseconds(pid_t pid, const std::vector<int>& descriptors) const {
+  const std::string base = std::to_string(pid) + "/fdinfo/";
+  std::vector<std::string> seenClients;
+  std::optional<std::uint64_t> total;
+  std::array<char, 8192> buffer;
+  for (const int descriptor : descriptors) {
+    const auto text = read(base + std::to_string(descriptor), buffer.data(), buffer.size());
     if (!text) continue;
     const auto client = parseDrmFdinfo(*text);
     // One client opened through several descriptors counts once.
-    if (!client || !seenClients.insert(client->clientId).second) continue;
+    if (!client || std::find(seenClients.begin(), seenClients.end(), client->clientId) != seenClients.end()) continue;
+    seenClients.push_back(client->clientId);
     total = total.value_or(0) + client->engineNanoseconds;
   }
-  ::closedir(dir);
   return total;
+}
+
+std::optional<std::uint64_t> ProcReader::drmEngineNanoseconds(pid_t pid) const {
+  const auto descriptors = drmDescriptors(pid);
+  if (descriptors.empty()) return std::nullopt;
+  return drmEngineNanoseconds(pid, descriptors);
 }
 
 }  // namespace vesk

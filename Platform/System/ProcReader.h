@@ -40,6 +40,10 @@ class ProcReader {
   // Engine time of the process's DRM clients summed over engines and distinct clients, in
   // nanoseconds; none when the process has no readable DRM client.
   std::optional<std::uint64_t> drmEngineNanoseconds(pid_t pid) const;
+  // The same over the given descriptors only (scanning every descriptor is the costly part).
+  std::optional<std::uint64_t> drmEngineNanoseconds(pid_t pid, const std::vector<int>& descriptors) const;
+  // The descriptors of the process that are open on a DRM device node.
+  std::vector<int> drmDescriptors(pid_t pid) const;
 
   static long clockTicksPerSecond();
   static long pageSize();

@@ -5,9 +5,9 @@
 namespace vesk {
 namespace {
 
-const std::optional<LatencyProbeResult> kGood = LatencyProbeResult{40, 5};
-const std::optional<LatencyProbeResult> kFailed = std::nullopt;
-std::optional<LatencyProbeResult> slow(double latency, double jitter = 10) { return LatencyProbeResult{latency, jitter}; }
+const std::optional<LatencyMath::Summary> kGood = LatencyMath::Summary{40, 5};
+const std::optional<LatencyMath::Summary> kFailed = std::nullopt;
+std::optional<LatencyMath::Summary> slow(double latency, double jitter = 10) { return LatencyMath::Summary{latency, jitter}; }
 
 TEST(ConnectionState, EqualityByCaseAndValues) {
   EXPECT_EQ(ConnectionState::online(), ConnectionState::online());

@@ -1,0 +1,60 @@
+#pragma once
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "App/System/TopProcessesSampler.h"
+#include "Core/System/ProcessUsage.h"
+#include "Core/System/SystemMetric.h"
+#include "Platform/SerialQueue.h"
+#include "PlatformUI/Observable.h"
+
+namespace vesk {
+
+class PeriodicTask;
+class Scheduler;
+
+// The top-process list behind one open detail popover. run() refreshes `processes` on the
+// main thread while the popover shows: the measuring happens on the feed's own queue, then a
+// pause (5 s for memory, 2 s otherwise) before the next pass. cancel() ends the loop; a pass
+// in flight is cut short and its list dropped. Every opening of a popover makes a new feed.
+class ProcessFeed : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ProcessFeed(SystemMetric metric, QObject* parent = nullptr);
+  // For tests: a sampler of their own and a virtual-time scheduler.
+  ProcessFeed(SystemMetric metric, std::unique_ptr<TopProcessesSampler> sampler, Scheduler& scheduler,
+              QObject* parent = nullptr);
+  ~ProcessFeed() override;
+
+  SystemMetric metric() const { return metric_; }
+  // None until the first pass has finished; heaviest first, at most 8 rows.
+  const std::optional<std::vector<ProcessUsage>>& processes() const { return processes_.get(); }
+
+  void run();
+  void cancel();
+  bool isRunning() const;
+
+  // The pause after a pass of `metric`.
+  static std::chrono::seconds pause(SystemMetric metric);
+
+ signals:
+  void processesChanged();
+
+ private:
+  struct Shared;
+  void makeLoop();
+
+  SystemMetric metric_;
+  Observable<std::optional<std::vector<ProcessUsage>>> processes_;
+  Scheduler& scheduler_;
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<SerialQueue> queue_;
+  std::unique_ptr<PeriodicTask> loop_;
+  SerialQueue::Handle pass_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,76 @@
+#include "App/System/ProcessFeed.h"
+
+#include <gtest/gtest.h>
+
+#include "PlatformUI/Scheduler.h"
+#include "tests/support/QtTestApp.h"
+
+namespace vesk {
+namespace {
+
+std::unique_ptr<TopProcessesSampler> fixtureSampler(std::chrono::milliseconds firstWindow = std::chrono::milliseconds(0)) {
+  TopProcessesSampler::Options options;
+  options.procRoot = std::string(VESK_FIXTURES_DIR) + "/procs";
+  options.firstWindow = firstWindow;
+  return std::make_unique<TopProcessesSampler>(options);
+}
+
+TEST(ProcessFeed, FirstPassReplacesNoneAndEqualListsDoNotNotify) {
+  test::qtApp();
+  ManualScheduler scheduler;
+  ProcessFeed feed(SystemMetric::memory, fixtureSampler(), scheduler);
+  int changes = 0;
+  QObject::connect(&feed, &ProcessFeed::processesChanged, [&] { ++changes; });
+  EXPECT_EQ(feed.metric(), SystemMetric::memory);
+  EXPECT_FALSE(feed.processes());
+  feed.run();
+  ASSERT_TRUE(test::waitUntil([&] { return scheduler.pendingCount() == 1; }));
+  ASSERT_TRUE(feed.processes());
+  EXPECT_EQ(feed.processes()->size(), 3u);
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(scheduler.requests().size(), 1u);
+  EXPECT_EQ(scheduler.requests()[0].delay, std::chrono::seconds(5));
+
+  scheduler.advance(std::chrono::seconds(5));
+  ASSERT_TRUE(test::waitUntil([&] { return scheduler.requests().size() == 2 && scheduler.pendingCount() == 1; }));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(ProcessFeed, AnEmptyPassGivesAnEmptyListNotNone) {
+  test::qtApp();
+  ManualScheduler scheduler;
+  ProcessFeed feed(SystemMetric::gpu, fixtureSampler(), scheduler);
+  feed.run();
+  ASSERT_TRUE(test::waitUntil([&] { return feed.processes().has_value(); }));
+  EXPECT_TRUE(feed.processes()->empty());
+  EXPECT_EQ(scheduler.requests().at(0).delay, std::chrono::seconds(2));
+}
+
+TEST(ProcessFeed, CancellingDuringAPassDropsItsList) {
+  test::qtApp();
+  ManualScheduler scheduler;
+  // The first processor pass waits a long window, cut short by the cancellation.
+  ProcessFeed feed(SystemMetric::cpu, fixtureSampler(std::chrono::minutes(10)), scheduler);
+  feed.run();
+  test::processEvents(std::chrono::milliseconds(50));
+  feed.cancel();
+  EXPECT_FALSE(feed.isRunning());
+  test::processEvents(std::chrono::milliseconds(200));
+  EXPECT_FALSE(feed.processes());
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST(ProcessFeed, DestroyingDuringAPassIsSafe) {
+  test::qtApp();
+  ManualScheduler scheduler;
+  {
+    ProcessFeed feed(SystemMetric::cpu, fixtureSampler(std::chrono::minutes(10)), scheduler);
+    feed.run();
+    test::processEvents(std::chrono::milliseconds(20));
+  }
+  test::processEvents(std::chrono::milliseconds(50));
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Core/Usage/TextCase.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {
@@ -131,14 +132,6 @@ const std::array<Entry, 24>& entries() {
   return table;
 }
 
-std::string fullLowercase(std::string_view name) {
-  auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-  text.toLower(icu::Locale::getRoot());
-  std::string result;
-  text.toUTF8String(result);
-  return result;
-}
-
 // The user-perceived character that starts at `byteOffset` of `text`, or empty when the offset
 // is not on a character boundary (a combining mark continues the character before it).
 std::optional<std::string> characterAt(std::string_view text, size_t byteOffset) {
@@ -174,7 +167,7 @@ bool prefixMatches(std::string_view name, std::string_view prefix) {
 
 std::optional<ProcessKnowledge> knowledge(std::string_view processName) {
   if (processName.empty()) return std::nullopt;
-  const std::string name = fullLowercase(processName);
+  const std::string name = TextCase::lowercased(processName);
   for (const auto& entry : entries()) {
     for (auto prefix : entry.prefixes) {
       if (!prefixMatches(name, prefix)) continue;

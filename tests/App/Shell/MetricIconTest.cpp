@@ -5,7 +5,7 @@
 #include "App/System/MetricIcon.h"
 #include "App/TrayColors.h"
 #include "Core/System/MetricFormat.h"
-#include "tests/App/Shell/ShellTestApp.h"
+#include "tests/support/QtTestApp.h"
 
 namespace vesk {
 namespace {
@@ -113,7 +113,7 @@ bool shows(const QImage& image, const QColor& color) {
 }
 
 TEST(MetricIconTest, ImagesKeepTheirWidthAndColourTheValueByLevel) {
-  test::guiApp();
+  test::qtApp();
   const auto low = MetricIcon::image(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.1)), 2);
   const auto high = MetricIcon::image(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.95)), 2);
   EXPECT_EQ(low.size(), QSize(64, 44));

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "App/SparkleIcon.h"
-#include "tests/App/Shell/ShellTestApp.h"
+#include "tests/support/QtTestApp.h"
 
 namespace vesk {
 namespace {
@@ -45,7 +45,7 @@ TEST(SparkleIconTest, GradientAxisTurnsAroundTheCentre) {
 }
 
 TEST(SparkleIconTest, FramesCycleThroughDistinctPicturesOfOneSize) {
-  test::guiApp();
+  test::qtApp();
   const auto frames = SparkleIcon::frames({}, 2, Qt::white);
   ASSERT_EQ(frames.size(), static_cast<size_t>(SparkleIcon::kFrames));
   EXPECT_EQ(frames[0], SparkleIcon::render({}, 0.0, 2, Qt::white));
@@ -57,7 +57,7 @@ TEST(SparkleIconTest, FramesCycleThroughDistinctPicturesOfOneSize) {
 }
 
 TEST(SparkleIconTest, PlateIsWhiteAndSparkleIsColouredAtItsCentre) {
-  test::guiApp();
+  test::qtApp();
   const QImage image = SparkleIcon::render({}, std::nullopt, 1, Qt::white);
   EXPECT_EQ(image.pixelColor(3, 5), QColor(Qt::white));   // plate corner area
   const QColor centre = image.pixelColor(8, 11);
@@ -66,7 +66,7 @@ TEST(SparkleIconTest, PlateIsWhiteAndSparkleIsColouredAtItsCentre) {
 }
 
 TEST(SparkleIconTest, DotAndBadgeChangeThePicture) {
-  test::guiApp();
+  test::qtApp();
   const QImage plain = SparkleIcon::render({}, std::nullopt, 2, Qt::white);
   const QImage available = SparkleIcon::render({QString(), Dot::available}, std::nullopt, 2, Qt::white);
   const QImage required = SparkleIcon::render({QString(), Dot::required}, std::nullopt, 2, Qt::white);

@@ -1,0 +1,135 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/UpdateStatus.h"
+#include "Core/Usage/UsageSnapshot.h"
+#include "Platform/Defaults.h"
+#include "PlatformUI/Observable.h"
+#include "PlatformUI/PeriodicTask.h"
+#include "PlatformUI/Scheduler.h"
+
+namespace vesk {
+
+class Log;
+
+// The application's spine: owns the long-lived services, keeps the last usage snapshot for the
+// views, runs the 120-second refresh loop, refreshes after wake-ups, gates monitoring while an
+// update is required, keeps the agents' hook entries in order and carries the app-wide
+// settings. Main thread only.
+class AppController : public QObject {
+  Q_OBJECT
+ public:
+  using Done = std::function<void()>;
+  // One pass of the usage refresher: calls back with the new snapshot, or none when the
+  // refresher was busy or had nothing to do.
+  using UsageRefresh = std::function<void(std::function<void(std::optional<UsageSnapshot>)>)>;
+
+  static constexpr std::chrono::seconds kRefreshInterval{120};
+  static constexpr std::chrono::seconds kWakeDelay{3};
+
+  // What the controller is built with. Absent functions are services the app does not have.
+  struct Dependencies {
+    Defaults* defaults = nullptr;        // the app's own settings
+    Defaults* sharedDefaults = nullptr;  // the suite shared with the widgets; none = unavailable
+    Scheduler* scheduler = nullptr;
+    UsageRefresh refreshUsage;
+    std::function<std::optional<UsageSnapshot>()> loadSnapshot;
+    // Asks the widget host to reload the timelines of one widget kind.
+    std::function<void(const std::string& kind)> reloadWidgets;
+    // Whether the app runs from an install prefix; gates the login item and hook repair.
+    bool canManageLoginItem = false;
+    std::filesystem::path executable;
+  };
+
+  explicit AppController(Dependencies dependencies, QObject* parent = nullptr);
+  ~AppController() override;
+
+  // --- lifecycle
+  void start();
+  void stop();
+  bool isStarted() const { return started_; }
+
+  // --- usage refresh
+  // One refresh through the refresher, as a single flight: a call while one runs asks for one
+  // more pass and returns at once. `done` runs when this call has returned.
+  void refresh(Done done = {});
+  // Refreshes when the oldest reading is at least 120 seconds old and no update is required.
+  void refreshIfOutdated(Done done = {});
+  // Called when the machine or its screens wake: refreshIfOutdated() three seconds later.
+  void handleWake();
+
+  // --- update gate
+  UpdateState updateState() const;
+  void applyUpdateState(bool required);
+
+  // --- settings (the General settings tab)
+  void setLaunchAtLogin(bool on);
+  void setSendsInstallCount(bool on);
+  void setAsksClaudeCodeForUsage(bool on);
+  bool canManageLoginItem() const { return canManageLoginItem_; }
+
+  // --- observable state
+  const std::optional<UsageSnapshot>& snapshot() const { return snapshot_.get(); }
+  bool isRefreshing() const { return isRefreshing_; }
+  bool launchAtLogin() const { return launchAtLogin_; }
+  bool sendsInstallCount() const { return sendsInstallCount_; }
+  bool asksClaudeCodeForUsage() const { return asksClaudeCodeForUsage_; }
+  bool tracksSessions() const { return tracksSessions_; }
+  bool readsClaudeLimits() const { return readsClaudeLimits_; }
+  bool codexHooksNeedApproval() const { return codexHooksNeedApproval_; }
+  const std::optional<std::string>& sessionTrackingError() const { return sessionTrackingError_.get(); }
+  const std::optional<std::string>& claudeLimitsError() const { return claudeLimitsError_.get(); }
+
+  // --- services that join later; none until the app has them
+  UpdateStatusSource* updateChecker = nullptr;
+
+ signals:
+  void snapshotChanged();
+  void refreshingChanged();
+  void settingsChanged();    // launchAtLogin, sendsInstallCount, asksClaudeCodeForUsage
+  void agentStateChanged();  // tracking, status line, Codex approval and their errors
+  void updateStateChanged();
+
+ private:
+  void refreshPass(Done done);
+  void runLoopPass(Done done);
+  void observeUpdates();
+  void stopMonitoring();
+  void reloadAllWidgets();
+  void reloadWidgets(const std::string& kind);
+  std::optional<bool> sharedBool(const std::string& key) const;
+  void setSharedBool(const std::string& key, bool value);
+
+  Dependencies deps_;
+  const Log& log() const;
+
+  Observable<std::optional<UsageSnapshot>> snapshot_;
+  Observable<bool> isRefreshing_;
+  Observable<bool> launchAtLogin_;
+  Observable<bool> tracksSessions_;
+  Observable<bool> readsClaudeLimits_;
+  Observable<std::optional<std::string>> claudeLimitsError_;
+  Observable<std::optional<std::string>> sessionTrackingError_;
+  Observable<bool> codexHooksNeedApproval_;
+  Observable<bool> sendsInstallCount_;
+  Observable<bool> asksClaudeCodeForUsage_;
+
+  const bool canManageLoginItem_;
+  bool started_ = false;
+  bool refreshRequested_ = false;
+  bool observingWake_ = false;
+  std::unique_ptr<PeriodicTask> refreshLoop_;
+  std::list<std::unique_ptr<Scheduler::Timer>> wakeTimers_;
+  QMetaObject::Connection updateObserver_;
+};
+
+}  // namespace vesk

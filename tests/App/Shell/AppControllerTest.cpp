@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "App/AppController.h"
+#include "App/LoginItem.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempHome.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeUpdates final : public UpdateStatusSource {
+ public:
+  UpdateState state() const override { return value; }
+  void start() override { ++starts; }
+  void stop() override { ++stops; }
+  void set(UpdateState next) {
+    value = next;
+    emit stateChanged();
+  }
+  UpdateState value = UpdateState::upToDate;
+  int starts = 0, stops = 0;
+};
+
+struct Harness {
+  test::TempHome home;
+  Defaults defaults{home.root() / "config/defaults.json"};
+  Defaults shared{home.root() / "container/defaults.json"};
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  ManualScheduler scheduler{clock};
+  std::deque<std::function<void(std::optional<UsageSnapshot>)>> pendingRefreshes;
+  int refreshCalls = 0;
+  std::vector<std::string> reloads;
+  FakeUpdates updates;
+  std::unique_ptr<AppController> controller;
+
+  explicit Harness(bool installed = false, std::optional<UsageSnapshot> stored = std::nullopt) {
+    test::qtApp();
+    AppController::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.sharedDefaults = &shared;
+    deps.scheduler = &scheduler;
+    deps.refreshUsage = [this](auto done) {
+      ++refreshCalls;
+      pendingRefreshes.push_back(std::move(done));
+    };
+    deps.loadSnapshot = [stored] { return stored; };
+    deps.reloadWidgets = [this](const std::string& kind) { reloads.push_back(kind); };
+    deps.canManageLoginItem = installed;
+    deps.executable = "/usr/bin/vesk";
+    controller = std::make_unique<AppController>(std::move(deps));
+    controller->updateChecker = &updates;
+  }
+
+  void finishRefresh(std::optional<UsageSnapshot> result = std::nullopt) {
+    ASSERT_FALSE(pendingRefreshes.empty());
+    auto done = std::move(pendingRefreshes.front());
+    pendingRefreshes.pop_front();
+    done(std::move(result));
+  }
+
+  UsageSnapshot snapshotUpdated(Clock::Date at) {
+    UsageSnapshot snapshot;
+    ProviderUsage claude;
+    claude.provider = Provider::claude;
+    claude.updatedAt = at;
+    snapshot.providers.push_back(claude);
+    return snapshot;
+  }
+};
+
+TEST(AppControllerTest, RefreshIsASingleFlightThatFoldsRequestsIntoOneMorePass) {
+  Harness h;
+  int changes = 0;
+  QObject::connect(h.controller.get(), &AppController::refreshingChanged, [&] { ++changes; });
+  int finished = 0;
+  h.controller->refresh([&] { ++finished; });
+  EXPECT_TRUE(h.controller->isRefreshing());
+  for (int i = 0; i < 3; ++i) h.controller->refresh([&] { ++finished; });
+  EXPECT_EQ(finished, 3);  // the extra callers do not wait
+  EXPECT_EQ(h.refreshCalls, 1);
+
+  h.finishRefresh();
+  EXPECT_EQ(h.refreshCalls, 2);  // exactly one further pass
+  EXPECT_TRUE(h.controller->isRefreshing());
+  h.finishRefresh();
+  EXPECT_EQ(h.refreshCalls, 2);
+  EXPECT_FALSE(h.controller->isRefreshing());
+  EXPECT_EQ(finished, 4);
+  EXPECT_EQ(changes, 2);  // true once, false once
+}
+
+TEST(AppControllerTest, ASnapshotIsPublishedOnlyWhenItChanges) {
+  Harness h;
+  int changes = 0;
+  QObject::connect(h.controller.get(), &AppController::snapshotChanged, [&] { ++changes; });
+  const auto snapshot = h.snapshotUpdated(h.clock->now());
+  h.controller->refresh();
+  h.finishRefresh(snapshot);
+  h.controller->refresh();
+  h.finishRefresh(snapshot);
+  h.controller->refresh();
+  h.finishRefresh(std::nullopt);  // nothing new keeps the last snapshot
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(h.controller->snapshot(), snapshot);
+}
+
+TEST(AppControllerTest, RefreshIfOutdatedLooksAtTheOldestReading) {
+  const auto now = ManualClock().now();
+  struct Case {
+    const char* name;
+    std::optional<UsageSnapshot> snapshot;
+    bool refreshes;
+  };
+  auto withAges = [&](std::vector<std::optional<std::chrono::seconds>> ages) {
+    UsageSnapshot snapshot;
+    for (size_t i = 0; i < ages.size(); ++i) {
+      ProviderUsage usage;
+      usage.provider = i == 0 ? Provider::claude : Provider::codex;
+      if (ages[i]) usage.updatedAt = now - *ages[i];
+      snapshot.providers.push_back(usage);
+    }
+    return snapshot;
+  };
+  const Case cases[] = {
+      {"no snapshot", std::nullopt, true},
+      {"no providers", UsageSnapshot{}, true},
+      {"never updated", withAges({10s, std::nullopt}), true},
+      {"119 s", withAges({119s, 30s}), false},
+      {"120 s", withAges({30s, 120s}), true},
+  };
+  for (const auto& c : cases) {
+    Harness h(false, c.snapshot);
+    h.controller->refreshIfOutdated();
+    EXPECT_EQ(h.refreshCalls, c.refreshes ? 1 : 0) << c.name;
+  }
+  Harness gated;
+  gated.updates.value = UpdateState::required;
+  gated.controller->refreshIfOutdated();
+  EXPECT_EQ(gated.refreshCalls, 0);
+}
+
+TEST(AppControllerTest, TheLoopRefreshesAtOnceAndEvery120Seconds) {
+  Harness h;
+  h.controller->start();
+  h.controller->start();
+  EXPECT_EQ(h.updates.starts, 1);
+  EXPECT_EQ(h.refreshCalls, 1);
+  h.finishRefresh();
+  h.scheduler.advance(119s);
+  EXPECT_EQ(h.refreshCalls, 1);
+  h.scheduler.advance(1s);
+  EXPECT_EQ(h.refreshCalls, 2);
+  h.finishRefresh();
+
+  h.controller->stop();
+  h.scheduler.advance(600s);
+  EXPECT_EQ(h.refreshCalls, 2);
+  EXPECT_EQ(h.updates.stops, 1);
+}
+
+TEST(AppControllerTest, WakeRefreshesThreeSecondsLaterWhenTheDataIsOld) {
+  Harness h;
+  h.controller->handleWake();  // before start: no observer yet
+  h.scheduler.advance(10s);
+  EXPECT_EQ(h.refreshCalls, 0);
+
+  h.controller->start();
+  h.finishRefresh(h.snapshotUpdated(h.clock->now() - 60s));
+  h.scheduler.advance(50s);
+  h.controller->handleWake();
+  h.scheduler.advance(3s);
+  EXPECT_EQ(h.refreshCalls, 1);  // 113 s old: still fresh
+
+  h.scheduler.advance(14s);
+  h.controller->handleWake();
+  h.controller->handleWake();
+  h.scheduler.advance(2s);
+  EXPECT_EQ(h.refreshCalls, 1);
+  h.scheduler.advance(1s);
+  EXPECT_EQ(h.refreshCalls, 2);  // the second wake folds into the running pass
+  EXPECT_TRUE(h.controller->isRefreshing());
+}
+
+TEST(AppControllerTest, LaunchWithARequiredUpdateGatesMonitoringAndStaysIdempotent) {
+  Harness h;
+  h.updates.value = UpdateState::required;
+  h.controller->start();
+  h.controller->start();
+  EXPECT_EQ(h.updates.starts, 1);  // the second start did nothing
+  EXPECT_EQ(h.shared.boolValue("updateRequired"), true);
+  EXPECT_EQ(h.reloads, (std::vector<std::string>{"AILimitsWidget", "AISessionsWidget", "WebsitesWidget"}));
+  h.scheduler.advance(600s);
+  EXPECT_EQ(h.refreshCalls, 0);  // no loop
+  h.controller->handleWake();
+  h.scheduler.advance(10s);
+  EXPECT_EQ(h.refreshCalls, 0);  // no wake observer
+}
+
+TEST(AppControllerTest, TheGateStopsMonitoringAndOnlyClearsTheKeyLater) {
+  Harness h;
+  h.controller->start();
+  EXPECT_FALSE(h.shared.boolValue("updateRequired").has_value());  // nothing written while up to date
+  EXPECT_TRUE(h.reloads.empty());
+  h.finishRefresh();
+
+  h.updates.set(UpdateState::required);
+  test::processEvents();
+  EXPECT_EQ(h.shared.boolValue("updateRequired"), true);
+  EXPECT_EQ(h.reloads.size(), 3u);
+  h.scheduler.advance(600s);
+  EXPECT_EQ(h.refreshCalls, 1);
+
+  h.updates.set(UpdateState::available);
+  test::processEvents();
+  EXPECT_EQ(h.shared.boolValue("updateRequired"), false);
+  EXPECT_EQ(h.reloads.size(), 6u);
+  h.scheduler.advance(600s);
+  EXPECT_EQ(h.refreshCalls, 1);  // monitoring resumes only at the next launch
+}
+
+TEST(AppControllerTest, FirstRunRegistersTheLoginItemOnlyFromAnInstallPrefix) {
+  {
+    Harness h(false);
+    h.controller->start();
+    EXPECT_FALSE(LoginItem::isEnabled());
+    EXPECT_FALSE(h.defaults.boolValue("loginItemConfigured").has_value());
+    h.controller->setLaunchAtLogin(true);
+    EXPECT_FALSE(h.controller->launchAtLogin());
+  }
+  Harness h(true);
+  h.controller->start();
+  EXPECT_TRUE(LoginItem::isEnabled());
+  EXPECT_TRUE(h.controller->launchAtLogin());
+  EXPECT_EQ(h.defaults.boolValue("loginItemConfigured"), true);
+  h.controller->setLaunchAtLogin(false);
+  EXPECT_FALSE(h.controller->launchAtLogin());
+
+  Harness again(true);  // configured before: the user's choice stays
+  again.defaults.set("loginItemConfigured", true);
+  again.controller->start();
+  EXPECT_FALSE(LoginItem::isEnabled());
+}
+
+TEST(AppControllerTest, SettingsStoreTheirKeys) {
+  Harness h;
+  EXPECT_TRUE(h.controller->sendsInstallCount());
+  EXPECT_TRUE(h.controller->asksClaudeCodeForUsage());
+  h.defaults.set("anonymousInstallID", "abc");
+  h.controller->setSendsInstallCount(false);
+  EXPECT_FALSE(h.defaults.value("anonymousInstallID").has_value());
+  EXPECT_EQ(h.defaults.boolValue("sendsInstallCount"), false);
+  h.controller->setSendsInstallCount(true);
+  EXPECT_FALSE(h.defaults.value("anonymousInstallID").has_value());
+
+  h.controller->setAsksClaudeCodeForUsage(false);
+  EXPECT_EQ(h.defaults.boolValue("claudeUsageCommand"), false);
+  EXPECT_FALSE(h.controller->asksClaudeCodeForUsage());
+  EXPECT_EQ(h.refreshCalls, 0);
+  test::processEvents();
+  EXPECT_EQ(h.refreshCalls, 1);  // the new setting shows at once
+}
+
+}  // namespace
+}  // namespace vesk

@@ -45,8 +45,9 @@ void write(const std::filesystem::path& target, std::string_view bytes, mode_t m
   if (std::rename(temporary.c_str(), target.c_str()) != 0) { int e = errno; cleanUp(); errno = e; fail("cannot replace", target); }
 }
 
-std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxBytes) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxBytes, Links links) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
+  Fd file{::open(path.c_str(), flags)};
   if (file.fd < 0) return std::nullopt;
   struct stat info{};
   if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

@@ -14,8 +14,12 @@ namespace vesk::AtomicFile {
 // looser mode. Throws std::system_error on failure; the target is then untouched.
 void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0600);
 
+// Whether a read may go through a symbolic link in the last path component.
+enum class Links { follow, refuse };
+
 // Reads a whole regular file of at most `maxBytes`. None when missing, unreadable, not a
-// regular file or larger than the limit.
-std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxBytes = 16u << 20);
+// regular file, larger than the limit, or (with Links::refuse) a symbolic link.
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxBytes = 16u << 20,
+                                Links links = Links::follow);
 
 }  // namespace vesk::AtomicFile

@@ -92,18 +92,29 @@ std::optional<std::string> value(const Group& group, std::string_view key) {
   return found->second;
 }
 
-bool programInstalled(const std::string& program) {
-  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+}  // namespace
+
+std::optional<fs::path> findProgram(const std::string& program) {
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string::npos) {
+    return access(program.c_str(), X_OK) == 0 ? std::optional<fs::path>(program) : std::nullopt;
+  }
   const char* path = std::getenv("PATH");
   std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   while (true) {
     size_t colon = dirs.find(':');
     std::string_view dir = dirs.substr(0, colon);
-    if (!dir.empty() && access((std::string(dir) + "/" + program).c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) return false;
+    if (!dir.empty() && dir.front() == '/') {
+      fs::path candidate = fs::path(dir) / program;
+      std::error_code error;
+      if (fs::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
     dirs.remove_prefix(colon + 1);
   }
 }
+
+namespace {
 
 std::vector<fs::path> splitDirs(const char* variable, const char* fallback) {
   const char* raw = std::getenv(variable);
@@ -205,7 +216,7 @@ std::optional<DesktopEntry> load(const fs::path& path, std::string id) {
   if (group == file.end()) return std::nullopt;
   const Group& keys = group->second;
   if (value(keys, "Type") != "Application" || value(keys, "Hidden") == "true") return std::nullopt;
-  if (auto tryExec = value(keys, "TryExec"); tryExec && !programInstalled(unescape(*tryExec))) return std::nullopt;
+  if (auto tryExec = value(keys, "TryExec"); tryExec && !findProgram(unescape(*tryExec))) return std::nullopt;
   DesktopEntry entry;
   entry.id = std::move(id);
   entry.path = path;

@@ -47,6 +47,10 @@ std::optional<DesktopEntry> defaultHandler(std::string_view mimeType,
 std::optional<DesktopEntry> schemeHandler(std::string_view scheme,
                                           const Directories& dirs = Directories::fromEnvironment());
 
+// The executable that a program name stands for: a path with "/" as it is, else the first
+// executable file of that name along $PATH (absolute entries only). None when there is none.
+std::optional<std::filesystem::path> findProgram(const std::string& program);
+
 // The argument vector that starts the entry without files or URLs, following the Exec quoting
 // rules and field codes. Empty when the Exec value cannot be split.
 std::vector<std::string> commandLine(const DesktopEntry& entry);

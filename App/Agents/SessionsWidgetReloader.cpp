@@ -1,0 +1,59 @@
+#include "App/Agents/SessionsWidgetReloader.h"
+
+#include <algorithm>
+
+#include "App/Agents/DebouncedDelay.h"
+#include "Core/Sessions/CodexMainChats.h"
+#include "Core/Sessions/SessionStore.h"
+#include "Platform/WidgetReload.h"
+
+namespace vesk {
+
+SessionsWidgetReloader::SessionsWidgetReloader() : SessionsWidgetReloader(Options{}) {}
+
+SessionsWidgetReloader::SessionsWidgetReloader(Options options)
+    : options_(std::move(options)), scheduler_(options_.scheduler ? *options_.scheduler : Scheduler::main()) {}
+
+void SessionsWidgetReloader::requestReload() {
+  ++signals_;
+  if (pending_) return;  // the scheduled check will see this request's effect
+  Duration delay = debouncedDelay(lastReloadAt_, scheduler_.clock().continuous(), options_.minimumInterval,
+                                  options_.coalescingDelay);
+  // The timer belongs to this object, so a check never outlives the reloader.
+  pending_ = scheduler_.schedule(delay, Duration::zero(), [this] { flush(); });
+}
+
+void SessionsWidgetReloader::cancel() {
+  pending_.reset();
+  signals_ = 0;
+}
+
+void SessionsWidgetReloader::flush() {
+  auto timer = std::move(pending_);  // released when this check ends
+  long taken = signals_;
+  signals_ = 0;
+  Dates::Date now = scheduler_.clock().now();
+  auto visible = visibleSessions(options_.load(), now);
+  if (lastContent_ && *lastContent_ == visible) return;
+  lastReloadAt_ = scheduler_.clock().continuous();
+  log_.info("Reloading sessions widget: " + std::to_string(taken) + " signals, " + std::to_string(visible.size()) +
+            " visible sessions");
+  lastContent_ = std::move(visible);
+  options_.reload();
+}
+
+std::vector<AgentSession> SessionsWidgetReloader::visibleSessions(std::vector<AgentSession> sessions,
+                                                                  Dates::Date now) {
+  std::erase_if(sessions, [&](const AgentSession& session) { return !SessionStore::isRecent(session, now); });
+  std::stable_sort(sessions.begin(), sessions.end(),
+                   [](const AgentSession& a, const AgentSession& b) { return a.id() < b.id(); });
+  return sessions;
+}
+
+std::vector<AgentSession> SessionsWidgetReloader::defaultLoad() {
+  return CodexMainChatsStore::load().filtering(SessionStore::loadAll());
+}
+
+void SessionsWidgetReloader::defaultReload() { WidgetReload::request(WidgetReload::kAISessionsWidget); }
+
+}  // namespace vesk

@@ -1,0 +1,62 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Core/Sessions/AgentSession.h"
+#include "Platform/Log.h"
+#include "PlatformUI/Scheduler.h"
+
+namespace vesk {
+
+// Reloads the sessions widget when, and only when, the sessions it would show have changed.
+// Requests come in bursts (vesk-hook signals after every change), so a short delay merges a
+// burst into one check and reloads stay at least `minimumInterval` apart. Main thread only.
+class SessionsWidgetReloader {
+ public:
+  using Duration = std::chrono::nanoseconds;
+  using Loader = std::function<std::vector<AgentSession>()>;
+
+  struct Options {
+    Duration minimumInterval = std::chrono::seconds(10);
+    Duration coalescingDelay = std::chrono::milliseconds(250);
+    Loader load = defaultLoad;              // the sessions the widget may list
+    std::function<void()> reload = defaultReload;
+    Scheduler* scheduler = nullptr;         // none = Scheduler::main(); its clock gives now
+  };
+
+  SessionsWidgetReloader();
+  explicit SessionsWidgetReloader(Options options);
+  SessionsWidgetReloader(const SessionsWidgetReloader&) = delete;
+  SessionsWidgetReloader& operator=(const SessionsWidgetReloader&) = delete;
+
+  // Counts a request and schedules a check unless one is already scheduled.
+  void requestReload();
+  // Drops the scheduled check and the counted requests; keeps what the last reload showed.
+  void cancel();
+
+  bool isScheduled() const { return pending_ != nullptr; }
+  long signals() const { return signals_; }
+
+  // The sessions the widget shows at `now` (recent ones), sorted by file name.
+  static std::vector<AgentSession> visibleSessions(std::vector<AgentSession> sessions, Dates::Date now);
+  // Both agents' sessions without the Codex threads that are not main chats.
+  static std::vector<AgentSession> defaultLoad();
+  // Asks vesk-widgets to reload the "AISessionsWidget" timelines.
+  static void defaultReload();
+
+ private:
+  void flush();
+
+  Options options_;
+  Scheduler& scheduler_;
+  Log log_{"sessions-refresh"};
+  std::unique_ptr<Scheduler::Timer> pending_;
+  std::optional<Clock::Instant> lastReloadAt_;
+  std::optional<std::vector<AgentSession>> lastContent_;
+  long signals_ = 0;
+};
+
+}  // namespace vesk

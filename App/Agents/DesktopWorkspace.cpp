@@ -1,11 +1,9 @@
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-#include <thread>
+#include <QByteArray>
+#include <QUrl>
 
 #include "App/Agents/AgentWorkspace.h"
-#include "Platform/ProcessRunner.h"
 #include "PlatformUI/MainThread.h"
+#include "PlatformUI/Workspace.h"
 
 namespace vesk {
 namespace {
@@ -17,47 +15,30 @@ namespace {
 class DesktopWorkspace final : public AgentWorkspace {
  public:
   std::optional<DesktopEntry> applicationForURL(const Url& url) const override {
-    return DesktopEntries::schemeHandler(url.scheme);
+    return Workspace::shared().applicationFor(qUrl(url));
   }
 
   void yieldActivation(const DesktopEntry&) override {}
 
   void openApplication(const DesktopEntry& application, std::function<void(Report)> done) override {
-    Report report;
-    auto argv = DesktopEntries::commandLine(application);
-    if (argv.empty()) {
-      report.error = "The start command of " + application.id + " cannot be read";
-    } else {
-      QStringList arguments;
-      for (size_t i = 1; i < argv.size(); ++i) arguments << QString::fromStdString(argv[i]);
-      // No shell: the Exec line was split by the desktop-entry rules.
-      report.running = QProcess::startDetached(QString::fromStdString(argv[0]), arguments);
-      if (!report.running) report.error = "Could not start " + argv[0];
-    }
-    MainThread::post([done = std::move(done), report] { done(report); });
+    report(Workspace::shared().openApplication(application), std::move(done));
   }
 
   void openURL(const Url& url, std::function<void(Report)> done) override {
-    auto opener = DesktopEntries::findProgram("xdg-open");
-    if (!opener) {
-      MainThread::post([done = std::move(done)] { done(Report{"xdg-open is not installed", false}); });
-      return;
-    }
-    // xdg-open may wait for the handler in some desktops; it must not hold up the main thread.
-    std::thread([opener = *opener, link = url.toString(), done = std::move(done)] {
-      Report report;
-      try {
-        auto output = ProcessRunner::run(opener.string(), {link});
-        report.running = output.status == 0;
-        if (!report.running) report.error = "xdg-open exited with status " + std::to_string(output.status);
-      } catch (const std::exception& error) {
-        report.error = error.what();
-      }
-      MainThread::post([done, report] { done(report); });
-    }).detach();
+    report(Workspace::shared().open(qUrl(url)), std::move(done));
   }
 
   bool activate(const DesktopEntry&) override { return false; }
+
+ private:
+  static QUrl qUrl(const Url& url) { return QUrl::fromEncoded(QByteArray::fromStdString(url.toString()), QUrl::StrictMode); }
+
+  // The desktop reports later, as the launcher expects of a workspace.
+  static void report(const Workspace::Result& result, std::function<void(Report)> done) {
+    Report report{std::nullopt, result.ok};
+    if (!result.ok) report.error = result.message.toStdString();
+    MainThread::post([done = std::move(done), report] { done(report); });
+  }
 };
 
 }  // namespace

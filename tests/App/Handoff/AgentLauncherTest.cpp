@@ -1,0 +1,126 @@
+#include "App/Agents/AgentLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Core/Agents/SessionLink.h"
+#include "tests/support/TempHome.h"
+
+using namespace vesk;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FakeWorkspace final : public AgentWorkspace {
+ public:
+  std::optional<DesktopEntry> handler;
+  std::vector<std::string> events;
+  std::vector<std::function<void(Report)>> launches;
+  std::vector<std::function<void(Report)>> opens;
+  Report openResult{std::nullopt, true};
+
+  std::optional<DesktopEntry> applicationForURL(const Url& url) const override {
+    (void)url;
+    return handler;
+  }
+  void yieldActivation(const DesktopEntry& app) override { events.push_back("yield " + app.id); }
+  void openApplication(const DesktopEntry& app, std::function<void(Report)> done) override {
+    events.push_back("launch " + app.id);
+    launches.push_back(std::move(done));
+  }
+  void openURL(const Url& url, std::function<void(Report)> done) override {
+    events.push_back("open " + url.toString());
+    opens.push_back(std::move(done));
+  }
+  bool activate(const DesktopEntry& app) override {
+    events.push_back("activate " + app.id);
+    return true;
+  }
+};
+
+struct AgentLauncherTest : ::testing::Test {
+  std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+  ManualScheduler scheduler;
+  void SetUp() override { AgentLauncher::setEnvironment(workspace, &scheduler); }
+  void TearDown() override { AgentLauncher::setEnvironment(nullptr, nullptr); }
+  size_t linkOpens() const {
+    return static_cast<size_t>(std::count_if(workspace->events.begin(), workspace->events.end(),
+                                             [](const std::string& e) { return e.starts_with("open "); }));
+  }
+  DesktopEntry app{"agent.desktop", "/apps/agent.desktop", "Agent", "agent %u", "", {}};
+};
+
+}  // namespace
+
+TEST_F(AgentLauncherTest, ClaudeLinkFollowsTheAppAtOnce) {
+  workspace->handler = app;
+  auto url = *SessionLink::newSessionURL(Provider::claude, "hi");
+  testing::internal::CaptureStderr();
+  AgentLauncher::openAfterActivatingApp(url, AgentLauncher::linkDelay(Provider::claude));
+  EXPECT_EQ(workspace->events, (std::vector<std::string>{"yield agent.desktop", "launch agent.desktop"}));
+  workspace->launches.at(0)({std::nullopt, true});
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(workspace->events.back(), "open claude://code/new?q=hi");
+  EXPECT_NE(log.find("Agent app activated before link: true"), std::string::npos) << log;
+}
+
+TEST_F(AgentLauncherTest, CodexLinkWaitsHalfASecondAfterTheApp) {
+  workspace->handler = app;
+  AgentLauncher::openAfterActivatingApp(*SessionLink::codexURL("t-1"), AgentLauncher::linkDelay(Provider::codex));
+  scheduler.advance(5s);
+  EXPECT_EQ(linkOpens(), 0u);  // nothing before the app reported back
+  workspace->launches.at(0)({std::nullopt, true});
+  scheduler.advance(499ms);
+  EXPECT_EQ(linkOpens(), 0u);
+  scheduler.advance(1ms);
+  EXPECT_EQ(workspace->events.back(), "open codex://threads/t-1");
+}
+
+TEST_F(AgentLauncherTest, AFailedLaunchIsLoggedAndTheLinkStillFollows) {
+  workspace->handler = app;
+  testing::internal::CaptureStderr();
+  AgentLauncher::openAfterActivatingApp(*SessionLink::codexURL("t-1"), 500ms);
+  workspace->launches.at(0)({"Could not start agent", false});
+  scheduler.advance(500ms);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Activating agent app failed: Could not start agent"), std::string::npos) << log;
+  EXPECT_NE(log.find("Agent app activated before link: false"), std::string::npos) << log;
+  EXPECT_EQ(linkOpens(), 1u);
+  EXPECT_EQ(std::count(workspace->events.begin(), workspace->events.end(), "activate agent.desktop"), 0);
+}
+
+TEST_F(AgentLauncherTest, WithoutAHandlerTheLinkGoesTheDirectWay) {
+  testing::internal::CaptureStderr();
+  AgentLauncher::openAfterActivatingApp(*SessionLink::codexURL("t-1"), 500ms);
+  EXPECT_EQ(workspace->events, (std::vector<std::string>{"open codex://threads/t-1"}));
+  workspace->opens.at(0)({"xdg-open exited with status 4", false});
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Opening agent app failed: xdg-open exited with status 4"), std::string::npos) << log;
+  EXPECT_TRUE(workspace->launches.empty());
+}
+
+TEST_F(AgentLauncherTest, CanStartSessionNeedsAnInstalledHandler) {
+  EXPECT_FALSE(AgentLauncher::canStartSession(Provider::claude));
+  EXPECT_FALSE(AgentLauncher::canStartSession(Provider::codex));
+  workspace->handler = app;
+  EXPECT_TRUE(AgentLauncher::canStartSession(Provider::codex));
+}
+
+TEST(AgentLauncherDesktop, HandlersComeFromDesktopEntries) {
+  test::TempHome home;
+  const char* saved = std::getenv("XDG_DATA_DIRS");
+  std::string savedDirs = saved ? saved : "";
+  setenv("XDG_DATA_DIRS", (home.root() / "system").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (home.root() / "etc").c_str(), 1);
+  AgentLauncher::setEnvironment(nullptr, nullptr);
+  EXPECT_FALSE(AgentLauncher::canStartSession(Provider::codex));
+  test::writeText(home.root() / "data/applications/codex-desktop.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=codex-desktop %u\n"
+                  "MimeType=x-scheme-handler/codex;\n");
+  EXPECT_TRUE(AgentLauncher::canStartSession(Provider::codex));
+  EXPECT_FALSE(AgentLauncher::canStartSession(Provider::claude));
+  if (saved) setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1);
+  else unsetenv("XDG_DATA_DIRS");
+  unsetenv("XDG_CONFIG_DIRS");
+}

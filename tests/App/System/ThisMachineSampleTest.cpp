@@ -58,6 +58,8 @@ TEST(ThisMachineSampleTest, ReportsPlausibleFiguresConsistentWithProc) {
 
   ASSERT_TRUE(reading.temperatures);  // present; its fields depend on the sensors there are
   for (auto value : {reading.temperatures->cpu, reading.temperatures->gpu, reading.temperatures->ssd}) {
-    if (value) EXPECT_TRUE(*value >= 1 && *value <= 130);
+    if (!value) continue;
+    EXPECT_GE(*value, 1);
+    EXPECT_LE(*value, 130);
   }
 }

@@ -1,4 +1,7 @@
 #include "Core/System/HardwareInfo.h"
+#include "Core/System/HardwareInfoReader.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +52,12 @@ TEST(HardwareFormatTest, FrequencyAndClusterNames) {
   EXPECT_EQ(HardwareFormat::clusterName("efficiency"), "Efficiency cores");
   EXPECT_EQ(HardwareFormat::clusterName("Super"), "Super cores");
   EXPECT_EQ(HardwareFormat::clusterName("Other"), "Other");
+}
+
+TEST(HardwareInfoReaderTest, ThisMachineAndMissingFiles) {
+  auto fixtures = std::filesystem::path(VESK_FIXTURES_DIR);
+  auto info = HardwareInfoReader::read(fixtures / "proc-vm", fixtures / "sys-vm");
+  EXPECT_EQ(info, (HardwareInfo{"AMD EPYC", {{"", 8, std::nullopt}}, std::nullopt, std::nullopt}));
+  auto nothing = HardwareInfoReader::read("/no/such/proc", "/no/such/sys");
+  EXPECT_EQ(nothing, HardwareInfo::unknown());
 }

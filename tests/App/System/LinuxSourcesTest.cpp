@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+
+#include "App/System/LinuxMonitorServices.h"
+#include "App/System/LinuxSystemSources.h"
+#include "App/System/TemperatureSensors.h"
+#include "tests/Platform/System/FakeTree.h"
+
+using namespace vesk;
+using test::FakeTree;
+
+TEST(LinuxSystemSourcesTest, TicksFoldInterruptsIntoSystemAndWaitingIntoIdle) {
+  FakeTree proc, sys;
+  // user nice system idle iowait irq softirq steal
+  proc.write("stat", "cpu  9 9 9 9\ncpu0 10 2 30 400 5 6 7 8\n");
+  LinuxSystemSources sources(proc.root(), sys.root());
+  EXPECT_EQ(sources.cpuTicks(), (std::vector<CPUTicks>{{10, 43, 413, 2}}));
+
+  // Counters past 2^32 wrap like 32-bit counters.
+  proc.write("stat", "cpu0 4294967306 0 0 0\n");
+  EXPECT_EQ(sources.cpuTicks().at(0).user, 10u);
+}
+
+TEST(LinuxSystemSourcesTest, CountersAreKeyedByDiskNameAndInterfaceIndex) {
+  FakeTree proc, sys;
+  proc.write("diskstats", " 259 0 nvme0n1 10 0 100 0 20 0 200 0 0 0 0\n");
+  sys.write("block/nvme0n1/device", "")
+      .write("class/net/wlan0/device", "")
+      .write("class/net/wlan0/type", "1\n")
+      .write("class/net/wlan0/flags", "0x1003\n")
+      .write("class/net/wlan0/ifindex", "3\n")
+      .write("class/net/wlan0/statistics/rx_bytes", "1000\n")
+      .write("class/net/wlan0/statistics/tx_bytes", "500\n");
+  LinuxSystemSources sources(proc.root(), sys.root(), sys.root());
+  auto disk = sources.diskBytes();
+  EXPECT_EQ(disk.received, (CounterMap{{"nvme0n1", 51200}}));
+  EXPECT_EQ(disk.sent, (CounterMap{{"nvme0n1", 102400}}));
+  auto network = sources.networkBytes();
+  EXPECT_EQ(network.received, (CounterMap{{"3", 1000}}));
+  EXPECT_EQ(network.totalSent(), 500u);
+  EXPECT_TRUE(sources.diskSpace());
+  EXPECT_FALSE(sources.memory());  // no meminfo in the fake tree
+  EXPECT_FALSE(sources.gpuUtilization());
+}
+
+TEST(TemperatureSensorsTest, KeySensorsNeedAPlausibleValueAtDiscovery) {
+  FakeTree sys;
+  sys.write("class/hwmon/hwmon0/name", "coretemp\n")
+      .write("class/hwmon/hwmon0/temp1_input", "0\n")  // implausible at discovery
+      .write("class/hwmon/hwmon0/temp2_input", "55000\n")
+      .write("class/hwmon/hwmon1/name", "amdgpu\n")
+      .write("class/hwmon/hwmon1/temp1_input", "131000\n")
+      .write("class/hwmon/hwmon2/name", "nvme\n")
+      .write("class/hwmon/hwmon2/temp1_input", "0\n");  // device sensors keep any value
+  TemperatureSensors sensors(sys.root());
+  ASSERT_TRUE(sensors.hasKeySensors());
+  sys.write("class/hwmon/hwmon0/temp1_input", "60000\n");
+  EXPECT_EQ(sensors.readKeySensors("Tp"), (std::vector<SensorReading>{{"Tp coretemp temp2", 55}}));
+  EXPECT_TRUE(sensors.readKeySensors("Tg").empty());
+  EXPECT_EQ(sensors.readDeviceSensors(), (std::vector<SensorReading>{{"NAND nvme temp1", 0}}));
+
+  sys.remove("class/hwmon/hwmon0");  // vanished
+  EXPECT_TRUE(sensors.readKeySensors("Tp").empty());
+
+  FakeTree empty;
+  EXPECT_FALSE(TemperatureSensors(empty.root()).hasKeySensors());
+}
+
+TEST(NetworkManagerLinkWatcherTest, UsableFromConnectedSite) {
+  struct Case {
+    unsigned state;
+    bool usable;
+  } cases[] = {{0, true}, {10, false}, {20, false}, {40, false}, {50, false}, {60, true}, {70, true}};
+  for (const Case& c : cases) EXPECT_EQ(NetworkManagerLinkWatcher::isUsable(c.state), c.usable) << c.state;
+}
+
+TEST(DBusScreenWatcherTest, ScreenSaverSignalsPutTheScreensToSleepAndWakeThem) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  DBusScreenWatcher watcher;
+  std::vector<std::string> events;
+  watcher.start([&] { events.push_back("sleep"); }, [&] { events.push_back("wake"); });
+  auto emitActive = [](bool active) {
+    auto signal = QDBusMessage::createSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+                                             "ActiveChanged");
+    signal << active;
+    QDBusConnection::sessionBus().send(signal);
+  };
+  auto waitFor = [&](size_t count) {
+    QElapsedTimer timer;
+    timer.start();
+    while (events.size() < count && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  };
+  emitActive(true);
+  waitFor(1);
+  emitActive(true);  // no change, no second event
+  emitActive(false);
+  waitFor(2);
+  EXPECT_EQ(events, (std::vector<std::string>{"sleep", "wake"}));
+  watcher.stop();
+  emitActive(true);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(events.size(), 2u);
+}

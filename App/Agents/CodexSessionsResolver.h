@@ -1,0 +1,84 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "App/Agents/CodexThreadReader.h"
+#include "Core/Sessions/CodexMainChats.h"
+#include "Platform/Log.h"
+#include "PlatformUI/Scheduler.h"
+
+namespace vesk {
+
+// Keeps CodexMainChats.json current: asks the Codex app-server (`thread/read`) about every recent
+// Codex session, stores which are main chats and runs `changed` when that set changed. Requests
+// are debounced, runs never overlap, a session settled at its current update time is not asked
+// again unless a run is forced, and a still-hidden session in its first minute is asked again
+// every 10 seconds. Main thread only.
+class CodexSessionsResolver {
+ public:
+  using Duration = std::chrono::nanoseconds;
+
+  static constexpr Duration kLeastDelay = std::chrono::milliseconds(250);
+  static constexpr Duration kSpacing = std::chrono::seconds(10);
+  static constexpr std::size_t kBatchSize = 64;
+  static constexpr double kRecheckWindowSeconds = 60;
+
+  struct Environment {
+    std::shared_ptr<CodexThreadReader> reader;  // required: the app-server, 25 seconds per batch
+    Scheduler* scheduler = nullptr;             // none = Scheduler::main(); its clock gives now
+    std::function<std::vector<AgentSession>()> loadSessions;  // none = the store's Codex sessions
+    std::function<CodexMainChats()> loadChats = CodexMainChatsStore::load;
+    std::function<void(const CodexMainChats&)> saveChats = CodexMainChatsStore::save;
+  };
+
+  CodexSessionsResolver(std::function<void()> changed, Environment environment);
+  ~CodexSessionsResolver();
+  CodexSessionsResolver(const CodexSessionsResolver&) = delete;
+  CodexSessionsResolver& operator=(const CodexSessionsResolver&) = delete;
+
+  // Schedules a refresh unless one is scheduled or running; `force` makes it ask about every
+  // candidate instead of only the unsettled ones.
+  void requestRefresh(bool force);
+  // Stops a scheduled or running refresh and forgets pending requests; what was settled stays.
+  void cancel();
+
+  bool isPending() const { return pending_.has_value(); }
+
+  // The `thread/read` params of one session: {"threadId":…,"includeTurns":false}.
+  static nlohmann::json threadReadParams(const std::string& sessionID);
+
+ private:
+  struct Run;
+  struct Pending {
+    std::unique_ptr<Scheduler::Timer> timer;
+    std::stop_source stop;
+  };
+
+  void refresh(long generation);
+  void askNextBatch(std::shared_ptr<Run> run);
+  void batchAnswered(std::shared_ptr<Run> run, CodexThreadReader::Outcome outcome);
+  void complete(const Run& run);
+  void finish(long generation);
+  void followUp();
+
+  std::function<void()> changed_;
+  Environment env_;
+  Scheduler& scheduler_;
+  Log log_{"session-metadata"};
+  std::optional<Pending> pending_;
+  std::optional<Clock::Instant> lastAttempt_;
+  std::map<std::string, Dates::Date> checked_;
+  bool needsRefresh_ = false;
+  bool forceRefresh_ = false;
+  long generation_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets late replies see we are gone
+};
+
+}  // namespace vesk

@@ -1,0 +1,80 @@
+#include "PlatformUI/Popover.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "PlatformUI/StatusItem.h"
+
+namespace vesk {
+
+Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), clock_(std::move(clock)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& available) {
+  const int centredX = anchor.left() + (anchor.width() - size.width()) / 2;
+  const int centredY = anchor.top() + (anchor.height() - size.height()) / 2;
+  QPoint position;
+  if (anchor.right() < available.left()) {  // panel on the left
+    position = {anchor.right() + 1 + kGap, centredY};
+  } else if (anchor.left() > available.right()) {  // panel on the right
+    position = {anchor.left() - kGap - size.width(), centredY};
+  } else {
+    const bool below = anchor.center().y() < available.center().y();
+    position = {centredX, below ? anchor.bottom() + 1 + kGap : anchor.top() - kGap - size.height()};
+  }
+  // Clamp; a popup larger than the area keeps its top-left corner visible.
+  position.setX(std::max(available.left(), std::min(position.x(), available.right() + 1 - size.width())));
+  position.setY(std::max(available.top(), std::min(position.y(), available.bottom() + 1 - size.height())));
+  return position;
+}
+
+void Popover::setContent(QWidget* content) {
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = content;
+  if (content) layout()->addWidget(content);
+}
+
+void Popover::toggle(const StatusItem& item) { toggle(item.geometry()); }
+
+void Popover::toggle(std::optional<QRect> anchor) {
+  if (isVisible()) {
+    hide();
+    return;
+  }
+  if (hiddenAt_ && clock_->monotonic() - *hiddenAt_ < kReopenGuard) return;
+  showAnchored(anchor);
+}
+
+void Popover::showAnchored(std::optional<QRect> anchor) {
+  const QRect area = anchor.value_or(QRect(QCursor::pos(), QSize(1, 1)));
+  QScreen* screen = QGuiApplication::screenAt(area.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  adjustSize();
+  const QRect available = screen ? screen->availableGeometry() : QRect(area.topLeft(), size());
+  move(placement(area, size(), available));
+  show();
+  raise();
+  activateWindow();
+}
+
+void Popover::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  emit opened();
+}
+
+void Popover::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  hiddenAt_ = clock_->monotonic();
+  emit closed();
+}
+
+}  // namespace vesk

@@ -1,0 +1,70 @@
+#include "PlatformUI/Popover.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "PlatformUI/RecordingStatusItem.h"
+#include "tests/support/QtTestApp.h"
+
+using namespace vesk;
+using namespace std::chrono_literals;
+
+TEST(Popover, Placement) {
+  const QRect screen(0, 0, 1280, 800);
+  const QSize popup(300, 200);
+  const int gap = Popover::kGap;
+  struct Case {
+    const char* what;
+    QRect anchor;
+    QRect available;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"top panel: below, centred", {600, 0, 24, 24}, {0, 24, 1280, 776}, {612 - 150, 24 + gap}},
+      {"top panel, right corner: clamped", {1250, 0, 24, 24}, {0, 24, 1280, 776}, {1280 - 300, 24 + gap}},
+      {"top panel, left corner: clamped", {2, 0, 24, 24}, {0, 24, 1280, 776}, {0, 24 + gap}},
+      {"bottom panel: above", {600, 776, 24, 24}, {0, 0, 1280, 776}, {612 - 150, 776 - gap - 200}},
+      {"left panel: beside", {0, 400, 32, 24}, {32, 0, 1248, 800}, {32 + gap, 412 - 100}},
+      {"right panel: beside", {1248, 780, 32, 24}, {0, 0, 1248, 800}, {1248 - gap - 300, 800 - 200}},
+      {"pointer in the middle of the screen", {640, 300, 1, 1}, screen, {640 - 149, 301 + gap}},
+      {"popup taller than the area", {600, 0, 24, 24}, {0, 24, 1280, 150}, {462, 24}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Popover::placement(c.anchor, popup, c.available), c.expected) << c.what;
+}
+
+TEST(Popover, OpensAtTheItemOrThePointerAndTogglesShut) {
+  test::qtApp();
+  auto clock = std::make_shared<ManualClock>();
+  Popover popover(nullptr, clock);
+  auto* label = new QLabel("Memory");
+  label->setFixedSize(200, 100);
+  popover.setContent(label);
+  int opened = 0, closed = 0;
+  QObject::connect(&popover, &Popover::opened, [&] { ++opened; });
+  QObject::connect(&popover, &Popover::closed, [&] { ++closed; });
+
+  RecordingStatusItem item;
+  item.placedAt = QRect(400, 0, 24, 24);
+  popover.toggle(item);
+  ASSERT_TRUE(popover.isVisible());
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(popover.pos(), Popover::placement(*item.placedAt, popover.size(), available));
+  EXPECT_EQ(opened, 1);
+
+  popover.toggle(item);
+  EXPECT_FALSE(popover.isVisible());
+  EXPECT_EQ(closed, 1);
+
+  // The click that closed it (outside the popup, on the item) arrives right after: no reopening.
+  popover.toggle(item);
+  EXPECT_FALSE(popover.isVisible());
+  clock->advance(Popover::kReopenGuard);
+  item.placedAt.reset();  // the desktop does not say where the item is: at the pointer
+  popover.toggle(item);
+  EXPECT_TRUE(popover.isVisible());
+  EXPECT_TRUE(available.contains(popover.geometry()));
+  popover.hide();
+}

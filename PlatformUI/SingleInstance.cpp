@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QUrl>
 
 #include "Platform/Log.h"
 
@@ -53,6 +54,15 @@ bool SingleInstance::forward(const QStringList& urls) {
   if (reply.type() == QDBusMessage::ReplyMessage) return true;
   log().error("The running Vesk did not take the link: " + reply.errorMessage().toStdString());
   return false;
+}
+
+QStringList SingleInstance::launchUrls(const QStringList& arguments) {
+  QStringList urls;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QUrl url(arguments[i], QUrl::StrictMode);
+    if (url.isValid() && url.scheme().size() > 1 && !url.isRelative()) urls << arguments[i];
+  }
+  return urls;
 }
 
 void SingleInstance::Open(const QStringList& urls) {

@@ -35,6 +35,9 @@ class SingleInstance : public QObject {
 
   // Claims the name or hands `urls` to its owner (an empty list just wakes it).
   Role start(const QStringList& urls);
+  // The links among a launch's arguments (QApplication::arguments(), program first): every
+  // later argument that starts with a URL scheme; anything else is left out.
+  static QStringList launchUrls(const QStringList& arguments);
 
   Role role() const { return role_; }
 

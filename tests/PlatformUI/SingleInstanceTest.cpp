@@ -53,3 +53,10 @@ TEST(SingleInstance, APeerCannotFloodThePrimary) {
   EXPECT_EQ(received.size(), SingleInstance::kMaxUrls);
   EXPECT_EQ(received[1], "vesk://1");
 }
+
+TEST(SingleInstance, LaunchUrlsAreTheArgumentsWithAScheme) {
+  EXPECT_EQ(SingleInstance::launchUrls({"vesk", "vesk://usage", "--verbose", "notes.txt", "C:x", "https://x.y/z"}),
+            (QStringList{"vesk://usage", "https://x.y/z"}));
+  EXPECT_TRUE(SingleInstance::launchUrls({"vesk"}).isEmpty());
+  EXPECT_TRUE(SingleInstance::launchUrls({}).isEmpty());
+}

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryFile>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -61,8 +62,16 @@ class PrivateBus {
  public:
   PrivateBus() {
     qtApp();
+    // No service directories: nothing installed on the machine gets activated on this bus.
+    config_.open();
+    config_.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>)");
+    config_.flush();
     daemon_.setProgram("dbus-daemon");
-    daemon_.setArguments({"--session", "--nofork", "--print-address"});
+    daemon_.setArguments({"--config-file=" + config_.fileName(), "--nofork", "--print-address"});
     daemon_.start();
     if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
       throw std::runtime_error("dbus-daemon did not start");
@@ -108,6 +117,7 @@ class PrivateBus {
     static int value = 0;
     return value;
   }
+  QTemporaryFile config_;
   QProcess daemon_;
   QString address_;
   QString name_;

@@ -21,7 +21,8 @@ bool TrayHost::isAvailable() { return probe_(); }
 void TrayHost::waitForHost() {
   if (timer_) return;
   if (!waitingSince_) waitingSince_ = scheduler_.clock().continuous();
-  timer_ = scheduler_.schedule(kPollInterval, std::chrono::milliseconds(500), [this] { poll(); });
+  const std::chrono::seconds interval = reportedMissing_ ? kSlowPollInterval : kPollInterval;
+  timer_ = scheduler_.schedule(interval, interval / 4, [this] { poll(); });
 }
 
 void TrayHost::poll() {

@@ -17,6 +17,7 @@ class TrayHost : public QObject {
   using Probe = std::function<bool()>;
   static constexpr std::chrono::seconds kPollInterval{2};
   static constexpr std::chrono::seconds kMissingAfter{10};
+  static constexpr std::chrono::seconds kSlowPollInterval{10};  // once reported missing
 
   explicit TrayHost(Scheduler& scheduler, Probe probe, QObject* parent = nullptr);
   ~TrayHost() override;

@@ -71,8 +71,10 @@ TEST(TrayStatusItem, WaitsForATrayHostAndTellsOnceWhenThereIsNone) {
   EXPECT_EQ(missing, 1);
   EXPECT_EQ(scheduler.pendingCount(), 1u);  // one poller however many items wait
 
+  EXPECT_EQ(scheduler.requests().back().delay, std::chrono::nanoseconds(TrayHost::kSlowPollInterval));  // polls slower now
+
   hostUp = true;
-  scheduler.advance(TrayHost::kPollInterval);
+  scheduler.advance(TrayHost::kSlowPollInterval);
   EXPECT_TRUE(first.isShown());
   EXPECT_TRUE(second.isShown());
   EXPECT_EQ(scheduler.pendingCount(), 0u);  // found: polling stops

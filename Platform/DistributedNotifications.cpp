@@ -1,8 +1,9 @@
 #include "Platform/DistributedNotifications.h"
 
-#include <systemd/sd-bus.h>
 
 #include <cstdlib>
+
+#include "Platform/SystemdLibrary.h"
 
 namespace vesk::DistributedNotifications {
 
@@ -21,23 +22,25 @@ bool emitSignal(const char* objectPath, const char* interface, const std::string
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if ((!address || !*address) && (!runtime || !*runtime)) return false;
 
+  const SystemdLibrary::Functions* sd = SystemdLibrary::functions();
+  if (!sd) return false;
   sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return false;
+  if (sd->busOpenUser(&bus) < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + budget;
-  bool sent = (argument ? sd_bus_emit_signal(bus, objectPath, interface, member.c_str(), "s", argument->c_str())
-                        : sd_bus_emit_signal(bus, objectPath, interface, member.c_str(), nullptr)) >= 0;
+  bool sent = (argument ? sd->busEmitSignal(bus, objectPath, interface, member.c_str(), "s", argument->c_str())
+                        : sd->busEmitSignal(bus, objectPath, interface, member.c_str(), nullptr)) >= 0;
   // Drive the connection ourselves so a stuck bus cannot hold us past the budget.
   while (sent) {
-    int processed = sd_bus_process(bus, nullptr);
+    int processed = sd->busProcess(bus, nullptr);
     if (processed < 0) { sent = false; break; }
     uint64_t queued = 0;
-    if (sd_bus_get_n_queued_write(bus, &queued) >= 0 && queued == 0 && processed == 0) break;
+    if (sd->busGetQueuedWrites(bus, &queued) >= 0 && queued == 0 && processed == 0) break;
     if (processed > 0) continue;
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) { sent = false; break; }
-    if (sd_bus_wait(bus, static_cast<uint64_t>(left.count())) < 0) { sent = false; break; }
+    if (sd->busWait(bus, static_cast<uint64_t>(left.count())) < 0) { sent = false; break; }
   }
-  sd_bus_close_unref(bus);  // no flush: that could block past the budget
+  sd->busCloseUnref(bus);  // no flush: that could block past the budget
   return sent;
 }
 

@@ -1,22 +1,33 @@
 #include "Platform/Log.h"
 
 #include <syslog.h>
-#include <systemd/sd-journal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "Platform/Paths.h"
+#include "Platform/SystemdLibrary.h"
 
 namespace vesk {
 namespace {
 
+std::atomic<bool> stderrFallback{true};
+
+bool stderrForced() {
+  static const bool forced = [] {
+    const char* value = std::getenv("VESK_LOG_STDERR");
+    return value && std::strcmp(value, "1") == 0;
+  }();
+  return forced;
+}
+
 bool journalAvailable() {
   static const bool available = [] {
-    if (const char* forced = std::getenv("VESK_LOG_STDERR"); forced && std::strcmp(forced, "1") == 0) return false;
+    if (stderrForced()) return false;
     std::error_code error;
     return std::filesystem::exists("/run/systemd/journal/socket", error);
   }();
@@ -49,18 +60,22 @@ void Log::info(std::string_view message) const { write(LOG_INFO, message); }
 void Log::notice(std::string_view message) const { write(LOG_NOTICE, message); }
 void Log::error(std::string_view message) const { write(LOG_ERR, message); }
 
+void Log::setStderrFallback(bool enabled) { stderrFallback.store(enabled, std::memory_order_relaxed); }
+
 std::string Log::secret(std::string_view value) {
   return revealsPrivate() ? std::string(value) : std::string("<private>");
 }
 
 void Log::write(int priority, std::string_view message) const {
   const int length = static_cast<int>(message.size());
-  if (journalAvailable()) {
-    sd_journal_send("MESSAGE=%.*s", length, message.data(), "PRIORITY=%i", priority,
+  const SystemdLibrary::Functions* systemd = journalAvailable() ? SystemdLibrary::functions() : nullptr;
+  if (systemd) {
+    systemd->journalSend("MESSAGE=%.*s", length, message.data(), "PRIORITY=%i", priority,
                     "SYSLOG_IDENTIFIER=vesk", "VESK_SUBSYSTEM=%s", Paths::kBundleId,
                     "VESK_CATEGORY=%s", category_.c_str(), nullptr);
     return;
   }
+  if (!stderrFallback.load(std::memory_order_relaxed) && !stderrForced()) return;
   if (priority == LOG_DEBUG && !std::getenv("VESK_LOG_DEBUG")) return;
   std::fprintf(stderr, "[%s:%s] %s: %.*s\n", Paths::kBundleId, category_.c_str(), levelName(priority),
                length, message.data());

@@ -17,6 +17,9 @@ class Log {
   void error(std::string_view message) const;
 
   static std::string secret(std::string_view value);
+  // Programs whose standard error belongs to someone else (vesk-hook runs inside the agents)
+  // turn the stderr fallback off; VESK_LOG_STDERR=1 still forces it, for debugging and tests.
+  static void setStderrFallback(bool enabled);
   const std::string& category() const { return category_; }
 
  private:

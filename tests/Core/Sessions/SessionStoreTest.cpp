@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Paths.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -121,14 +122,14 @@ TEST(SessionStore, UpsertFailureKeepsThePreviousFile) {
   test::TempHome home;
   auto record = session(Provider::claude, "s", AgentSession::State::running, 100);
   SessionStore::apply(SessionTransition::upsert(record), Provider::claude, "s");
-  fs::permissions(sessionsDir(), fs::perms::owner_read | fs::perms::owner_exec);
   auto changed = record;
   changed.state = AgentSession::State::done;
-  if (::geteuid() != 0) {
-    EXPECT_ANY_THROW(SessionStore::apply(SessionTransition::upsert(changed), Provider::claude, "s"));
-    EXPECT_EQ(SessionStore::load(Provider::claude, "s"), record);
+  {
+    test::FileSizeLimit tiny(16);
+    EXPECT_THROW(SessionStore::apply(SessionTransition::upsert(changed), Provider::claude, "s"), std::system_error);
   }
-  fs::permissions(sessionsDir(), fs::perms::owner_all);
+  EXPECT_EQ(SessionStore::load(Provider::claude, "s"), record);
+  EXPECT_EQ(std::distance(fs::directory_iterator(sessionsDir()), fs::directory_iterator()), 1);  // no temporary left
 }
 
 TEST(SessionStore, PruneAtTheLimits) {

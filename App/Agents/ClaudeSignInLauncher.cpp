@@ -49,7 +49,7 @@ fs::path writeScript(const std::string& claudePath, const fs::path& temporaryRoo
 }
 
 pid_t startTerminal(const fs::path& script, const char* terminalVariable, const std::string& searchPath) {
-  const auto folders = AgentDetection::commandFolders(Paths::home(), searchPath);
+  const auto folders = AgentDetection::searchFolders(searchPath);
   for (const auto& command : terminalCommands(script.string(), terminalVariable)) {
     // $TERMINAL may name a path of its own; every other name is looked up in the search path.
     std::vector<std::string> candidates;

@@ -24,16 +24,23 @@ std::string searchPath() {
   return value ? value : "";
 }
 
-std::vector<std::string> commandFolders(const std::filesystem::path& home, std::string_view searchPath) {
-  std::vector<std::string> folders{(home / ".local/bin").string()};
-  folders.insert(folders.end(), kBinaryDirectories.begin(), kBinaryDirectories.end());
+std::vector<std::string> searchFolders(std::string_view searchPath) {
+  std::vector<std::string> folders;
   while (!searchPath.empty()) {
     const auto colon = searchPath.find(':');
     std::string folder(searchPath.substr(0, colon));
     searchPath = colon == std::string_view::npos ? std::string_view() : searchPath.substr(colon + 1);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    // Relative entries would depend on the working folder; they are never trusted.
     if (folder.empty() || folder.front() != '/') continue;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
+std::vector<std::string> commandFolders(const std::filesystem::path& home, std::string_view searchPath) {
+  std::vector<std::string> folders{(home / ".local/bin").string()};
+  folders.insert(folders.end(), kBinaryDirectories.begin(), kBinaryDirectories.end());
+  for (auto& folder : searchFolders(searchPath)) {
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
   }
   return folders;

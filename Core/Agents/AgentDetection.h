@@ -21,7 +21,11 @@ inline constexpr std::array<std::string_view, 2> kBinaryDirectories{"/usr/local/
 // $PATH of this process ("" when unset).
 std::string searchPath();
 
-// home/.local/bin, the binary directories, then the absolute folders of `searchPath` not yet listed.
+// The absolute folders of a $PATH value, in order, without repeats (relative entries would depend
+// on the working folder and are never used).
+std::vector<std::string> searchFolders(std::string_view searchPath);
+
+// home/.local/bin, the binary directories, then the search folders not yet listed.
 std::vector<std::string> commandFolders(const std::filesystem::path& home, std::string_view searchPath);
 
 std::vector<std::string> codexExecutableCandidates(const std::filesystem::path& home, std::string_view searchPath);

@@ -11,6 +11,7 @@
 #include "Platform/Paths.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DBusSignalListener.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -155,6 +156,8 @@ TEST_F(HookProgram, LinksNeitherQtNorIcu) {
 }
 
 TEST_F(HookProgram, AnnouncesChangesOnTheSessionBus) {
+  test::PrivateSessionBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not installed";
   test::DBusSignalListener sessions("sessionsChanged");
   test::DBusSignalListener limits("claudeLimitsChanged");
   if (!sessions.connected()) GTEST_SKIP() << "no D-Bus session bus";

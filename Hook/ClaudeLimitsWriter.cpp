@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/JsonFile.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 
 namespace vesk {
@@ -29,7 +29,7 @@ bool store(const ClaudeLimits& limits) {
   const auto file = fileURL();
   if (!file) return false;
   try {
-    JsonFile::write(*file, nlohmann::json(limits), 0600);
+    AtomicFile::write(*file, nlohmann::json(limits).dump(), 0600, /*durable=*/false);
   } catch (const std::exception& error) {
     Log("claude").error(std::string("Claude limits write failed: ") + error.what());
     return false;

@@ -22,7 +22,7 @@ struct Fd {
 
 }  // namespace
 
-void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode, bool durable) {
   std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   Fd file{mkostemp(pattern.data(), O_CLOEXEC)};
   if (file.fd < 0) fail("cannot create temporary file for", target);
@@ -41,7 +41,7 @@ void write(const std::filesystem::path& target, std::string_view bytes, mode_t m
     cursor += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (fsync(file.fd) != 0) { int e = errno; cleanUp(); errno = e; fail("cannot sync", target); }
+  if (durable && fsync(file.fd) != 0) { int e = errno; cleanUp(); errno = e; fail("cannot sync", target); }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) { int e = errno; cleanUp(); errno = e; fail("cannot replace", target); }
 }
 

@@ -12,7 +12,10 @@ namespace vesk::AtomicFile {
 // Writes `bytes` to a temporary file beside `target`, gives it `mode`, syncs it and renames it
 // over `target`, so readers see either the old or the new file whole and never a file with a
 // looser mode. Throws std::system_error on failure; the target is then untouched.
-void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0600);
+// `durable` = false skips the sync: for small files rewritten all the time whose loss in a power
+// cut is harmless (vesk-hook's session records and limits), where the sync would cost more than
+// the whole run. The rename still keeps them whole.
+void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0600, bool durable = true);
 
 // Whether a read may go through a symbolic link in the last path component.
 enum class Links { follow, refuse };

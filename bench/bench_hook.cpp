@@ -33,7 +33,13 @@ struct Sandbox {
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     const fs::path transcript = root / "home/.claude/projects/-work-proj/s-1.jsonl";
     fs::create_directories(transcript.parent_path());
-    write(transcript, "{\"type\":\"custom-title\",\"customTitle\":\"Bench session\"}\n");
+    // A working session's transcript: a title, then a few hundred kilobytes of conversation.
+    std::string lines = "{\"type\":\"custom-title\",\"customTitle\":\"Bench session\"}\n";
+    for (int i = 0; i < 400; ++i) {
+      lines += R"({"type":"assistant","sessionId":"s-1","message":{"role":"assistant","content":[{"type":"text","text":")" +
+               std::string(900, 'x') + "\"}]}}\n";
+    }
+    write(transcript, lines);
     statusLineInput = root / "statusline.json";
     write(statusLineInput,
           R"({"hook_event_name":"Status","session_id":"s-1","transcript_path":")" + transcript.string() +

@@ -93,7 +93,7 @@ void apply(const SessionTransition& transition, Provider provider, std::string_v
     return;
   }
   Paths::createPrivateDirectory(*folder, 0700);
-  AtomicFile::write(file, encode(*transition.session), 0600);
+  AtomicFile::write(file, encode(*transition.session), 0600, /*durable=*/false);
 }
 
 void prune(Dates::Date now) {

@@ -82,14 +82,15 @@ std::optional<std::string> readTail(const fs::path& file) {
   return tail;
 }
 
-std::optional<nlohmann::json> lastRecord(std::string_view bytes, const std::function<bool(const nlohmann::json&)>& matches) {
+std::optional<nlohmann::json> lastRecord(std::string_view bytes, const std::function<bool(const nlohmann::json&)>& matches,
+                                         std::string_view mustContain) {
   std::size_t end = bytes.size();
   while (end > 0) {
     const std::size_t newline = bytes.rfind('\n', end - 1);
     const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
     const std::string_view line = bytes.substr(begin, end - begin);
     end = newline == std::string_view::npos ? 0 : newline;
-    if (line.empty()) continue;
+    if (line.empty() || line.find(mustContain) == std::string_view::npos) continue;
     auto json = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
     if (json.is_object() && matches(json)) return json;
   }
@@ -97,13 +98,15 @@ std::optional<nlohmann::json> lastRecord(std::string_view bytes, const std::func
 }
 
 std::optional<std::string> codexTitle(std::string_view indexTail, std::string_view sessionID) {
-  return titleMember(lastRecord(indexTail, [&](const nlohmann::json& line) { return stringMemberEquals(line, "id", sessionID); }),
-                     "thread_name");
+  return titleMember(
+      lastRecord(indexTail, [&](const nlohmann::json& line) { return stringMemberEquals(line, "id", sessionID); }, sessionID),
+      "thread_name");
 }
 
 std::optional<std::string> claudeTitle(std::string_view transcriptTail) {
   return titleMember(
-      lastRecord(transcriptTail, [](const nlohmann::json& line) { return stringMemberEquals(line, "type", "custom-title"); }),
+      lastRecord(transcriptTail, [](const nlohmann::json& line) { return stringMemberEquals(line, "type", "custom-title"); },
+                 "custom-title"),
       "customTitle");
 }
 

@@ -27,8 +27,11 @@ std::optional<std::filesystem::path> allowedClaudeTranscript(std::string_view pa
 // The last kTailBytes of the file, or all of it when shorter; none when unreadable or empty.
 std::optional<std::string> readTail(const std::filesystem::path& file);
 
-// The last line that is a JSON object satisfying `matches`.
-std::optional<nlohmann::json> lastRecord(std::string_view bytes, const std::function<bool(const nlohmann::json&)>& matches);
+// The last line that is a JSON object satisfying `matches`. Lines without `mustContain` are
+// passed over unparsed: agents write these values as plain JSON text, and a transcript tail is
+// mostly lines that cannot match.
+std::optional<nlohmann::json> lastRecord(std::string_view bytes, const std::function<bool(const nlohmann::json&)>& matches,
+                                         std::string_view mustContain = {});
 
 std::optional<std::string> codexTitle(std::string_view indexTail, std::string_view sessionID);
 std::optional<std::string> claudeTitle(std::string_view transcriptTail);

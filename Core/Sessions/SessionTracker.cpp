@@ -51,13 +51,13 @@ SessionTransition transition(const HookEvent& event, Provider provider, const st
     return SessionTransition::upsert(std::move(record));
   };
   const std::string& name = event.name;
-  const std::optional<State> state = existing ? std::optional(existing->state) : std::nullopt;
+  const auto is = [&](State state) { return existing && existing->state == state; };
 
-  if (name == "SessionStart") return state == State::done ? SessionTransition::remove() : SessionTransition::ignore();
+  if (name == "SessionStart") return is(State::done) ? SessionTransition::remove() : SessionTransition::ignore();
   if (name == "UserPromptSubmit") return upsert(State::running, true);
-  if (name == "PostToolUse") return state == State::waiting ? upsert(State::running, false) : SessionTransition::ignore();
+  if (name == "PostToolUse") return is(State::waiting) ? upsert(State::running, false) : SessionTransition::ignore();
   if (name == "Notification" || name == "PermissionRequest") {
-    return state == State::done ? SessionTransition::ignore() : upsert(State::waiting, false);
+    return is(State::done) ? SessionTransition::ignore() : upsert(State::waiting, false);
   }
   if (name == "Stop") return upsert(State::done, false);
   if (name == "Interrupt" || name == "SessionEnd") return SessionTransition::remove();

@@ -13,13 +13,7 @@ namespace {
 constexpr std::size_t kMaxBytes = 1u << 20;
 }
 
-std::optional<std::filesystem::path> fileURL() {
-  try {
-    return Paths::sharedContainer() / kFileName;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
+std::optional<std::filesystem::path> fileURL() { return Paths::sharedContainerPath() / kFileName; }
 
 void save(const std::optional<nlohmann::json>& entry) {
   auto file = fileURL();
@@ -28,6 +22,7 @@ void save(const std::optional<nlohmann::json>& entry) {
     ::unlink(file->c_str());
     return;
   }
+  Paths::sharedContainer();  // the app may save before anything else made the container
   // nlohmann sorts object keys; "/" only ever occurs inside strings, so escaping every one is safe.
   std::string compact = entry->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string escaped;

@@ -10,7 +10,7 @@ namespace vesk::StatusLineChain {
 
 inline constexpr const char* kFileName = "claude-statusline-previous.json";
 
-// <shared container>/claude-statusline-previous.json; none without a container.
+// <shared container>/claude-statusline-previous.json. Reading it never creates the container.
 std::optional<std::filesystem::path> fileURL();
 
 // With an entry: writes it compactly, keys sorted, "/" escaped, atomically (throws

@@ -113,6 +113,9 @@ TEST_F(HookProgram, HundredsOfConcurrentEventsLeaveOneValidRecord) {
 }
 
 TEST_F(HookProgram, StatusLinePrintsSummaryAndStoresLimits) {
+  EXPECT_EQ(test::runHook({"statusline"}, "not json").out, "\n");
+  EXPECT_FALSE(fs::exists(Paths::sharedContainerPath()));  // nothing to store, nothing created
+
   const std::string input = R"({"model":{"display_name":"Opus"},"rate_limits":{
       "five_hour":{"used_percentage":12.5,"resets_at":1900000000},"seven_day":{"used_percentage":40}}})";
   auto run = test::runHook({"statusline"}, input);
@@ -122,7 +125,6 @@ TEST_F(HookProgram, StatusLinePrintsSummaryAndStoresLimits) {
   EXPECT_EQ(stored["fiveHour"]["usedPercent"], 12.5);
   EXPECT_FALSE(stored["sevenDay"].contains("resetsAt"));
 
-  EXPECT_EQ(test::runHook({"statusline"}, "not json").out, "\n");
 }
 
 TEST_F(HookProgram, StatusLineChainsThePreviousCommand) {

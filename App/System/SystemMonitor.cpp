@@ -81,6 +81,9 @@ SystemMonitor::SystemMonitor(Defaults& defaults, Services services, QObject* par
                    }) {
 }
 
+SystemMonitor::SystemMonitor(Defaults& defaults, QObject* parent)
+    : SystemMonitor(defaults, linuxServices(), parent) {}
+
 SystemMonitor::~SystemMonitor() { stop(); }
 
 SystemMonitor::Services SystemMonitor::linuxServices() {

@@ -41,6 +41,8 @@ class SystemMonitor : public QObject {
 
   // Reads the metric choice and order from `defaults`; writes nothing and starts nothing.
   SystemMonitor(Defaults& defaults, Services services, QObject* parent = nullptr);
+  // With the machine's own services (linuxServices()).
+  explicit SystemMonitor(Defaults& defaults, QObject* parent = nullptr);
   // The machine's own sampler, desktop services and the main scheduler.
   static Services linuxServices();
   ~SystemMonitor() override;

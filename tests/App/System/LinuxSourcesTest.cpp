@@ -7,8 +7,10 @@
 
 #include "App/System/LinuxMonitorServices.h"
 #include "App/System/LinuxSystemSources.h"
+#include "App/System/SystemMonitor.h"
 #include "App/System/TemperatureSensors.h"
 #include "tests/Platform/System/FakeTree.h"
+#include "tests/support/TempHome.h"
 
 using namespace vesk;
 using test::FakeTree;
@@ -108,4 +110,27 @@ TEST(DBusScreenWatcherTest, ScreenSaverSignalsPutTheScreensToSleepAndWakeThem) {
   emitActive(true);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_EQ(events.size(), 2u);
+}
+
+// The whole chain on this machine: the queue samples off the main thread and the reading
+// arrives through the event loop.
+TEST(SystemMonitorOnThisMachineTest, PublishesAReadingFromTheSamplerQueue) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  test::TempHome home;
+  Defaults defaults(home.root() / "defaults.json");
+  SystemMonitor monitor(defaults);
+  monitor.start();
+  QElapsedTimer timer;
+  timer.start();
+  while (!monitor.reading() && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(monitor.reading());
+  EXPECT_TRUE(monitor.reading()->memory);
+  EXPECT_TRUE(monitor.reading()->disk);
+  EXPECT_FALSE(monitor.reading()->cpu);  // the first sample has no previous ticks
+  EXPECT_EQ(monitor.history().count(SystemMetric::memory), 1u);
+  monitor.stop();
 }

@@ -4,19 +4,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <algorithm>
+
+#include "Platform/System/KernelFiles.h"
 
 namespace vesk {
 namespace {
 
-std::optional<std::uint64_t> unsignedNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data()) return std::nullopt;
-  return value;
-}
+std::optional<std::uint64_t> unsignedNumber(std::string_view text) { return KernelFiles::parseUnsigned(text); }
 
 std::string_view nextToken(std::string_view& text) {
   const auto start = text.find_first_not_of(" \t\n");
@@ -29,17 +26,6 @@ std::string_view nextToken(std::string_view& text) {
   const auto token = text.substr(0, end);
   text.remove_prefix(end == std::string_view::npos ? text.size() : end);
   return token;
-}
-
-// Calls `line` for every line of `text`.
-template <class Visit>
-void eachLine(std::string_view text, Visit line) {
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    line(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
 }
 
 std::string_view valueAfter(std::string_view line, std::string_view key) {
@@ -144,7 +130,7 @@ std::optional<std::uint64_t> ProcReader::parseStatmResidentPages(std::string_vie
 
 std::optional<ProcReader::IOBytes> ProcReader::parseIO(std::string_view text) {
   std::optional<std::uint64_t> read, written;
-  eachLine(text, [&](std::string_view line) {
+  KernelFiles::forEachLine(text, [&](std::string_view line) {
     if (line.starts_with("read_bytes:")) read = unsignedNumber(valueAfter(line, "read_bytes:"));
     else if (line.starts_with("write_bytes:")) written = unsignedNumber(valueAfter(line, "write_bytes:"));
   });
@@ -155,7 +141,7 @@ std::optional<ProcReader::IOBytes> ProcReader::parseIO(std::string_view text) {
 std::optional<ProcReader::DrmClient> ProcReader::parseDrmFdinfo(std::string_view text) {
   DrmClient client;
   bool isDrm = false;
-  eachLine(text, [&](std::string_view line) {
+  KernelFiles::forEachLine(text, [&](std::string_view line) {
     if (line.starts_with("drm-client-id:")) {
       client.clientId = std::string(valueAfter(line, "drm-client-id:"));
       isDrm = !client.clientId.empty();

@@ -1,0 +1,119 @@
+#include "App/System/NetworkProbe.h"
+
+#include <condition_variable>
+
+#include "Platform/Defaults.h"
+#include "Platform/Http/HttpClient.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/System/TcpConnect.h"
+#include "PlatformUI/MainThread.h"
+
+namespace vesk {
+namespace {
+
+constexpr auto kConnectTimeout = std::chrono::seconds(2);
+constexpr auto kPause = std::chrono::milliseconds(150);
+constexpr auto kFetchTimeout = std::chrono::seconds(5);
+constexpr auto kCacheLifetime = std::chrono::seconds(600);
+
+void realSleep(std::chrono::nanoseconds duration, std::stop_token stop) {
+  std::mutex lock;
+  std::condition_variable_any wake;
+  std::unique_lock guard(lock);
+  wake.wait_for(guard, stop, duration, [] { return false; });
+}
+
+std::optional<std::string> realFetch(const std::string& url, std::chrono::milliseconds timeout, std::stop_token stop) {
+  try {
+    Http::Request request{.url = url, .timeout = timeout, .connectTimeout = timeout, .maxResponseBytes = 4096};
+    auto response = Http::perform(request, stop);
+    if (response.status != 200) return std::nullopt;
+    return std::move(response.body);
+  } catch (const Http::Error&) {
+    return std::nullopt;
+  }
+}
+
+std::string trimmed(const std::string& text) {
+  constexpr const char* kSpace = " \t\n\r\v\f";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+}  // namespace
+
+NetworkProbe& NetworkProbe::shared() {
+  static NetworkProbe probe({}, &Defaults::standard());
+  return probe;
+}
+
+NetworkProbe::NetworkProbe(Dependencies dependencies, Defaults* defaults)
+    : dependencies_(std::move(dependencies)),
+      latencyQueue_(std::make_unique<SerialQueue>("app.halvendrik.Vesk.latency")),
+      addressQueue_(std::make_unique<SerialQueue>("app.halvendrik.Vesk.public-ip")) {
+  if (!dependencies_.connect) dependencies_.connect = TcpConnect::timedConnect;
+  if (!dependencies_.fetch) dependencies_.fetch = realFetch;
+  if (!dependencies_.sleep) dependencies_.sleep = realSleep;
+  if (!dependencies_.clock) dependencies_.clock = Clock::shared();
+  if (!dependencies_.latencyHost) {
+    dependencies_.latencyHost = [defaults] {
+      const auto host = defaults ? defaults->stringValue(kLatencyHostKey) : std::nullopt;
+      // A name would add a lookup to every timed connect: numeric addresses only.
+      return host && TcpConnect::isNumericAddress(*host) ? *host : std::string(kDefaultLatencyHost);
+    };
+  }
+  if (!dependencies_.publicIPURL) {
+    dependencies_.publicIPURL = [defaults] {
+      const auto url = defaults ? defaults->stringValue(kPublicIPURLKey) : std::nullopt;
+      // The address is fetched over HTTPS only.
+      return url && url->starts_with("https://") ? *url : std::string(kDefaultPublicIPURL);
+    };
+  }
+}
+
+NetworkProbe::~NetworkProbe() = default;
+
+std::string NetworkProbe::latencyHost() const { return dependencies_.latencyHost(); }
+
+std::optional<LatencyMath::Summary> NetworkProbe::latency(int samples, std::stop_token stop) {
+  std::vector<double> times;
+  const std::string host = latencyHost();
+  for (int attempt = 0; attempt < samples && !stop.stop_requested(); ++attempt) {
+    if (const auto ms = dependencies_.connect(host, kLatencyPort, kConnectTimeout, stop)) times.push_back(*ms);
+    dependencies_.sleep(kPause, stop);
+  }
+  return LatencyMath::summary(times);
+}
+
+std::optional<std::string> NetworkProbe::publicIPAddress(std::stop_token stop) {
+  {
+    std::lock_guard guard(lock_);
+    if (publicIP_ && dependencies_.clock->now() - publicIP_->first < kCacheLifetime) return publicIP_->second;
+  }
+  const auto body = dependencies_.fetch(dependencies_.publicIPURL(), kFetchTimeout, stop);
+  std::lock_guard guard(lock_);
+  auto cached = publicIP_ ? std::optional<std::string>(publicIP_->second) : std::nullopt;
+  if (!body) return cached;
+  const std::string text = trimmed(sanitizedUtf8(*body));
+  if (!LatencyMath::isPlausibleIPAddress(text)) return cached;
+  publicIP_ = {dependencies_.clock->now(), text};
+  return text;
+}
+
+void NetworkProbe::latencyAsync(int samples, std::function<void(std::optional<LatencyMath::Summary>)> done) {
+  latencyQueue_->async([this, samples, done = std::move(done)](std::stop_token stop) {
+    auto result = latency(samples, stop);
+    MainThread::post([done, result] { done(result); });
+  });
+}
+
+void NetworkProbe::publicIPAddressAsync(std::function<void(std::optional<std::string>)> done) {
+  addressQueue_->async([this, done = std::move(done)](std::stop_token stop) {
+    auto result = publicIPAddress(stop);
+    MainThread::post([done, result] { done(result); });
+  });
+}
+
+}  // namespace vesk

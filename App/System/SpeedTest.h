@@ -1,0 +1,42 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "App/System/SpeedTestParser.h"
+#include "Platform/Http/SpeedMeasurement.h"
+
+namespace vesk {
+
+class Defaults;
+
+// The on-demand speed test of the network detail: our own measurement over HTTP against the
+// server in the setting "speedTestServer" (a base URL serving /__down and /__up), read by
+// SpeedTestParser. Every failure — server unreachable, cancelled, nothing measured — gives none.
+namespace SpeedTest {
+
+inline constexpr const char* kServerKey = "speedTestServer";
+inline constexpr const char* kDefaultServer = "https://speed.cloudflare.com";
+
+// The server from the app's defaults; the built-in one when unset or not an http(s) URL.
+std::string server(const Defaults& defaults);
+
+// Blocks the calling thread (never the UI thread) for about 20 seconds.
+std::optional<SpeedTestResult> run(std::stop_token stop = {});
+std::optional<SpeedTestResult> run(const SpeedMeasurement::Options& options, std::stop_token stop = {});
+
+// A test running on a thread of its own; destroying or cancelling it ends the measurement
+// and drops its result.
+class Running {
+ public:
+  virtual ~Running() = default;
+  virtual void cancel() = 0;
+};
+// Starts a test; `done` runs on the main thread with the result unless cancelled first.
+std::unique_ptr<Running> start(std::function<void(std::optional<SpeedTestResult>)> done,
+                               std::optional<SpeedMeasurement::Options> options = std::nullopt);
+
+}  // namespace SpeedTest
+}  // namespace vesk

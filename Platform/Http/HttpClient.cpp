@@ -1,0 +1,197 @@
+#include "Platform/Http/HttpClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "Platform/Http/CurlSupport.h"
+
+namespace vesk::Http {
+namespace {
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lower(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
+  return result;
+}
+
+struct Transfer {
+  Response response;
+  std::size_t limit = 0;
+  bool tooLarge = false;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* context) {
+  auto& transfer = *static_cast<Transfer*>(context);
+  const size_t bytes = size * count;
+  if (transfer.response.body.size() + bytes > transfer.limit) {
+    transfer.tooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  transfer.response.body.append(data, bytes);
+  return bytes;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* context) {
+  auto& transfer = *static_cast<Transfer*>(context);
+  const std::string_view line(data, size * count);
+  // A new status line (after a redirect or a 100 Continue) starts a new header set.
+  if (line.starts_with("HTTP/")) transfer.response.headers.clear();
+  const auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    auto value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+    transfer.response.headers[lower(line.substr(0, colon))] = std::string(value);
+  }
+  return size * count;
+}
+
+Error errorFor(CURLcode code, const Transfer& transfer) {
+  const std::string detail = curl_easy_strerror(code);
+  if (transfer.tooLarge) return {Error::Kind::tooLarge, "response body too large"};
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return {Error::Kind::timedOut, detail};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT: return {Error::Kind::cannotConnect, detail};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE: return {Error::Kind::insecure, detail};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS: return {Error::Kind::invalidRequest, detail};
+    default: return {Error::Kind::failed, detail};
+  }
+}
+
+}  // namespace
+
+EasyHandle newEasyHandle() {
+  globalInit();
+  EasyHandle handle(curl_easy_init());
+  if (!handle) throw Error(Error::Kind::failed, "curl_easy_init failed");
+  CURL* h = handle.get();
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "Vesk/" VESK_VERSION);
+  return handle;
+}
+
+std::optional<CURLcode> performOne(CURL* handle, std::stop_token stop) {
+  auto multi = newMultiHandle();
+  curl_multi_add_handle(multi.get(), handle);
+  std::optional<CURLcode> result;
+  const bool completed = drive(multi.get(), stop, 1000, [&](int) {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    return !result;
+  });
+  curl_multi_remove_handle(multi.get(), handle);
+  if (!completed) return std::nullopt;
+  return result.value_or(CURLE_FAILED_INIT);
+}
+
+MultiHandle newMultiHandle() {
+  globalInit();
+  MultiHandle handle(curl_multi_init());
+  if (!handle) throw Error(Error::Kind::failed, "curl_multi_init failed");
+  return handle;
+}
+
+std::string Error::message() const {
+  switch (kind) {
+    case Kind::invalidRequest: return "The request is not valid.";
+    case Kind::cannotConnect: return "The server can't be reached.";
+    case Kind::timedOut: return "The server took too long to answer.";
+    case Kind::insecure: return "A secure connection to the server could not be made.";
+    case Kind::tooLarge: return "The server's answer is too large.";
+    case Kind::cancelled: return "The request was cancelled.";
+    case Kind::failed: return "The request failed.";
+  }
+  return "The request failed.";
+}
+
+bool carriesCredentials(const Request& request) {
+  for (const auto& [name, value] : request.headers) {
+    const auto key = lower(name);
+    if (key == "authorization" || key == "cookie" || key == "proxy-authorization") return true;
+  }
+  return false;
+}
+
+std::string loggableURL(std::string_view url) {
+  std::string_view rest = url;
+  std::string scheme;
+  if (const auto mark = rest.find("://"); mark != std::string_view::npos) {
+    scheme = std::string(rest.substr(0, mark + 3));
+    rest.remove_prefix(mark + 3);
+  }
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  const auto pathStart = rest.find('/');
+  auto authority = rest.substr(0, pathStart);
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  return scheme + std::string(authority) + std::string(pathStart == std::string_view::npos ? "" : rest.substr(pathStart));
+}
+
+Response perform(const Request& request, std::stop_token stop) {
+  auto easy = newEasyHandle();
+  CURL* h = easy.get();
+  // Credentials belong in headers, never in the URL, where logs and redirects would carry them.
+  if (auto* url = curl_url()) {
+    char* user = nullptr;
+    const bool hasUser = curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK &&
+                         curl_url_get(url, CURLUPART_USER, &user, 0) == CURLUE_OK;
+    curl_free(user);
+    curl_url_cleanup(url);
+    if (hasUser) throw Error(Error::Kind::invalidRequest, "credentials in the URL");
+  }
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  if (!request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+  }
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+  if (request.followRedirects && !carriesCredentials(request)) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    // A plain-HTTP start (a local server) may stay on plain HTTP; HTTPS never drops to it.
+    if (request.url.starts_with("http://")) curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  headers = curl_slist_append(headers, "Expect:");
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+
+  Transfer transfer;
+  transfer.limit = request.maxResponseBytes;
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+
+  const auto result = performOne(h, stop);
+  if (!result) throw Error(Error::Kind::cancelled, "cancelled");
+  if (*result != CURLE_OK) throw errorFor(*result, transfer);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  return std::move(transfer.response);
+}
+
+}  // namespace vesk::Http

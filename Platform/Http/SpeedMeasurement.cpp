@@ -1,0 +1,190 @@
+#include "Platform/Http/SpeedMeasurement.h"
+
+#include <algorithm>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <vector>
+
+#include "Platform/Http/CurlSupport.h"
+#include "Platform/Http/HttpClient.h"
+
+namespace vesk::SpeedMeasurement {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Request sent to first response byte, in milliseconds: the round trip without the
+// connection set-up.
+std::optional<double> roundTrip(CURL* handle) {
+  curl_off_t pretransfer = 0, firstByte = 0;
+  if (curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK ||
+      curl_easy_getinfo(handle, CURLINFO_STARTTRANSFER_TIME_T, &firstByte) != CURLE_OK || firstByte < pretransfer) {
+    return std::nullopt;
+  }
+  return static_cast<double>(firstByte - pretransfer) / 1000.0;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const auto n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+long statusOf(CURL* handle) {
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// One transfer of the load: counts the bytes of successful (200) answers, or the bytes sent.
+struct Stream {
+  Http::EasyHandle handle;
+  std::size_t* counter = nullptr;
+  std::size_t uploadLeft = 0;
+  bool uploading = false;
+
+  static size_t received(char*, size_t size, size_t count, void* context) {
+    auto& stream = *static_cast<Stream*>(context);
+    if (statusOf(stream.handle.get()) == 200) *stream.counter += size * count;
+    return size * count;
+  }
+  static size_t send(char* buffer, size_t size, size_t count, void* context) {
+    auto& stream = *static_cast<Stream*>(context);
+    const size_t bytes = std::min(size * count, stream.uploadLeft);
+    std::memset(buffer, 0, bytes);
+    stream.uploadLeft -= bytes;
+    *stream.counter += bytes;
+    return bytes;
+  }
+};
+
+class Measurement {
+ public:
+  Measurement(const Options& options, std::stop_token stop) : options_(options), stop_(std::move(stop)) {}
+
+  std::optional<double> idleRoundTrip() {
+    auto handle = Http::newEasyHandle();
+    configure(handle.get(), downURL(0), options_.idleTimeout);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, discard);
+    std::vector<double> trips;
+    for (int i = 0; i < options_.idleProbes && !stop_.stop_requested(); ++i) {
+      if (!runOne(handle.get())) continue;
+      if (const auto trip = roundTrip(handle.get()); trip && statusOf(handle.get()) == 200) trips.push_back(*trip);
+    }
+    if (trips.empty()) return std::nullopt;
+    return median(trips);
+  }
+
+  // Bytes per second moved while the load ran; none when nothing moved. Probe round trips
+  // measured meanwhile are added to `loaded`.
+  std::optional<double> load(bool upload, std::vector<double>& loaded) {
+    auto multi = Http::newMultiHandle();
+    std::size_t bytes = 0;
+    std::vector<std::unique_ptr<Stream>> streams;
+    for (int i = 0; i < options_.streams; ++i) {
+      auto stream = std::make_unique<Stream>();
+      stream->handle = Http::newEasyHandle();
+      stream->counter = &bytes;
+      stream->uploading = upload;
+      start(*stream, multi.get());
+      streams.push_back(std::move(stream));
+    }
+    auto probe = Http::newEasyHandle();
+    configure(probe.get(), downURL(0), options_.idleTimeout);
+    curl_easy_setopt(probe.get(), CURLOPT_WRITEFUNCTION, discard);
+    curl_multi_add_handle(multi.get(), probe.get());
+
+    const auto began = Clock::now();
+    const auto deadline = began + options_.loadDuration;
+    const bool finished = Http::drive(multi.get(), stop_, 100, [&](int) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* done = message->easy_handle;
+        const bool ok = message->data.result == CURLE_OK && statusOf(done) == 200;
+        curl_multi_remove_handle(multi.get(), done);
+        if (done == probe.get()) {
+          if (ok) {
+            if (const auto trip = roundTrip(done)) loaded.push_back(*trip);
+          }
+          curl_multi_add_handle(multi.get(), probe.get());
+          continue;
+        }
+        for (auto& stream : streams) {
+          // A stream that failed stays stopped; one that completed asks for more.
+          if (stream->handle.get() == done && ok) start(*stream, multi.get());
+        }
+      }
+      return Clock::now() < deadline;
+    });
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    for (auto& stream : streams) curl_multi_remove_handle(multi.get(), stream->handle.get());
+    curl_multi_remove_handle(multi.get(), probe.get());
+    if (!finished || bytes == 0 || seconds <= 0) return std::nullopt;
+    return static_cast<double>(bytes) / seconds;
+  }
+
+  bool cancelled() const { return stop_.stop_requested(); }
+
+ private:
+  std::string downURL(std::size_t bytes) const { return options_.server + "/__down?bytes=" + std::to_string(bytes); }
+
+  void configure(CURL* handle, const std::string& url, std::chrono::milliseconds timeout) const {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  }
+
+  void start(Stream& stream, CURLM* multi) const {
+    CURL* handle = stream.handle.get();
+    // The load phase ends by time; a transfer's own limit only guards against a stalled server.
+    const auto limit = options_.loadDuration + options_.connectTimeout;
+    if (stream.uploading) {
+      configure(handle, options_.server + "/__up", limit);
+      stream.uploadLeft = options_.uploadChunk;
+      curl_easy_setopt(handle, CURLOPT_POST, 1L);
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options_.uploadChunk));
+      curl_easy_setopt(handle, CURLOPT_READFUNCTION, Stream::send);
+      curl_easy_setopt(handle, CURLOPT_READDATA, &stream);
+      curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+      static curl_slist* noExpect = curl_slist_append(nullptr, "Expect:");
+      curl_easy_setopt(handle, CURLOPT_HTTPHEADER, noExpect);
+    } else {
+      configure(handle, downURL(options_.downloadChunk), limit);
+      curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Stream::received);
+      curl_easy_setopt(handle, CURLOPT_WRITEDATA, &stream);
+    }
+    curl_multi_add_handle(multi, handle);
+  }
+
+  bool runOne(CURL* handle) { return Http::performOne(handle, stop_) == CURLE_OK; }
+
+  const Options& options_;
+  std::stop_token stop_;
+};
+
+}  // namespace
+
+std::optional<std::string> run(const Options& options, std::stop_token stop) {
+  if (!options.server.starts_with("https://") && !options.server.starts_with("http://")) return std::nullopt;
+  Measurement measurement(options, stop);
+  const auto idle = measurement.idleRoundTrip();
+  if (!idle || measurement.cancelled()) return std::nullopt;
+  nlohmann::json result = nlohmann::json::object();
+  result["base_rtt"] = *idle;
+  std::vector<double> loaded;
+  if (const auto down = measurement.load(false, loaded)) result["dl_throughput"] = *down * 8;
+  if (measurement.cancelled()) return std::nullopt;
+  if (const auto up = measurement.load(true, loaded)) result["ul_throughput"] = *up * 8;
+  if (measurement.cancelled()) return std::nullopt;
+  if (!loaded.empty()) {
+    const double mean = std::accumulate(loaded.begin(), loaded.end(), 0.0) / static_cast<double>(loaded.size());
+    if (mean > 0) result["responsiveness"] = 60'000.0 / mean;
+  }
+  return result.dump();
+}
+
+}  // namespace vesk::SpeedMeasurement

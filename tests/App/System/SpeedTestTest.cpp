@@ -1,0 +1,134 @@
+#include "App/System/SpeedTest.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Platform/Defaults.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempHome.h"
+
+namespace vesk {
+namespace {
+
+using test::LocalHttpServer;
+
+TEST(SpeedTestParser, TakesTheFirstNumericKeyOfEachField) {
+  struct Case {
+    const char* json;
+    std::optional<SpeedTestResult> expected;
+  };
+  const Case cases[] = {
+      {R"({"dl_throughput": 5e7})", SpeedTestResult{5e7, std::nullopt, std::nullopt, std::nullopt}},
+      {R"({"ul_throughput": 100, "dl_responsiveness": 900, "base_rtt": 12})", SpeedTestResult{std::nullopt, 100, 900, 12}},
+      {R"({"dl_throughput": 1, "responsiveness": 1000, "dl_responsiveness": 900})", SpeedTestResult{1, std::nullopt, 1000, std::nullopt}},
+      {R"({"dl_throughput": 1, "responsiveness": "1000", "dl_responsiveness": 900})", SpeedTestResult{1, std::nullopt, 900, std::nullopt}},
+      {R"({"responsiveness": 1000, "base_rtt": 20})", std::nullopt},
+      {R"({"dl_throughput": "123"})", std::nullopt},
+      {R"([{"dl_throughput": 1}])", std::nullopt},
+      {R"({"dl_throughput": 1)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpeedTestParser::result(c.json), c.expected) << c.json;
+}
+
+TEST(SpeedTestParser, MegabitsWithAtMostOneFractionDigit) {
+  EXPECT_EQ(SpeedTestParser::megabits(123'456'789, "en"), "123.5 Mb/s");
+  EXPECT_EQ(SpeedTestParser::megabits(100'000'000, "en"), "100 Mb/s");
+  EXPECT_EQ(SpeedTestParser::megabits(1'234'500'000, "de_DE"), "1.234,5 Mb/s");
+}
+
+// Serves the speed-test protocol: /__down?bytes=N and /__up.
+LocalHttpServer::Response speedServer(const LocalHttpServer::Request& request, bool downloadsFail = false) {
+  if (request.path() == "/__down") {
+    const auto bytes = std::stoul(request.query("bytes"));
+    if (downloadsFail && bytes > 0) return {500, {}, "no", false};
+    return {200, {}, std::string(bytes, 'x'), false};
+  }
+  if (request.path() == "/__up" && request.method == "POST") return {200, {}, "ok", false};
+  return {404, {}, "", false};
+}
+
+SpeedMeasurement::Options quick(const LocalHttpServer& server) {
+  SpeedMeasurement::Options options;
+  options.server = server.url("");
+  options.idleProbes = 3;
+  options.loadDuration = std::chrono::milliseconds(300);
+  options.streams = 2;
+  options.downloadChunk = 256 * 1024;
+  options.uploadChunk = 256 * 1024;
+  return options;
+}
+
+TEST(SpeedTest, MeasuresAgainstALocalServer) {
+  LocalHttpServer server([](const LocalHttpServer::Request& request) { return speedServer(request); });
+  const auto result = SpeedTest::run(quick(server));
+  ASSERT_TRUE(result);
+  EXPECT_GT(result->downloadBitsPerSecond.value_or(0), 0);
+  EXPECT_GT(result->uploadBitsPerSecond.value_or(0), 0);
+  EXPECT_GT(result->responsivenessRPM.value_or(0), 0);
+  ASSERT_TRUE(result->baseRTTMilliseconds);
+  EXPECT_GE(*result->baseRTTMilliseconds, 0);
+  bool sawUpload = false;
+  for (const auto& request : server.requests()) sawUpload |= request.path() == "/__up";
+  EXPECT_TRUE(sawUpload);
+}
+
+TEST(SpeedTest, APhaseThatMovesNothingIsLeftOut) {
+  LocalHttpServer server([](const LocalHttpServer::Request& request) { return speedServer(request, true); });
+  const auto result = SpeedTest::run(quick(server));
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->downloadBitsPerSecond);
+  EXPECT_TRUE(result->uploadBitsPerSecond);
+}
+
+TEST(SpeedTest, FailuresGiveNoResult) {
+  LocalHttpServer missing([](const LocalHttpServer::Request&) { return LocalHttpServer::Response{404, {}, "", false}; });
+  EXPECT_FALSE(SpeedTest::run(quick(missing)));
+
+  auto options = quick(missing);
+  options.server = "ftp://127.0.0.1";
+  EXPECT_FALSE(SpeedTest::run(options));
+
+  LocalHttpServer server([](const LocalHttpServer::Request& request) { return speedServer(request); });
+  auto long_ = quick(server);
+  long_.loadDuration = std::chrono::seconds(30);
+  std::stop_source stop;
+  std::jthread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop.request_stop();
+  });
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SpeedTest::run(long_, stop.get_token()));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+}
+
+TEST(SpeedTest, StartDeliversOnTheMainThreadUnlessCancelled) {
+  test::qtApp();
+  LocalHttpServer server([](const LocalHttpServer::Request& request) { return speedServer(request); });
+  std::optional<std::optional<SpeedTestResult>> delivered;
+  auto running = SpeedTest::start([&](std::optional<SpeedTestResult> result) { delivered = result; }, quick(server));
+  ASSERT_TRUE(test::waitUntil([&] { return delivered.has_value(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(delivered->has_value());
+
+  bool called = false;
+  auto cancelled = SpeedTest::start([&](std::optional<SpeedTestResult>) { called = true; }, quick(server));
+  cancelled->cancel();
+  cancelled.reset();
+  test::processEvents(std::chrono::milliseconds(100));
+  EXPECT_FALSE(called);
+}
+
+TEST(SpeedTest, ServerSetting) {
+  test::TempHome home;
+  Defaults defaults(home.root() / "defaults.json");
+  EXPECT_EQ(SpeedTest::server(defaults), SpeedTest::kDefaultServer);
+  defaults.set(SpeedTest::kServerKey, "https://speed.example.net/");
+  EXPECT_EQ(SpeedTest::server(defaults), "https://speed.example.net");
+  defaults.set(SpeedTest::kServerKey, "file:///etc/passwd");
+  EXPECT_EQ(SpeedTest::server(defaults), SpeedTest::kDefaultServer);
+}
+
+}  // namespace
+}  // namespace vesk

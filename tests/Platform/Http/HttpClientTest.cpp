@@ -1,0 +1,113 @@
+#include "Platform/Http/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/support/LocalHttpServer.h"
+
+namespace vesk {
+namespace {
+
+using test::LocalHttpServer;
+
+LocalHttpServer::Response text(int status, std::string body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  return {status, std::move(headers), std::move(body), false};
+}
+
+TEST(HttpClient, PerformsRequestsAndReturnsAnyStatus) {
+  LocalHttpServer server([](const LocalHttpServer::Request& request) {
+    if (request.path() == "/echo") return text(200, request.method + ":" + request.body, {{"X-Kind", "echo"}});
+    return text(404, "missing");
+  });
+  Http::Request post;
+  post.method = "POST";
+  post.url = server.url("/echo");
+  post.body = R"({"a":1})";
+  post.headers = {{"Content-Type", "application/json"}};
+  const auto response = Http::perform(post);
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, R"(POST:{"a":1})");
+  EXPECT_EQ(response.headers.at("x-kind"), "echo");
+  EXPECT_EQ(server.requests().at(0).headers.at("content-type"), "application/json");
+
+  const auto missing = Http::perform({.url = server.url("/nothing")});
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.body, "missing");
+}
+
+TEST(HttpClient, RedirectsAreFollowedOnlyWithoutCredentials) {
+  LocalHttpServer server([](const LocalHttpServer::Request& request) {
+    if (request.path() == "/old") return text(302, "", {{"Location", "/new"}});
+    return text(200, "new:" + (request.headers.count("authorization") ? request.headers.at("authorization") : std::string("-")));
+  });
+  EXPECT_EQ(Http::perform({.url = server.url("/old")}).body, "new:-");
+
+  Http::Request withToken{.url = server.url("/old")};
+  withToken.headers = {{"Authorization", "Bearer secret"}};
+  const auto response = Http::perform(withToken);
+  EXPECT_EQ(response.status, 302);  // handed back, not followed
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(HttpClient, FailuresAreTypedErrors) {
+  LocalHttpServer server([](const LocalHttpServer::Request& request) {
+    if (request.path() == "/slow") return LocalHttpServer::Response{.hang = true};
+    return text(200, std::string(4096, 'x'));
+  });
+  auto kindOf = [](const Http::Request& request, std::stop_token stop = {}) {
+    try {
+      Http::perform(request, stop);
+    } catch (const Http::Error& error) {
+      EXPECT_FALSE(error.message().empty());
+      return error.kind;
+    }
+    return Http::Error::Kind::failed;
+  };
+  EXPECT_EQ(kindOf({.url = server.url("/slow"), .timeout = std::chrono::milliseconds(200)}), Http::Error::Kind::timedOut);
+  EXPECT_EQ(kindOf({.url = server.url("/big"), .maxResponseBytes = 1000}), Http::Error::Kind::tooLarge);
+  EXPECT_EQ(kindOf({.url = "ftp://127.0.0.1/file"}), Http::Error::Kind::invalidRequest);
+  EXPECT_EQ(kindOf({.url = "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/"}),
+            Http::Error::Kind::invalidRequest);
+
+  // A port nobody listens on: bind one and close it.
+  int closedPort = 0;
+  {
+    LocalHttpServer gone([](const LocalHttpServer::Request&) { return text(200, ""); });
+    closedPort = gone.port();
+  }
+  EXPECT_EQ(kindOf({.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/"}), Http::Error::Kind::cannotConnect);
+}
+
+TEST(HttpClient, StopEndsARequestAtOnce) {
+  LocalHttpServer server([](const LocalHttpServer::Request&) { return LocalHttpServer::Response{.hang = true}; });
+  std::stop_source source;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    source.request_stop();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    Http::perform({.url = server.url("/"), .timeout = std::chrono::seconds(30)}, source.get_token());
+    ADD_FAILURE() << "no error";
+  } catch (const Http::Error& error) {
+    EXPECT_EQ(error.kind, Http::Error::Kind::cancelled);
+  }
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST(HttpClient, LoggableURLDropsCredentialsAndQuery) {
+  EXPECT_EQ(Http::loggableURL("https://user:pw@api.example.com:8443/v1/sites?token=abc#frag"),
+            "https://api.example.com:8443/v1/sites");
+  EXPECT_EQ(Http::loggableURL("https://api.example.com"), "https://api.example.com");
+}
+
+TEST(HttpClient, CredentialHeadersAreRecognised) {
+  EXPECT_TRUE(Http::carriesCredentials({.headers = {{"authorization", "x"}}}));
+  EXPECT_TRUE(Http::carriesCredentials({.headers = {{"Cookie", "x"}}}));
+  EXPECT_FALSE(Http::carriesCredentials({.headers = {{"Accept", "text/plain"}}}));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -105,14 +105,14 @@ std::optional<std::string> NetworkProbe::publicIPAddress(std::stop_token stop) {
 void NetworkProbe::latencyAsync(int samples, std::function<void(std::optional<LatencyMath::Summary>)> done) {
   latencyQueue_->async([this, samples, done = std::move(done)](std::stop_token stop) {
     auto result = latency(samples, stop);
-    MainThread::post([done, result] { done(result); });
+    if (!stop.stop_requested()) MainThread::post([done, result] { done(result); });
   });
 }
 
 void NetworkProbe::publicIPAddressAsync(std::function<void(std::optional<std::string>)> done) {
   addressQueue_->async([this, done = std::move(done)](std::stop_token stop) {
     auto result = publicIPAddress(stop);
-    MainThread::post([done, result] { done(result); });
+    if (!stop.stop_requested()) MainThread::post([done, result] { done(result); });
   });
 }
 

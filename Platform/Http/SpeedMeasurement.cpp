@@ -39,12 +39,14 @@ long statusOf(CURL* handle) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-// One transfer of the load: counts the bytes of successful (200) answers, or the bytes sent.
+// One transfer of the load: downloads count the bytes of successful (200) answers as they
+// arrive; uploads count what went out on the connection.
 struct Stream {
   Http::EasyHandle handle;
   std::size_t* counter = nullptr;
   std::size_t uploadLeft = 0;
   bool uploading = false;
+  bool active = false;  // added to the multi handle
 
   static size_t received(char*, size_t size, size_t count, void* context) {
     auto& stream = *static_cast<Stream*>(context);
@@ -56,8 +58,13 @@ struct Stream {
     const size_t bytes = std::min(size * count, stream.uploadLeft);
     std::memset(buffer, 0, bytes);
     stream.uploadLeft -= bytes;
-    *stream.counter += bytes;
     return bytes;
+  }
+  // Bytes of the current upload that went out on the connection.
+  std::size_t sent() const {
+    curl_off_t bytes = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_SIZE_UPLOAD_T, &bytes);
+    return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
   }
 };
 
@@ -114,14 +121,21 @@ class Measurement {
           continue;
         }
         for (auto& stream : streams) {
+          if (stream->handle.get() != done) continue;
+          stream->active = false;
+          if (upload && ok) bytes += stream->sent();
           // A stream that failed stays stopped; one that completed asks for more.
-          if (stream->handle.get() == done && ok) start(*stream, multi.get());
+          if (ok) start(*stream, multi.get());
         }
       }
       return Clock::now() < deadline;
     });
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    for (auto& stream : streams) curl_multi_remove_handle(multi.get(), stream->handle.get());
+    for (auto& stream : streams) {
+      // Uploads still running count what they have sent so far.
+      if (upload && stream->active) bytes += stream->sent();
+      curl_multi_remove_handle(multi.get(), stream->handle.get());
+    }
     curl_multi_remove_handle(multi.get(), probe.get());
     if (!finished || bytes == 0 || seconds <= 0) return std::nullopt;
     return static_cast<double>(bytes) / seconds;
@@ -158,6 +172,7 @@ class Measurement {
       curl_easy_setopt(handle, CURLOPT_WRITEDATA, &stream);
     }
     curl_multi_add_handle(multi, handle);
+    stream.active = true;
   }
 
   bool runOne(CURL* handle) { return Http::performOne(handle, stop_) == CURLE_OK; }

@@ -1,0 +1,217 @@
+#include "App/System/Detail/CPUDetail.h"
+
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "App/System/Detail/DetailSection.h"
+#include "App/System/Detail/DetailStyle.h"
+#include "App/System/Detail/HistoryCharts.h"
+#include "App/System/Detail/Ring.h"
+#include "App/System/Detail/TopProcessesSection.h"
+#include "Core/Usage/LocaleFormat.h"
+#include "Platform/StringTable.h"
+
+namespace vesk {
+namespace {
+
+QColor temperatureColor(double celsius) {
+  if (celsius < 80) return SystemColors::blue();
+  if (celsius < 95) return SystemColors::orange();
+  return SystemColors::red();
+}
+
+RingModel temperatureRing(const SystemReading& reading) {
+  std::optional<double> t;
+  if (reading.temperatures) t = reading.temperatures->cpu;
+  if (!t || !std::isfinite(*t)) return {{{0, SystemColors::blue()}}, DetailText::absent()};
+  return {{{std::min(*t / 110, 1.0), temperatureColor(*t)}}, DetailText::whole(*t) + QStringLiteral("°C")};
+}
+
+RingModel usageRing(const SystemReading& reading, const std::string& locale) {
+  if (!reading.cpu) return {{{0, DetailPalette::system()}, {0, DetailPalette::user()}}, DetailText::absent()};
+  const auto& cpu = *reading.cpu;
+  return {{{cpu.system, DetailPalette::system()}, {cpu.user, DetailPalette::user()}},
+          DetailText::percent(std::min(cpu.user + cpu.system, 1.0), locale)};
+}
+
+int totalCores(const HardwareInfo& hardware) {
+  int total = 0;
+  for (const auto& cluster : hardware.clusters) total += cluster.cores;
+  return total;
+}
+
+RingModel loadRing(const std::vector<double>& averages, const HardwareInfo& hardware, const std::string& locale) {
+  if (averages.empty() || !std::isfinite(averages[0])) return {{{0, SystemColors::blue()}}, DetailText::absent()};
+  const double fraction = std::min(averages[0] / std::max(totalCores(hardware), 1), 1.0);
+  return {{{fraction, SystemColors::blue()}}, CPUDetail::loadText(averages[0], locale)};
+}
+
+std::optional<double> entry(const std::vector<double>& list, size_t index) {
+  return index < list.size() ? std::optional<double>(list[index]) : std::nullopt;
+}
+
+}  // namespace
+
+QWidget* ringRow(QWidget* left, QWidget* centre, QWidget* right) {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(14, 0, 14, 0);
+  layout->addWidget(left, 0, Qt::AlignVCenter);
+  layout->addStretch(1);
+  layout->addWidget(centre, 0, Qt::AlignVCenter);
+  layout->addStretch(1);
+  layout->addWidget(right, 0, Qt::AlignVCenter);
+  return row;
+}
+
+CPUDetail::CPUDetail(QWidget* parent)
+    : MetricContent(parent),
+      temperature_(new Ring({}, {}, 52, 6)),
+      usage_(new Ring({}, {}, 72, 8)),
+      load_(new Ring({}, {}, 52, 6)),
+      chart_(new UsageAreaChart(SystemColors::blue(), UsageAreaChart::Domain{0, 1}, 60)),
+      cores_(new CoreBars),
+      details_(new RowList),
+      loadAverage_(new RowList),
+      hardware_(new RowList) {
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(10);
+  stack->addWidget(ringRow(temperature_, usage_, load_));
+  auto* history = new DetailSection("Usage history");
+  history->add(chart_);
+  history->add(cores_);
+  stack->addWidget(history);
+  auto* details = new DetailSection("Details");
+  details->add(details_);
+  stack->addWidget(details);
+  auto* loadAverage = new DetailSection("Load average");
+  loadAverage->add(loadAverage_);
+  stack->addWidget(loadAverage);
+  auto* hardware = new DetailSection("Hardware");
+  hardware->add(hardware_);
+  stack->addWidget(hardware);
+  stack->addWidget(new TopProcessesSection);
+}
+
+QColor CPUDetail::clusterColor(size_t index) {
+  switch (std::min<size_t>(index, 2)) {
+    case 0: return SystemColors::orange();
+    case 1: return SystemColors::indigo();
+    default: return SystemColors::teal();
+  }
+}
+
+QString CPUDetail::loadText(std::optional<double> load, const std::string& locale) {
+  return DetailText::decimal(load, 2, locale);
+}
+
+QString CPUDetail::uptimeText(double seconds, const std::string& locale) {
+  const long long total = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
+  const long long values[] = {total / 86400, total % 86400 / 3600, total % 3600 / 60};
+  const icu::MeasureUnit units[] = {icu::MeasureUnit::getDay(), icu::MeasureUnit::getHour(),
+                                    icu::MeasureUnit::getMinute()};
+  // The largest non-zero unit and the one after it; zero units are left out.
+  size_t first = 0;
+  while (first < 2 && values[first] == 0) ++first;
+  UErrorCode status = U_ZERO_ERROR;
+  std::vector<icu::Measure> measures;
+  for (size_t i = first; i < std::min<size_t>(first + 2, 3); ++i) {
+    if (values[i] == 0 && !measures.empty()) continue;
+    measures.emplace_back(icu::Formattable(static_cast<int64_t>(values[i])), units[i].clone(), status);
+  }
+  icu::MeasureFormat format(icu::Locale(locale.c_str()), UMEASFMT_WIDTH_WIDE, status);
+  icu::UnicodeString text;
+  icu::FieldPosition position;
+  format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
+  if (U_FAILURE(status)) return DetailText::absent();
+  std::string result;
+  text.toUTF8String(result);
+  return DetailText::fromStd(result);
+}
+
+std::vector<double> CPUDetail::loadAverages() {
+  double values[3];
+  if (getloadavg(values, 3) != 3) return {};
+  return {values[0], values[1], values[2]};
+}
+
+double CPUDetail::uptimeSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+CPUDetail::Model CPUDetail::model(const DetailInputs& inputs, const std::vector<double>& loadAverages,
+                                  double uptimeSeconds) {
+  const auto& reading = inputs.reading;
+  const auto& hardware = inputs.hardware;
+  const auto& locale = inputs.locale;
+  Model model;
+  model.temperature = temperatureRing(reading);
+  model.usage = usageRing(reading, locale);
+  model.load = loadRing(loadAverages, hardware, locale);
+  model.history = inputs.historyOf(SystemMetric::cpu);
+  if (reading.cpu && !reading.cpu->perCore.empty()) {
+    model.coreValues = reading.cpu->perCore;
+    for (int cluster : hardware.clusterIndexByCPU()) model.coreColors.push_back(clusterColor(static_cast<size_t>(cluster)));
+  }
+
+  std::optional<double> user, system, idle;
+  if (reading.cpu) {
+    user = reading.cpu->user;
+    system = reading.cpu->system;
+    idle = 1 - std::min(*user + *system, 1.0);
+  }
+  model.details = {{DetailText::tr("System"), DetailText::percent(system, locale), DetailPalette::system()},
+                   {DetailText::tr("User"), DetailText::percent(user, locale), DetailPalette::user()},
+                   {DetailText::tr("Idle"), DetailText::percent(idle, locale), DetailPalette::idle()}};
+  const auto loads = hardware.clusterLoads(reading.cpu ? reading.cpu->perCore : std::vector<double>{});
+  for (size_t i = 0; i < hardware.clusters.size(); ++i) {
+    const std::optional<double> clusterLoad = i < loads.size() ? loads[i] : std::nullopt;
+    model.details.push_back({DetailText::fromStd(HardwareFormat::clusterName(hardware.clusters[i].name)),
+                             DetailText::percent(clusterLoad, locale), clusterColor(i)});
+  }
+  model.details.push_back({DetailText::tr("Uptime"), uptimeText(uptimeSeconds, locale), std::nullopt});
+
+  const char* periods[] = {"1 minute", "5 minutes", "15 minutes"};
+  for (size_t i = 0; i < 3; ++i) {
+    model.loadAverage.push_back({DetailText::tr(periods[i]), loadText(entry(loadAverages, i), locale), std::nullopt});
+  }
+
+  model.hardware = {{DetailText::tr("Chip"), DetailText::fromStd(hardware.chip), std::nullopt},
+                    {DetailText::tr("Cores"), QString::number(totalCores(hardware)), std::nullopt}};
+  for (size_t i = 0; i < hardware.clusters.size(); ++i) {
+    const auto& cluster = hardware.clusters[i];
+    QString value = QString::number(cluster.cores) + QStringLiteral("\u00D7");
+    if (cluster.maxMHz) {
+      value = DetailText::fromStd(LocaleFormat::fill(localized("%lld\u00D7 up to %@"),
+                                                     {std::to_string(cluster.cores),
+                                                      HardwareFormat::frequency(*cluster.maxMHz, locale)}));
+    }
+    model.hardware.push_back({DetailText::fromStd(HardwareFormat::clusterName(cluster.name)), value, clusterColor(i)});
+  }
+  return model;
+}
+
+void CPUDetail::apply(const DetailInputs& inputs) {
+  const Model next = model(inputs, loadAverages(), uptimeSeconds());
+  temperature_->set(next.temperature.segments, next.temperature.text);
+  usage_->set(next.usage.segments, next.usage.text);
+  load_->set(next.load.segments, next.load.text);
+  chart_->setValues(next.history);
+  cores_->set(next.coreValues, next.coreColors);
+  cores_->setVisible(!next.coreValues.empty());
+  details_->setRows(next.details);
+  loadAverage_->setRows(next.loadAverage);
+  hardware_->setRows(next.hardware);
+}
+
+}  // namespace vesk

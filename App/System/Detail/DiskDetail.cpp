@@ -1,0 +1,215 @@
+#include "App/System/Detail/DiskDetail.h"
+
+#include <sys/stat.h>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "App/System/Detail/DetailSection.h"
+#include "App/System/Detail/DetailStyle.h"
+#include "App/System/Detail/HistoryCharts.h"
+#include "App/System/Detail/RateLegend.h"
+#include "App/System/Detail/TopProcessesSection.h"
+#include "Core/System/MetricFormat.h"
+#include "Core/Usage/LocaleFormat.h"
+#include "Platform/StringTable.h"
+
+namespace vesk {
+
+// A determinate bar of the used fraction, tinted with the usage colour.
+class UsageBar : public QWidget {
+ public:
+  UsageBar() {
+    setFixedHeight(6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  void set(double fraction, QColor tint) {
+    fraction_ = drawnFraction(fraction);
+    tint_ = std::move(tint);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = height() / 2.0;
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(track, DetailStyle::quaternary(palette()));
+    painter.setClipPath(track);
+    painter.fillRect(QRectF(0, 0, width() * fraction_, height()), tint_);
+  }
+
+ private:
+  double fraction_ = 0;
+  QColor tint_ = SystemColors::blue();
+};
+
+namespace {
+
+// The rounded panel behind the volume card.
+class Card : public QWidget {
+ public:
+  std::function<void()> onShow;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    QColor fill = DetailStyle::quaternary(palette());
+    fill.setAlphaF(fill.alphaF() * 0.4f);
+    painter.fillPath(path, fill);
+  }
+  void showEvent(QShowEvent*) override {
+    if (onShow) onShow();
+  }
+};
+
+QLabel* textLabel(QFont font) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  return label;
+}
+
+// Reverses the escaping udev applies to label link names ("My\x20Disk").
+QString unescapeLabel(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+      try {
+        out.push_back(static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16)));
+        i += 3;
+        continue;
+      } catch (const std::exception&) {
+      }
+    }
+    out.push_back(name[i]);
+  }
+  return QString::fromStdString(out);
+}
+
+}  // namespace
+
+DiskDetail::DiskDetail(QWidget* parent)
+    : MetricContent(parent),
+      card_(new Card),
+      name_(textLabel(DetailStyle::withWeight(DetailStyle::callout(), QFont::DemiBold))),
+      writeLegend_(new RateLegend(DetailPalette::upload())),
+      readLegend_(new RateLegend(DetailPalette::download())),
+      chart_(new MirroredRateChart(false, 54)),
+      bar_(new UsageBar),
+      freeLabel_(textLabel(DetailStyle::callout())),
+      percentLabel_(textLabel(DetailStyle::monospacedDigits(DetailStyle::callout()))),
+      temperature_(new RowList) {
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(10);
+  auto* card = new QVBoxLayout(card_);
+  card->setContentsMargins(10, 10, 10, 10);
+  card->setSpacing(10);
+  card->addWidget(name_);
+  auto* rates = new QHBoxLayout;
+  rates->setSpacing(10);
+  auto* legends = new QVBoxLayout;
+  legends->setSpacing(6);
+  legends->addWidget(writeLegend_);
+  legends->addWidget(readLegend_);
+  rates->addLayout(legends);
+  rates->addWidget(chart_, 1);
+  card->addLayout(rates);
+  card->addWidget(bar_);
+  auto* space = new QHBoxLayout;
+  space->addWidget(freeLabel_);
+  space->addStretch(1);
+  space->addWidget(percentLabel_);
+  card->addLayout(space);
+  card->addWidget(temperature_);
+  static_cast<Card*>(card_)->onShow = [this] {
+    // The name is read when the card comes on screen, not on every sample.
+    QTimer::singleShot(0, this, [this] {
+      volumeName_ = rootVolumeName();
+      static_cast<QLabel*>(name_)->setText(volumeName_);
+    });
+  };
+  stack->addWidget(card_);
+  // The cleanup and uninstall windows do not exist in this application yet, so their buttons
+  // are left out rather than shown without an effect.
+  stack->addWidget(new TopProcessesSection);
+}
+
+double DiskDetail::usedFraction(const DiskUsage& disk) {
+  if (disk.total == 0) return 0;
+  const uint64_t used = disk.available < disk.total ? disk.total - disk.available : 0;
+  return static_cast<double>(used) / static_cast<double>(disk.total);
+}
+
+QColor DiskDetail::usageColor(const DiskUsage& disk) {
+  const double used = usedFraction(disk);
+  if (disk.total == 0 || used < 0.7) return SystemColors::blue();
+  return used < 0.9 ? SystemColors::orange() : SystemColors::red();
+}
+
+DiskDetail::Model DiskDetail::model(const DetailInputs& inputs, const QString& volumeName) {
+  Model model;
+  model.readHistory = inputs.rates(RateSeries::diskRead);
+  model.writeHistory = inputs.rates(RateSeries::diskWrite);
+  if (!inputs.reading.disk) return model;
+  const auto& disk = *inputs.reading.disk;
+  const auto& locale = inputs.locale;
+  model.hasDisk = true;
+  model.volumeName = volumeName;
+  model.writeRate = disk.writeRate.value_or(0);
+  model.readRate = disk.readRate.value_or(0);
+  model.usedFraction = usedFraction(disk);
+  model.usageColor = usageColor(disk);
+  model.freeText = DetailText::fromStd(LocaleFormat::fill(
+      localized("Free %@ of %@"), {MetricFormat::bytes(disk.available, locale), MetricFormat::bytes(disk.total, locale)}));
+  model.percentText = DetailText::percent(model.usedFraction, locale);
+  if (inputs.reading.temperatures && inputs.reading.temperatures->ssd) {
+    model.temperature = RowModel{DetailText::tr("SSD temperature"),
+                                 DetailText::celsius(inputs.reading.temperatures->ssd, locale), std::nullopt};
+  }
+  return model;
+}
+
+QString DiskDetail::rootVolumeName(const std::filesystem::path& byLabel) {
+  const QString fallback = DetailText::tr("Filesystem Root");
+  struct stat root {};
+  if (::stat("/", &root) != 0) return fallback;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(byLabel, error)) {
+    struct stat device {};
+    if (::stat(entry.path().c_str(), &device) != 0 || !S_ISBLK(device.st_mode)) continue;
+    if (device.st_rdev == root.st_dev) {
+      const QString name = unescapeLabel(entry.path().filename().string());
+      return name.isEmpty() ? fallback : name;
+    }
+  }
+  return fallback;
+}
+
+void DiskDetail::apply(const DetailInputs& inputs) {
+  const Model next = model(inputs, volumeName_);
+  card_->setVisible(next.hasDisk);
+  if (!next.hasDisk) return;
+  static_cast<RateLegend*>(writeLegend_)->setValue(next.writeRate);
+  static_cast<RateLegend*>(readLegend_)->setValue(next.readRate);
+  chart_->setSeries(next.readHistory, next.writeHistory);
+  bar_->set(next.usedFraction, next.usageColor);
+  static_cast<QLabel*>(freeLabel_)->setText(next.freeText);
+  static_cast<QLabel*>(percentLabel_)->setText(next.percentText);
+  temperature_->setRows(next.temperature ? std::vector<RowModel>{*next.temperature} : std::vector<RowModel>{});
+  temperature_->setVisible(next.temperature.has_value());
+}
+
+}  // namespace vesk

@@ -1,0 +1,58 @@
+#pragma once
+#include <filesystem>
+
+#include "App/System/Detail/CPUDetail.h"
+
+namespace vesk {
+
+class MirroredRateChart;
+class UsageBar;
+
+// The disk content: a card for the root volume (name, read and write rates beside their
+// history, a usage bar, free space, storage temperature) and the top processes.
+class DiskDetail : public MetricContent {
+  Q_OBJECT
+ public:
+  struct Model {
+    bool hasDisk = false;
+    QString volumeName;
+    double writeRate = 0;
+    double readRate = 0;
+    std::vector<double> readHistory;
+    std::vector<double> writeHistory;
+    double usedFraction = 0;
+    QColor usageColor;
+    QString freeText;
+    QString percentText;
+    std::optional<RowModel> temperature;
+  };
+
+  explicit DiskDetail(QWidget* parent = nullptr);
+
+  // (total − available) / total; 0 when nothing is used or the total is 0.
+  static double usedFraction(const DiskUsage& disk);
+  // Blue below 0.7, orange below 0.9, red from 0.9; blue when the total is 0.
+  static QColor usageColor(const DiskUsage& disk);
+  static Model model(const DetailInputs& inputs, const QString& volumeName);
+  // The label of the file system mounted at "/", found through /dev/disk/by-label; "Filesystem
+  // Root" when it has none or it cannot be read.
+  static QString rootVolumeName(const std::filesystem::path& byLabel = "/dev/disk/by-label");
+
+  void apply(const DetailInputs& inputs) override;
+  const QString& volumeName() const { return volumeName_; }
+
+ private:
+  QString volumeName_;
+  QWidget* card_;
+  QWidget* name_;
+  QWidget* writeLegend_;
+  QWidget* readLegend_;
+  MirroredRateChart* chart_;
+  UsageBar* bar_;
+  QWidget* freeLabel_;
+  QWidget* percentLabel_;
+  RowList* temperature_;
+  DetailInputs last_;
+};
+
+}  // namespace vesk

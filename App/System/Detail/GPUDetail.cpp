@@ -1,0 +1,88 @@
+#include "App/System/Detail/GPUDetail.h"
+
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "App/System/Detail/DetailSection.h"
+#include "App/System/Detail/DetailStyle.h"
+#include "App/System/Detail/HistoryCharts.h"
+#include "App/System/Detail/Ring.h"
+#include "App/System/Detail/TopProcessesSection.h"
+
+namespace vesk {
+namespace {
+
+RingModel utilizationRing(std::optional<double> fraction, const std::string& locale) {
+  if (!fraction || !std::isfinite(*fraction)) return {{{0, SystemColors::blue()}}, DetailText::absent()};
+  return {{{*fraction, GPUDetail::utilizationColor(*fraction)}}, DetailText::percent(*fraction, locale)};
+}
+
+}  // namespace
+
+GPUDetail::GPUDetail(QWidget* parent)
+    : MetricContent(parent),
+      renderer_(new Ring({}, {}, 52, 6)),
+      device_(new Ring({}, {}, 72, 8)),
+      tiler_(new Ring({}, {}, 52, 6)),
+      chart_(new UsageAreaChart(SystemColors::blue(), UsageAreaChart::Domain{0, 1}, 60)),
+      details_(new RowList) {
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(10);
+  stack->addWidget(ringRow(renderer_, device_, tiler_));
+  auto* history = new DetailSection("Usage history");
+  history->add(chart_);
+  stack->addWidget(history);
+  auto* details = new DetailSection("Details");
+  details->add(details_);
+  stack->addWidget(details);
+  stack->addWidget(new TopProcessesSection);
+}
+
+QColor GPUDetail::utilizationColor(double fraction) {
+  if (fraction < 0.7) return SystemColors::blue();
+  if (fraction < 0.9) return SystemColors::orange();
+  return SystemColors::red();
+}
+
+GPUDetail::Model GPUDetail::model(const DetailInputs& inputs) {
+  const auto& gpu = inputs.reading.gpuDetail;
+  const auto& hardware = inputs.hardware;
+  const auto& locale = inputs.locale;
+  std::optional<double> device, renderer, tiler;
+  if (gpu) {
+    device = gpu->device;
+    renderer = gpu->renderer;
+    tiler = gpu->tiler;
+  }
+  Model model{utilizationRing(renderer, locale), utilizationRing(device, locale), utilizationRing(tiler, locale),
+              inputs.historyOf(SystemMetric::gpu), {}};
+  model.details.push_back({DetailText::tr("Model"), DetailText::fromStd(hardware.chip), std::nullopt});
+  model.details.push_back({DetailText::tr("Cores"),
+                           hardware.gpuCores ? QString::number(*hardware.gpuCores) : DetailText::absent(),
+                           std::nullopt});
+  if (hardware.gpuMaxMHz) {
+    model.details.push_back({DetailText::tr("Max frequency"),
+                             DetailText::fromStd(HardwareFormat::frequency(*hardware.gpuMaxMHz, locale)),
+                             std::nullopt});
+  }
+  model.details.push_back({DetailText::tr("Utilization"), DetailText::percent(device, locale), std::nullopt});
+  model.details.push_back({DetailText::tr("Renderer utilization"), DetailText::percent(renderer, locale), std::nullopt});
+  model.details.push_back({DetailText::tr("Tiler utilization"), DetailText::percent(tiler, locale), std::nullopt});
+  if (inputs.reading.temperatures && inputs.reading.temperatures->gpu) {
+    model.details.push_back({DetailText::tr("Temperature"),
+                             DetailText::celsius(inputs.reading.temperatures->gpu, locale), std::nullopt});
+  }
+  return model;
+}
+
+void GPUDetail::apply(const DetailInputs& inputs) {
+  const Model next = model(inputs);
+  renderer_->set(next.renderer.segments, next.renderer.text);
+  device_->set(next.device.segments, next.device.text);
+  tiler_->set(next.tiler.segments, next.tiler.text);
+  chart_->setValues(next.history);
+  details_->setRows(next.details);
+}
+
+}  // namespace vesk

@@ -1,0 +1,237 @@
+#include "App/System/Detail/TopProcessesSection.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+#include "App/System/Detail/DetailInputs.h"
+#include "App/System/Detail/DetailSection.h"
+#include "App/System/Detail/DetailStyle.h"
+#include "App/System/ProcessFeed.h"
+#include "Core/System/MetricFormat.h"
+
+namespace vesk {
+namespace {
+
+constexpr int kValueColumn = 64;
+constexpr int kIconSide = 14;
+
+QLabel* noteLabel(const QString& text, QFont font, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, DetailStyle::tertiary(palette));
+  label->setPalette(palette);
+  return label;
+}
+
+QString memoryText(double value, const std::string& locale) {
+  if (std::isnan(value)) return DetailText::absent();
+  uint64_t count = 0;
+  if (value >= 18446744073709551616.0) count = std::numeric_limits<uint64_t>::max();
+  else if (value > 0) count = static_cast<uint64_t>(value);
+  return DetailText::bytes(count, locale);
+}
+
+// One process: icon, name cut at its end, and its values at the trailing edge.
+class ProcessRow : public QWidget {
+ public:
+  ProcessRow(ProcessTable::RowTexts texts, QWidget* parent) : QWidget(parent), texts_(std::move(texts)) {
+    setFont(DetailStyle::monospacedDigits(DetailStyle::callout()));
+    setFixedHeight(std::max(QFontMetrics(font()).height(), kIconSide));
+    setAccessibleName(texts_.name);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const int h = height();
+    static const QIcon icon = QIcon::fromTheme(QStringLiteral("utilities-terminal"));
+    if (!icon.isNull()) {
+      icon.paint(&painter, QRect(0, (h - kIconSide) / 2, kIconSide, kIconSide));
+    } else {
+      painter.setPen(DetailStyle::secondary(palette()));
+      painter.drawText(QRect(0, 0, kIconSide, h), Qt::AlignCenter, QStringLiteral(">_"));
+    }
+    const int valuesWidth = kValueColumn * static_cast<int>(texts_.values.size() == 2 ? 2 : 1);
+    int x = width();
+    painter.setPen(DetailStyle::primary(palette()));
+    QFontMetrics metrics(font());
+    if (texts_.values.size() == 2) {
+      for (int i = 1; i >= 0; --i) {
+        x -= kValueColumn;
+        painter.drawText(QRect(x, 0, kValueColumn, h), Qt::AlignRight | Qt::AlignVCenter, texts_.values[static_cast<size_t>(i)]);
+      }
+    } else if (!texts_.values.empty()) {
+      const int w = std::min(metrics.horizontalAdvance(texts_.values[0]), valuesWidth * 2);
+      x -= w;
+      painter.drawText(QRect(x, 0, w, h), Qt::AlignRight | Qt::AlignVCenter, texts_.values[0]);
+    }
+    const int nameLeft = kIconSide + 6;
+    const int nameWidth = std::max(0, x - 6 - nameLeft);
+    painter.drawText(QRect(nameLeft, 0, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(texts_.name, Qt::ElideRight, nameWidth));
+  }
+
+ private:
+  ProcessTable::RowTexts texts_;
+};
+
+// "Process" and either "Usage" or the two colour squares above the rate columns.
+class HeaderRow : public QWidget {
+ public:
+  HeaderRow(bool paired, QWidget* parent) : QWidget(parent), paired_(paired) {
+    setFont(DetailStyle::caption());
+    setFixedHeight(QFontMetrics(font()).height());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(DetailStyle::secondary(palette()));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, DetailText::tr("Process"));
+    if (!paired_) {
+      painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, DetailText::tr("Usage"));
+      return;
+    }
+    const QColor colors[] = {DetailPalette::download(), DetailPalette::upload()};
+    for (int i = 0; i < 2; ++i) {
+      const double right = width() - (1 - i) * kValueColumn;
+      QPainterPath square;
+      square.addRoundedRect(QRectF(right - 10, (height() - 10) / 2.0, 10, 10), 2.5, 2.5);
+      painter.fillPath(square, colors[i]);
+    }
+  }
+
+ private:
+  bool paired_;
+};
+
+}  // namespace
+
+ProcessTable::ProcessTable(QWidget* parent) : QWidget(parent), spinner_(new Spinner(16)) {
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(5);
+  header_ = new HeaderRow(false, this);
+  stack->addWidget(header_);
+  stack->addWidget(spinner_, 0, Qt::AlignHCenter);
+  emptyNote_ = noteLabel(DetailText::tr("Nothing notable right now"), DetailStyle::caption(), this);
+  stack->addWidget(emptyNote_);
+  rowBox_ = new QWidget(this);
+  auto* rows = new QVBoxLayout(rowBox_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(5);
+  stack->addWidget(rowBox_);
+  rebuild();
+}
+
+bool ProcessTable::isPaired(SystemMetric metric) {
+  return metric == SystemMetric::disk || metric == SystemMetric::network;
+}
+
+ProcessTable::Body ProcessTable::body(const std::optional<std::vector<ProcessUsage>>& processes) {
+  if (!processes) return Body::loading;
+  return processes->empty() ? Body::empty : Body::rows;
+}
+
+ProcessTable::RowTexts ProcessTable::texts(const ProcessUsage& process, SystemMetric metric, const std::string& locale) {
+  RowTexts texts{QString::fromStdString(process.name), {}};
+  if (isPaired(metric)) {
+    texts.values.push_back(QString::fromStdString(MetricFormat::compactRate(process.value)));
+    texts.values.push_back(QString::fromStdString(MetricFormat::compactRate(process.secondary.value_or(0))));
+  } else if (metric == SystemMetric::memory) {
+    texts.values.push_back(memoryText(process.value, locale));
+  } else {
+    const QString number = DetailText::decimal(process.value, 1, locale);
+    texts.values.push_back(number == DetailText::absent() ? number : number + QStringLiteral("%"));
+  }
+  return texts;
+}
+
+void ProcessTable::set(const std::optional<std::vector<ProcessUsage>>& processes, SystemMetric metric,
+                       const std::string& locale) {
+  std::vector<RowTexts> rows;
+  if (processes) {
+    for (const auto& process : *processes) rows.push_back(texts(process, metric, locale));
+  }
+  const bool headerChanged = metric != metric_;
+  metric_ = metric;
+  body_ = body(processes);
+  rows_ = std::move(rows);
+  if (headerChanged) {
+    auto* header = new HeaderRow(isPaired(metric_), this);
+    static_cast<QVBoxLayout*>(layout())->replaceWidget(header_, header);
+    delete header_;
+    header_ = header;
+  }
+  rebuild();
+}
+
+void ProcessTable::rebuild() {
+  spinner_->setVisible(body_ == Body::loading);
+  emptyNote_->setVisible(body_ == Body::empty);
+  for (auto* child : rowBox_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+  for (const auto& row : rows_) rowBox_->layout()->addWidget(new ProcessRow(row, rowBox_));
+  rowBox_->setVisible(!rows_.empty());
+}
+
+TopProcessesSection::TopProcessesSection(QWidget* parent) : QWidget(parent), table_(new ProcessTable) {
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  auto* section = new DetailSection("Top processes");
+  section->add(table_);
+  note_ = noteLabel(DetailText::tr("Only your own processes; system services need administrator rights."),
+                    DetailStyle::caption2(), section);
+  note_->hide();
+  section->add(note_);
+  stack->addWidget(section);
+}
+
+void TopProcessesSection::setFeed(ProcessFeed* feed, std::string locale) {
+  if (feed_) disconnect(feed_, nullptr, this, nullptr);
+  feed_ = feed;
+  locale_ = std::move(locale);
+  if (feed_) connect(feed_, &ProcessFeed::processesChanged, this, &TopProcessesSection::refresh);
+  refresh();
+}
+
+void TopProcessesSection::refresh() {
+  if (!feed_) return;
+  table_->set(feed_->processes(), feed_->metric(), locale_);
+  note_->setVisible(showsOwnProcessesNote(feed_->metric()));
+}
+
+Spinner::Spinner(int side, QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }
+
+void Spinner::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(DetailStyle::secondary(palette()), 2, Qt::SolidLine, Qt::RoundCap));
+  painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
+}
+
+void Spinner::showEvent(QShowEvent*) {
+  if (timer_ == 0) timer_ = startTimer(80);
+}
+
+void Spinner::hideEvent(QHideEvent*) {
+  if (timer_ != 0) killTimer(timer_);
+  timer_ = 0;
+}
+
+void Spinner::timerEvent(QTimerEvent*) {
+  angle_ = (angle_ + 30) % 360;
+  update();
+}
+
+}  // namespace vesk

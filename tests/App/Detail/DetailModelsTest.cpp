@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "App/System/Detail/CPUDetail.h"
+#include "App/System/Detail/DetailStyle.h"
+#include "App/System/Detail/DiskDetail.h"
+#include "App/System/Detail/GPUDetail.h"
+#include "App/System/Detail/MemoryDetail.h"
+#include "App/System/Detail/TemperatureDetail.h"
+#include "App/System/Detail/TopProcessesSection.h"
+#include "Core/System/MetricFormat.h"
+#include "tests/support/QtTestApp.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
+const QString kAbsent = QStringLiteral("\u2013");
+
+QString percent(double fraction) { return QString::fromStdString(MetricFormat::percent(fraction, "en")); }
+QString bytes(uint64_t count) { return QString::fromStdString(MetricFormat::bytes(count, "en")); }
+
+const RowModel* row(const std::vector<RowModel>& rows, const char* label) {
+  for (const auto& r : rows) {
+    if (r.label == label) return &r;
+  }
+  return nullptr;
+}
+
+TEST(TemperatureDetail, ListsFiveSensorsWithLevelsOnTwo) {
+  auto none = TemperatureDetail::rows(std::nullopt, "en");
+  ASSERT_EQ(none.size(), 5u);
+  for (const auto& r : none) {
+    EXPECT_EQ(r.value, kAbsent);
+    EXPECT_FALSE(r.swatch);
+  }
+  EXPECT_EQ(none[0].label, "CPU (hottest core)");
+  EXPECT_EQ(none[4].label, "Battery");
+  struct Case {
+    double celsius;
+    QColor color;
+  } cases[] = {{79.9, SystemColors::green()}, {80, SystemColors::orange()}, {94.99, SystemColors::orange()},
+               {95, SystemColors::red()}, {std::nan(""), SystemColors::red()}};
+  for (const auto& c : cases) EXPECT_EQ(TemperatureDetail::level(c.celsius), c.color) << c.celsius;
+  auto some = TemperatureDetail::rows(Temperatures{std::nullopt, 50, 96, 40, 31}, "en");
+  EXPECT_EQ(some[0].value, kAbsent);
+  EXPECT_FALSE(some[1].swatch);
+  EXPECT_EQ(some[2].swatch, SystemColors::red());
+  EXPECT_EQ(some[4].value, QString::fromStdString(MetricFormat::celsius(31, "en")));
+  EXPECT_FALSE(some[4].swatch);
+}
+
+TEST(CPUDetail, RingsRowsAndAbsentValues) {
+  DetailInputs inputs;
+  inputs.hardware.clusters = {{"Performance", 4, 4510}, {"Efficiency", 4, std::nullopt}};
+  inputs.reading.cpu = CPULoad{0.6, 0.5, std::vector<double>(8, 0.5)};
+  inputs.reading.temperatures = Temperatures{79.6, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  auto model = CPUDetail::model(inputs, {12.0, 1.5, 0.25}, 3 * 86400 + 4 * 3600 + 59);
+  EXPECT_EQ(model.usage.text, percent(1));
+  EXPECT_EQ(row(model.details, "Idle")->value, percent(0));
+  EXPECT_EQ(model.temperature.text, "80°C");
+  EXPECT_EQ(model.temperature.segments[0].color, SystemColors::blue());
+  EXPECT_EQ(model.load.segments[0].fraction, 1);  // 12 on 8 cores is capped
+  EXPECT_EQ(model.load.text, "12.00");
+  EXPECT_EQ(model.loadAverage[1].value, "1.50");
+  EXPECT_EQ(row(model.details, "Uptime")->value, "3 days, 4 hours");
+  EXPECT_EQ(row(model.details, "Performance cores")->value, percent(0.5));
+  EXPECT_EQ(row(model.hardware, "Cores")->value, "8");
+  EXPECT_EQ(row(model.hardware, "Efficiency cores")->value, "4\u00D7");
+  EXPECT_EQ(row(model.hardware, "Performance cores")->value, "4\u00D7 up to 4.51 GHz");
+  EXPECT_EQ(model.coreColors.size(), 8u);
+  EXPECT_EQ(model.coreColors.front(), SystemColors::indigo());  // the last cluster's processors come first
+
+  DetailInputs bare;  // no processor part, no temperatures, no load averages
+  auto empty = CPUDetail::model(bare, {}, 59);
+  EXPECT_EQ(empty.usage.text, kAbsent);
+  EXPECT_EQ(empty.temperature.text, kAbsent);
+  EXPECT_EQ(empty.load.text, kAbsent);
+  EXPECT_TRUE(empty.coreValues.empty());
+  EXPECT_EQ(row(empty.details, "System")->value, kAbsent);
+  EXPECT_EQ(row(empty.details, "Uptime")->value, "0 minutes");
+  for (const auto& r : empty.loadAverage) EXPECT_EQ(r.value, kAbsent);
+  EXPECT_EQ(row(empty.hardware, "Cores")->value, "0");
+
+  inputs.reading.temperatures->cpu = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(CPUDetail::model(inputs, {}, 0).temperature.text, kAbsent);
+  inputs.reading.temperatures->cpu = 120;
+  EXPECT_EQ(CPUDetail::model(inputs, {}, 0).temperature.segments[0].fraction, 1);
+  EXPECT_EQ(CPUDetail::clusterColor(3), SystemColors::teal());
+}
+
+TEST(GPUDetail, RingsAndRows) {
+  DetailInputs inputs;
+  inputs.reading.gpuDetail = GPUUtilization{0.92, std::nullopt, std::nullopt};
+  auto model = GPUDetail::model(inputs);
+  EXPECT_EQ(model.device.segments[0].color, SystemColors::red());
+  EXPECT_EQ(model.renderer.text, kAbsent);
+  EXPECT_EQ(row(model.details, "Model")->value, QString::fromStdString(HardwareInfo::unknown().chip));
+  EXPECT_EQ(row(model.details, "Cores")->value, kAbsent);
+  EXPECT_FALSE(row(model.details, "Max frequency"));
+  EXPECT_EQ(model.details.back().label, "Tiler utilization");
+  EXPECT_EQ(GPUDetail::utilizationColor(0.7), SystemColors::orange());
+  EXPECT_EQ(GPUDetail::utilizationColor(0.9), SystemColors::red());
+  EXPECT_EQ(row(GPUDetail::model(DetailInputs{}).details, "Utilization")->value, kAbsent);
+}
+
+TEST(MemoryDetail, CompositionOfMemory) {
+  DetailInputs inputs;
+  inputs.reading.memory = MemoryUsage{16 * kGiB, 6 * kGiB, 3 * kGiB, 1 * kGiB, 2 * kGiB, 0, 0.3,
+                                      MemoryPressureLevel::normal};
+  auto model = MemoryDetail::model(inputs);
+  EXPECT_EQ(model.usedRow.value, bytes(10 * kGiB) + " / " + bytes(16 * kGiB));
+  EXPECT_EQ(model.used.text, percent(0.625));
+  EXPECT_EQ(model.used.segments[0].fraction, 0.375);
+  EXPECT_EQ(model.used.segments[2].fraction, 0.0625);
+  EXPECT_EQ(row(model.rows, "Free")->value, bytes(6 * kGiB));
+  EXPECT_EQ(row(model.rows, "Memory pressure")->value, percent(0.3));
+
+  inputs.reading.memory->app = 20 * kGiB;
+  auto over = MemoryDetail::model(inputs);
+  EXPECT_EQ(row(over.rows, "Free")->value, bytes(0));
+  EXPECT_EQ(over.used.text, percent(1));
+  EXPECT_GT(over.used.segments[0].fraction, 1);
+
+  MemoryUsage zero{};
+  EXPECT_EQ(MemoryDetail::usedSegments(zero)[0].fraction, 0);
+  EXPECT_FALSE(MemoryDetail::model(DetailInputs{}).hasMemory);
+}
+
+TEST(DiskDetail, VolumeCard) {
+  constexpr uint64_t kGB = 1'000'000'000;
+  DetailInputs inputs;
+  inputs.reading.disk = DiskUsage{500 * kGB, 100 * kGB, std::nullopt, std::nullopt};
+  auto model = DiskDetail::model(inputs, "Data");
+  EXPECT_DOUBLE_EQ(model.usedFraction, 0.8);
+  EXPECT_EQ(model.usageColor, SystemColors::orange());
+  EXPECT_EQ(model.freeText, "Free " + bytes(100 * kGB) + " of " + bytes(500 * kGB));
+  EXPECT_EQ(model.percentText, percent(0.8));
+  EXPECT_EQ(model.readRate, 0);
+  EXPECT_FALSE(model.temperature);
+  struct Case {
+    uint64_t total, available;
+    QColor color;
+  } cases[] = {{100, 30, SystemColors::orange()}, {100, 10, SystemColors::red()}, {100, 200, SystemColors::blue()},
+               {0, 0, SystemColors::blue()}};
+  for (const auto& c : cases) EXPECT_EQ(DiskDetail::usageColor({c.total, c.available}), c.color) << c.total;
+  EXPECT_EQ(DiskDetail::usedFraction({0, 0}), 0);
+  EXPECT_FALSE(DiskDetail::model(DetailInputs{}, "x").hasDisk);
+}
+
+TEST(DiskDetail, RootVolumeNameFallsBackWithoutALabel) {
+  test::qtApp();
+  EXPECT_EQ(DiskDetail::rootVolumeName("/nonexistent/by-label"), "Filesystem Root");
+}
+
+TEST(ProcessTable, FormatsEachMetricsValues) {
+  EXPECT_EQ(ProcessTable::body(std::nullopt), ProcessTable::Body::loading);
+  EXPECT_EQ(ProcessTable::body(std::vector<ProcessUsage>{}), ProcessTable::Body::empty);
+  auto cpu = ProcessTable::texts({1, "make", 12.34, std::nullopt}, SystemMetric::cpu, "en");
+  EXPECT_EQ(cpu.values, std::vector<QString>{"12.3%"});
+  EXPECT_EQ(ProcessTable::texts({1, "idle", 0, std::nullopt}, SystemMetric::gpu, "en").values[0], "0.0%");
+  EXPECT_EQ(ProcessTable::texts({1, "x", 12.34, std::nullopt}, SystemMetric::cpu, "de").values[0], "12,3%");
+  EXPECT_EQ(ProcessTable::texts({1, "x", -5, std::nullopt}, SystemMetric::memory, "en").values[0], bytes(0));
+  EXPECT_EQ(ProcessTable::texts({1, "x", std::nan(""), std::nullopt}, SystemMetric::memory, "en").values[0], kAbsent);
+  auto disk = ProcessTable::texts({1, "rsync", 1500, std::nullopt}, SystemMetric::disk, "en");
+  EXPECT_EQ(disk.values, (std::vector<QString>{"1.5 K/s", "0 B/s"}));
+  EXPECT_TRUE(TopProcessesSection::showsOwnProcessesNote(SystemMetric::disk));
+  EXPECT_FALSE(TopProcessesSection::showsOwnProcessesNote(SystemMetric::network));
+}
+
+TEST(DetailViews, DrawWithoutAnyData) {
+  test::qtApp();
+  const DetailInputs empty;
+  CPUDetail cpu;
+  GPUDetail gpu;
+  MemoryDetail memory;
+  DiskDetail disk;
+  TemperatureDetail temperature;
+  for (MetricContent* view : std::initializer_list<MetricContent*>{&cpu, &gpu, &memory, &disk, &temperature}) {
+    view->apply(empty);
+    view->resize(272, view->sizeHint().height());
+    EXPECT_FALSE(view->grab().isNull());
+  }
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,6 +1,7 @@
 #include "App/System/Detail/DetailStyle.h"
 
 #include <QApplication>
+#include <QLabel>
 
 namespace vesk {
 
@@ -51,6 +52,19 @@ QFont monospacedDigits(QFont font) {
 QFont withWeight(QFont font, QFont::Weight weight) {
   font.setWeight(weight);
   return font;
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, std::optional<QColor> color, bool wraps) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  label->setWordWrap(wraps);
+  if (color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, *color);
+    label->setPalette(palette);
+  }
+  return label;
 }
 }  // namespace DetailStyle
 

@@ -2,6 +2,10 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QString>
+#include <optional>
+
+class QLabel;
 
 namespace vesk {
 
@@ -33,6 +37,9 @@ QFont caption2();
 // `font` with digits of equal width, for numbers that change while they are read.
 QFont monospacedDigits(QFont font);
 QFont withWeight(QFont font, QFont::Weight weight);
+// A label that shows `text` as plain text (never as markup) in `font`, optionally coloured.
+QLabel* plainLabel(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt,
+                   bool wraps = false);
 }  // namespace DetailStyle
 
 // The fixed colours of the detail views.

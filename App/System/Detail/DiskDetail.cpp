@@ -74,13 +74,6 @@ class Card : public QWidget {
   }
 };
 
-QLabel* textLabel(QFont font) {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  return label;
-}
-
 // Reverses the escaping udev applies to label link names ("My\x20Disk").
 QString unescapeLabel(const std::string& name) {
   std::string out;
@@ -103,13 +96,13 @@ QString unescapeLabel(const std::string& name) {
 DiskDetail::DiskDetail(QWidget* parent)
     : MetricContent(parent),
       card_(new Card),
-      name_(textLabel(DetailStyle::withWeight(DetailStyle::callout(), QFont::DemiBold))),
+      name_(DetailStyle::plainLabel({}, DetailStyle::withWeight(DetailStyle::callout(), QFont::DemiBold))),
       writeLegend_(new RateLegend(DetailPalette::upload())),
       readLegend_(new RateLegend(DetailPalette::download())),
       chart_(new MirroredRateChart(false, 54)),
       bar_(new UsageBar),
-      freeLabel_(textLabel(DetailStyle::callout())),
-      percentLabel_(textLabel(DetailStyle::monospacedDigits(DetailStyle::callout()))),
+      freeLabel_(DetailStyle::plainLabel({}, DetailStyle::callout())),
+      percentLabel_(DetailStyle::plainLabel({}, DetailStyle::monospacedDigits(DetailStyle::callout()))),
       temperature_(new RowList) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);

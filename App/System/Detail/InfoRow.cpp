@@ -24,11 +24,13 @@ InfoRow::Layout InfoRow::layout(QSize size, const QFontMetrics& metrics, const Q
     x = kSwatchSide + kSpacing;
   }
   const int available = std::max(0, size.width() - x);
-  const int labelWidth = std::min(metrics.horizontalAdvance(label), available);
-  result.shownLabel = metrics.elidedText(label, Qt::ElideRight, labelWidth);
+  const int natural = metrics.horizontalAdvance(label);
+  const int labelWidth = std::min(natural, available);
+  result.shownLabel = natural <= available ? label : metrics.elidedText(label, Qt::ElideRight, labelWidth);
   result.label = QRect(x, 0, labelWidth, height);
   const int valueRoom = std::max(0, size.width() - (x + labelWidth + kMinimumGap));
-  result.shownValue = metrics.elidedText(value, Qt::ElideRight, valueRoom);
+  result.shownValue =
+      metrics.horizontalAdvance(value) <= valueRoom ? value : metrics.elidedText(value, Qt::ElideRight, valueRoom);
   const int valueWidth = std::min(metrics.horizontalAdvance(result.shownValue), valueRoom);
   result.value = QRect(size.width() - valueWidth, 0, valueWidth, height);
   return result;

@@ -27,6 +27,7 @@ void RowList::setRows(std::vector<RowModel> rows) {
     for (const auto& row : rows) {
       auto* widget = new InfoRow(row.label, row.value, row.swatch, this);
       layout()->addWidget(widget);
+      widget->show();  // at once, so a grab or a size query right after sees it
       widgets_.push_back(widget);
     }
   }

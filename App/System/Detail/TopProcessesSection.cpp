@@ -22,17 +22,6 @@ namespace {
 constexpr int kValueColumn = 64;
 constexpr int kIconSide = 14;
 
-QLabel* noteLabel(const QString& text, QFont font, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, DetailStyle::tertiary(palette));
-  label->setPalette(palette);
-  return label;
-}
-
 QString memoryText(double value, const std::string& locale) {
   if (std::isnan(value)) return DetailText::absent();
   uint64_t count = 0;
@@ -125,7 +114,7 @@ ProcessTable::ProcessTable(QWidget* parent) : QWidget(parent), spinner_(new Spin
   header_ = new HeaderRow(false, this);
   stack->addWidget(header_);
   stack->addWidget(spinner_, 0, Qt::AlignHCenter);
-  emptyNote_ = noteLabel(DetailText::tr("Nothing notable right now"), DetailStyle::caption(), this);
+  emptyNote_ = DetailStyle::plainLabel(DetailText::tr("Nothing notable right now"), DetailStyle::caption(), DetailStyle::tertiary(palette()), true);
   stack->addWidget(emptyNote_);
   rowBox_ = new QWidget(this);
   auto* rows = new QVBoxLayout(rowBox_);
@@ -181,7 +170,11 @@ void ProcessTable::rebuild() {
   spinner_->setVisible(body_ == Body::loading);
   emptyNote_->setVisible(body_ == Body::empty);
   for (auto* child : rowBox_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-  for (const auto& row : rows_) rowBox_->layout()->addWidget(new ProcessRow(row, rowBox_));
+  for (const auto& row : rows_) {
+    auto* widget = new ProcessRow(row, rowBox_);
+    rowBox_->layout()->addWidget(widget);
+    widget->show();
+  }
   rowBox_->setVisible(!rows_.empty());
 }
 
@@ -190,8 +183,8 @@ TopProcessesSection::TopProcessesSection(QWidget* parent) : QWidget(parent), tab
   stack->setContentsMargins(0, 0, 0, 0);
   auto* section = new DetailSection("Top processes");
   section->add(table_);
-  note_ = noteLabel(DetailText::tr("Only your own processes; system services need administrator rights."),
-                    DetailStyle::caption2(), section);
+  note_ = DetailStyle::plainLabel(DetailText::tr("Only your own processes; system services need administrator rights."),
+                                  DetailStyle::caption2(), DetailStyle::tertiary(palette()), true);
   note_->hide();
   section->add(note_);
   stack->addWidget(section);

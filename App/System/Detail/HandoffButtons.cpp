@@ -1,0 +1,208 @@
+#include "App/System/Detail/HandoffButtons.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <fstream>
+
+#include "App/Agents/AgentLauncher.h"
+#include "App/System/Detail/DetailStyle.h"
+#include "Core/Agents/SessionLink.h"
+#include "Core/System/MetricFormat.h"
+#include "PlatformUI/Workspace.h"
+
+namespace vesk {
+namespace {
+
+constexpr int kLogoSide = 22;
+
+// A provider's mark: a round badge in the provider's colour with its initial.
+QIcon logo(Provider provider) {
+  QPixmap image(kLogoSide * 2, kLogoSide * 2);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor fill = provider == Provider::claude ? QColor(0xd9, 0x77, 0x57) : QColor(0x10, 0x10, 0x10);
+  painter.setBrush(fill);
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QRectF(1, 1, kLogoSide - 2, kLogoSide - 2));
+  QFont font = DetailStyle::withWeight(DetailStyle::callout(), QFont::Bold);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRectF(0, 0, kLogoSide, kLogoSide), Qt::AlignCenter,
+                   provider == Provider::claude ? QStringLiteral("C") : QStringLiteral("X"));
+  return QIcon(image);
+}
+
+QToolButton* logoButton(Provider provider, const QString& title, std::function<void()> action) {
+  auto* button = new QToolButton;
+  button->setAutoRaise(true);
+  button->setIcon(logo(provider));
+  button->setIconSize(QSize(kLogoSide, kLogoSide));
+  button->setToolTip(title);
+  button->setAccessibleName(title);
+  QObject::connect(button, &QToolButton::clicked, button, std::move(action));
+  return button;
+}
+
+}  // namespace
+
+namespace HandoffSummary {
+
+std::vector<std::string> lines(const SystemReading& reading, const std::string& locale) {
+  std::vector<std::string> result;
+  if (reading.cpu) {
+    result.push_back("CPU: " + MetricFormat::percent(std::min(reading.cpu->user + reading.cpu->system, 1.0), locale));
+  }
+  if (reading.gpuDetail) result.push_back("GPU: " + MetricFormat::percent(reading.gpuDetail->device, locale));
+  if (reading.memory) {
+    const auto& m = *reading.memory;
+    uint64_t used = m.app;
+    for (uint64_t part : {m.wired, m.compressed}) used = part > UINT64_MAX - used ? UINT64_MAX : used + part;
+    result.push_back("RAM: " + MetricFormat::bytes(used, locale) + " / " + MetricFormat::bytes(m.total, locale) +
+                     ", swap " + MetricFormat::bytes(m.swapUsed, locale));
+  }
+  if (reading.disk) {
+    result.push_back("SSD: " + MetricFormat::bytes(reading.disk->available, locale) + " free / " +
+                     MetricFormat::bytes(reading.disk->total, locale));
+  }
+  if (reading.network) {
+    auto rate = [&](double value) { return std::isfinite(value) ? MetricFormat::rate(value, locale) : "\u2013"; };
+    result.push_back("Network: \u2193 " + rate(reading.network->inRate) + " \u2191 " + rate(reading.network->outRate));
+  }
+  if (reading.temperatures && reading.temperatures->cpu) {
+    result.push_back("CPU temperature: " + MetricFormat::celsius(*reading.temperatures->cpu, locale));
+  }
+  return result;
+}
+
+}  // namespace HandoffSummary
+
+HandoffButtons::HandoffButtons(SystemMetric metric, QWidget* parent)
+    : QWidget(parent), metric_(metric), canStart_(AgentLauncher::canStartSession), row_(new QWidget) {
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 2, 0, 0);
+  stack->setSpacing(4);
+  auto* row = new QHBoxLayout(row_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  stack->addWidget(row_);
+  note_ = DetailStyle::plainLabel({}, DetailStyle::caption2(), DetailStyle::tertiary(palette()), true);
+  stack->addWidget(note_);
+}
+
+std::vector<Provider> HandoffButtons::providers(const CanStart& canStart) {
+  std::vector<Provider> result;
+  for (Provider provider : {Provider::claude, Provider::codex}) {
+    if (canStart(provider)) result.push_back(provider);
+  }
+  return result;
+}
+
+QString HandoffButtons::title(Provider provider) {
+  return DetailText::tr(provider == Provider::claude ? "Solve with Claude" : "Solve with Codex");
+}
+
+QString HandoffButtons::title(WebChat chat) {
+  return DetailText::tr(chat == WebChat::claude ? "Ask Claude on the web" : "Ask ChatGPT on the web");
+}
+
+QString HandoffButtons::caption(bool agents) { return DetailText::tr(agents ? "Solve with" : "Ask AI on the web"); }
+
+QString HandoffButtons::note(bool agents) {
+  return DetailText::tr(agents ? "Opens a new session with these values and process names; the agent asks before "
+                                 "changing anything."
+                               : "Copies these values and process names to the clipboard and opens the chat in your "
+                                 "browser; paste them with \u2318V.");
+}
+
+std::string HandoffButtons::machineText(const HardwareInfo& hardware, const std::string& operatingSystem) {
+  return hardware.chip + ", " + operatingSystem;
+}
+
+std::string HandoffButtons::operatingSystem(const std::filesystem::path& osRelease) {
+  std::ifstream file(osRelease);
+  std::string line, pretty, name;
+  while (std::getline(file, line)) {
+    auto value = [&](std::string_view key) -> std::optional<std::string> {
+      if (!line.starts_with(key)) return std::nullopt;
+      std::string text = line.substr(key.size());
+      if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
+        text = text.substr(1, text.size() - 2);
+      }
+      return text;
+    };
+    if (auto found = value("PRETTY_NAME=")) pretty = *found;
+    if (auto found = value("NAME=")) name = *found;
+  }
+  if (!pretty.empty()) return pretty;
+  return name.empty() ? "Linux" : name;
+}
+
+void HandoffButtons::set(const DetailInputs& inputs, std::vector<Insight> insights, std::vector<ProcessUsage> processes) {
+  inputs_ = inputs;
+  insights_ = std::move(insights);
+  processes_ = std::move(processes);
+  auto offered = providers(canStart_);
+  if (!built_ || offered != offered_) {
+    offered_ = std::move(offered);
+    rebuild();
+  }
+}
+
+void HandoffButtons::setCanStart(CanStart canStart) {
+  canStart_ = std::move(canStart);
+  offered_ = providers(canStart_);
+  rebuild();
+}
+
+void HandoffButtons::rebuild() {
+  built_ = true;
+  for (auto* child : row_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+  auto* row = static_cast<QHBoxLayout*>(row_->layout());
+  while (row->count() > 0) delete row->takeAt(0);
+  const bool agents = !offered_.empty();
+  row->addWidget(DetailStyle::plainLabel(caption(agents), DetailStyle::callout(), DetailStyle::secondary(palette()), false));
+  if (agents) {
+    for (Provider provider : offered_) {
+      row->addWidget(logoButton(provider, title(provider), [this, provider] { handOff(provider); }));
+    }
+  } else {
+    for (WebChat chat : kAllWebChats) {
+      const Provider logoOf = chat == WebChat::claude ? Provider::claude : Provider::codex;
+      row->addWidget(logoButton(logoOf, title(chat), [this, chat] { ask(chat); }));
+    }
+  }
+  row->addStretch(1);
+  static_cast<QLabel*>(note_)->setText(note(agents));
+}
+
+std::string HandoffButtons::prompt(AgentHandoffPrompt::Audience audience) const {
+  std::vector<AgentHandoffPrompt::Finding> findings;
+  for (const auto& insight : insights_) findings.push_back({insight.title, insight.detail});
+  std::vector<std::string> names;
+  for (const auto& process : processes_) names.push_back(process.name);
+  return AgentHandoffPrompt::make(metric_, HandoffSummary::lines(inputs_.reading, inputs_.locale), findings, names,
+                                  machineText(inputs_.hardware, operatingSystem()), audience);
+}
+
+void HandoffButtons::handOff(Provider provider) const {
+  auto link = SessionLink::newSessionURL(provider, prompt(AgentHandoffPrompt::Audience::agent));
+  if (!link) return;
+  AgentLauncher::openAfterActivatingApp(*link, AgentLauncher::linkDelay(provider));
+}
+
+void HandoffButtons::ask(WebChat chat) const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(QString::fromStdString(prompt(AgentHandoffPrompt::Audience::web)));
+  Workspace::shared().open(QUrl(QString::fromStdString(webChatURL(chat).toString())));
+}
+
+}  // namespace vesk

@@ -1,0 +1,139 @@
+#include "App/System/Detail/InsightsSection.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "App/System/Detail/DetailSection.h"
+#include "App/System/Detail/DetailStyle.h"
+#include "App/System/Detail/HandoffButtons.h"
+#include "Core/Insights/InsightEngine.h"
+
+namespace vesk {
+namespace {
+
+constexpr int kSymbolSide = 14;
+
+// The severity glyph, drawn so it needs no icon theme.
+class SeveritySymbol : public QWidget {
+ public:
+  SeveritySymbol(Insight::Severity severity, QWidget* parent) : QWidget(parent), severity_(severity) {
+    setFixedSize(kSymbolSide, kSymbolSide);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    switch (severity_) {
+      case Insight::Severity::info: shape.addEllipse(box); break;
+      case Insight::Severity::warning:
+        shape.moveTo(box.center().x(), box.top());
+        shape.lineTo(box.bottomRight());
+        shape.lineTo(box.bottomLeft());
+        shape.closeSubpath();
+        break;
+      case Insight::Severity::critical: {
+        QPolygonF octagon;
+        for (int i = 0; i < 8; ++i) {
+          const double angle = (22.5 + 45.0 * i) * M_PI / 180.0;
+          octagon << box.center() + QPointF(std::cos(angle), std::sin(angle)) * box.width() / 2;
+        }
+        shape.addPolygon(octagon);
+        shape.closeSubpath();
+        break;
+      }
+    }
+    painter.fillPath(shape, InsightRow::symbolColor(severity_));
+    QFont font = DetailStyle::withWeight(DetailStyle::caption(), QFont::Bold);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRectF textBox = severity_ == Insight::Severity::warning ? box.adjusted(0, 3, 0, 0) : box;
+    painter.drawText(textBox, Qt::AlignCenter, severity_ == Insight::Severity::info ? "i" : "!");
+  }
+
+ private:
+  Insight::Severity severity_;
+};
+
+}  // namespace
+
+InsightRow::InsightRow(Insight insight, QWidget* parent) : QWidget(parent), insight_(std::move(insight)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(new SeveritySymbol(insight_.severity, this), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(DetailStyle::plainLabel(QString::fromStdString(insight_.title),
+                              DetailStyle::withWeight(DetailStyle::callout(), QFont::DemiBold),
+                              DetailStyle::primary(palette()), true));
+  texts->addWidget(DetailStyle::plainLabel(QString::fromStdString(insight_.detail), DetailStyle::caption(),
+                              DetailStyle::secondary(palette()), true));
+  row->addLayout(texts, 1);
+  setAccessibleName(QString::fromStdString(insight_.title + " " + insight_.detail));
+}
+
+QColor InsightRow::symbolColor(Insight::Severity severity) {
+  switch (severity) {
+    case Insight::Severity::info: return SystemColors::blue();
+    case Insight::Severity::warning: return SystemColors::orange();
+    case Insight::Severity::critical: return SystemColors::red();
+  }
+  return SystemColors::blue();
+}
+
+InsightsSection::InsightsSection(SystemMetric metric, QWidget* parent)
+    : QWidget(parent), metric_(metric), rows_(new QWidget), handoff_(new HandoffButtons(metric)) {
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  auto* section = new DetailSection("Insights");
+  auto* fine = new QWidget;
+  auto* fineRow = new QHBoxLayout(fine);
+  fineRow->setContentsMargins(0, 0, 0, 0);
+  fineRow->setSpacing(6);
+  fineRow->addWidget(DetailStyle::plainLabel(QStringLiteral("\u2713"), DetailStyle::callout(), DetailStyle::secondary(palette()), false));
+  fineRow->addWidget(DetailStyle::plainLabel(DetailText::tr("Everything looks fine"), DetailStyle::callout(),
+                                DetailStyle::secondary(palette()), false));
+  fineRow->addStretch(1);
+  allFine_ = fine;
+  auto* rows = new QVBoxLayout(rows_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(6);
+  section->add(allFine_);
+  section->add(rows_);
+  section->add(handoff_);
+  stack->addWidget(section);
+}
+
+std::optional<ConnectionState> InsightsSection::connection(bool alertsEnabled, const ConnectionState& state) {
+  return alertsEnabled ? std::optional<ConnectionState>(state) : std::nullopt;
+}
+
+bool InsightsSection::showsAllFine() const { return insights_.empty(); }
+
+void InsightsSection::set(const DetailInputs& inputs, const std::optional<std::vector<ProcessUsage>>& processes,
+                          const std::optional<ConnectionState>& connection) {
+  const std::vector<ProcessUsage> known = processes.value_or(std::vector<ProcessUsage>{});
+  auto next = InsightEngine::insights(metric_, inputs.reading, inputs.historyOf(metric_), known, connection,
+                                      inputs.locale);
+  if (next != insights_) {
+    insights_ = std::move(next);
+    for (auto* child : rows_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+    for (const auto& insight : insights_) {
+      auto* row = new InsightRow(insight, rows_);
+      rows_->layout()->addWidget(row);
+      row->show();
+    }
+  }
+  allFine_->setVisible(insights_.empty());
+  rows_->setVisible(!insights_.empty());
+  handoff_->set(inputs, insights_, known);
+}
+
+}  // namespace vesk

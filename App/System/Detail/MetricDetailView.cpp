@@ -1,0 +1,151 @@
+#include "App/System/Detail/MetricDetailView.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "App/System/ConnectionWatchdog.h"
+#include "App/System/Detail/CPUDetail.h"
+#include "App/System/Detail/DetailStyle.h"
+#include "App/System/Detail/DiskDetail.h"
+#include "App/System/Detail/GPUDetail.h"
+#include "App/System/Detail/InsightsSection.h"
+#include "App/System/Detail/MemoryDetail.h"
+#include "App/System/Detail/NetworkDetail.h"
+#include "App/System/Detail/TemperatureDetail.h"
+#include "App/System/Detail/TopProcessesSection.h"
+#include "App/System/ProcessFeed.h"
+#include "Core/Usage/AppLocale.h"
+#include "Platform/DesktopEntries.h"
+#include "PlatformUI/Workspace.h"
+
+namespace vesk {
+
+MetricDetailView::MetricDetailView(SystemMetric metric, DetailSource& source, ConnectionWatchdog* watchdog,
+                                   std::unique_ptr<ProcessFeed> feed, QWidget* parent)
+    : QWidget(parent),
+      metric_(metric),
+      source_(source),
+      watchdog_(watchdog),
+      feed_(std::move(feed)),
+      locale_(AppLocale::current()),
+      spinner_(new QWidget),
+      ready_(new QWidget) {
+  setFixedWidth(kWidth);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  stack->setSpacing(10);
+
+  auto* title = new QLabel(QString::fromStdString(displayName(metric_)));
+  title->setTextFormat(Qt::PlainText);
+  title->setFont(DetailStyle::headline());
+  title->setAlignment(Qt::AlignHCenter);
+  stack->addWidget(title);
+
+  spinner_->setMinimumHeight(120);
+  auto* spinnerLayout = new QVBoxLayout(spinner_);
+  spinnerLayout->addWidget(new Spinner(24), 0, Qt::AlignCenter);
+  auto* readyLayout = new QVBoxLayout(ready_);
+  readyLayout->setContentsMargins(0, 0, 0, 0);
+  readyLayout->setSpacing(10);
+  insights_ = new InsightsSection(metric_);
+  content_ = makeContent(metric_, watchdog_, locale_);
+  readyLayout->addWidget(insights_);
+  readyLayout->addWidget(content_);
+  stack->addWidget(spinner_);
+  stack->addWidget(ready_);
+  ready_->hide();
+
+  auto* divider = new QFrame;
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Plain);
+  QPalette dividerPalette = divider->palette();
+  dividerPalette.setColor(QPalette::WindowText, DetailStyle::quaternary(palette()));
+  divider->setPalette(dividerPalette);
+  stack->addWidget(divider);
+
+  auto* monitor = new QPushButton(DetailText::tr("Open System Monitor"));
+  monitor->setFlat(true);
+  monitor->setFont(DetailStyle::callout());
+  connect(monitor, &QPushButton::clicked, this, &MetricDetailView::openSystemMonitor);
+  stack->addWidget(monitor, 0, Qt::AlignHCenter);
+
+  for (auto* section : findChildren<TopProcessesSection*>()) section->setFeed(feed_.get(), locale_);
+  if (feed_) connect(feed_.get(), &ProcessFeed::processesChanged, this, &MetricDetailView::refresh);
+  if (watchdog_) {
+    connect(watchdog_, &ConnectionWatchdog::stateChanged, this, &MetricDetailView::refresh);
+    connect(watchdog_, &ConnectionWatchdog::alertsEnabledChanged, this, &MetricDetailView::refresh);
+  }
+  // One sample changes several of the monitor's values; redraw once for all of them.
+  source_.observe(this, [this] {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      refreshPending_ = false;
+      refresh();
+    });
+  });
+  refresh();
+}
+
+MetricDetailView::~MetricDetailView() {
+  if (feed_) feed_->cancel();
+}
+
+MetricContent* MetricDetailView::makeContent(SystemMetric metric, ConnectionWatchdog* watchdog,
+                                             const std::string& locale) {
+  switch (metric) {
+    case SystemMetric::cpu: return new CPUDetail;
+    case SystemMetric::gpu: return new GPUDetail;
+    case SystemMetric::memory: return new MemoryDetail;
+    case SystemMetric::disk: return new DiskDetail;
+    case SystemMetric::network: return new NetworkDetail(watchdog, locale);
+    case SystemMetric::temperature: return new TemperatureDetail;
+  }
+  return new TemperatureDetail;
+}
+
+std::vector<std::string> MetricDetailView::systemMonitorIds() {
+  return {"org.gnome.SystemMonitor.desktop", "gnome-system-monitor.desktop", "gnome-system-monitor-kde.desktop",
+          "org.kde.plasma-systemmonitor.desktop", "org.kde.ksysguard.desktop", "xfce4-taskmanager.desktop",
+          "lxqt-qps.desktop", "mate-system-monitor.desktop"};
+}
+
+void MetricDetailView::openSystemMonitor() const {
+  for (const auto& id : systemMonitorIds()) {
+    if (auto entry = DesktopEntries::find(id)) {
+      Workspace::shared().openApplication(*entry);
+      return;
+    }
+  }
+}
+
+bool MetricDetailView::isShowingSpinner() const { return !spinner_->isHidden(); }
+
+void MetricDetailView::refresh() {
+  auto inputs = source_.inputs(metric_);
+  if (!inputs) {
+    ready_->hide();
+    spinner_->show();
+    return;
+  }
+  inputs->locale = locale_;
+  std::optional<ConnectionState> connection;
+  if (watchdog_) connection = InsightsSection::connection(watchdog_->alertsEnabled(), watchdog_->state());
+  insights_->set(*inputs, feed_ ? feed_->processes() : std::nullopt, connection);
+  content_->apply(*inputs);
+  spinner_->hide();
+  ready_->show();
+}
+
+void MetricDetailView::showEvent(QShowEvent*) {
+  if (feed_ && !feed_->isRunning()) feed_->run();
+}
+
+void MetricDetailView::hideEvent(QHideEvent*) {
+  if (feed_) feed_->cancel();
+}
+
+}  // namespace vesk

@@ -1,4 +1,5 @@
 #include "App/System/SystemMonitor.h"
+#include "App/System/SystemMonitorLink.h"
 
 #include <gtest/gtest.h>
 
@@ -270,4 +271,21 @@ TEST_F(MonitorTest, StartTwiceInstallsOneLoopAndLinkStateIsRecorded) {
   EXPECT_EQ(sampling->requests.size(), 1u);
   monitor->start();
   EXPECT_EQ(sampling->requests.size(), 2u);
+}
+
+TEST_F(MonitorTest, LinkChangesReachTheWatchdogsSourceWhileItsReceiverLives) {
+  auto monitor = make();
+  monitor->start();
+  SystemMonitorLink source(*monitor);
+  int heard = 0;
+  auto receiver = std::make_unique<QObject>();
+  source.observeLink(receiver.get(), [&] { ++heard; });
+  link->changed(false);
+  EXPECT_FALSE(source.isOnline());
+  EXPECT_EQ(heard, 1);
+  receiver.reset();
+  link->changed(true);
+  EXPECT_TRUE(source.isOnline());
+  EXPECT_EQ(heard, 1);
+  monitor->stop();
 }

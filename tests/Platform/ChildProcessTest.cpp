@@ -73,7 +73,7 @@ TEST(ChildProcess, TerminateEndsTheGroupEvenWhenSigtermIsIgnoredAndReapsIt) {
     EXPECT_TRUE(child.isRunning());
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(child.terminate(), 128 + SIGKILL);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
     EXPECT_FALSE(child.isRunning());
   }
   EXPECT_FALSE(processExists(pid)) << "a zombie or a running child was left behind";

@@ -1,5 +1,7 @@
 #include "Core/Usage/LocaleFormat.h"
 
+#include "Core/System/IcuFormat.h"
+
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
@@ -18,15 +20,7 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
-icu::Locale icuLocale(const std::string& locale) { return icu::Locale::createCanonical(locale.c_str()); }
-
-std::string formatted(const icu::number::LocalizedNumberFormatter& formatter, double value, std::string fallback) {
-  UErrorCode status = U_ZERO_ERROR;
-  auto result = formatter.formatDouble(value, status);
-  if (U_FAILURE(status)) return fallback;
-  auto text = result.toString(status);
-  return U_FAILURE(status) ? fallback : utf8(text);
-}
+icu::Locale icuLocale(const std::string& locale) { return IcuFormat::locale(locale); }
 
 }  // namespace
 
@@ -43,28 +37,14 @@ std::string processLocale() {
 }
 
 std::string integer(std::int64_t value, const std::string& locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale));
-  auto result = formatter.formatInt(value, status);
-  if (U_FAILURE(status)) return std::to_string(value);
-  auto text = result.toString(status);
-  return U_FAILURE(status) ? std::to_string(value) : utf8(text);
+  return IcuFormat::format(icu::number::NumberFormatter::withLocale(icuLocale(locale)), static_cast<double>(value));
 }
 
 std::string decimal(double value, int minFraction, int maxFraction, const std::string& locale) {
   auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale))
                        .precision(icu::number::Precision::minMaxFraction(minFraction, maxFraction))
                        .roundingMode(UNUM_ROUND_HALFEVEN);
-  return formatted(formatter, value, std::to_string(value));
-}
-
-std::string percent(double fraction, const std::string& locale) {
-  auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale))
-                       .unit(icu::NoUnit::percent())
-                       .scale(icu::number::Scale::powerOfTen(2))
-                       .precision(icu::number::Precision::integer())
-                       .roundingMode(UNUM_ROUND_HALFEVEN);
-  return formatted(formatter, fraction, std::to_string(std::lround(fraction * 100)) + "%");
+  return IcuFormat::format(formatter, value);
 }
 
 std::string relativeNarrow(Dates::Date date, Dates::Date now, const std::string& locale) {

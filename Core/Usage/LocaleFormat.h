@@ -17,8 +17,6 @@ std::string processLocale();
 std::string integer(std::int64_t value, const std::string& locale);
 // A decimal number with `minFraction` to `maxFraction` fraction digits.
 std::string decimal(double value, int minFraction, int maxFraction, const std::string& locale);
-// A fraction (0.42) as a percentage without fraction digits ("42%").
-std::string percent(double fraction, const std::string& locale);
 // The time from `now` to `date` as a relative date, numeric, narrow units ("in 2h").
 std::string relativeNarrow(Dates::Date date, Dates::Date now, const std::string& locale);
 

@@ -17,8 +17,10 @@ struct UsageWindow {
   double usedPercent = 0;                // kept as reported, also beyond 0…100
   std::optional<Dates::Date> resetsAt;
 
-  // "5 h", "Week", … and with a model "5 h · Opus"; formatted for the process locale.
+  // "5 h", "Week", … and with a model "5 h · Opus"; numbers formatted for `locale`, by default
+  // the process locale.
   std::string label() const;
+  std::string label(const std::string& locale) const;
 
   bool operator==(const UsageWindow&) const = default;
 };

@@ -21,8 +21,10 @@ std::string forMinutes(std::optional<std::int64_t> minutes) { return forMinutes(
 
 }  // namespace WindowLabel
 
-std::string UsageWindow::label() const {
-  auto length = WindowLabel::forMinutes(minutes);
+std::string UsageWindow::label() const { return label(LocaleFormat::processLocale()); }
+
+std::string UsageWindow::label(const std::string& locale) const {
+  auto length = WindowLabel::forMinutes(minutes, locale);
   if (!model) return length;
   return LocaleFormat::fill(localized("%@ · %@"), {length, *model});
 }

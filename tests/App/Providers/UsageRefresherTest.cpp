@@ -1,0 +1,155 @@
+#include "App/Providers/UsageRefresher.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <latch>
+#include <nlohmann/json.hpp>
+
+#include "App/Providers/ProbeError.h"
+#include "App/Providers/UsageWidgetReloader.h"
+#include "Platform/Defaults.h"
+#include "tests/support/TempHome.h"
+
+using namespace vesk;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FakeProvider : public UsageProviding {
+ public:
+  FakeProvider(Provider which, std::function<ProviderReading()> answer) : which_(which), answer_(std::move(answer)) {}
+  Provider provider() const override { return which_; }
+  bool isAvailable() const override { return available; }
+  ProviderReading fetch(std::stop_token) override {
+    ++fetches;
+    return answer_();
+  }
+  bool available = true;
+  std::atomic<int> fetches{0};
+
+ private:
+  Provider which_;
+  std::function<ProviderReading()> answer_;
+};
+
+ProviderReading windowAt(double percent) {
+  return ProviderReading{.windows = {UsageWindow{.id = "w", .usedPercent = percent}}};
+}
+
+class UsageRefresherTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<UsageRefresher> refresher() {
+    return std::make_unique<UsageRefresher>(
+        std::vector<std::shared_ptr<UsageProviding>>{claude, codex}, [this] { return stored; },
+        [this](const UsageSnapshot& snapshot) {
+          ++publishes;
+          stored = snapshot;
+        },
+        defaults, clock);
+  }
+
+  test::TempHome home;
+  Defaults defaults{home.root() / "defaults.json"};
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<FakeProvider> claude = std::make_shared<FakeProvider>(Provider::claude, [] { return windowAt(10); });
+  std::shared_ptr<FakeProvider> codex = std::make_shared<FakeProvider>(Provider::codex, [] { return windowAt(20); });
+  std::optional<UsageSnapshot> stored;
+  int publishes = 0;
+};
+
+}  // namespace
+
+TEST_F(UsageRefresherTest, APassFetchesEveryAvailableProviderAndPublishes) {
+  codex = std::make_shared<FakeProvider>(Provider::codex, []() -> ProviderReading { throw ProbeError("codex CLI not found"); });
+  auto result = refresher()->refresh();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(publishes, 1);
+  EXPECT_EQ(result->usage(Provider::claude)->windows[0].usedPercent, 10);
+  EXPECT_EQ(result->usage(Provider::claude)->updatedAt, clock->now());
+  EXPECT_EQ(result->usage(Provider::codex)->error, "codex CLI not found");
+  EXPECT_EQ(stored, result);
+}
+
+TEST_F(UsageRefresherTest, NothingAvailableAndNothingStoredPublishesNothing) {
+  claude->available = codex->available = false;
+  EXPECT_FALSE(refresher()->refresh());
+  EXPECT_EQ(publishes, 0);
+
+  stored = UsageSnapshot{};
+  stored->apply(windowAt(5), Provider::codex, clock->now());
+  auto result = refresher()->refresh();
+  ASSERT_TRUE(result) << "an uninstalled provider disappears";
+  EXPECT_TRUE(result->providers.empty());
+  EXPECT_EQ(publishes, 1);
+  EXPECT_EQ(claude->fetches + codex->fetches, 0);
+}
+
+TEST_F(UsageRefresherTest, ASecondPassWhileOneRunsGetsNothing) {
+  std::latch entered(1), release(1);
+  claude = std::make_shared<FakeProvider>(Provider::claude, [&] {
+    entered.count_down();
+    release.wait();
+    return windowAt(1);
+  });
+  auto subject = refresher();
+  auto first = std::async(std::launch::async, [&] { return subject->refresh(); });
+  entered.wait();
+  EXPECT_FALSE(subject->refresh());
+  release.count_down();
+  EXPECT_TRUE(first.get());
+  EXPECT_EQ(claude->fetches, 1);
+}
+
+TEST_F(UsageRefresherTest, RetryAfterBlocksTheProviderAcrossRestarts) {
+  auto until = clock->now() + 10min;
+  codex = std::make_shared<FakeProvider>(Provider::codex, [&]() -> ProviderReading { throw ProbeError("busy", until); });
+  refresher()->refresh();
+  auto backoff = defaults.value("providerBackoff");
+  ASSERT_TRUE(backoff);
+  EXPECT_EQ((*backoff)["codex"], Dates::secondsSince2001(until));
+
+  auto restarted = refresher();
+  EXPECT_EQ(restarted->blockedUntil().at(Provider::codex), until);
+  claude->available = false;
+  restarted->refresh();  // drops claude, codex still blocked
+  EXPECT_EQ(codex->fetches, 1);
+  EXPECT_FALSE(restarted->refresh()) << "every provider blocked and nothing removed";
+  clock->setNow(until);
+  restarted->refresh();
+  EXPECT_EQ(codex->fetches, 2) << "blocked until exactly the pass date is due";
+}
+
+TEST_F(UsageRefresherTest, MalformedBackoffIsIgnored) {
+  defaults.set("providerBackoff", {{"codex", 1e9}, {"gemini", 1e9}});
+  EXPECT_EQ(refresher()->blockedUntil().size(), 1u);
+  defaults.set("providerBackoff", {{"codex", 1e9}, {"claude", "tomorrow"}});
+  EXPECT_TRUE(refresher()->blockedUntil().empty());
+  defaults.set("providerBackoff", "junk");
+  EXPECT_TRUE(refresher()->blockedUntil().empty());
+}
+
+TEST_F(UsageRefresherTest, PublishFailureStillReturnsTheSnapshot) {
+  auto subject = std::make_unique<UsageRefresher>(
+      std::vector<std::shared_ptr<UsageProviding>>{claude}, [] { return std::nullopt; },
+      [](const UsageSnapshot&) { throw std::runtime_error("disk full"); }, defaults, clock);
+  EXPECT_TRUE(subject->refresh());
+}
+
+TEST(UsageWidgetReloader, ReloadsOnChangeOrEveryTwentyFiveMinutes) {
+  int reloads = 0;
+  UsageWidgetReloader reloader([&] { ++reloads; });
+  auto now = Dates::fromSecondsSince1970(1'760'000'000);
+  UsageSnapshot snapshot;
+  snapshot.apply(windowAt(42.2), Provider::codex, now);
+  reloader.reloadIfNeeded(snapshot, now);
+  EXPECT_EQ(reloads, 1);
+  snapshot.apply(windowAt(41.8), Provider::codex, now + 60s);  // looks the same in the widget
+  reloader.reloadIfNeeded(snapshot, now + 1499s);
+  EXPECT_EQ(reloads, 1);
+  reloader.reloadIfNeeded(snapshot, now + 1500s);
+  EXPECT_EQ(reloads, 2);
+  snapshot.apply(windowAt(50), Provider::codex, now);
+  reloader.reloadIfNeeded(snapshot, now + 1501s);
+  EXPECT_EQ(reloads, 3);
+}

@@ -82,10 +82,12 @@ void AppController::stop() {
 void AppController::runLoopPass(Done done) {
   QPointer<AppController> self(this);
   refresh([self, done = std::move(done)] {
-    if (self) {
-      // Agent upkeep joins here: installed agents, Codex hook trust, pruning, main chats.
-    }
-    done();
+    if (!self) return done();
+    self->publishInstalledAgents();
+    self->checkCodexHookTrust([self, done] {
+      if (self) self->pruneSessions();
+      done();
+    });
   });
 }
 

@@ -48,6 +48,13 @@ class AppController : public QObject {
     // Whether the app runs from an install prefix; gates the login item and hook repair.
     bool canManageLoginItem = false;
     std::filesystem::path executable;
+    // Codex's app server: whether a codex executable exists, and one request batch of a single
+    // request, answering with the reply line or an error description.
+    std::function<bool()> codexAvailable;
+    std::function<void(const std::string& method, const std::string& paramsJSON,
+                       std::function<void(std::optional<std::string> reply, std::string error)>)>
+        codexRequest;
+    std::filesystem::path home;  // the user's home folder, where the agents are looked for
   };
 
   explicit AppController(Dependencies dependencies, QObject* parent = nullptr);
@@ -66,6 +73,12 @@ class AppController : public QObject {
   void refreshIfOutdated(Done done = {});
   // Called when the machine or its screens wake: refreshIfOutdated() three seconds later.
   void handleWake();
+
+  // --- agent upkeep
+  // Asks Codex whether it trusts our hooks and publishes the answer for the sessions widget.
+  void checkCodexHookTrust(Done done = {});
+  // Tells the widget host which agents are installed.
+  void publishInstalledAgents();
 
   // --- update gate
   UpdateState updateState() const;
@@ -103,6 +116,8 @@ class AppController : public QObject {
   void refreshPass(Done done);
   void runLoopPass(Done done);
   void observeUpdates();
+  void setCodexHooksNeedApproval(bool value);
+  void pruneSessions();
   void stopMonitoring();
   void reloadAllWidgets();
   void reloadWidgets(const std::string& kind);

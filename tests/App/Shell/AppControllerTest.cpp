@@ -51,6 +51,7 @@ struct Harness {
     deps.reloadWidgets = [this](const std::string& kind) { reloads.push_back(kind); };
     deps.canManageLoginItem = installed;
     deps.executable = "/usr/bin/vesk";
+    deps.home = home.home();
     controller = std::make_unique<AppController>(std::move(deps));
     controller->updateChecker = &updates;
   }
@@ -206,18 +207,19 @@ TEST(AppControllerTest, TheGateStopsMonitoringAndOnlyClearsTheKeyLater) {
   EXPECT_FALSE(h.shared.boolValue("updateRequired").has_value());  // nothing written while up to date
   EXPECT_TRUE(h.reloads.empty());
   h.finishRefresh();
+  const size_t before = h.reloads.size();  // the loop's agent upkeep may reload the sessions widget
 
   h.updates.set(UpdateState::required);
   test::processEvents();
   EXPECT_EQ(h.shared.boolValue("updateRequired"), true);
-  EXPECT_EQ(h.reloads.size(), 3u);
+  EXPECT_EQ(h.reloads.size(), before + 3);
   h.scheduler.advance(600s);
   EXPECT_EQ(h.refreshCalls, 1);
 
   h.updates.set(UpdateState::available);
   test::processEvents();
   EXPECT_EQ(h.shared.boolValue("updateRequired"), false);
-  EXPECT_EQ(h.reloads.size(), 6u);
+  EXPECT_EQ(h.reloads.size(), before + 6);
   h.scheduler.advance(600s);
   EXPECT_EQ(h.refreshCalls, 1);  // monitoring resumes only at the next launch
 }

@@ -1,0 +1,45 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace vesk {
+
+class AppController;
+class MotionPreference;
+class StatusItemController;
+
+// Starts the app's objects, answers the desktop's events (links, a second launch, quit) and
+// stops everything in order at the end. Main thread only.
+class AppDelegate : public QObject {
+  Q_OBJECT
+ public:
+  explicit AppDelegate(QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // Once the event loop runs: retires a stale widget host, creates the tray items and starts
+  // the controller.
+  void applicationDidFinishLaunching();
+  // A second launch or the desktop handed over links (none: the user started Vesk again).
+  void open(const QStringList& urls);
+  // Whether the app may quit now; false while cleanup moves files.
+  bool applicationShouldTerminate();
+  // Just before the process ends.
+  void applicationWillTerminate();
+
+  AppController& controller() { return *controller_; }
+
+  // The build number of this version: major * 10000 + minor * 100 + patch.
+  static long long currentBuild();
+  // Ends widget hosts of an older build when the build changed, then stores the build.
+  static void retireStaleWidgetExtension();
+
+ private:
+  std::unique_ptr<AppController> controller_;
+  std::unique_ptr<MotionPreference> motion_;
+  std::unique_ptr<StatusItemController> statusItem_;
+  bool terminated_ = false;
+};
+
+}  // namespace vesk

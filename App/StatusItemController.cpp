@@ -1,0 +1,122 @@
+#include "App/StatusItemController.h"
+
+#include "App/AppController.h"
+#include "App/MotionPreference.h"
+#include "App/OverviewPopover.h"
+#include "App/TrayColors.h"
+#include "Core/Usage/AppLocale.h"
+#include "Core/Usage/LocaleFormat.h"
+#include "Platform/StringTable.h"
+
+namespace vesk {
+namespace {
+// Pictures are drawn at twice the logical size so hosts that scale them stay sharp.
+constexpr qreal kDevicePixelRatio = 2;
+}  // namespace
+
+QString StatusItemController::badge(const std::optional<UsageSnapshot>& snapshot, Dates::Date now,
+                                    const std::string& locale) {
+  if (!snapshot) return {};
+  if (snapshot->needsAttention(now)) return QStringLiteral("!");
+  const auto peak = snapshot->peakFraction();
+  if (peak && *peak >= 0.7) return QString::fromStdString(LocaleFormat::percent(*peak, locale));
+  return {};
+}
+
+QString StatusItemController::accessibilityText(const std::optional<UsageSnapshot>& snapshot, const std::string& locale) {
+  const auto peak = snapshot ? snapshot->peakFraction() : std::nullopt;
+  if (!peak) return QStringLiteral("Vesk");
+  return QString::fromStdString(localized("Vesk, peak usage ") + LocaleFormat::percent(*peak, locale));
+}
+
+SparkleIcon::Dot StatusItemController::dot(UpdateState state) {
+  switch (state) {
+    case UpdateState::available: return SparkleIcon::Dot::available;
+    case UpdateState::required: return SparkleIcon::Dot::required;
+    case UpdateState::upToDate: break;
+  }
+  return SparkleIcon::Dot::none;
+}
+
+StatusItemController::StatusItemController(AppController& controller, std::unique_ptr<StatusItem> item,
+                                           MotionPreference* motion, std::function<void()> openSettings, QObject* parent)
+    : QObject(parent), controller_(controller), item_(std::move(item)), motion_(motion),
+      openSettings_(std::move(openSettings)) {
+  frameTimer_.setInterval(SparkleIcon::kFrameInterval);
+  frameTimer_.setTimerType(Qt::CoarseTimer);
+  connect(&frameTimer_, &QTimer::timeout, this, &StatusItemController::showFrame);
+  connect(item_.get(), &StatusItem::clicked, this, &StatusItemController::togglePopover);
+  connect(&controller_, &AppController::snapshotChanged, this, &StatusItemController::render, Qt::QueuedConnection);
+  connect(&controller_, &AppController::updateStateChanged, this, &StatusItemController::render, Qt::QueuedConnection);
+  if (motion_) connect(motion_, &MotionPreference::changed, this, &StatusItemController::updateAnimation);
+  render();
+  item_->setVisible(true);
+}
+
+StatusItemController::~StatusItemController() {
+  invalidate();
+  delete popover_.data();
+}
+
+void StatusItemController::invalidate() {
+  frameTimer_.stop();
+  if (popover_) popover_->close();
+  disconnect(&controller_, nullptr, this, nullptr);
+  if (item_) item_->setVisible(false);
+}
+
+bool StatusItemController::isPopoverShown() const { return popover_ && popover_->isVisible(); }
+
+void StatusItemController::render() {
+  const std::string locale = AppLocale::current();
+  const auto& snapshot = controller_.snapshot();
+  SparkleIcon::Appearance next{badge(snapshot, Clock::shared()->now(), locale), dot(controller_.updateState())};
+  item_->setToolTip(accessibilityText(snapshot, locale));
+  if (rendered_ && next == appearance_) return;
+  appearance_ = std::move(next);
+  rendered_ = true;
+  frames_.clear();
+  updateAnimation();
+}
+
+void StatusItemController::updateAnimation() {
+  const bool animate = !(motion_ && motion_->reducesMotion());
+  const bool haveCycle = frames_.size() == static_cast<size_t>(SparkleIcon::kFrames);
+  if (animate && !haveCycle) {
+    frames_ = SparkleIcon::frames(appearance_, kDevicePixelRatio, TrayColors::label());
+  } else if (!animate && (frames_.size() != 1)) {
+    frames_ = {SparkleIcon::render(appearance_, std::nullopt, kDevicePixelRatio, TrayColors::label())};
+  }
+  frame_ = 0;  // a restarted loop begins at phase 0
+  item_->setImage(frames_.front());
+  if (animate) frameTimer_.start();
+  else frameTimer_.stop();
+}
+
+void StatusItemController::showFrame() {
+  if (frames_.empty()) return;
+  frame_ = (frame_ + 1) % frames_.size();
+  item_->setImage(frames_[frame_]);
+}
+
+void StatusItemController::togglePopover() {
+  if (isPopoverShown()) {
+    popover_->close();
+    return;
+  }
+  if (!popover_) {
+    QPointer<StatusItemController> self(this);
+    popover_ = new OverviewPopover(controller_, [self] {
+      if (!self) return;
+      if (self->popover_) self->popover_->close();
+      if (self->openSettings_) self->openSettings_();
+    });
+  }
+  popover_->showAt(item_->geometry());
+  QPointer<AppController> controller(&controller_);
+  // Independent of each other; none waits for another.
+  QMetaObject::invokeMethod(&controller_, [controller] { if (controller) controller->checkCodexHookTrust(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&controller_, [controller] { if (controller) controller->refreshIfOutdated(); }, Qt::QueuedConnection);
+}
+
+}  // namespace vesk

@@ -1,0 +1,63 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/SparkleIcon.h"
+#include "App/UpdateStatus.h"
+#include "Core/Usage/UsageSnapshot.h"
+#include "PlatformUI/StatusItem.h"
+
+namespace vesk {
+
+class AppController;
+class MotionPreference;
+class OverviewPopover;
+
+// The main tray item: the animated sparkle with the usage badge and the update dot; a click
+// toggles the overview popover.
+class StatusItemController : public QObject {
+  Q_OBJECT
+ public:
+  // The badge: "!" when a provider needs attention, else the usage peak from 70 % up; empty
+  // without a snapshot.
+  static QString badge(const std::optional<UsageSnapshot>& snapshot, Dates::Date now, const std::string& locale);
+  // "Vesk, peak usage 72%" when there is a peak, else "Vesk".
+  static QString accessibilityText(const std::optional<UsageSnapshot>& snapshot, const std::string& locale);
+  static SparkleIcon::Dot dot(UpdateState state);
+
+  StatusItemController(AppController& controller, std::unique_ptr<StatusItem> item, MotionPreference* motion,
+                       std::function<void()> openSettings, QObject* parent = nullptr);
+  ~StatusItemController() override;
+
+  void invalidate();
+  void togglePopover();
+
+  bool isAnimating() const { return frameTimer_.isActive(); }
+  bool isPopoverShown() const;
+  StatusItem& item() { return *item_; }
+
+ private:
+  void render();
+  void updateAnimation();
+  void showFrame();
+
+  AppController& controller_;
+  std::unique_ptr<StatusItem> item_;
+  QPointer<MotionPreference> motion_;
+  std::function<void()> openSettings_;
+  QPointer<OverviewPopover> popover_;
+  SparkleIcon::Appearance appearance_;
+  std::vector<QImage> frames_;  // the animation cycle, or the resting picture alone
+  size_t frame_ = 0;
+  QTimer frameTimer_;
+  bool rendered_ = false;
+};
+
+}  // namespace vesk

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "App/AppController.h"
+#include "App/OverviewPopover.h"
+#include "App/StatusItemController.h"
+#include "PlatformUI/RecordingStatusItem.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempHome.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+using Section = OverviewPopover::Section;
+
+const Dates::Date kNow = Dates::fromSecondsSince1970(1'800'000'000);
+
+UsageSnapshot snapshotWithPeak(std::optional<double> percent, bool failing = false) {
+  ProviderUsage usage;
+  usage.provider = Provider::claude;
+  usage.updatedAt = kNow - 10s;
+  if (percent) usage.windows.push_back(UsageWindow{"claude-5h", 300, std::nullopt, *percent, std::nullopt});
+  if (failing) {
+    usage.error = "The Claude usage could not be read.";
+    usage.updatedAt = std::nullopt;
+  }
+  return UsageSnapshot{{usage}};
+}
+
+TEST(StatusItemControllerTest, BadgeShowsAttentionFirstThenAHighPeak) {
+  struct Case {
+    const char* name;
+    std::optional<UsageSnapshot> snapshot;
+    const char* badge;
+    const char* accessibility;
+  };
+  const Case cases[] = {
+      {"no snapshot", std::nullopt, "", "Vesk"},
+      {"attention wins", snapshotWithPeak(95, true), "!", "Vesk, peak usage 95%"},
+      {"exactly 70", snapshotWithPeak(70), "70%", "Vesk, peak usage 70%"},
+      {"below 70", snapshotWithPeak(69), "", "Vesk, peak usage 69%"},
+      {"no windows", snapshotWithPeak(std::nullopt), "", "Vesk"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatusItemController::badge(c.snapshot, kNow, "en").toStdString(), c.badge) << c.name;
+    EXPECT_EQ(StatusItemController::accessibilityText(c.snapshot, "en").toStdString(), c.accessibility) << c.name;
+  }
+}
+
+TEST(StatusItemControllerTest, OverviewSectionsFollowTheUpdateStateAndTheHooksHint) {
+  using State = OverviewPopover::State;
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateState::required, true, true, true}),
+            (std::vector<Section>{Section::title, Section::updateRequired, Section::appButtons}));
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateState::available, false, false, true}),
+            (std::vector<Section>{Section::title, Section::updateAvailable, Section::waitingForData, Section::appButtons}));
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateState::upToDate, true, true, true}),
+            (std::vector<Section>{Section::title, Section::usage, Section::codexHooksHint, Section::appButtons}));
+}
+
+struct Harness {
+  test::TempHome home;
+  Defaults defaults{home.root() / "config/defaults.json"};
+  ManualScheduler scheduler;
+  int refreshes = 0;
+  std::unique_ptr<AppController> controller;
+  RecordingStatusItem* item = nullptr;
+  std::unique_ptr<StatusItemController> status;
+
+  Harness() {
+    test::qtApp();
+    AppController::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.scheduler = &scheduler;
+    deps.refreshUsage = [this](auto done) {
+      ++refreshes;
+      done(snapshotWithPeak(80));
+    };
+    controller = std::make_unique<AppController>(std::move(deps));
+    auto recording = std::make_unique<RecordingStatusItem>();
+    item = recording.get();
+    status = std::make_unique<StatusItemController>(*controller, std::move(recording), nullptr, nullptr);
+  }
+};
+
+TEST(StatusItemControllerTest, AnimatesPreRenderedFramesAndRedrawsOnlyOnChange) {
+  Harness h;
+  EXPECT_TRUE(h.item->visible);
+  EXPECT_TRUE(h.status->isAnimating());
+  EXPECT_EQ(h.item->toolTip, QStringLiteral("Vesk"));
+  const QImage plain = h.item->image();
+  ASSERT_FALSE(plain.isNull());
+
+  h.controller->refresh();  // a snapshot with an 80 % peak
+  test::processEvents();
+  EXPECT_EQ(h.item->toolTip, QStringLiteral("Vesk, peak usage 80%"));
+  EXPECT_GT(h.item->image().width(), plain.width());  // the badge follows the icon
+
+  h.status->invalidate();
+  EXPECT_FALSE(h.status->isAnimating());
+  EXPECT_FALSE(h.item->visible);
+}
+
+TEST(StatusItemControllerTest, AClickTogglesTheOverviewAndOpeningRefreshesOldData) {
+  Harness h;
+  h.item->click();
+  EXPECT_TRUE(h.status->isPopoverShown());
+  test::processEvents();
+  EXPECT_EQ(h.refreshes, 1);  // no data yet: outdated
+  h.item->click();
+  EXPECT_FALSE(h.status->isPopoverShown());
+  test::processEvents();
+  EXPECT_EQ(h.refreshes, 1);  // closing starts nothing
+}
+
+}  // namespace
+}  // namespace vesk

@@ -133,4 +133,6 @@ TEST(SystemMonitorOnThisMachineTest, PublishesAReadingFromTheSamplerQueue) {
   EXPECT_FALSE(monitor.reading()->cpu);  // the first sample has no previous ticks
   EXPECT_EQ(monitor.history().count(SystemMetric::memory), 1u);
   monitor.stop();
+  // Timers cancelled by stop() are deleted later; let that happen before the app goes.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -1,7 +1,6 @@
 #include "App/Agents/CodexSessionsResolver.h"
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "App/Agents/DebouncedDelay.h"
 #include "Core/Sessions/SessionStore.h"
@@ -28,11 +27,14 @@ double ageSeconds(const AgentSession& session, Dates::Date now) {
 }
 }  // namespace
 
+CodexSessionsResolver::CodexSessionsResolver(std::function<void()> changed)
+    : CodexSessionsResolver(std::move(changed), Environment{}) {}
+
 CodexSessionsResolver::CodexSessionsResolver(std::function<void()> changed, Environment environment)
     : changed_(std::move(changed)),
       env_(std::move(environment)),
       scheduler_(env_.scheduler ? *env_.scheduler : Scheduler::main()) {
-  if (!env_.reader) throw std::invalid_argument("CodexSessionsResolver needs a thread reader");
+  if (!env_.reader) env_.reader = CodexThreadReader::appServer(std::chrono::seconds(25));
   if (!env_.loadSessions) env_.loadSessions = [] { return SessionStore::loadAll(Provider::codex); };
 }
 

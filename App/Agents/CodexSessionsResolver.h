@@ -31,13 +31,14 @@ class CodexSessionsResolver {
   static constexpr double kRecheckWindowSeconds = 60;
 
   struct Environment {
-    std::shared_ptr<CodexThreadReader> reader;  // required: the app-server, 25 seconds per batch
+    std::shared_ptr<CodexThreadReader> reader;  // none = the app-server, 25 seconds per batch
     Scheduler* scheduler = nullptr;             // none = Scheduler::main(); its clock gives now
     std::function<std::vector<AgentSession>()> loadSessions;  // none = the store's Codex sessions
     std::function<CodexMainChats()> loadChats = CodexMainChatsStore::load;
     std::function<void(const CodexMainChats&)> saveChats = CodexMainChatsStore::save;
   };
 
+  explicit CodexSessionsResolver(std::function<void()> changed);
   CodexSessionsResolver(std::function<void()> changed, Environment environment);
   ~CodexSessionsResolver();
   CodexSessionsResolver(const CodexSessionsResolver&) = delete;

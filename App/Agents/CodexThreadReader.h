@@ -24,6 +24,10 @@ class CodexThreadReader {
   // main thread, unless `stop` was requested first.
   virtual void readThreads(std::vector<nlohmann::json> params, std::stop_token stop,
                            std::function<void(Outcome)> done) = 0;
+
+  // The real one: runs `codex app-server` for each batch on a worker thread, each batch limited
+  // to `timeout`.
+  static std::shared_ptr<CodexThreadReader> appServer(std::chrono::milliseconds timeout);
 };
 
 }  // namespace vesk

@@ -1,0 +1,44 @@
+#include "App/Agents/CodexThreadReader.h"
+#include "App/Providers/CodexAppServer.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/SerialQueue.h"
+#include "PlatformUI/MainThread.h"
+
+namespace vesk {
+namespace {
+
+// One app-server conversation per batch, on a queue of its own so the main thread never waits
+// for the child; the reply hops back to the main thread.
+class AppServerThreadReader final : public CodexThreadReader {
+ public:
+  explicit AppServerThreadReader(std::chrono::milliseconds timeout) : server_(timeout) {}
+
+  void readThreads(std::vector<nlohmann::json> params, std::stop_token stop,
+                   std::function<void(Outcome)> done) override {
+    queue_.async([server = server_, params = std::move(params), stop, done = std::move(done)](std::stop_token) {
+      Outcome outcome;
+      try {
+        outcome.replies = server.requestBatch("thread/read", params, stop);
+      } catch (const ProcessRunner::CancellationError&) {
+        return;
+      } catch (const std::exception& error) {
+        outcome.error = error.what();
+      }
+      MainThread::post([stop, done, outcome = std::move(outcome)] {
+        if (!stop.stop_requested()) done(outcome);
+      });
+    });
+  }
+
+ private:
+  CodexAppServer server_;
+  SerialQueue queue_{"app.halvendrik.Vesk.session-metadata"};
+};
+
+}  // namespace
+
+std::shared_ptr<CodexThreadReader> CodexThreadReader::appServer(std::chrono::milliseconds timeout) {
+  return std::make_shared<AppServerThreadReader>(timeout);
+}
+
+}  // namespace vesk

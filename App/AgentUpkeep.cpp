@@ -7,6 +7,7 @@
 #include "Core/Sessions/CodexHookTrust.h"
 #include "Core/Sessions/SessionSettings.h"
 #include "Core/Sessions/SessionStore.h"
+#include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
 
@@ -66,5 +67,85 @@ void AppController::setCodexHooksNeedApproval(bool value) {
 }
 
 void AppController::pruneSessions() { SessionStore::prune(deps_.scheduler->clock().now()); }
+
+void AppController::startSessionTracking() {
+  publishInstalledAgents();
+  if (!deps_.hookInstaller) return;
+  tracksSessions_ = deps_.hookInstaller->isInstalled();
+  setSharedBool("tracksSessions", tracksSessions_);
+  if (tracksSessions_ && canManageLoginItem_ && hooksNeedRepair()) setTracksSessions(true);
+
+  sessionsObserved_ = true;
+  if (deps_.observeNotification) {
+    QPointer<AppController> self(this);
+    deps_.observeNotification(SessionStore::kChangedNotification, [self] {
+      if (!self || !self->sessionsObserved_) return;
+      if (self->updateState() == UpdateState::required) return;
+      if (self->deps_.requestSessionsReload) self->deps_.requestSessionsReload();
+    });
+  }
+  if (deps_.requestSessionsReload) deps_.requestSessionsReload();
+}
+
+bool AppController::hooksNeedRepair() const {
+  for (const auto& target : deps_.hookInstaller->presentTargets()) {
+    nlohmann::json config;
+    try {
+      config = HookInstaller::readConfig(target.configURL);
+    } catch (const std::exception&) {
+      return true;  // unreadable counts as damaged
+    }
+    if (HookInstaller::installing(config, target, deps_.hookInstaller->hookCommand(target)) != config) return true;
+  }
+  return false;
+}
+
+void AppController::startClaudeLimits() {
+  if (deps_.hookInstaller && readsClaudeLimits_ && canManageLoginItem_ &&
+      AgentDetection::isInstalled(Provider::claude, deps_.home) && !deps_.hookInstaller->isStatusLineCurrent())
+    setReadsClaudeLimits(true);
+  limitsObserved_ = true;
+  if (deps_.observeNotification) {
+    QPointer<AppController> self(this);
+    deps_.observeNotification(DistributedNotifications::kClaudeLimitsChanged, [self] {
+      if (self && self->limitsObserved_) self->refresh();
+    });
+  }
+}
+
+void AppController::setTracksSessions(bool on) {
+  if (!deps_.hookInstaller) return;
+  try {
+    if (on) deps_.hookInstaller->install();
+    else deps_.hookInstaller->uninstall();
+    sessionTrackingError_ = std::nullopt;
+  } catch (const std::exception& error) {
+    log().error(std::string("Hook change failed: ") + error.what());
+    sessionTrackingError_ = std::string(error.what());
+  }
+  tracksSessions_ = deps_.hookInstaller->isInstalled();
+  setSharedBool("tracksSessions", tracksSessions_);
+  reloadWidgets(WidgetReload::kAISessionsWidget);
+  QPointer<AppController> self(this);
+  QMetaObject::invokeMethod(this, [self] { if (self) self->checkCodexHookTrust(); }, Qt::QueuedConnection);
+}
+
+void AppController::setReadsClaudeLimits(bool on) {
+  if (!deps_.hookInstaller) return;
+  try {
+    if (on) deps_.hookInstaller->installStatusLine();
+    else deps_.hookInstaller->uninstallStatusLine();
+    claudeLimitsError_ = std::nullopt;
+  } catch (const std::exception& error) {
+    log().error(std::string("Status line change failed: ") + error.what());
+    claudeLimitsError_ = std::string(error.what());
+  }
+  readsClaudeLimits_ = on;
+  try {
+    deps_.defaults->set("claudeStatusLineEnabled", on);
+  } catch (const std::exception& error) {
+    log().error(std::string("Could not store the status-line setting: ") + error.what());
+  }
+}
 
 }  // namespace vesk

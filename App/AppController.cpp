@@ -60,9 +60,13 @@ void AppController::start() {
     }
   }
 
+  startSessionTracking();
+  startClaudeLimits();
   if (updateChecker) updateChecker->start();
   observeUpdates();
   if (updateState() == UpdateState::required) return;
+
+  if (auto* monitor = systemMonitor()) monitor->start();
 
   refreshLoop_ = std::make_unique<PeriodicTask>(*deps_.scheduler, kRefreshInterval, Scheduler::Duration::zero(),
                                                 [this](Done done) { runLoopPass(std::move(done)); });
@@ -71,11 +75,15 @@ void AppController::start() {
 }
 
 void AppController::stop() {
+  if (deps_.cancelSessionsReload) deps_.cancelSessionsReload();
   if (updateChecker) updateChecker->stop();
+  if (auto* monitor = systemMonitor()) monitor->stop();
   if (refreshLoop_) refreshLoop_->stop();
   refreshLoop_.reset();
   observingWake_ = false;
   wakeTimers_.clear();
+  sessionsObserved_ = false;
+  limitsObserved_ = false;
   disconnect(updateObserver_);
 }
 
@@ -183,8 +191,12 @@ void AppController::applyUpdateState(bool required) {
 }
 
 void AppController::stopMonitoring() {
-  // The refresh loop stays cancelled for the rest of this run; monitoring resumes at the next
-  // launch.
+  // Everything stays stopped for the rest of this run; monitoring resumes at the next launch.
+  if (deps_.cancelSessionsReload) deps_.cancelSessionsReload();
+  if (auto* monitor = systemMonitor()) {
+    monitor->setSuspended(true);  // the metric items disappear
+    monitor->stop();
+  }
   if (refreshLoop_) refreshLoop_->stop();
   observingWake_ = false;
   wakeTimers_.clear();

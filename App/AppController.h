@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Agents/HookInstaller.h"
+#include "App/System/SystemMonitor.h"
 #include "App/UpdateStatus.h"
 #include "Core/Usage/UsageSnapshot.h"
 #include "Platform/Defaults.h"
@@ -55,6 +57,13 @@ class AppController : public QObject {
                        std::function<void(std::optional<std::string> reply, std::string error)>)>
         codexRequest;
     std::filesystem::path home;  // the user's home folder, where the agents are looked for
+    HookInstaller* hookInstaller = nullptr;
+    // Calls back on the main thread whenever vesk-hook posts the named notification.
+    std::function<void(const char* name, std::function<void()>)> observeNotification;
+    // The coalesced reload of the sessions widget, and cancelling a pending one.
+    std::function<void()> requestSessionsReload;
+    std::function<void()> cancelSessionsReload;
+    std::unique_ptr<SystemMonitor> systemMonitor;
   };
 
   explicit AppController(Dependencies dependencies, QObject* parent = nullptr);
@@ -75,6 +84,8 @@ class AppController : public QObject {
   void handleWake();
 
   // --- agent upkeep
+  void setTracksSessions(bool on);
+  void setReadsClaudeLimits(bool on);
   // Asks Codex whether it trusts our hooks and publishes the answer for the sessions widget.
   void checkCodexHookTrust(Done done = {});
   // Tells the widget host which agents are installed.
@@ -102,7 +113,10 @@ class AppController : public QObject {
   const std::optional<std::string>& sessionTrackingError() const { return sessionTrackingError_.get(); }
   const std::optional<std::string>& claudeLimitsError() const { return claudeLimitsError_.get(); }
 
-  // --- services that join later; none until the app has them
+  // --- services
+  SystemMonitor* systemMonitor() const { return deps_.systemMonitor.get(); }
+  // Joins later; none until the app has one (the connection watchdog, the disk-history and
+  // website monitors, the cloud account and the settings sync join the same way).
   UpdateStatusSource* updateChecker = nullptr;
 
  signals:
@@ -118,6 +132,9 @@ class AppController : public QObject {
   void observeUpdates();
   void setCodexHooksNeedApproval(bool value);
   void pruneSessions();
+  void startSessionTracking();
+  void startClaudeLimits();
+  bool hooksNeedRepair() const;
   void stopMonitoring();
   void reloadAllWidgets();
   void reloadWidgets(const std::string& kind);
@@ -142,6 +159,8 @@ class AppController : public QObject {
   bool started_ = false;
   bool refreshRequested_ = false;
   bool observingWake_ = false;
+  bool sessionsObserved_ = false;
+  bool limitsObserved_ = false;
   std::unique_ptr<PeriodicTask> refreshLoop_;
   std::list<std::unique_ptr<Scheduler::Timer>> wakeTimers_;
   QMetaObject::Connection updateObserver_;

@@ -1,19 +1,27 @@
+// Before any Qt header: the reloader has a member named like Qt's `signals` keyword.
+#include "App/Agents/SessionsWidgetReloader.h"
+//
 #include "App/AppDelegate.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
-#include <QSystemTrayIcon>
 #include <QUrl>
 
+#include "App/Agents/HookInstaller.h"
 #include "App/AppController.h"
 #include "App/InstallLocation.h"
 #include "App/MotionPreference.h"
 #include "App/StatusItemController.h"
+#include "App/System/LinuxMonitorServices.h"
+#include "App/System/SystemStatusItems.h"
 #include "App/WidgetRetirement.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
+#include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
+#include "PlatformUI/DistributedNotificationObserver.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/TrayStatusItem.h"
 
@@ -62,8 +70,12 @@ void AppDelegate::retireStaleWidgetExtension() {
 }
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+  Defaults& defaults = Defaults::standard();
+  hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
+  sessionsReloader_ = std::make_unique<SessionsWidgetReloader>();
+
   AppController::Dependencies deps;
-  deps.defaults = &Defaults::standard();
+  deps.defaults = &defaults;
   deps.sharedDefaults = sharedSuite();
   deps.scheduler = &Scheduler::main();
   deps.loadSnapshot = [] { return SnapshotStore::load(); };
@@ -71,6 +83,22 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   deps.executable = InstallLocation::executable();
   deps.canManageLoginItem = InstallLocation::isInstalledPrefix(deps.executable);
   deps.home = Paths::home();
+  deps.hookInstaller = hookInstaller_.get();
+  deps.requestSessionsReload = [this] { sessionsReloader_->requestReload(); };
+  deps.cancelSessionsReload = [this] { sessionsReloader_->cancel(); };
+
+  if (deps.sharedDefaults) {
+    notifications_ = std::make_unique<DistributedNotificationObserver>(QDBusConnection::sessionBus(),
+                                                                       Paths::sharedContainerPath());
+    notifications_->watchFile(DistributedNotifications::kSessionsChanged, "Sessions/");
+    notifications_->watchFile(DistributedNotifications::kClaudeLimitsChanged, "claude-limits.json");
+    deps.observeNotification = [this](const char* name, std::function<void()> callback) {
+      notifications_->observe(name, std::move(callback));
+    };
+  }
+
+  // The Codex hook-trust check joins with the Codex app-server client.
+  deps.systemMonitor = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
   controller_ = std::make_unique<AppController>(std::move(deps));
 }
 
@@ -82,9 +110,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     motion_ = std::make_unique<MotionPreference>();
     statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
                                                          motion_.get(), std::function<void()>{});
+    systemItems_ = std::make_unique<SystemStatusItems>(
+        *controller_->systemMonitor(), [] { return std::make_unique<TrayStatusItem>(); },
+        MetricStatusItem::DetailFactory{});
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }
+  // Waking machines and screens refresh old usage data.
+  wake_ = std::make_unique<DBusScreenWatcher>();
+  AppController* controller = controller_.get();
+  wake_->start([] {}, [controller] { controller->handleWake(); });
   controller_->start();
 }
 
@@ -104,8 +139,10 @@ bool AppDelegate::applicationShouldTerminate() {
 void AppDelegate::applicationWillTerminate() {
   if (terminated_) return;
   terminated_ = true;
+  if (wake_) wake_->stop();
   controller_->stop();
   if (statusItem_) statusItem_->invalidate();
+  if (systemItems_) systemItems_->invalidate();
 }
 
 }  // namespace vesk

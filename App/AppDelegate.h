@@ -7,8 +7,13 @@
 namespace vesk {
 
 class AppController;
+class DBusScreenWatcher;
+class DistributedNotificationObserver;
+class HookInstaller;
 class MotionPreference;
+class SessionsWidgetReloader;
 class StatusItemController;
+class SystemStatusItems;
 
 // Starts the app's objects, answers the desktop's events (links, a second launch, quit) and
 // stops everything in order at the end. Main thread only.
@@ -36,9 +41,15 @@ class AppDelegate : public QObject {
   static void retireStaleWidgetExtension();
 
  private:
+  // Declared before the controller, which uses them until it is destroyed.
+  std::unique_ptr<HookInstaller> hookInstaller_;
+  std::unique_ptr<SessionsWidgetReloader> sessionsReloader_;
+  std::unique_ptr<DistributedNotificationObserver> notifications_;
   std::unique_ptr<AppController> controller_;
+  std::unique_ptr<DBusScreenWatcher> wake_;
   std::unique_ptr<MotionPreference> motion_;
   std::unique_ptr<StatusItemController> statusItem_;
+  std::unique_ptr<SystemStatusItems> systemItems_;
   bool terminated_ = false;
 };
 

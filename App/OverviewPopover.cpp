@@ -1,12 +1,10 @@
 #include "App/OverviewPopover.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,9 +53,8 @@ std::vector<OverviewPopover::Section> OverviewPopover::sections(const State& sta
 }
 
 OverviewPopover::OverviewPopover(AppController& controller, std::function<void()> openSettings, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), controller_(controller),
+    : QWidget(parent), controller_(controller),
       openSettings_(std::move(openSettings)), column_(new QVBoxLayout(this)) {
-  setAttribute(Qt::WA_DeleteOnClose, false);
   setObjectName(QStringLiteral("VeskOverview"));
   setWindowTitle(QStringLiteral("Vesk"));
   column_->setContentsMargins(14, 14, 14, 14);
@@ -161,23 +158,6 @@ void OverviewPopover::rebuild() {
     }
   }
   adjustSize();
-}
-
-void OverviewPopover::showAt(const std::optional<QRect>& anchor) {
-  adjustSize();
-  const QPoint point = anchor ? QPoint(anchor->center().x() - width() / 2, anchor->bottom() + 4) : QCursor::pos();
-  QScreen* screen = QGuiApplication::screenAt(anchor ? anchor->center() : QCursor::pos());
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  QPoint placed = point;
-  if (screen) {
-    const QRect area = screen->availableGeometry();
-    placed.setX(std::clamp(point.x(), area.left(), std::max(area.left(), area.right() - width())));
-    placed.setY(std::clamp(point.y(), area.top(), std::max(area.top(), area.bottom() - height())));
-  }
-  move(placed);
-  show();
-  raise();
-  activateWindow();
 }
 
 }  // namespace vesk

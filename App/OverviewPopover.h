@@ -17,7 +17,7 @@ namespace vesk {
 
 class AppController;
 
-// The main popover's column: title row with refresh, the update area, the AI usage, and the
+// The content of the main popover, one column: title row with refresh, the update area, the AI usage, and the
 // footer with the Codex hooks hint and the Settings and Quit buttons.
 class OverviewPopover : public QWidget {
   Q_OBJECT
@@ -36,10 +36,6 @@ class OverviewPopover : public QWidget {
   static std::vector<Section> sections(const State& state);
 
   OverviewPopover(AppController& controller, std::function<void()> openSettings, QWidget* parent = nullptr);
-
-  // Shows the popover below `anchor` (the item's place on screen), or at the pointer when the
-  // desktop does not say where the item is; kept on screen.
-  void showAt(const std::optional<QRect>& anchor);
 
  private:
   void rebuild();

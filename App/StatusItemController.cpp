@@ -7,6 +7,7 @@
 #include "Core/Usage/AppLocale.h"
 #include "Core/Usage/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/Popover.h"
 
 namespace vesk {
 namespace {
@@ -53,14 +54,11 @@ StatusItemController::StatusItemController(AppController& controller, std::uniqu
   item_->setVisible(true);
 }
 
-StatusItemController::~StatusItemController() {
-  invalidate();
-  delete popover_.data();
-}
+StatusItemController::~StatusItemController() { invalidate(); }
 
 void StatusItemController::invalidate() {
   frameTimer_.stop();
-  if (popover_) popover_->close();
+  if (popover_) popover_->hide();
   disconnect(&controller_, nullptr, this, nullptr);
   if (item_) item_->setVisible(false);
 }
@@ -100,19 +98,19 @@ void StatusItemController::showFrame() {
 }
 
 void StatusItemController::togglePopover() {
-  if (isPopoverShown()) {
-    popover_->close();
-    return;
-  }
   if (!popover_) {
+    popover_ = std::make_unique<Popover>();
+    popover_->setWindowTitle(QStringLiteral("Vesk"));
     QPointer<StatusItemController> self(this);
-    popover_ = new OverviewPopover(controller_, [self] {
+    popover_->setContent(new OverviewPopover(controller_, [self] {
       if (!self) return;
-      if (self->popover_) self->popover_->close();
+      self->popover_->hide();
       if (self->openSettings_) self->openSettings_();
-    });
+    }));
   }
-  popover_->showAt(item_->geometry());
+  const bool wasShown = popover_->isVisible();
+  popover_->toggle(*item_);
+  if (wasShown || !popover_->isVisible()) return;
   QPointer<AppController> controller(&controller_);
   // Independent of each other; none waits for another.
   QMetaObject::invokeMethod(&controller_, [controller] { if (controller) controller->checkCodexHookTrust(); }, Qt::QueuedConnection);

@@ -19,6 +19,7 @@ namespace vesk {
 class AppController;
 class MotionPreference;
 class OverviewPopover;
+class Popover;
 
 // The main tray item: the animated sparkle with the usage badge and the update dot; a click
 // toggles the overview popover.
@@ -52,7 +53,7 @@ class StatusItemController : public QObject {
   std::unique_ptr<StatusItem> item_;
   QPointer<MotionPreference> motion_;
   std::function<void()> openSettings_;
-  QPointer<OverviewPopover> popover_;
+  std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;
   std::vector<QImage> frames_;  // the animation cycle, or the resting picture alone
   size_t frame_ = 0;

@@ -10,10 +10,7 @@
 
 #include "App/AppDelegate.h"
 #include "Platform/Log.h"
-#if __has_include("PlatformUI/SingleInstance.h")
 #include "PlatformUI/SingleInstance.h"
-#define VESK_HAS_SINGLE_INSTANCE 1
-#endif
 
 namespace {
 
@@ -57,10 +54,8 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("app.halvendrik.Vesk"));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  QStringList urls = QCoreApplication::arguments().mid(1);
-  urls.erase(std::remove_if(urls.begin(), urls.end(), [](const QString& arg) { return arg.startsWith('-'); }), urls.end());
+  const QStringList urls = vesk::SingleInstance::launchUrls(QCoreApplication::arguments());
 
-#ifdef VESK_HAS_SINGLE_INSTANCE
   vesk::SingleInstance instance;
   switch (instance.start(urls)) {
     case vesk::SingleInstance::Role::Forwarded: return 0;
@@ -70,14 +65,11 @@ int main(int argc, char** argv) {
     case vesk::SingleInstance::Role::Primary:
     case vesk::SingleInstance::Role::Alone: break;
   }
-#endif
 
   routeTerminationSignals(app);
   vesk::AppDelegate delegate;
-#ifdef VESK_HAS_SINGLE_INSTANCE
   QObject::connect(&instance, &vesk::SingleInstance::urlsReceived, &delegate,
                    [&delegate](const QStringList& received) { delegate.open(received); });
-#endif
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
   QTimer::singleShot(0, &delegate, [&delegate, urls] {
     delegate.applicationDidFinishLaunching();

@@ -1,0 +1,52 @@
+#pragma once
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Core/System/SystemReading.h"
+#include "PlatformUI/StatusItem.h"
+
+namespace vesk {
+
+class Popover;
+class SystemMonitor;
+
+// One metric's tray item: its value drawn in the colour of its level; a click opens the
+// metric's detail popover.
+class MetricStatusItem : public QObject {
+  Q_OBJECT
+ public:
+  // Builds the content of a metric's detail popover, afresh for every opening; none until the
+  // app has detail views.
+  using DetailFactory = std::function<QWidget*(SystemMetric metric, SystemMonitor& monitor)>;
+
+  MetricStatusItem(SystemMetric metric, SystemMonitor& monitor, std::unique_ptr<StatusItem> item,
+                   DetailFactory detail, QObject* parent = nullptr);
+  ~MetricStatusItem() override;
+
+  // Redraws when the text or level of a line changed.
+  void render(const std::optional<SystemReading>& reading);
+  void togglePopover();
+  // Closes the detail, reports it closed and removes the item from the tray.
+  void tearDown();
+
+  SystemMetric metric() const { return metric_; }
+  StatusItem& item() { return *item_; }
+  bool isPopoverShown() const;
+
+ private:
+  void popoverDidClose();
+
+  SystemMetric metric_;
+  SystemMonitor& monitor_;
+  std::unique_ptr<StatusItem> item_;
+  DetailFactory detail_;
+  std::unique_ptr<Popover> popover_;
+  std::optional<std::string> renderedKey_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,57 @@
+#include "App/System/SystemStatusItems.h"
+
+#include <QPointer>
+
+#include "App/System/SystemMonitor.h"
+
+namespace vesk {
+
+SystemStatusItems::SystemStatusItems(SystemMonitor& monitor, ItemFactory makeItem,
+                                     MetricStatusItem::DetailFactory detail, QObject* parent)
+    : QObject(parent), monitor_(monitor), makeItem_(std::move(makeItem)), detail_(std::move(detail)) {
+  for (auto signal : {&SystemMonitor::isSuspendedChanged, &SystemMonitor::enabledMetricsChanged,
+                      &SystemMonitor::metricOrderChanged, &SystemMonitor::readingChanged})
+    connect(&monitor_, signal, this, &SystemStatusItems::scheduleSync);
+  sync();
+}
+
+SystemStatusItems::~SystemStatusItems() { invalidate(); }
+
+void SystemStatusItems::scheduleSync() {
+  // Several changes in one turn of the event loop lead to one sync.
+  if (syncScheduled_) return;
+  syncScheduled_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    syncScheduled_ = false;
+    sync();
+  }, Qt::QueuedConnection);
+}
+
+void SystemStatusItems::invalidate() {
+  for (auto& [metric, item] : items_) item->tearDown();
+  items_.clear();
+}
+
+void SystemStatusItems::sync() {
+  const auto enabled = monitor_.isSuspended() ? SystemMonitor::MetricSet{} : monitor_.enabledMetrics();
+  const auto& order = monitor_.metricOrder();
+  if (order != renderedOrder_) {
+    invalidate();
+    renderedOrder_ = order;
+  }
+  for (auto it = items_.begin(); it != items_.end();) {
+    if (enabled.count(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second->tearDown();
+    it = items_.erase(it);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    if (!enabled.count(*it) || items_.count(*it)) continue;
+    items_[*it] = std::make_unique<MetricStatusItem>(*it, monitor_, makeItem_(), detail_);
+  }
+  for (auto& [metric, item] : items_) item->render(monitor_.reading());
+}
+
+}  // namespace vesk

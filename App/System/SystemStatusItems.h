@@ -1,0 +1,44 @@
+#pragma once
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "App/System/MetricStatusItem.h"
+
+namespace vesk {
+
+class SystemMonitor;
+
+// One tray item per enabled metric, in the configured order, kept in step with the monitor's
+// choice of metrics, its suspension and its newest reading.
+class SystemStatusItems : public QObject {
+  Q_OBJECT
+ public:
+  using ItemFactory = std::function<std::unique_ptr<StatusItem>()>;
+
+  // Shows the items for the current state at once.
+  SystemStatusItems(SystemMonitor& monitor, ItemFactory makeItem, MetricStatusItem::DetailFactory detail,
+                    QObject* parent = nullptr);
+  ~SystemStatusItems() override;
+
+  // Removes every item.
+  void invalidate();
+
+  const std::map<SystemMetric, std::unique_ptr<MetricStatusItem>>& items() const { return items_; }
+
+ private:
+  void scheduleSync();
+  void sync();
+
+  SystemMonitor& monitor_;
+  ItemFactory makeItem_;
+  MetricStatusItem::DetailFactory detail_;
+  std::map<SystemMetric, std::unique_ptr<MetricStatusItem>> items_;
+  std::vector<SystemMetric> renderedOrder_;
+  bool syncScheduled_ = false;
+};
+
+}  // namespace vesk

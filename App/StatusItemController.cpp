@@ -4,6 +4,7 @@
 #include "App/MotionPreference.h"
 #include "App/OverviewPopover.h"
 #include "App/TrayColors.h"
+#include "Core/System/MetricFormat.h"
 #include "Core/Usage/AppLocale.h"
 #include "Core/Usage/LocaleFormat.h"
 #include "Platform/StringTable.h"
@@ -20,14 +21,14 @@ QString StatusItemController::badge(const std::optional<UsageSnapshot>& snapshot
   if (!snapshot) return {};
   if (snapshot->needsAttention(now)) return QStringLiteral("!");
   const auto peak = snapshot->peakFraction();
-  if (peak && *peak >= 0.7) return QString::fromStdString(LocaleFormat::percent(*peak, locale));
+  if (peak && *peak >= 0.7) return QString::fromStdString(MetricFormat::percent(*peak, locale));
   return {};
 }
 
 QString StatusItemController::accessibilityText(const std::optional<UsageSnapshot>& snapshot, const std::string& locale) {
   const auto peak = snapshot ? snapshot->peakFraction() : std::nullopt;
   if (!peak) return QStringLiteral("Vesk");
-  return QString::fromStdString(localized("Vesk, peak usage ") + LocaleFormat::percent(*peak, locale));
+  return QString::fromStdString(localized("Vesk, peak usage ") + MetricFormat::percent(*peak, locale));
 }
 
 SparkleIcon::Dot StatusItemController::dot(UpdateState state) {

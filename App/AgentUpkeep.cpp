@@ -3,7 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "App/AppController.h"
+#include "App/Agents/CodexSessionsResolver.h"
 #include "Core/Agents/AgentDetection.h"
+#include "Core/Agents/ClaudeDesktopSessions.h"
+#include "Core/Agents/SessionLink.h"
+#include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/CodexHookTrust.h"
 #include "Core/Sessions/SessionSettings.h"
 #include "Core/Sessions/SessionStore.h"
@@ -82,9 +86,51 @@ void AppController::startSessionTracking() {
       if (!self || !self->sessionsObserved_) return;
       if (self->updateState() == UpdateState::required) return;
       if (self->deps_.requestSessionsReload) self->deps_.requestSessionsReload();
+      if (auto* resolver = self->codexSessionsResolver()) resolver->requestRefresh(false);
     });
   }
   if (deps_.requestSessionsReload) deps_.requestSessionsReload();
+  if (auto* resolver = codexSessionsResolver()) resolver->requestRefresh(true);
+}
+
+CodexSessionsResolver* AppController::codexSessionsResolver() {
+  if (!codexSessionsResolver_ && deps_.makeCodexSessionsResolver) {
+    QPointer<AppController> self(this);
+    codexSessionsResolver_ = deps_.makeCodexSessionsResolver([self] {
+      if (self && self->deps_.requestSessionsReload) self->deps_.requestSessionsReload();
+    });
+  }
+  return codexSessionsResolver_.get();
+}
+
+void AppController::openSession(const std::string& link) {
+  auto ignore = [&] { log().error("Ignored session link " + Log::secret(link)); };
+  const auto reference = SessionLink::parse(link);
+  if (!reference || !SessionStore::isValidSessionID(reference->sessionID) || !SessionStore::directory()) return ignore();
+  const auto session = SessionStore::load(reference->provider, reference->sessionID);
+  if (!session) return ignore();
+  const auto url = agentURL(reference->provider, reference->sessionID);
+  if (!url) return ignore();
+  if (session->state == AgentSession::State::done) {
+    // A finished session leaves the widget once it has been opened.
+    SessionStore::apply(SessionTransition::remove(), reference->provider, reference->sessionID);
+    reloadWidgets(WidgetReload::kAISessionsWidget);
+  }
+  if (deps_.openAgentLink) deps_.openAgentLink(*url, reference->provider);
+}
+
+std::optional<Url> AppController::agentURL(Provider provider, const std::string& sessionID) const {
+  if (provider == Provider::codex) {
+    // A Codex session that is not a known main chat is never opened.
+    if (!SessionStore::isValidSessionID(sessionID) || !CodexMainChatsStore::load().threadIDs.count(sessionID))
+      return std::nullopt;
+    return SessionLink::codexURL(sessionID);
+  }
+  const auto root =
+      deps_.claudeDesktopSessions.empty() ? ClaudeDesktopSessions::defaultRoot() : deps_.claudeDesktopSessions;
+  if (auto desktopID = ClaudeDesktopSessions::desktopID(sessionID, root)) return SessionLink::claudeURL(*desktopID);
+  log().info("Claude session has no desktop counterpart, opening the app");
+  return Url::parse("claude://");
 }
 
 bool AppController::hooksNeedRepair() const {

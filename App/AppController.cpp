@@ -1,6 +1,9 @@
 #include "App/AppController.h"
 
+#include "App/Agents/CodexSessionsResolver.h"
 #include "App/LoginItem.h"
+#include "App/System/ConnectionWatchdog.h"
+#include "App/System/SystemMonitorLink.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
 
@@ -39,7 +42,12 @@ AppController::AppController(Dependencies dependencies, QObject* parent)
       codexHooksNeedApproval_(sharedBool(kCodexHooksNeedApproval).value_or(false), [this] { emit agentStateChanged(); }),
       sendsInstallCount_(boolOrTrue(*deps_.defaults, kSendsInstallCount), [this] { emit settingsChanged(); }),
       asksClaudeCodeForUsage_(boolOrTrue(*deps_.defaults, kClaudeUsageCommand), [this] { emit settingsChanged(); }),
-      canManageLoginItem_(deps_.canManageLoginItem) {}
+      canManageLoginItem_(deps_.canManageLoginItem) {
+  if (auto* monitor = systemMonitor()) {
+    monitorLink_ = std::make_unique<SystemMonitorLink>(*monitor);
+    connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, *deps_.defaults);
+  }
+}
 
 AppController::~AppController() = default;
 
@@ -67,6 +75,7 @@ void AppController::start() {
   if (updateState() == UpdateState::required) return;
 
   if (auto* monitor = systemMonitor()) monitor->start();
+  if (connectionWatchdog_) connectionWatchdog_->start();
 
   refreshLoop_ = std::make_unique<PeriodicTask>(*deps_.scheduler, kRefreshInterval, Scheduler::Duration::zero(),
                                                 [this](Done done) { runLoopPass(std::move(done)); });
@@ -76,7 +85,9 @@ void AppController::start() {
 
 void AppController::stop() {
   if (deps_.cancelSessionsReload) deps_.cancelSessionsReload();
+  if (codexSessionsResolver_) codexSessionsResolver_->cancel();
   if (updateChecker) updateChecker->stop();
+  if (connectionWatchdog_) connectionWatchdog_->stop();
   if (auto* monitor = systemMonitor()) monitor->stop();
   if (refreshLoop_) refreshLoop_->stop();
   refreshLoop_.reset();
@@ -93,7 +104,10 @@ void AppController::runLoopPass(Done done) {
     if (!self) return done();
     self->publishInstalledAgents();
     self->checkCodexHookTrust([self, done] {
-      if (self) self->pruneSessions();
+      if (self) {
+        self->pruneSessions();
+        if (auto* resolver = self->codexSessionsResolver()) resolver->requestRefresh(true);
+      }
       done();
     });
   });
@@ -193,10 +207,12 @@ void AppController::applyUpdateState(bool required) {
 void AppController::stopMonitoring() {
   // Everything stays stopped for the rest of this run; monitoring resumes at the next launch.
   if (deps_.cancelSessionsReload) deps_.cancelSessionsReload();
+  if (codexSessionsResolver_) codexSessionsResolver_->cancel();
   if (auto* monitor = systemMonitor()) {
     monitor->setSuspended(true);  // the metric items disappear
     monitor->stop();
   }
+  if (connectionWatchdog_) connectionWatchdog_->stop();
   if (refreshLoop_) refreshLoop_->stop();
   observingWake_ = false;
   wakeTimers_.clear();

@@ -13,15 +13,20 @@
 #include "App/Agents/HookInstaller.h"
 #include "App/System/SystemMonitor.h"
 #include "App/UpdateStatus.h"
+#include "Core/Usage/Provider.h"
 #include "Core/Usage/UsageSnapshot.h"
 #include "Platform/Defaults.h"
+#include "Platform/Url.h"
 #include "PlatformUI/Observable.h"
 #include "PlatformUI/PeriodicTask.h"
 #include "PlatformUI/Scheduler.h"
 
 namespace vesk {
 
+class CodexSessionsResolver;
+class ConnectionWatchdog;
 class Log;
+class LinkStateSource;
 
 // The application's spine: owns the long-lived services, keeps the last usage snapshot for the
 // views, runs the 120-second refresh loop, refreshes after wake-ups, gates monitoring while an
@@ -64,6 +69,12 @@ class AppController : public QObject {
     std::function<void()> requestSessionsReload;
     std::function<void()> cancelSessionsReload;
     std::unique_ptr<SystemMonitor> systemMonitor;
+    // Builds the resolver of Codex main chats on first use; none = the app keeps none.
+    std::function<std::unique_ptr<CodexSessionsResolver>(std::function<void()> changed)> makeCodexSessionsResolver;
+    // Opens an agent-app link once the agent's app runs (AgentLauncher); none = nothing opens.
+    std::function<void(const Url& url, Provider provider)> openAgentLink;
+    // Where the Claude desktop app keeps its sessions; empty = its usual folder.
+    std::filesystem::path claudeDesktopSessions;
   };
 
   explicit AppController(Dependencies dependencies, QObject* parent = nullptr);
@@ -90,6 +101,8 @@ class AppController : public QObject {
   void checkCodexHookTrust(Done done = {});
   // Tells the widget host which agents are installed.
   void publishInstalledAgents();
+  // Opens the agent session behind a vesk://session link; anything else is logged and ignored.
+  void openSession(const std::string& link);
 
   // --- update gate
   UpdateState updateState() const;
@@ -115,6 +128,8 @@ class AppController : public QObject {
 
   // --- services
   SystemMonitor* systemMonitor() const { return deps_.systemMonitor.get(); }
+  // Built with the system monitor; none without one.
+  ConnectionWatchdog* connectionWatchdog() const { return connectionWatchdog_.get(); }
   // Joins later; none until the app has one (the connection watchdog, the disk-history and
   // website monitors, the cloud account and the settings sync join the same way).
   UpdateStatusSource* updateChecker = nullptr;
@@ -139,10 +154,15 @@ class AppController : public QObject {
   void reloadAllWidgets();
   void reloadWidgets(const std::string& kind);
   std::optional<bool> sharedBool(const std::string& key) const;
+  CodexSessionsResolver* codexSessionsResolver();
+  std::optional<Url> agentURL(Provider provider, const std::string& sessionID) const;
   void setSharedBool(const std::string& key, bool value);
 
   Dependencies deps_;
   const Log& log() const;
+  std::unique_ptr<LinkStateSource> monitorLink_;
+  std::unique_ptr<ConnectionWatchdog> connectionWatchdog_;
+  std::unique_ptr<CodexSessionsResolver> codexSessionsResolver_;
 
   Observable<std::optional<UsageSnapshot>> snapshot_;
   Observable<bool> isRefreshing_;

@@ -5,23 +5,31 @@
 
 #include <QDBusConnection>
 #include <QGuiApplication>
-#include <QUrl>
 
+#include "App/Agents/AgentLauncher.h"
+#include "App/Agents/CodexSessionsResolver.h"
 #include "App/Agents/HookInstaller.h"
 #include "App/AppController.h"
 #include "App/InstallLocation.h"
 #include "App/MotionPreference.h"
+#include "App/Providers/CodexAppServer.h"
+#include "App/Providers/UsageRefresher.h"
 #include "App/StatusItemController.h"
+#include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/LinuxMonitorServices.h"
+#include "App/System/ProcessFeed.h"
 #include "App/System/SystemStatusItems.h"
 #include "App/WidgetRetirement.h"
+#include "Core/Agents/SessionLink.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/SerialQueue.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/DistributedNotificationObserver.h"
+#include "PlatformUI/MainThread.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/TrayStatusItem.h"
 
@@ -49,6 +57,25 @@ Defaults* sharedSuite() {
   }
 }
 
+// One request to Codex's app server, off the main thread; the answer comes back on it.
+void requestCodex(SerialQueue& queue, const std::string& method, const std::string& paramsJSON,
+                  std::function<void(std::optional<std::string>, std::string)> done) {
+  queue.async([method, paramsJSON, done = std::move(done)](std::stop_token stop) {
+    std::optional<std::string> reply;
+    std::string error;
+    try {
+      const CodexAppServer server(CodexAppServer::kTimeout);
+      auto replies = server.requestBatch(method, {nlohmann::json::parse(paramsJSON)}, stop);
+      if (!replies.empty()) reply = std::move(replies.front());
+      else error = "no reply";
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    }
+    if (stop.stop_requested()) return;
+    MainThread::post([done, reply = std::move(reply), error = std::move(error)] { done(reply, error); });
+  });
+}
+
 }  // namespace
 
 long long AppDelegate::currentBuild() {
@@ -71,6 +98,8 @@ void AppDelegate::retireStaleWidgetExtension() {
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   Defaults& defaults = Defaults::standard();
+  refresher_ = UsageRefresher::live();
+  codexRequests_ = std::make_unique<SerialQueue>("app.halvendrik.Vesk.codex");
   hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
   sessionsReloader_ = std::make_unique<SessionsWidgetReloader>();
 
@@ -79,6 +108,9 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   deps.sharedDefaults = sharedSuite();
   deps.scheduler = &Scheduler::main();
   deps.loadSnapshot = [] { return SnapshotStore::load(); };
+  deps.refreshUsage = [refresher = refresher_](std::function<void(std::optional<UsageSnapshot>)> done) {
+    refresher->refreshAsync(std::move(done));
+  };
   deps.reloadWidgets = [](const std::string& kind) { WidgetReload::request(kind); };
   deps.executable = InstallLocation::executable();
   deps.canManageLoginItem = InstallLocation::isInstalledPrefix(deps.executable);
@@ -97,7 +129,17 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     };
   }
 
-  // The Codex hook-trust check joins with the Codex app-server client.
+  deps.codexAvailable = [] { return CodexAppServer(CodexAppServer::kTimeout).isAvailable(); };
+  deps.codexRequest = [queue = codexRequests_.get()](const std::string& method, const std::string& params,
+                                                     std::function<void(std::optional<std::string>, std::string)> done) {
+    requestCodex(*queue, method, params, std::move(done));
+  };
+  deps.makeCodexSessionsResolver = [](std::function<void()> changed) {
+    return std::make_unique<CodexSessionsResolver>(std::move(changed));
+  };
+  deps.openAgentLink = [](const Url& url, Provider provider) {
+    AgentLauncher::openAfterActivatingApp(url, AgentLauncher::linkDelay(provider));
+  };
   deps.systemMonitor = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
   controller_ = std::make_unique<AppController>(std::move(deps));
 }
@@ -110,9 +152,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     motion_ = std::make_unique<MotionPreference>();
     statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
                                                          motion_.get(), std::function<void()>{});
+    detailSource_ = std::make_unique<SystemMonitorDetailSource>(*controller_->systemMonitor());
+    auto detail = [source = detailSource_.get(), watchdog = controller_->connectionWatchdog()](
+                      SystemMetric metric, SystemMonitor&) -> QWidget* {
+      return new MetricDetailView(metric, *source, watchdog, std::make_unique<ProcessFeed>(metric));
+    };
     systemItems_ = std::make_unique<SystemStatusItems>(
-        *controller_->systemMonitor(), [] { return std::make_unique<TrayStatusItem>(); },
-        MetricStatusItem::DetailFactory{});
+        *controller_->systemMonitor(), [] { return std::make_unique<TrayStatusItem>(); }, detail);
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }
@@ -124,10 +170,18 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::open(const QStringList& urls) {
+  if (urls.isEmpty()) {
+    controller_->refresh();
+    return;
+  }
   for (const QString& text : urls) {
-    const QUrl url(text);
-    // Session links and new-session links join with the agent launcher.
-    appLog().error("Ignored session link " + Log::secret(url.toString().toStdString()));
+    const std::string link = text.toStdString();
+    if (auto provider = SessionLink::parseNewSession(link)) {
+      if (auto url = SessionLink::newSessionURL(*provider, ""))
+        AgentLauncher::openAfterActivatingApp(*url, AgentLauncher::linkDelay(*provider));
+      continue;
+    }
+    controller_->openSession(link);
   }
 }
 
@@ -141,6 +195,7 @@ void AppDelegate::applicationWillTerminate() {
   terminated_ = true;
   if (wake_) wake_->stop();
   controller_->stop();
+  codexRequests_->cancelAll();  // ends a Codex child still running
   if (statusItem_) statusItem_->invalidate();
   if (systemItems_) systemItems_->invalidate();
 }

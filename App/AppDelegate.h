@@ -12,8 +12,11 @@ class DistributedNotificationObserver;
 class HookInstaller;
 class MotionPreference;
 class SessionsWidgetReloader;
+class SerialQueue;
 class StatusItemController;
+class SystemMonitorDetailSource;
 class SystemStatusItems;
+class UsageRefresher;
 
 // Starts the app's objects, answers the desktop's events (links, a second launch, quit) and
 // stops everything in order at the end. Main thread only.
@@ -26,7 +29,8 @@ class AppDelegate : public QObject {
   // Once the event loop runs: retires a stale widget host, creates the tray items and starts
   // the controller.
   void applicationDidFinishLaunching();
-  // A second launch or the desktop handed over links (none: the user started Vesk again).
+  // A second launch or the desktop handed over links (none: the user started Vesk again, which
+  // refreshes the usage limits).
   void open(const QStringList& urls);
   // Whether the app may quit now; false while cleanup moves files.
   bool applicationShouldTerminate();
@@ -42,12 +46,15 @@ class AppDelegate : public QObject {
 
  private:
   // Declared before the controller, which uses them until it is destroyed.
+  std::shared_ptr<UsageRefresher> refresher_;
+  std::unique_ptr<SerialQueue> codexRequests_;
   std::unique_ptr<HookInstaller> hookInstaller_;
   std::unique_ptr<SessionsWidgetReloader> sessionsReloader_;
   std::unique_ptr<DistributedNotificationObserver> notifications_;
   std::unique_ptr<AppController> controller_;
   std::unique_ptr<DBusScreenWatcher> wake_;
   std::unique_ptr<MotionPreference> motion_;
+  std::unique_ptr<SystemMonitorDetailSource> detailSource_;
   std::unique_ptr<StatusItemController> statusItem_;
   std::unique_ptr<SystemStatusItems> systemItems_;
   bool terminated_ = false;

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <deque>
 
+#include "App/Agents/CodexSessionsResolver.h"
 #include "App/AppController.h"
 #include "App/LoginItem.h"
+#include "Core/Agents/SessionLink.h"
+#include "Core/Sessions/CodexMainChats.h"
+#include "Core/Sessions/SessionStore.h"
+#include "Platform/AtomicFile.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -26,6 +31,17 @@ class FakeUpdates final : public UpdateStatusSource {
   int starts = 0, stops = 0;
 };
 
+// The Codex app-server as the main-chat resolver sees it: records each batch and never answers.
+class RecordingThreadReader final : public CodexThreadReader {
+ public:
+  void readThreads(std::vector<nlohmann::json> params, std::stop_token stop, std::function<void(Outcome)>) override {
+    batches.push_back(params);
+    stops.push_back(stop);
+  }
+  std::vector<std::vector<nlohmann::json>> batches;
+  std::vector<std::stop_token> stops;
+};
+
 struct Harness {
   test::TempHome home;
   Defaults defaults{home.root() / "config/defaults.json"};
@@ -36,6 +52,8 @@ struct Harness {
   int refreshCalls = 0;
   std::vector<std::string> reloads;
   FakeUpdates updates;
+  std::shared_ptr<RecordingThreadReader> codex = std::make_shared<RecordingThreadReader>();
+  std::vector<std::pair<std::string, Provider>> openedLinks;
   std::unique_ptr<AppController> controller;
 
   explicit Harness(bool installed = false, std::optional<UsageSnapshot> stored = std::nullopt) {
@@ -53,6 +71,14 @@ struct Harness {
     deps.canManageLoginItem = installed;
     deps.executable = "/usr/bin/vesk";
     deps.home = home.home();
+    deps.claudeDesktopSessions = home.root() / "claude-code-sessions";
+    deps.openAgentLink = [this](const Url& url, Provider provider) { openedLinks.emplace_back(url.toString(), provider); };
+    deps.makeCodexSessionsResolver = [this](std::function<void()> changed) {
+      CodexSessionsResolver::Environment env;
+      env.reader = codex;
+      env.scheduler = &scheduler;
+      return std::make_unique<CodexSessionsResolver>(std::move(changed), env);
+    };
     controller = std::make_unique<AppController>(std::move(deps));
     controller->updateChecker = &updates;
   }
@@ -62,6 +88,16 @@ struct Harness {
     auto done = std::move(pendingRefreshes.front());
     pendingRefreshes.pop_front();
     done(std::move(result));
+  }
+
+  void storeSession(Provider provider, const std::string& id, AgentSession::State state) {
+    AgentSession session;
+    session.provider = provider;
+    session.sessionID = id;
+    session.project = "proj";
+    session.state = state;
+    session.updatedAt = session.turnStartedAt = clock->now();
+    SessionStore::apply(SessionTransition::upsert(session), provider, id);
   }
 
   UsageSnapshot snapshotUpdated(Clock::Date at) {
@@ -267,6 +303,70 @@ TEST(AppControllerTest, SettingsStoreTheirKeys) {
   EXPECT_EQ(h.refreshCalls, 0);
   test::processEvents();
   EXPECT_EQ(h.refreshCalls, 1);  // the new setting shows at once
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(AppControllerTest, SessionLinksOpenTheAgentAppAndRetireFinishedSessions) {
+  Harness h;
+  h.storeSession(Provider::claude, "cli-done", AgentSession::State::done);
+  h.storeSession(Provider::claude, "cli-running", AgentSession::State::running);
+  h.storeSession(Provider::codex, "thread-main", AgentSession::State::waiting);
+  h.storeSession(Provider::codex, "thread-sub", AgentSession::State::running);
+  CodexMainChatsStore::save(CodexMainChats{{"thread-main"}});
+  std::filesystem::create_directories(h.home.root() / "claude-code-sessions/proj");
+  AtomicFile::write(h.home.root() / "claude-code-sessions/proj/local_abc-1.json",
+                    R"({"sessionId":"local_abc-1","cliSessionId":"cli-done"})");
+
+  struct Case {
+    const char* link;
+    std::optional<std::string> opens;  // the agent-app link, none = ignored
+    bool keepsRecord;
+  };
+  const Case cases[] = {
+      {"vesk://session?provider=claude&id=cli-done", "claude://code/continue?session=local_abc-1", false},
+      {"vesk://session?id=cli-running&provider=claude", "claude://", true},  // no desktop counterpart
+      {"vesk://session?provider=codex&id=thread-main", "codex://threads/thread-main", true},
+      {"vesk://session?provider=codex&id=thread-sub", std::nullopt, true},  // not a main chat
+      {"vesk://session?provider=claude&id=missing", std::nullopt, true},
+      {"vesk://session?provider=claude&id=..", std::nullopt, true},
+      {"vesk://auth/callback", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    h.openedLinks.clear();
+    h.reloads.clear();
+    const auto reference = SessionLink::parse(std::string_view(c.link));
+    const bool existed = reference && SessionStore::load(reference->provider, reference->sessionID).has_value();
+    h.controller->openSession(c.link);
+    if (c.opens) {
+      ASSERT_EQ(h.openedLinks.size(), 1u);
+      EXPECT_EQ(h.openedLinks[0].first, *c.opens);
+    } else {
+      EXPECT_TRUE(h.openedLinks.empty());
+    }
+    if (existed) {
+      EXPECT_EQ(SessionStore::load(reference->provider, reference->sessionID).has_value(), c.keepsRecord);
+      EXPECT_EQ(std::count(h.reloads.begin(), h.reloads.end(), "AISessionsWidget"), c.keepsRecord ? 0 : 1);
+    }
+  }
+}
+
+TEST(AppControllerTest, TheLoopAsksCodexAboutRecentSessionsAndStopCancelsTheRequest) {
+  Harness h;
+  h.storeSession(Provider::codex, "thread-1", AgentSession::State::running);
+  h.controller->start();
+  h.finishRefresh();  // the rest of the loop pass: agents, hook trust, pruning, main chats
+  h.scheduler.advance(1s);
+  ASSERT_EQ(h.codex->batches.size(), 1u);
+  EXPECT_EQ(h.codex->batches[0].at(0).at("threadId"), "thread-1");
+  EXPECT_FALSE(h.codex->stops[0].stop_requested());
+  h.controller->stop();
+  EXPECT_TRUE(h.codex->stops[0].stop_requested());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), clock_(std::move(clock)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // The window is always the content's preferred size, also when that changes while open.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& available) {
@@ -37,6 +39,8 @@ QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& a
 void Popover::setContent(QWidget* content) {
   if (content_) {
     layout()->removeWidget(content_);
+    // Deleted later: the old content may be the one whose event led here.
+    content_->hide();
     content_->deleteLater();
   }
   content_ = content;
@@ -50,20 +54,32 @@ void Popover::toggle(std::optional<QRect> anchor) {
     hide();
     return;
   }
-  if (hiddenAt_ && clock_->monotonic() - *hiddenAt_ < kReopenGuard) return;
+  if (isReopenGuarded()) return;
   showAnchored(anchor);
 }
 
+bool Popover::isReopenGuarded() const { return hiddenAt_ && clock_->monotonic() - *hiddenAt_ < kReopenGuard; }
+
 void Popover::showAnchored(std::optional<QRect> anchor) {
-  const QRect area = anchor.value_or(QRect(QCursor::pos(), QSize(1, 1)));
-  QScreen* screen = QGuiApplication::screenAt(area.center());
-  if (!screen) screen = QGuiApplication::primaryScreen();
+  anchor_ = anchor.value_or(QRect(QCursor::pos(), QSize(1, 1)));
   adjustSize();
-  const QRect available = screen ? screen->availableGeometry() : QRect(area.topLeft(), size());
-  move(placement(area, size(), available));
+  place();
   show();
   raise();
   activateWindow();
+}
+
+void Popover::place() {
+  QScreen* screen = QGuiApplication::screenAt(anchor_.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(anchor_.topLeft(), size());
+  move(placement(anchor_, size(), available));
+}
+
+void Popover::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Content that grows or shrinks while open keeps its place at the anchor, inside the screen.
+  if (isVisible()) place();
 }
 
 void Popover::showEvent(QShowEvent* event) {

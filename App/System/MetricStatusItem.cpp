@@ -14,6 +14,7 @@ MetricStatusItem::MetricStatusItem(SystemMetric metric, SystemMonitor& monitor, 
                                    DetailFactory detail, QObject* parent)
     : QObject(parent), metric_(metric), monitor_(monitor), item_(std::move(item)), detail_(std::move(detail)),
       popover_(std::make_unique<Popover>()) {
+  popover_->setWindowTitle(QString::fromStdString(displayName(metric_)));
   connect(item_.get(), &StatusItem::clicked, this, &MetricStatusItem::togglePopover);
   // However the popup closes (a click elsewhere, the item, a teardown), the detail ends.
   connect(popover_.get(), &Popover::closed, this, &MetricStatusItem::popoverDidClose);
@@ -35,25 +36,29 @@ void MetricStatusItem::render(const std::optional<SystemReading>& reading) {
 
 void MetricStatusItem::togglePopover() {
   if (popover_->isVisible()) {
-    popover_->hide();
+    popover_->hide();  // popoverDidClose finishes the close
     return;
   }
-  if (!detail_) return;
+  // The click on the item that just closed the popup (a click outside it) must not reopen it.
+  if (!detail_ || popover_->isReopenGuarded()) return;
   monitor_.detailDidOpen(metric_);
+  detailOpen_ = true;
   // A fresh view, and with it a fresh process feed, for every opening.
   popover_->setContent(detail_(metric_, monitor_));
-  popover_->toggle(*item_);
-  if (!popover_->isVisible()) popoverDidClose();  // the click only closed it
+  popover_->showAnchored(item_->geometry());
 }
 
 void MetricStatusItem::popoverDidClose() {
+  if (!detailOpen_) return;
+  detailOpen_ = false;
+  // Dropping the view ends what it owned for this opening (its process feed).
   popover_->setContent(nullptr);
   monitor_.detailDidClose(metric_);
 }
 
 void MetricStatusItem::tearDown() {
-  popover_->hide();  // reports the detail closed
-  monitor_.detailDidClose(metric_);
+  popover_->hide();
+  popoverDidClose();  // when the popup was already closed, nothing is left to report
   item_->setVisible(false);
 }
 

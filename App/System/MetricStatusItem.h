@@ -20,8 +20,8 @@ class SystemMonitor;
 class MetricStatusItem : public QObject {
   Q_OBJECT
  public:
-  // Builds the content of a metric's detail popover, afresh for every opening; none until the
-  // app has detail views.
+  // Builds the content of a metric's detail popover, afresh for every opening
+  // (MetricDetailView::factory); none = clicks do nothing.
   using DetailFactory = std::function<QWidget*(SystemMetric metric, SystemMonitor& monitor)>;
 
   MetricStatusItem(SystemMetric metric, SystemMonitor& monitor, std::unique_ptr<StatusItem> item,
@@ -30,6 +30,9 @@ class MetricStatusItem : public QObject {
 
   // Redraws when the text or level of a line changed.
   void render(const std::optional<SystemReading>& reading);
+  // Opens the detail under the item with a new view, or closes it when it is open. The
+  // monitor hears detailDidOpen before the view exists and detailDidClose once per opening,
+  // however the popover closes.
   void togglePopover();
   // Closes the detail, reports it closed and removes the item from the tray.
   void tearDown();
@@ -37,6 +40,7 @@ class MetricStatusItem : public QObject {
   SystemMetric metric() const { return metric_; }
   StatusItem& item() { return *item_; }
   bool isPopoverShown() const;
+  Popover& popover() { return *popover_; }
 
  private:
   void popoverDidClose();
@@ -46,6 +50,7 @@ class MetricStatusItem : public QObject {
   std::unique_ptr<StatusItem> item_;
   DetailFactory detail_;
   std::unique_ptr<Popover> popover_;
+  bool detailOpen_ = false;  // detailDidOpen told, detailDidClose not yet
   std::optional<std::string> renderedKey_;
 };
 

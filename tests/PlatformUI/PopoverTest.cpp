@@ -68,3 +68,22 @@ TEST(Popover, OpensAtTheItemOrThePointerAndTogglesShut) {
   EXPECT_TRUE(available.contains(popover.geometry()));
   popover.hide();
 }
+
+TEST(Popover, FollowsItsContentsSizeWhileOpen) {
+  test::qtApp();
+  Popover popover(nullptr, std::make_shared<ManualClock>());
+  auto* content = new QLabel("Disk");
+  content->setFixedSize(300, 120);
+  popover.setContent(content);
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect anchor(available.left() + 200, available.bottom() - 23, 24, 24);  // a bottom panel
+  popover.showAnchored(anchor);
+  ASSERT_EQ(popover.size(), QSize(300, 120));
+  for (int height : {400, 90}) {  // grows, then shrinks: always above the item, inside the screen
+    content->setFixedSize(300, height);
+    ASSERT_TRUE(test::waitUntil([&] { return popover.height() == height; })) << height;
+    EXPECT_EQ(popover.pos(), Popover::placement(anchor, popover.size(), available)) << height;
+    EXPECT_EQ(popover.geometry().bottom(), anchor.top() - 1 - Popover::kGap) << height;
+  }
+  popover.hide();
+}

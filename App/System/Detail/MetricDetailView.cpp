@@ -94,6 +94,14 @@ MetricDetailView::~MetricDetailView() {
   if (feed_) feed_->cancel();
 }
 
+std::function<QWidget*(SystemMetric, SystemMonitor&)> MetricDetailView::factory(DetailSource& source,
+                                                                               ConnectionWatchdog* watchdog) {
+  QPointer<ConnectionWatchdog> guarded(watchdog);
+  return [&source, guarded](SystemMetric metric, SystemMonitor&) -> QWidget* {
+    return new MetricDetailView(metric, source, guarded, std::make_unique<ProcessFeed>(metric));
+  };
+}
+
 MetricContent* MetricDetailView::makeContent(SystemMetric metric, ConnectionWatchdog* watchdog,
                                              const std::string& locale) {
   switch (metric) {

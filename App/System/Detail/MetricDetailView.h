@@ -15,6 +15,7 @@ namespace vesk {
 class ConnectionWatchdog;
 class InsightsSection;
 class ProcessFeed;
+class SystemMonitor;
 
 // Where the detail popover reads the monitor: the inputs of a metric once a sample for its open
 // detail has arrived, and a signal for every change.
@@ -40,6 +41,10 @@ class MetricDetailView : public QWidget {
                    std::unique_ptr<ProcessFeed> feed, QWidget* parent = nullptr);
   ~MetricDetailView() override;
 
+  // What a metric's tray item builds at each opening (MetricStatusItem::DetailFactory): a view
+  // over `source` with a new process feed. `source` must outlive the items.
+  static std::function<QWidget*(SystemMetric, SystemMonitor&)> factory(DetailSource& source,
+                                                                      ConnectionWatchdog* watchdog);
   // The content view of a metric.
   static MetricContent* makeContent(SystemMetric metric, ConnectionWatchdog* watchdog, const std::string& locale);
   // The system monitor to open: the first installed of the usual desktop ones.

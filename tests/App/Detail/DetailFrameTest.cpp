@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 
-#include "App/System/Detail/DetailPopoverController.h"
 #include "App/System/Detail/MetricDetailView.h"
 #include "App/System/Detail/NetworkDetail.h"
 #include "App/System/Detail/SpeedTestSection.h"
+#include "App/System/MetricStatusItem.h"
 #include "App/System/ProcessFeed.h"
 #include "Core/System/MetricFormat.h"
+#include "PlatformUI/Popover.h"
+#include "PlatformUI/RecordingStatusItem.h"
+#include "tests/App/Detail/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"
 
 namespace vesk {
@@ -114,30 +120,51 @@ TEST(NetworkDetail, InterfaceAndConnectionTexts) {
   EXPECT_EQ(full.latency[0].value, "23.5 ms");
 }
 
-TEST(DetailPopover, PlacesThePopoverBelowTheItemInsideTheScreen) {
-  const QRect screen(0, 0, 1920, 1080);
-  EXPECT_EQ(DetailPopoverController::placement({300, 500}, QRect(1000, 0, 24, 24), screen), QRect(861, 24, 300, 500));
-  EXPECT_EQ(DetailPopoverController::placement({300, 500}, QRect(1900, 0, 24, 24), screen).right(), 1919);
-  EXPECT_EQ(DetailPopoverController::placement({300, 500}, QRect(1000, 1056, 24, 24), screen).bottom(), 1055);
-}
-
-TEST(DetailPopover, ShowsTheSpinnerUntilTheMetricIsReadyThenTheContent) {
+// The popover of a tray item at the bottom of the screen: it opens above the item with the
+// spinner, then grows upwards when the content replaces the spinner, staying at its item.
+TEST(DetailPopover, OpensAtItsItemWithTheSpinnerThenFollowsTheContentsSize) {
   test::qtApp();
+  test::QuietMonitor quiet;
   FakeSource source;
-  std::vector<std::string> calls;
-  DetailPopoverController controller(
-      source, nullptr,
-      {[&](SystemMetric m) { calls.push_back("open " + std::string(rawName(m))); },
-       [&](SystemMetric m) { calls.push_back("close " + std::string(rawName(m))); }});
-  controller.show(SystemMetric::temperature, QRect(100, 0, 24, 24));
-  ASSERT_NE(controller.view(), nullptr);
-  EXPECT_EQ(controller.view()->width(), MetricDetailView::kWidth);
-  EXPECT_TRUE(controller.view()->isShowingSpinner());
+  auto tray = std::make_unique<RecordingStatusItem>();
+  RecordingStatusItem* trayItem = tray.get();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect anchor(available.left() + 100, available.bottom() - 23, 24, 24);
+  trayItem->placedAt = anchor;
+  MetricStatusItem item(SystemMetric::temperature, *quiet.monitor, std::move(tray),
+                        MetricDetailView::factory(source, nullptr));
+  Popover& popover = item.popover();
+
+  trayItem->click();
+  ASSERT_TRUE(popover.isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), &popover);
+  QPointer<MetricDetailView> view = qobject_cast<MetricDetailView*>(popover.content());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->metric(), SystemMetric::temperature);
+  EXPECT_TRUE(view->isShowingSpinner());
+  EXPECT_TRUE(view->feed()->isRunning());
+  EXPECT_EQ(popover.width(), MetricDetailView::kWidth);
+  EXPECT_EQ(popover.pos(), Popover::placement(anchor, popover.size(), available));
+  const int spinnerHeight = popover.height();
+
   source.publish(DetailInputs{});
-  EXPECT_TRUE(test::waitUntil([&] { return !controller.view()->isShowingSpinner(); }));
-  controller.show(SystemMetric::temperature, std::nullopt);  // the same item again closes it
-  EXPECT_EQ(controller.view(), nullptr);
-  EXPECT_EQ(calls, (std::vector<std::string>{"open temperature", "close temperature"}));
+  ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner() && popover.height() != spinnerHeight; }));
+  EXPECT_GT(popover.height(), spinnerHeight);
+  EXPECT_EQ(popover.width(), MetricDetailView::kWidth);
+  EXPECT_EQ(popover.size(), view->size());  // nothing clipped, no empty margin
+  EXPECT_EQ(popover.geometry().bottom(), anchor.top() - 1 - Popover::kGap);
+  EXPECT_TRUE(available.contains(popover.geometry()));
+
+  // The same item again closes it; the view goes and its feed stopped with it.
+  ProcessFeed* feed = view->feed();
+  EXPECT_TRUE(feed->isRunning());
+  QObject::connect(feed, &QObject::destroyed, [&] { feed = nullptr; });
+  popover.hide();  // the click that closes a popup reaches it as a click outside
+  EXPECT_EQ(popover.content(), nullptr);
+  EXPECT_FALSE(feed->isRunning());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(view.isNull());
+  EXPECT_EQ(feed, nullptr);
 }
 
 }  // namespace

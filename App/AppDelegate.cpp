@@ -17,7 +17,6 @@
 #include "App/StatusItemController.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/LinuxMonitorServices.h"
-#include "App/System/ProcessFeed.h"
 #include "App/System/SystemStatusItems.h"
 #include "App/WidgetRetirement.h"
 #include "Core/Agents/SessionLink.h"
@@ -153,12 +152,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
                                                          motion_.get(), std::function<void()>{});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*controller_->systemMonitor());
-    auto detail = [source = detailSource_.get(), watchdog = controller_->connectionWatchdog()](
-                      SystemMetric metric, SystemMonitor&) -> QWidget* {
-      return new MetricDetailView(metric, *source, watchdog, std::make_unique<ProcessFeed>(metric));
-    };
     systemItems_ = std::make_unique<SystemStatusItems>(
-        *controller_->systemMonitor(), [] { return std::make_unique<TrayStatusItem>(); }, detail);
+        *controller_->systemMonitor(), [] { return std::make_unique<TrayStatusItem>(); },
+        MetricDetailView::factory(*detailSource_, controller_->connectionWatchdog()));
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }

@@ -3,6 +3,7 @@
 // Each benchmark reports the median wall time of one run of each and their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -64,6 +65,41 @@ Sandbox& sandbox() {
   return instance;
 }
 
+// A dbus-daemon of the benchmark's own, so the "with a bus" runs post for real and never reach
+// the desktop's bus; stopped when the program ends.
+struct PrivateBus {
+  pid_t pid = -1;
+  std::string address;
+
+  PrivateBus() {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr};
+    const int spawned = posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char c = 0;
+    while (spawned == 0 && ::read(out[0], &c, 1) == 1 && c != '\n') address += c;
+    ::close(out[0]);
+    if (spawned != 0) pid = -1;
+  }
+  ~PrivateBus() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+// Points the session bus variables at `bus`, or removes them when there is none.
+void useBus(const PrivateBus* bus) {
+  unsetenv("XDG_RUNTIME_DIR");
+  if (bus) setenv("DBUS_SESSION_BUS_ADDRESS", bus->address.c_str(), 1);
+  else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 std::string hookPath() {
   const char* override = std::getenv("VESK_HOOK");
   if (override) return override;
@@ -111,9 +147,22 @@ void sideBySide(benchmark::State& state, const std::vector<std::string>& argumen
 void StatusLineUnchangedLimits(benchmark::State& state) {
   sideBySide(state, {"statusline"}, sandbox().statusLineInput);
 }
-void StopForExistingSession(benchmark::State& state) { sideBySide(state, {"claude"}, sandbox().stopInput); }
+void StopForExistingSession(benchmark::State& state) {
+  useBus(nullptr);
+  sideBySide(state, {"claude"}, sandbox().stopInput);
+}
+void StopForExistingSessionWithSessionBus(benchmark::State& state) {
+  static PrivateBus bus;
+  if (bus.address.empty()) {
+    state.SkipWithError("dbus-daemon could not be started");
+    return;
+  }
+  useBus(&bus);
+  sideBySide(state, {"claude"}, sandbox().stopInput);
+}
 
 }  // namespace
 
 BENCHMARK(StatusLineUnchangedLimits)->UseRealTime()->Iterations(1000);
 BENCHMARK(StopForExistingSession)->UseRealTime()->Iterations(1000);
+BENCHMARK(StopForExistingSessionWithSessionBus)->UseRealTime()->Iterations(1000);

@@ -10,8 +10,13 @@ DBusSignalListener::DBusSignalListener(const std::string& member) {
     return;
   }
   const std::string rule = "type='signal',interface='app.halvendrik.Vesk',member='" + member + "'";
-  auto handler = [](sd_bus_message*, void* self, sd_bus_error*) {
-    ++static_cast<DBusSignalListener*>(self)->received_;
+  auto handler = [](sd_bus_message* message, void* self, sd_bus_error*) {
+    auto* listener = static_cast<DBusSignalListener*>(self);
+    ++listener->received_;
+    const char* argument = nullptr;
+    if (sd_bus_message_has_signature(message, "s") && sd_bus_message_read(message, "s", &argument) >= 0) {
+      listener->lastArgument_ = argument;
+    }
     return 0;
   };
   // Synchronous: the bus knows the rule before the constructor returns.
@@ -30,8 +35,9 @@ int DBusSignalListener::fd() const { return bus_ ? sd_bus_get_fd(bus_) : -1; }
 
 void DBusSignalListener::pump(std::chrono::milliseconds timeout) {
   if (!bus_) return;
-  while (sd_bus_process(bus_, nullptr) > 0) {
-  }
+  bool handled = false;
+  while (sd_bus_process(bus_, nullptr) > 0) handled = true;
+  if (handled) return;  // the message may already be here: waiting would only run out the clock
   sd_bus_wait(bus_, static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(timeout).count()));
   while (sd_bus_process(bus_, nullptr) > 0) {
   }

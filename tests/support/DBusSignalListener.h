@@ -23,11 +23,14 @@ class DBusSignalListener {
   // Pumps until `count` signals arrived or `timeout` passed; returns the count.
   int waitFor(int count, std::chrono::milliseconds timeout);
   int received() const { return received_; }
+  // The string argument of the last signal that carried one.
+  const std::string& lastArgument() const { return lastArgument_; }
 
  private:
   sd_bus* bus_ = nullptr;
   sd_bus_slot* slot_ = nullptr;
   int received_ = 0;
+  std::string lastArgument_;
 };
 
 }  // namespace vesk::test

@@ -13,7 +13,7 @@ extern char** environ;
 
 namespace vesk::test {
 
-PrivateSessionBus::PrivateSessionBus() {
+PrivateSessionBus::PrivateSessionBus(const std::string& listenAddress) {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = address;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return;
@@ -21,7 +21,9 @@ PrivateSessionBus::PrivateSessionBus() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr};
+  const std::string listen = "--address=" + listenAddress;
+  const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                        listenAddress.empty() ? nullptr : listen.c_str(), nullptr};
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);

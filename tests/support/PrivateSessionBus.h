@@ -10,7 +10,8 @@ namespace vesk::test {
 // so signals counted by a test come from that test alone (ctest runs many at once).
 class PrivateSessionBus {
  public:
-  PrivateSessionBus();
+  // `listenAddress` (e.g. "unix:abstract=…") replaces the daemon's default socket when given.
+  explicit PrivateSessionBus(const std::string& listenAddress = {});
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;

@@ -4,13 +4,19 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "App/AppController.h"
-#include "Core/Usage/ProviderSetup.h"
+#include "App/ProviderSetupLinks.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/Symbols.h"
+#include "Shared/Usage/ProviderUsageView.h"
+#include "Shared/Usage/UsageFonts.h"
+#include "Shared/Usage/UsageStyle.h"
 
 namespace vesk {
 namespace {
@@ -25,22 +31,107 @@ QFrame* divider() {
   return line;
 }
 
-QLabel* plainLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);  // outside text never becomes markup
-  label->setWordWrap(true);
+QVBoxLayout* stack(QWidget* owner, int spacing) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QColor foreground(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
+QLabel* symbolLabel(const QString& name, int size, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(Symbols::tinted(name, QSize(size, size), parent->devicePixelRatioF(), colour));
   return label;
 }
 
-void clear(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    if (item->layout()) clear(item->layout());
-    delete item;
-  }
+// The platform's empty-state panel: a large symbol over a title, centred in the full width.
+QWidget* waitingPanel() {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("waitingForData"));
+  auto* layout = stack(panel, 8);
+  layout->setContentsMargins(0, 12, 0, 12);
+  const QColor secondary = UsageStyle::color(UsageStyle::Tone::secondary, foreground(panel));
+  layout->addWidget(symbolLabel(QStringLiteral("hourglass"), 32, secondary, panel), 0, Qt::AlignHCenter);
+  auto* title = new QLabel(panel);
+  QFont font = title->font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 1.15);
+  title->setFont(font);
+  UsageFonts::setText(title, localized("Waiting for data"), foreground(panel));
+  layout->addWidget(title, 0, Qt::AlignHCenter);
+  return panel;
+}
+
+// The "info.circle" line above the setup links, wrapped over as many lines as it needs.
+QWidget* setupHint(const std::string& text) {
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("setupHint"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  const QColor secondary = UsageStyle::color(UsageStyle::Tone::secondary, foreground(row));
+  const int glyph = QFontMetrics(UsageFonts::smallCaption()).height();
+  layout->addWidget(symbolLabel(QStringLiteral("info.circle"), glyph, secondary, row), 0, Qt::AlignTop);
+  auto* label = new QLabel(row);
+  label->setFont(UsageFonts::smallCaption());
+  label->setWordWrap(true);
+  UsageFonts::setText(label, text, secondary);
+  layout->addWidget(label, 1);
+  return row;
 }
 
 }  // namespace
+
+// Turns the refresh symbol while a refresh runs; stops on the upright frame.
+class OverviewPopover::Spinner {
+ public:
+  explicit Spinner(QToolButton* button) : button_(button) {
+    animation_.setStartValue(0.0);
+    animation_.setEndValue(360.0);
+    animation_.setDuration(1000);
+    animation_.setLoopCount(-1);
+    QObject::connect(&animation_, &QVariantAnimation::valueChanged, button,
+                     [this](const QVariant& angle) { draw(angle.toDouble()); });
+    draw(0);
+  }
+
+  void setRunning(bool running) {
+    if (running == (animation_.state() == QAbstractAnimation::Running)) return;
+    if (running) {
+      animation_.start();
+    } else {
+      animation_.stop();
+      draw(0);
+    }
+  }
+
+ private:
+  void draw(double angle) {
+    const qreal ratio = button_->devicePixelRatioF();
+    const QSize size(16, 16);
+    const QPixmap symbol = Symbols::tinted(QStringLiteral("arrow.clockwise"), size, ratio, foreground(button_));
+    if (symbol.isNull()) {
+      button_->setText(QStringLiteral("\u27F3"));
+      return;
+    }
+    QPixmap turned(symbol.size());
+    turned.setDevicePixelRatio(ratio);
+    turned.fill(Qt::transparent);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.rotate(angle);
+    painter.translate(-size.width() / 2.0, -size.height() / 2.0);
+    painter.drawPixmap(0, 0, symbol);
+    painter.end();
+    button_->setIcon(QIcon(turned));
+  }
+
+  QToolButton* button_;
+  QVariantAnimation animation_;
+};
 
 std::vector<OverviewPopover::Section> OverviewPopover::sections(const State& state) {
   if (state.update == UpdateState::required) return {Section::title, Section::updateRequired, Section::appButtons};
@@ -52,112 +143,186 @@ std::vector<OverviewPopover::Section> OverviewPopover::sections(const State& sta
   return result;
 }
 
-OverviewPopover::OverviewPopover(AppController& controller, std::function<void()> openSettings, QWidget* parent)
-    : QWidget(parent), controller_(controller),
-      openSettings_(std::move(openSettings)), column_(new QVBoxLayout(this)) {
+std::vector<OverviewPopover::UsageBlock> OverviewPopover::usageBlocks(const UsageSnapshot& snapshot) {
+  std::vector<UsageBlock> blocks;
+  for (const auto& usage : snapshot.providers) {
+    UsageBlock block{usage.provider, std::nullopt, usage.setup};
+    if (usage.setup && !usage.windows.empty()) block.setupHint = message(*usage.setup);
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
+
+OverviewPopover::OverviewPopover(AppController& controller, std::function<void()> openSettings, QWidget* parent,
+                                 Scheduler& scheduler)
+    : QWidget(parent), controller_(controller), openSettings_(std::move(openSettings)), scheduler_(scheduler) {
   setObjectName(QStringLiteral("VeskOverview"));
   setWindowTitle(QStringLiteral("Vesk"));
-  column_->setContentsMargins(14, 14, 14, 14);
-  column_->setSpacing(12);
   setFixedWidth(kWidth);
+  column_ = stack(this, 12);
+  column_->setContentsMargins(14, 14, 14, 14);
+  column_->addWidget(titleRow());
+  column_->addWidget(divider());
   rebuild();
-  for (auto signal : {&AppController::snapshotChanged, &AppController::refreshingChanged,
-                      &AppController::agentStateChanged, &AppController::updateStateChanged})
+  connect(&controller_, &AppController::refreshingChanged, this, &OverviewPopover::showRefreshing);
+  for (auto signal : {&AppController::snapshotChanged, &AppController::agentStateChanged,
+                      &AppController::updateStateChanged})
     connect(&controller_, signal, this, &OverviewPopover::rebuild, Qt::QueuedConnection);
 }
 
+OverviewPopover::~OverviewPopover() = default;
+
+QWidget* OverviewPopover::titleRow() {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  QFont headline = row->font();
+  headline.setBold(true);
+  layout->addWidget(symbolLabel(QStringLiteral("sparkles"), QFontMetrics(headline).height(), foreground(row), row));
+  auto* title = new QLabel(QStringLiteral("Vesk"), row);
+  title->setFont(headline);
+  layout->addWidget(title);
+  layout->addStretch(1);
+  refresh_ = new QToolButton(row);
+  refresh_->setObjectName(QStringLiteral("refresh"));
+  refresh_->setAutoRaise(true);  // borderless
+  refresh_->setIconSize(QSize(16, 16));
+  refresh_->setToolTip(localizedText("Refresh"));
+  refresh_->setAccessibleName(localizedText("Refresh"));
+  spinner_ = std::make_unique<Spinner>(refresh_);
+  QPointer<AppController> controller(&controller_);
+  // The click returns at once; the refresh reports back through the controller's signals.
+  connect(refresh_, &QToolButton::clicked, this, [controller] {
+    QMetaObject::invokeMethod(controller, [controller] { if (controller) controller->refresh(); }, Qt::QueuedConnection);
+  });
+  layout->addWidget(refresh_);
+  showRefreshing();
+  return row;
+}
+
+void OverviewPopover::showRefreshing() {
+  const bool refreshing = controller_.isRefreshing();
+  refresh_->setEnabled(!refreshing);
+  spinner_->setRunning(refreshing);
+}
+
+void OverviewPopover::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  rebuild();  // the usage is drawn for the moment it is shown
+}
+
+void OverviewPopover::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  redraw_.reset();
+}
+
 void OverviewPopover::rebuild() {
-  clear(column_);
+  if (body_) {
+    // Out of the tree at once; deleted later, as a click inside it may be what got us here.
+    column_->removeWidget(body_);
+    body_->hide();
+    body_->setParent(nullptr);
+    body_->deleteLater();
+  }
+  body_ = new QWidget(this);
+  body_->setObjectName(QStringLiteral("body"));
+  auto* layout = stack(body_, 12);
   const auto& snapshot = controller_.snapshot();
-  const State state{controller_.updateState(), snapshot && !snapshot->providers.empty(),
-                    controller_.tracksSessions(), controller_.codexHooksNeedApproval()};
-  const auto shown = sections(state);
-  for (size_t i = 0; i < shown.size(); ++i) {
-    // Dividers follow the title, the update areas and the usage.
-    if (i > 0 && shown[i] == Section::appButtons && shown[i - 1] != Section::codexHooksHint) column_->addWidget(divider());
-    if (i > 0 && shown[i] == Section::codexHooksHint) column_->addWidget(divider());
-    switch (shown[i]) {
-      case Section::title: {
-        auto* row = new QHBoxLayout;
-        auto* title = new QLabel(QStringLiteral("✦ Vesk"));
-        QFont font = title->font();
-        font.setBold(true);
-        title->setFont(font);
-        row->addWidget(title);
-        row->addStretch();
-        auto* refresh = new QToolButton;
-        refresh->setText(QStringLiteral("⟳"));
-        refresh->setAutoRaise(true);
-        refresh->setToolTip(localizedText("Refresh"));
-        refresh->setAccessibleName(localizedText("Refresh"));
-        refresh->setEnabled(!controller_.isRefreshing());
-        QPointer<AppController> controller(&controller_);
-        connect(refresh, &QToolButton::clicked, this, [controller] { if (controller) controller->refresh(); });
-        row->addWidget(refresh);
-        column_->addLayout(row);
-        column_->addWidget(divider());
-        break;
-      }
+  const State state{controller_.updateState(), snapshot && !snapshot->providers.empty(), controller_.tracksSessions(),
+                    controller_.codexHooksNeedApproval()};
+  bool hooksWarning = false;
+  for (Section section : sections(state)) {
+    switch (section) {
+      case Section::title:
       case Section::updateRequired:
       case Section::updateAvailable:
-        // The update views join with the update checker.
+        break;  // the title row stays; the update views join with the update checker
+      case Section::usage:
+      case Section::waitingForData:
+        layout->addWidget(usageSection(snapshot));
+        layout->addWidget(divider());
         break;
-      case Section::waitingForData: {
-        auto* waiting = new QLabel(QStringLiteral("⌛\n") + localizedText("Waiting for data"));
-        waiting->setAlignment(Qt::AlignCenter);
-        waiting->setMinimumHeight(64);
-        column_->addWidget(waiting);
+      case Section::codexHooksHint:
+        hooksWarning = true;
         break;
-      }
-      case Section::usage: {
-        auto* blocks = new QVBoxLayout;
-        blocks->setSpacing(14);
-        for (const auto& usage : snapshot->providers) {
-          auto* block = new QVBoxLayout;
-          block->setSpacing(6);
-          auto* name = plainLabel(QString::fromUtf8(displayName(usage.provider).data(),
-                                                     static_cast<int>(displayName(usage.provider).size())) +
-                                  (usage.plan ? QStringLiteral(" · ") + QString::fromStdString(*usage.plan) : QString()));
-          QFont bold = name->font();
-          bold.setBold(true);
-          name->setFont(bold);
-          block->addWidget(name);
-          for (const auto& window : usage.windows)
-            block->addWidget(plainLabel(QString::fromStdString(window.label()) + QStringLiteral(": ") +
-                                        QString::number(std::llround(window.usedPercent)) + QStringLiteral("%")));
-          if (usage.error) block->addWidget(plainLabel(QString::fromStdString(*usage.error)));
-          if (usage.setup && !usage.windows.empty())
-            block->addWidget(plainLabel(QStringLiteral("ⓘ ") + QString::fromStdString(message(*usage.setup))));
-          blocks->addLayout(block);
-        }
-        column_->addLayout(blocks);
+      case Section::appButtons:
+        layout->addWidget(footer(hooksWarning));
         break;
-      }
-      case Section::codexHooksHint: {
-        auto* hint = plainLabel(localizedText("Codex hooks need approval: run codex, type /hooks and trust the vesk-hook "
-                                   "entries, then restart the Codex app."));
-        hint->setStyleSheet(QStringLiteral("color: #FF9500;"));
-        column_->addWidget(hint);
-        break;
-      }
-      case Section::appButtons: {
-        auto* row = new QHBoxLayout;
-        auto* settings = new QPushButton(localizedText("Settings…"));
-        settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-        settings->setEnabled(static_cast<bool>(openSettings_));
-        connect(settings, &QPushButton::clicked, this, [this] { if (openSettings_) openSettings_(); });
-        auto* quit = new QPushButton(localizedText("Quit"));
-        quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-        connect(quit, &QPushButton::clicked, this, [] { QCoreApplication::quit(); });
-        row->addWidget(settings);
-        row->addStretch();
-        row->addWidget(quit);
-        column_->addLayout(row);
-        break;
-      }
     }
   }
-  adjustSize();
+  column_->addWidget(body_);
+  redraw_.reset();
+  if (isVisible()) redraw_ = scheduler_.schedule(kUsageRedraw, std::chrono::seconds(1), [this] { rebuild(); });
+  fitHeight();
+  // Labels that wrap only know their height once polished and shown: fit again after that.
+  QMetaObject::invokeMethod(this, &OverviewPopover::fitHeight, Qt::QueuedConnection);
+}
+
+void OverviewPopover::fitHeight() {
+  column_->activate();
+  if (window() == this) {
+    resize(kWidth, heightForWidth(kWidth));
+  } else {
+    window()->adjustSize();
+  }
+}
+
+QWidget* OverviewPopover::usageSection(const std::optional<UsageSnapshot>& snapshot) {
+  if (!snapshot || snapshot->providers.empty()) return waitingPanel();
+  auto* section = new QWidget;
+  section->setObjectName(QStringLiteral("usage"));
+  auto* blocks = stack(section, 14);
+  const Dates::Date now = scheduler_.clock().now();
+  const auto shown = usageBlocks(*snapshot);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    auto* block = new QWidget(section);
+    block->setObjectName(QStringLiteral("provider.") + QString::fromUtf8(rawValue(shown[i].provider).data()));
+    auto* layout = stack(block, 6);
+    layout->addWidget(new ProviderUsageView(snapshot->providers[i], now,
+                                            {.isCompact = false, .showsTransientErrors = true}, block));
+    if (shown[i].setupHint) layout->addWidget(setupHint(*shown[i].setupHint));
+    if (shown[i].setupLinks) {
+      auto* links = new ProviderSetupLinks(*shown[i].setupLinks, ClaudeLinks::shared(), {}, block);
+      links->setObjectName(QStringLiteral("setupLinks"));
+      layout->addWidget(links);
+    }
+    blocks->addWidget(block);
+  }
+  return section;
+}
+
+QWidget* OverviewPopover::footer(bool showsHooksWarning) {
+  auto* footer = new QWidget;
+  auto* layout = stack(footer, 6);
+  if (showsHooksWarning) {
+    auto* warning = new QLabel(footer);
+    warning->setObjectName(QStringLiteral("codexHooksHint"));
+    warning->setFont(UsageFonts::smallCaption());
+    warning->setWordWrap(true);
+    UsageFonts::setText(warning,
+                        localized("Codex hooks need approval: run codex, type /hooks and trust the vesk-hook entries, "
+                                  "then restart the Codex app."),
+                        UsageStyle::color(UsageStyle::Tone::orange, foreground(footer)));
+    layout->addWidget(warning);
+  }
+  auto* row = new QHBoxLayout;
+  auto* settings = new QPushButton(Symbols::icon(QStringLiteral("gearshape")), localizedText("Settings…"), footer);
+  settings->setObjectName(QStringLiteral("settings"));
+  settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+  settings->setEnabled(static_cast<bool>(openSettings_));
+  connect(settings, &QPushButton::clicked, this, [this] { if (openSettings_) openSettings_(); });
+  auto* quit = new QPushButton(localizedText("Quit"), footer);
+  quit->setObjectName(QStringLiteral("quit"));
+  quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+  connect(quit, &QPushButton::clicked, this, [] { QCoreApplication::quit(); });
+  for (auto* button : {settings, quit}) button->setFont(UsageFonts::caption());  // small controls
+  quit->setMinimumHeight(settings->sizeHint().height());
+  row->addWidget(settings);
+  row->addStretch(1);
+  row->addWidget(quit);
+  layout->addLayout(row);
+  return footer;
 }
 
 }  // namespace vesk

@@ -1,15 +1,18 @@
 #pragma once
-#include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "App/UpdateStatus.h"
+#include "Core/Usage/ProviderSetup.h"
+#include "Core/Usage/UsageSnapshot.h"
+#include "PlatformUI/Scheduler.h"
 
-class QLabel;
-class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -17,12 +20,15 @@ namespace vesk {
 
 class AppController;
 
-// The content of the main popover, one column: title row with refresh, the update area, the AI usage, and the
-// footer with the Codex hooks hint and the Settings and Quit buttons.
+// The content of the main popover, one column 300 px wide: the title row with the refresh
+// button, the update area, the AI usage of each provider with its setup hints, and the footer
+// with the Codex hooks warning and the Settings and Quit buttons. It redraws from the
+// controller's signals, and its usage every 60 seconds while shown.
 class OverviewPopover : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWidth = 300;
+  static constexpr std::chrono::seconds kUsageRedraw{60};
 
   enum class Section { title, updateRequired, updateAvailable, usage, waitingForData, codexHooksHint, appButtons };
 
@@ -35,13 +41,42 @@ class OverviewPopover : public QWidget {
   // What the column shows, top to bottom (dividers left out).
   static std::vector<Section> sections(const State& state);
 
-  OverviewPopover(AppController& controller, std::function<void()> openSettings, QWidget* parent = nullptr);
+  // One provider's block of the usage section, below its ProviderUsageView.
+  struct UsageBlock {
+    Provider provider;
+    std::optional<std::string> setupHint;  // the info line; only when the provider also has windows
+    std::optional<ProviderSetup> setupLinks;
+    bool operator==(const UsageBlock&) const = default;
+  };
+  // In the snapshot's order.
+  static std::vector<UsageBlock> usageBlocks(const UsageSnapshot& snapshot);
+
+  // `scheduler` times the usage redraw and gives the time the usage is drawn for.
+  OverviewPopover(AppController& controller, std::function<void()> openSettings, QWidget* parent = nullptr,
+                  Scheduler& scheduler = Scheduler::main());
+  ~OverviewPopover() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  QWidget* titleRow();
   void rebuild();
+  void fitHeight();
+  void showRefreshing();
+  QWidget* usageSection(const std::optional<UsageSnapshot>& snapshot);
+  QWidget* footer(bool showsHooksWarning);
+
   AppController& controller_;
   std::function<void()> openSettings_;
-  QVBoxLayout* column_;
+  Scheduler& scheduler_;
+  QToolButton* refresh_ = nullptr;
+  QWidget* body_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  std::unique_ptr<Scheduler::Timer> redraw_;
+  class Spinner;
+  std::unique_ptr<Spinner> spinner_;
 };
 
 }  // namespace vesk

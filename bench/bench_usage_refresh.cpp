@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "App/Providers/SnapshotPublisher.h"
 #include "App/Providers/UsageRefresher.h"
 #include "App/Providers/UsageWidgetReloader.h"
 #include "Core/Usage/ClaudeLimits.h"
@@ -69,10 +70,11 @@ std::unique_ptr<UsageRefresher> makeRefresher(Defaults& defaults, int& reloads) 
   std::vector<std::shared_ptr<UsageProviding>> providers{std::make_shared<ParsingProvider>(Provider::claude),
                                                          std::make_shared<ParsingProvider>(Provider::codex)};
   auto reloader = std::make_shared<UsageWidgetReloader>([&reloads] { ++reloads; });
+  auto store = std::make_shared<SnapshotPublisher>(SnapshotStore::fileURL);
   return std::make_unique<UsageRefresher>(
       providers, SnapshotStore::load,
-      [reloader](const UsageSnapshot& snapshot) {
-        SnapshotStore::save(snapshot);
+      [reloader, store](const UsageSnapshot& snapshot) {
+        store->save(snapshot);
         reloader->reloadIfNeeded(snapshot, std::chrono::system_clock::now());
       },
       defaults);

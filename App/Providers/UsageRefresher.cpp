@@ -7,6 +7,7 @@
 #include "App/Providers/ClaudeUsageProvider.h"
 #include "App/Providers/CodexUsageProvider.h"
 #include "App/Providers/ProbeError.h"
+#include "App/Providers/SnapshotPublisher.h"
 #include "App/Providers/UsageWidgetReloader.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
@@ -56,8 +57,8 @@ std::shared_ptr<UsageRefresher> UsageRefresher::live() {
   std::vector<std::shared_ptr<UsageProviding>> providers{
       std::make_shared<ClaudeUsageProvider>(),
       std::make_shared<CodexUsageProvider>(CodexAppServer(CodexAppServer::kTimeout))};
-  auto publish = [](const UsageSnapshot& snapshot) {
-    SnapshotStore::save(snapshot);
+  auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::fileURL)](const UsageSnapshot& snapshot) {
+    store->save(snapshot);
     UsageWidgetReloader::shared().reloadIfNeeded(snapshot, Clock::shared()->now());
   };
   return std::make_shared<UsageRefresher>(std::move(providers), SnapshotStore::load, publish, Defaults::standard());
@@ -108,20 +109,23 @@ std::vector<UsageRefresher::Outcome> UsageRefresher::fetchAll(const std::vector<
                                                               std::stop_token stop) {
   std::mutex lock;
   std::vector<Outcome> outcomes;  // in the order the fetches finish
-  {
-    std::vector<std::jthread> fetches;
-    for (const auto& provider : due) {
-      fetches.emplace_back([&, provider] {
-        Outcome outcome{provider->provider(), std::nullopt, nullptr};
-        try {
-          outcome.reading = provider->fetch(stop);
-        } catch (...) {
-          outcome.failure = std::current_exception();
-        }
-        std::lock_guard guard(lock);
-        outcomes.push_back(std::move(outcome));
-      });
+  auto fetch = [&](const std::shared_ptr<UsageProviding>& provider) {
+    Outcome outcome{provider->provider(), std::nullopt, nullptr};
+    try {
+      outcome.reading = provider->fetch(stop);
+    } catch (...) {
+      outcome.failure = std::current_exception();
     }
+    std::lock_guard guard(lock);
+    outcomes.push_back(std::move(outcome));
+  };
+  if (due.empty()) return outcomes;
+  {
+    // All at once; the first runs on this thread, which would only wait otherwise.
+    std::vector<std::jthread> others;
+    others.reserve(due.size() - 1);
+    for (size_t i = 1; i < due.size(); ++i) others.emplace_back(fetch, due[i]);
+    fetch(due.front());
   }
   return outcomes;
 }

@@ -23,9 +23,9 @@
 namespace vesk {
 
 // A determinate bar of the used fraction, tinted with the usage colour.
-class UsageBar : public QWidget {
+class VolumeUsageBar : public QWidget {
  public:
-  UsageBar() {
+  VolumeUsageBar() {
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
@@ -100,7 +100,7 @@ DiskDetail::DiskDetail(QWidget* parent)
       writeLegend_(new RateLegend(DetailPalette::upload())),
       readLegend_(new RateLegend(DetailPalette::download())),
       chart_(new MirroredRateChart(false, 54)),
-      bar_(new UsageBar),
+      bar_(new VolumeUsageBar),
       freeLabel_(DetailStyle::plainLabel({}, DetailStyle::callout())),
       percentLabel_(DetailStyle::plainLabel({}, DetailStyle::monospacedDigits(DetailStyle::callout()))),
       temperature_(new RowList) {

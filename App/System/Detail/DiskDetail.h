@@ -6,7 +6,7 @@
 namespace vesk {
 
 class MirroredRateChart;
-class UsageBar;
+class VolumeUsageBar;
 
 // The disk content: a card for the root volume (name, read and write rates beside their
 // history, a usage bar, free space, storage temperature) and the top processes.
@@ -48,7 +48,7 @@ class DiskDetail : public MetricContent {
   QWidget* writeLegend_;
   QWidget* readLegend_;
   MirroredRateChart* chart_;
-  UsageBar* bar_;
+  VolumeUsageBar* bar_;
   QWidget* freeLabel_;
   QWidget* percentLabel_;
   RowList* temperature_;

@@ -5,6 +5,7 @@
 #include <future>
 #include <latch>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "App/Providers/ProbeError.h"
 #include "App/Providers/UsageWidgetReloader.h"
@@ -69,6 +70,23 @@ TEST_F(UsageRefresherTest, APassFetchesEveryAvailableProviderAndPublishes) {
   EXPECT_EQ(result->usage(Provider::claude)->updatedAt, clock->now());
   EXPECT_EQ(result->usage(Provider::codex)->error, "codex CLI not found");
   EXPECT_EQ(stored, result);
+}
+
+// Each fetch waits until the other has started: a pass that fetched one after the other
+// would time out here instead of finishing.
+TEST_F(UsageRefresherTest, TheProvidersAreFetchedAtTheSameTime) {
+  std::latch started(2);
+  auto meet = [&started] {
+    started.count_down();
+    for (int i = 0; i < 500 && !started.try_wait(); ++i) std::this_thread::sleep_for(10ms);
+    if (!started.try_wait()) throw ProbeError("the other fetch never started");
+    return windowAt(5);
+  };
+  claude = std::make_shared<FakeProvider>(Provider::claude, meet);
+  codex = std::make_shared<FakeProvider>(Provider::codex, meet);
+  auto result = refresher()->refresh();
+  ASSERT_TRUE(result);
+  for (auto provider : kAllProviders) EXPECT_FALSE(result->usage(provider)->error) << rawValue(provider);
 }
 
 TEST_F(UsageRefresherTest, NothingAvailableAndNothingStoredPublishesNothing) {

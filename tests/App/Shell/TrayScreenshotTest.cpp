@@ -1,17 +1,25 @@
 // Runs the real `vesk` in a throw-away X desktop with a tray host, clicks its main item and
-// checks the screenshots: tray icons drawn, and the overview popup shown. Skips without
-// Xvfb, trayer, xdotool and ImageMagick.
+// checks the screenshots: tray icons drawn, and the overview popup shown with the usage of both
+// providers from a stored snapshot. Skips without Xvfb, trayer, xdotool and ImageMagick.
+// The popover's content is also drawn in this process on light and dark palettes, where its
+// widget tree can be read. The pictures stay in the test's temporary folder for a look.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <filesystem>
+#include <set>
 
+#include "App/AppController.h"
+#include "App/OverviewPopover.h"
+#include "Core/Usage/SnapshotStore.h"
+#include "Platform/Defaults.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -72,6 +80,89 @@ class Desktop {
   QProcess trayer_;
 };
 
+using namespace std::chrono_literals;
+
+// Both providers: Claude signed out but with its last windows (the hint and the links show),
+// Codex with a plan, credits and a window near its limit.
+UsageSnapshot bothProviders(Dates::Date now) {
+  ProviderUsage claude{.provider = Provider::claude, .plan = "max", .planMultiplier = 5,
+                       .windows = {UsageWindow{"claude-5h", 300, std::nullopt, 42, now + 2h},
+                                   UsageWindow{"claude-7d", 10080, std::nullopt, 61, now + 50h}},
+                       .updatedAt = now - 1min, .setup = ProviderSetup::claudeCodeSignedOut};
+  ProviderUsage codex{.provider = Provider::codex, .plan = "pro",
+                      .windows = {UsageWindow{"codex-300", 300, std::nullopt, 12, now + 3h},
+                                  UsageWindow{"codex-10080", 10080, std::nullopt, 93, now + 100h}},
+                      .credits = Credits{.balance = 12.5},
+                      .updatedAt = now - 1min};
+  return UsageSnapshot{{claude, codex}};
+}
+
+// Distinct colours in a region: a blank or a flat panel has very few.
+std::size_t colours(const QImage& image) {
+  std::set<QRgb> seen;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
+  return seen.size();
+}
+
+QPalette darkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+  dark.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
+  return dark;
+}
+
+TEST(TrayScreenshotTest, TheOverviewDrawsBothProvidersOnLightAndDarkPalettes) {
+  auto& app = test::qtApp();
+  test::TempHome home;
+  const fs::path shots = fs::path(::testing::TempDir()) / "vesk-overview";
+  fs::create_directories(shots);
+  Defaults defaults(home.root() / "config/defaults.json");
+  ManualScheduler scheduler;
+  const auto snapshot = bothProviders(scheduler.clock().now());
+  const QPalette light = app.palette();
+  for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", darkPalette()}}) {
+    app.setPalette(palette);
+    AppController::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.scheduler = &scheduler;
+    deps.loadSnapshot = [&] { return snapshot; };
+    AppController controller(std::move(deps));
+    OverviewPopover popover(controller, [] {}, nullptr, scheduler);
+    popover.show();
+    test::processEvents();
+    const QImage picture = popover.grab().toImage();
+    picture.save(QString::fromStdString((shots / (std::string(name) + ".png")).string()));
+    EXPECT_EQ(picture.width(), OverviewPopover::kWidth * picture.devicePixelRatio()) << name;
+    EXPECT_GT(colours(picture), 40u) << name << ": the picture looks blank; see " << shots;
+
+    QStringList texts;
+    for (const auto* label : popover.findChildren<QLabel*>()) texts << label->text();
+    for (const char* expected : {"Vesk", "Claude", "Max 5\u00D7", "Codex", "Pro", "42%", "61%", "12%", "93%"})
+      EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << name << ": no \"" << expected << "\" in "
+                                                                << texts.join(" | ").toStdString();
+    auto* claude = popover.findChild<QWidget*>(QStringLiteral("provider.claude"));
+    auto* codex = popover.findChild<QWidget*>(QStringLiteral("provider.codex"));
+    ASSERT_TRUE(claude && codex) << name;
+    EXPECT_LT(claude->geometry().bottom(), codex->geometry().top()) << name;
+    EXPECT_TRUE(claude->findChild<QWidget*>(QStringLiteral("setupLinks"))) << name;
+    // Nothing is cut off at the right edge of the fixed width.
+    for (auto* widget : popover.findChildren<QWidget*>()) {
+      if (!widget->isVisible()) continue;
+      const QRect inPopover(widget->mapTo(&popover, QPoint(0, 0)), widget->size());
+      EXPECT_LE(inPopover.right(), OverviewPopover::kWidth - 1) << name << ": " << widget->metaObject()->className()
+                                                                << " " << widget->objectName().toStdString();
+    }
+  }
+  app.setPalette(light);
+}
+
 // Pixels of the tray strip (the top right) that changed between two screenshots.
 int changedTrayPixels(const QImage& before, const QImage& after) {
   int changed = 0;
@@ -90,6 +181,10 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   test::TempHome home;
   test::writeText(home.root() / "config/app.halvendrik.Vesk/defaults.json",
                   R"({"enabledSystemMetrics":["cpu","gpu","memory","disk","network","temperature"]})");
+  // Both agents count as installed, so a refresh at start keeps both in the snapshot.
+  fs::create_directories(home.home() / ".claude");
+  fs::create_directories(home.home() / ".codex");
+  SnapshotStore::save(bothProviders(std::chrono::system_clock::now()));
   const fs::path shots = fs::path(::testing::TempDir()) / "vesk-tray";
   fs::create_directories(shots);
 
@@ -113,6 +208,7 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   QString windows;
   desktop.run({"xdotool", "search", "--pid", QString::number(app.processId())}, &windows);
   bool opened = false;
+  QString popup;
   for (const QString& window : windows.split('\n', Qt::SkipEmptyParts)) {
     QString geometry;
     desktop.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
@@ -122,12 +218,29 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
     QString found;
     if (desktop.run({"xdotool", "search", "--onlyvisible", "--name", "^Vesk$"}, &found) == 0 && !found.trimmed().isEmpty()) {
       opened = true;
+      popup = found.split('\n', Qt::SkipEmptyParts).first();
       break;
     }
     desktop.run({"xdotool", "key", "Escape"});
   }
   const QImage withPopover = desktop.screenshot(shots / "popover.png");
   EXPECT_TRUE(opened) << "no overview window after clicking the tray items; see " << shots;
+  if (opened) {
+    QString geometry;
+    desktop.run({"xdotool", "getwindowgeometry", "--shell", popup}, &geometry);
+    auto field = [&](const char* key) {
+      for (const QString& line : geometry.split('\n'))
+        if (line.startsWith(QString::fromLatin1(key) + '=')) return line.section('=', 1).toInt();
+      return 0;
+    };
+    const QRect area(field("X"), field("Y"), field("WIDTH"), field("HEIGHT"));
+    const QImage popover = withPopover.copy(area);
+    popover.save(QString::fromStdString((shots / "popover-only.png").string()));
+    EXPECT_EQ(area.width(), OverviewPopover::kWidth);
+    // Two provider blocks with their bars are far taller than the "Waiting for data" panel.
+    EXPECT_GT(area.height(), 250) << "the overview shows no usage; see " << shots;
+    EXPECT_GT(colours(popover), 40u) << "the overview looks blank; see " << shots;
+  }
 
   app.terminate();  // SIGTERM: the app stops in order and exits
   EXPECT_TRUE(app.waitForFinished(10000));

@@ -252,6 +252,7 @@ void OverviewPopover::rebuild() {
     }
   }
   column_->addWidget(body_);
+  body_->setVisible(true);  // counted by the size hint now, not once the layout shows it
   redraw_.reset();
   if (isVisible()) redraw_ = scheduler_.schedule(kUsageRedraw, std::chrono::seconds(1), [this] { rebuild(); });
   fitHeight();
@@ -259,10 +260,15 @@ void OverviewPopover::rebuild() {
   QMetaObject::invokeMethod(this, &OverviewPopover::fitHeight, Qt::QueuedConnection);
 }
 
+QSize OverviewPopover::sizeHint() const { return {kWidth, heightForWidth(kWidth)}; }
+
+QSize OverviewPopover::minimumSizeHint() const { return sizeHint(); }
+
 void OverviewPopover::fitHeight() {
   column_->activate();
+  updateGeometry();
   if (window() == this) {
-    resize(kWidth, heightForWidth(kWidth));
+    resize(sizeHint());
   } else {
     window()->adjustSize();
   }

@@ -56,6 +56,10 @@ class OverviewPopover : public QWidget {
                   Scheduler& scheduler = Scheduler::main());
   ~OverviewPopover() override;
 
+  // The fixed width and the height the content needs at that width (labels wrap).
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "App/Providers/ProbeError.h"
+#include "Core/Agents/AgentDetection.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/Clock.h"
 #include "Platform/Paths.h"
@@ -21,19 +22,11 @@ using namespace std::chrono;
 
 constexpr milliseconds kTerminationGrace{1000};
 
-std::optional<std::filesystem::path> firstExecutable(const std::vector<std::filesystem::path>& candidates) {
-  for (const auto& candidate : candidates) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
+// Where AgentDetection finds Codex: ~/.local/bin, the system's command folders, then the folders
+// of PATH, where npm and nvm installs land.
 std::optional<std::filesystem::path> defaultLocate() {
-  std::vector<std::filesystem::path> candidates;
-  for (const auto& folder : CodexAppServer::searchDirectories()) candidates.push_back(std::filesystem::path(folder) / "codex");
-  candidates.emplace_back("/usr/bin/codex");
-  return firstExecutable(candidates);
+  auto found = AgentDetection::codexExecutable(Paths::home());
+  return found ? std::optional<std::filesystem::path>(*found) : std::nullopt;
 }
 
 std::string line(const nlohmann::json& message) { return message.dump(); }

@@ -181,9 +181,13 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   test::TempHome home;
   test::writeText(home.root() / "config/app.halvendrik.Vesk/defaults.json",
                   R"({"enabledSystemMetrics":["cpu","gpu","memory","disk","network","temperature"]})");
-  // Both agents count as installed, so a refresh at start keeps both in the snapshot.
-  fs::create_directories(home.home() / ".claude");
-  fs::create_directories(home.home() / ".codex");
+  // Both agents count as installed, so the refresh at start keeps both in the snapshot; their
+  // command-line tools fail at once, so both keep their stored windows.
+  for (const char* tool : {"claude", "codex"}) {
+    const fs::path program = home.home() / ".local/bin" / tool;
+    test::writeText(program, "#!/bin/sh\nexit 1\n");
+    fs::permissions(program, fs::perms::owner_all);
+  }
   SnapshotStore::save(bothProviders(std::chrono::system_clock::now()));
   const fs::path shots = fs::path(::testing::TempDir()) / "vesk-tray";
   fs::create_directories(shots);

@@ -203,8 +203,15 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   app.start(QString::fromStdString(vesk.string()), {});
   ASSERT_TRUE(app.waitForStarted(5000));
-  QThread::msleep(6000);
-  const QImage withItems = desktop.screenshot(shots / "items.png");
+  // A sanitizer build on a busy machine takes a while to start: wait for the icons, not a set time.
+  QImage withItems;
+  for (int second = 0; second < 40; ++second) {
+    QThread::msleep(1000);
+    withItems = desktop.screenshot(shots / "items.png");
+    if (changedTrayPixels(empty, withItems) > 400) break;
+  }
+  QThread::msleep(1000);
+  withItems = desktop.screenshot(shots / "items.png");
   EXPECT_GT(changedTrayPixels(empty, withItems), 400) << "no tray icons drawn; see " << shots;
 
   // The main item is the first one created; find the tray icon windows of vesk and click each
@@ -218,11 +225,17 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
     desktop.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
     if (!geometry.contains(QStringLiteral("Y=0")) && !geometry.contains(QStringLiteral("Y=1"))) continue;
     desktop.run({"xdotool", "mousemove", "--window", window, "8", "8", "click", "1"});
-    QThread::msleep(1500);
-    QString found;
-    if (desktop.run({"xdotool", "search", "--onlyvisible", "--name", "^Vesk$"}, &found) == 0 && !found.trimmed().isEmpty()) {
-      opened = true;
-      popup = found.split('\n', Qt::SkipEmptyParts).first();
+    for (int wait = 0; wait < 16 && !opened; ++wait) {
+      QThread::msleep(500);
+      QString found;
+      if (desktop.run({"xdotool", "search", "--onlyvisible", "--name", "^Vesk$"}, &found) == 0 &&
+          !found.trimmed().isEmpty()) {
+        opened = true;
+        popup = found.split('\n', Qt::SkipEmptyParts).first();
+      }
+    }
+    if (opened) {
+      QThread::msleep(1000);  // the refresh the opening started, and the redraw after it
       break;
     }
     desktop.run({"xdotool", "key", "Escape"});

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "Core/Sessions/UnicodeText.h"
@@ -33,19 +35,108 @@ fs::path resolved(const fs::path& path) {
   return error ? path.lexically_normal() : result;
 }
 
+// Collects the lines that hold `marker` from text fed in pieces. Only those lines, and a line
+// cut by a piece boundary, are copied: a transcript tail is mostly lines that cannot match.
+class MarkedLines {
+ public:
+  explicit MarkedLines(std::string_view marker) : marker_(marker) {}
+  void feed(std::string_view text) {
+    for (std::size_t newline; (newline = text.find('\n')) != std::string_view::npos; text.remove_prefix(newline + 1)) {
+      if (partial_.empty()) {
+        keep(text.substr(0, newline));
+      } else {
+        partial_.append(text.substr(0, newline));
+        keep(partial_);
+        partial_.clear();
+      }
+    }
+    partial_.append(text);
+  }
+  // The lines found, oldest first; a last line without a line feed counts too.
+  std::vector<std::string> finish() {
+    keep(partial_);
+    return std::move(lines_);
+  }
+
+ private:
+  void keep(std::string_view line) {
+    if (!line.empty() && line.find(marker_) != std::string_view::npos) lines_.emplace_back(line);
+  }
+  std::string_view marker_;
+  std::string partial_;
+  std::vector<std::string> lines_;
+};
+
+std::optional<nlohmann::json> newestMatch(const std::vector<std::string>& lines,
+                                          const std::function<bool(const nlohmann::json&)>& matches) {
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    auto json = nlohmann::json::parse(*line, nullptr, /*allow_exceptions=*/false);
+    if (json.is_object() && matches(json)) return json;
+  }
+  return std::nullopt;
+}
+
+// Hands the last kTailBytes of a regular file to `consume` in pieces through one small buffer:
+// a buffer for the whole tail would be fresh memory, and faulting it in costs more than the
+// rest of a hook run. False when the file cannot be read or is empty.
+bool readTailPieces(const fs::path& file, const std::function<void(std::string_view)>& consume) {
+  // O_NONBLOCK so a FIFO planted at the path cannot hang the hook.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::size_t filled = 0;
+  struct stat info{};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    const std::size_t offset = size > kTailBytes ? size - kTailBytes : 0;
+    char buffer[64 * 1024];
+    while (filled < size - offset) {
+      const std::size_t wanted = std::min(sizeof(buffer), size - offset - filled);
+      const ssize_t got = ::pread(fd, buffer, wanted, static_cast<off_t>(offset + filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      consume(std::string_view(buffer, static_cast<std::size_t>(got)));
+      filled += static_cast<std::size_t>(got);
+    }
+  }
+  ::close(fd);
+  return filled > 0;
+}
+
+struct TitleSearch {
+  std::function<bool(const nlohmann::json&)> matches;
+  std::string_view marker;
+  const char* titleKey;
+};
+
+TitleSearch codexSearch(std::string_view sessionID) {
+  return {[sessionID](const nlohmann::json& line) { return stringMemberEquals(line, "id", sessionID); }, sessionID,
+          "thread_name"};
+}
+
+TitleSearch claudeSearch() {
+  return {[](const nlohmann::json& line) { return stringMemberEquals(line, "type", "custom-title"); }, "custom-title",
+          "customTitle"};
+}
+
+std::optional<std::string> titleInFile(const fs::path& file, const TitleSearch& search) {
+  MarkedLines lines(search.marker);
+  if (!readTailPieces(file, [&](std::string_view piece) { lines.feed(piece); })) return std::nullopt;
+  return titleMember(newestMatch(lines.finish(), search.matches), search.titleKey);
+}
+
+std::optional<std::string> titleIn(std::string_view bytes, const TitleSearch& search) {
+  return titleMember(lastRecord(bytes, search.matches, search.marker), search.titleKey);
+}
+
+
 }  // namespace
 
 std::optional<std::string> lookup(Provider provider, std::string_view sessionID,
                                   const std::optional<std::string>& transcriptPath, const fs::path& home) {
-  if (provider == Provider::codex) {
-    auto tail = readTail(home / ".codex" / "session_index.jsonl");
-    return tail ? codexTitle(*tail, sessionID) : std::nullopt;
-  }
+  if (provider == Provider::codex) return titleInFile(home / ".codex" / "session_index.jsonl", codexSearch(sessionID));
   if (!transcriptPath) return std::nullopt;
   auto transcript = allowedClaudeTranscript(*transcriptPath, home);
-  if (!transcript) return std::nullopt;
-  auto tail = readTail(*transcript);
-  return tail ? claudeTitle(*tail) : std::nullopt;
+  return transcript ? titleInFile(*transcript, claudeSearch()) : std::nullopt;
 }
 
 std::optional<fs::path> allowedClaudeTranscript(std::string_view path, const fs::path& home) {
@@ -59,56 +150,23 @@ std::optional<fs::path> allowedClaudeTranscript(std::string_view path, const fs:
 }
 
 std::optional<std::string> readTail(const fs::path& file) {
-  // O_NONBLOCK so a FIFO planted at the path cannot hang the hook.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> tail;
-  struct stat info{};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    const auto size = static_cast<std::size_t>(info.st_size);
-    const std::size_t offset = size > kTailBytes ? size - kTailBytes : 0;
-    std::string bytes(size - offset, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-      const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(offset + filled));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    if (!bytes.empty()) tail = std::move(bytes);
-  }
-  ::close(fd);
+  std::string tail;
+  if (!readTailPieces(file, [&](std::string_view piece) { tail.append(piece); })) return std::nullopt;
   return tail;
 }
 
 std::optional<nlohmann::json> lastRecord(std::string_view bytes, const std::function<bool(const nlohmann::json&)>& matches,
                                          std::string_view mustContain) {
-  std::size_t end = bytes.size();
-  while (end > 0) {
-    const std::size_t newline = bytes.rfind('\n', end - 1);
-    const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
-    const std::string_view line = bytes.substr(begin, end - begin);
-    end = newline == std::string_view::npos ? 0 : newline;
-    if (line.empty() || line.find(mustContain) == std::string_view::npos) continue;
-    auto json = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (json.is_object() && matches(json)) return json;
-  }
-  return std::nullopt;
+  MarkedLines lines(mustContain);
+  lines.feed(bytes);
+  return newestMatch(lines.finish(), matches);
 }
 
 std::optional<std::string> codexTitle(std::string_view indexTail, std::string_view sessionID) {
-  return titleMember(
-      lastRecord(indexTail, [&](const nlohmann::json& line) { return stringMemberEquals(line, "id", sessionID); }, sessionID),
-      "thread_name");
+  return titleIn(indexTail, codexSearch(sessionID));
 }
 
-std::optional<std::string> claudeTitle(std::string_view transcriptTail) {
-  return titleMember(
-      lastRecord(transcriptTail, [](const nlohmann::json& line) { return stringMemberEquals(line, "type", "custom-title"); },
-                 "custom-title"),
-      "customTitle");
-}
+std::optional<std::string> claudeTitle(std::string_view transcriptTail) { return titleIn(transcriptTail, claudeSearch()); }
 
 std::optional<std::string> sanitize(std::string_view title) {
   const std::string oneLine = UnicodeText::joinLines(title);

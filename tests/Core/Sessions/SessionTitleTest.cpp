@@ -86,3 +86,20 @@ TEST(SessionTitle, ClaudeTranscriptMustLieInsideProjects) {
   }
   EXPECT_EQ(SessionTitle::lookup(Provider::claude, "s", std::nullopt, home.home()), std::nullopt);
 }
+
+TEST(SessionTitle, TitleLinesCutByReadPiecesAreFound) {
+  test::TempHome home;
+  const fs::path transcript = home.home() / ".claude/projects/p/s.jsonl";
+  const std::string title = "{\"type\":\"custom-title\",\"customTitle\":\"Across\"}";
+  // The file is read in 64 KiB pieces: put the title line's start just before, at and after a boundary.
+  for (std::size_t filler : {65536u - 20, 65536u - 1, 65536u, 131072u - 5}) {
+    SCOPED_TRACE(filler);
+    const std::string padding = std::string(filler - 1, 'x') + "\n";
+    test::writeText(transcript, padding + title + "\n{\"type\":\"user\"}");
+    EXPECT_EQ(SessionTitle::lookup(Provider::claude, "s", transcript.string(), home.home()), "Across");
+    // A last line without a line feed counts as well.
+    test::writeText(transcript, padding + "{\"type\":\"custom-title\",\"customTitle\":\"Old\"}\n" + title);
+    EXPECT_EQ(SessionTitle::lookup(Provider::claude, "s", transcript.string(), home.home()), "Across");
+    EXPECT_EQ(SessionTitle::readTail(transcript)->size(), padding.size() + 43 + 1 + title.size());
+  }
+}

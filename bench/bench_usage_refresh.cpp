@@ -28,13 +28,21 @@ const char* kCodexReply =
     R"({"id":2,"result":{"rateLimits":{"planType":"pro","primary":{"usedPercent":12.5,"windowDurationMins":300,"resetsAt":1760003600},"secondary":{"usedPercent":40,"windowDurationMins":10080,"resetsAt":1760400000},"credits":{"hasCredits":true,"unlimited":false,"balance":"12.50"}},"rateLimitResetCredits":{"availableCount":1}}})";
 
 // Claude: the status-line file, the usage answer and their merge; Codex: the rate-limit reply.
+// `observedAt`: a fixed time of the values, so that passes over unchanged inputs make unchanged snapshots.
 class ParsingProvider : public UsageProviding {
  public:
-  explicit ParsingProvider(Provider which) : which_(which) {}
+  explicit ParsingProvider(Provider which, std::optional<Dates::Date> observedAt = std::nullopt)
+      : which_(which), observedAt_(observedAt) {}
   Provider provider() const override { return which_; }
   bool isAvailable() const override { return true; }
   ProviderReading fetch(std::stop_token) override {
-    auto now = std::chrono::system_clock::now();
+    auto reading = parse(observedAt_.value_or(std::chrono::system_clock::now()));
+    if (observedAt_) reading.observedAt = observedAt_;
+    return reading;
+  }
+
+ private:
+  ProviderReading parse(Dates::Date now) const {
     if (which_ == Provider::codex) return CodexRateLimitsParser::reading(kCodexReply);
     std::optional<ProviderReading> official;
     if (auto limits = ClaudeLimitsStore::load()) official = ClaudeStatusLine::reading(*limits, now);
@@ -42,8 +50,8 @@ class ParsingProvider : public UsageProviding {
     return ClaudeReadingMerge::merge(official, live);
   }
 
- private:
   Provider which_;
+  std::optional<Dates::Date> observedAt_;
 };
 
 struct Sandbox {
@@ -66,15 +74,17 @@ struct Sandbox {
   std::filesystem::path root;
 };
 
-std::unique_ptr<UsageRefresher> makeRefresher(Defaults& defaults, int& reloads) {
-  std::vector<std::shared_ptr<UsageProviding>> providers{std::make_shared<ParsingProvider>(Provider::claude),
-                                                         std::make_shared<ParsingProvider>(Provider::codex)};
+// As UsageRefresher::live() publishes; counts the widget reloads and the file writes.
+std::unique_ptr<UsageRefresher> makeRefresher(Defaults& defaults, int& reloads, int& writes,
+                                              std::optional<Dates::Date> observedAt = std::nullopt) {
+  std::vector<std::shared_ptr<UsageProviding>> providers{std::make_shared<ParsingProvider>(Provider::claude, observedAt),
+                                                         std::make_shared<ParsingProvider>(Provider::codex, observedAt)};
   auto reloader = std::make_shared<UsageWidgetReloader>([&reloads] { ++reloads; });
   auto store = std::make_shared<SnapshotPublisher>(SnapshotStore::fileURL);
   return std::make_unique<UsageRefresher>(
       providers, SnapshotStore::load,
-      [reloader, store](const UsageSnapshot& snapshot) {
-        store->save(snapshot);
+      [reloader, store, &writes](const UsageSnapshot& snapshot) {
+        writes += store->save(snapshot);
         reloader->reloadIfNeeded(snapshot, std::chrono::system_clock::now());
       },
       defaults);
@@ -83,20 +93,34 @@ std::unique_ptr<UsageRefresher> makeRefresher(Defaults& defaults, int& reloads) 
 void BM_RefreshPass(benchmark::State& state) {
   Sandbox sandbox;
   Defaults defaults(sandbox.root / "defaults.json");
-  int reloads = 0;
-  auto refresher = makeRefresher(defaults, reloads);
+  int reloads = 0, writes = 0;
+  auto refresher = makeRefresher(defaults, reloads, writes);
   for (auto _ : state) benchmark::DoNotOptimize(refresher->refresh());
   state.counters["reloads"] = reloads;
+  state.counters["writes"] = benchmark::Counter(writes, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RefreshPass)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Both providers fetched and parsed, but their values are the same as last time: no write.
+void BM_RefreshPassUnchanged(benchmark::State& state) {
+  Sandbox sandbox;
+  Defaults defaults(sandbox.root / "defaults.json");
+  int reloads = 0, writes = 0;
+  auto refresher = makeRefresher(defaults, reloads, writes, std::chrono::system_clock::now());
+  refresher->refresh();
+  writes = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(refresher->refresh());
+  state.counters["writes"] = writes;
+}
+BENCHMARK(BM_RefreshPassUnchanged)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Every provider blocked and nothing removed: the pass ends before any fetch or write.
 void BM_RefreshPassNothingDue(benchmark::State& state) {
   Sandbox sandbox;
   Defaults defaults(sandbox.root / "defaults.json");
   defaults.set("providerBackoff", {{"claude", 1.5e9}, {"codex", 1.5e9}});
-  int reloads = 0;
-  auto refresher = makeRefresher(defaults, reloads);
+  int reloads = 0, writes = 0;
+  auto refresher = makeRefresher(defaults, reloads, writes);
   UsageSnapshot stored;
   stored.apply(ProviderReading{}, Provider::claude, std::chrono::system_clock::now());
   stored.apply(ProviderReading{}, Provider::codex, std::chrono::system_clock::now());

@@ -1,8 +1,8 @@
 #include "App/Providers/UsageRefresher.h"
 
 #include <nlohmann/json.hpp>
+#include <latch>
 #include <set>
-#include <thread>
 
 #include "App/Providers/ClaudeUsageProvider.h"
 #include "App/Providers/CodexUsageProvider.h"
@@ -120,13 +120,18 @@ std::vector<UsageRefresher::Outcome> UsageRefresher::fetchAll(const std::vector<
     outcomes.push_back(std::move(outcome));
   };
   if (due.empty()) return outcomes;
-  {
-    // All at once; the first runs on this thread, which would only wait otherwise.
-    std::vector<std::jthread> others;
-    others.reserve(due.size() - 1);
-    for (size_t i = 1; i < due.size(); ++i) others.emplace_back(fetch, due[i]);
-    fetch(due.front());
+  // All at once: the first on this thread, which would only wait otherwise, the others on
+  // threads kept from pass to pass. The pass's own token cancels them all.
+  std::latch finished(static_cast<std::ptrdiff_t>(due.size() - 1));
+  for (size_t i = 1; i < due.size(); ++i) {
+    if (fetchers_.size() < i) fetchers_.push_back(std::make_unique<SerialQueue>("app.halvendrik.Vesk.usage-fetch"));
+    fetchers_[i - 1]->async([&, provider = due[i]](std::stop_token) {
+      fetch(provider);
+      finished.count_down();
+    });
   }
+  fetch(due.front());
+  finished.wait();
   return outcomes;
 }
 

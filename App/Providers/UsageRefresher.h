@@ -66,6 +66,9 @@ class UsageRefresher {
   std::atomic<bool> isRefreshing_{false};
   mutable std::mutex lock_;
   std::map<Provider, Dates::Date> blockedUntil_;
+  // Threads for the second and later fetches of a pass, kept so a pass starts none. Touched
+  // only by the pass; declared before queue_ so that they outlive a pass being cancelled.
+  std::vector<std::unique_ptr<SerialQueue>> fetchers_;
   std::unique_ptr<SerialQueue> queue_;
 };
 

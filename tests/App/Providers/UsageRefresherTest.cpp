@@ -89,6 +89,37 @@ TEST_F(UsageRefresherTest, TheProvidersAreFetchedAtTheSameTime) {
   for (auto provider : kAllProviders) EXPECT_FALSE(result->usage(provider)->error) << rawValue(provider);
 }
 
+// Fetches that last until they are cancelled, on both the pass's thread and the kept one.
+class WaitingProvider : public UsageProviding {
+ public:
+  WaitingProvider(Provider which, std::latch& started) : which_(which), started_(started) {}
+  Provider provider() const override { return which_; }
+  bool isAvailable() const override { return true; }
+  ProviderReading fetch(std::stop_token stop) override {
+    started_.count_down();
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+    throw ProbeError("cancelled");
+  }
+
+ private:
+  Provider which_;
+  std::latch& started_;
+};
+
+TEST_F(UsageRefresherTest, CancellingAPassStopsEveryFetchAndPublishesNothing) {
+  std::latch started(2);
+  UsageRefresher refresher({std::make_shared<WaitingProvider>(Provider::claude, started),
+                            std::make_shared<WaitingProvider>(Provider::codex, started)},
+                           [this] { return stored; }, [this](const UsageSnapshot&) { ++publishes; }, defaults, clock);
+  std::optional<UsageSnapshot> result = UsageSnapshot{};
+  std::jthread pass([&](std::stop_token stop) { result = refresher.refresh(stop); });
+  started.wait();
+  pass.request_stop();
+  pass.join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(publishes, 0);
+}
+
 TEST_F(UsageRefresherTest, NothingAvailableAndNothingStoredPublishesNothing) {
   claude->available = codex->available = false;
   EXPECT_FALSE(refresher()->refresh());

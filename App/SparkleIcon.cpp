@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "App/TrayColors.h"
+
 namespace vesk::SparkleIcon {
 namespace {
 
@@ -105,13 +107,19 @@ QImage render(const Appearance& appearance, std::optional<double> phase, qreal d
   }
 
   if (!title.isEmpty()) {
-    painter.setFont(font);
-    // A thin dark halo keeps the text readable on light and dark panels alike.
-    const QRectF box(kPlateSize + kTextGap, 0, textWidth + 1, kImageHeight);
-    painter.setPen(QColor(0, 0, 0, 110));
-    painter.drawText(box.translated(0.6, 0.6), Qt::AlignLeft | Qt::AlignVCenter, title);
-    painter.setPen(textColor);
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, title);
+    // The text on a layer of its own, so only it gets the halo that keeps it readable on light
+    // and dark panels alike.
+    QImage text(image.size(), QImage::Format_ARGB32_Premultiplied);
+    text.setDevicePixelRatio(devicePixelRatio);
+    text.fill(Qt::transparent);
+    QPainter textPainter(&text);
+    textPainter.setRenderHint(QPainter::TextAntialiasing);
+    textPainter.setFont(font);
+    textPainter.setPen(textColor);
+    textPainter.drawText(QRectF(kPlateSize + kTextGap, 0, textWidth + 1, kImageHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         title);
+    textPainter.end();
+    painter.drawImage(QPointF(0, 0), TrayColors::withHalo(text));
   }
   return image;
 }

@@ -1,12 +1,13 @@
 #pragma once
 #include <QColor>
+#include <QImage>
 
 #include "Core/System/SystemMetric.h"
 
 namespace vesk::TrayColors {
 
 // The panel's colour is unknown to the app; tray texts are drawn light (most panels are dark)
-// and the main item adds a thin dark halo for light ones.
+// with a thin dark halo that keeps them readable on light panels.
 inline QColor label() { return QColor(0xF2, 0xF2, 0xF2); }
 inline QColor orange() { return QColor(0xFF, 0x95, 0x00); }
 inline QColor red() { return QColor(0xFF, 0x3B, 0x30); }
@@ -19,5 +20,8 @@ inline QColor forLevel(MetricLevel level) {
   }
   return label();
 }
+
+// The image over a dark outline about half a point wide that follows everything drawn in it.
+QImage withHalo(const QImage& image);
 
 }  // namespace vesk::TrayColors

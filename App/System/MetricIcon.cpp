@@ -201,15 +201,18 @@ std::string accessibilityText(SystemMetric metric, const std::vector<Line>& line
 
 QImage image(SystemMetric metric, const std::vector<Line>& lines, qreal devicePixelRatio) {
   const Line first = lines.empty() ? placeholder().front() : lines.front();
-  switch (metric) {
-    case SystemMetric::cpu: return labeledValue("CPU", first, devicePixelRatio);
-    case SystemMetric::gpu: return labeledValue("GPU", first, devicePixelRatio);
-    case SystemMetric::memory: return labeledValue("RAM", first, devicePixelRatio);
-    case SystemMetric::disk: return labeledValue("SSD", first, devicePixelRatio);
-    case SystemMetric::network: return rows(lines, devicePixelRatio);
-    case SystemMetric::temperature: break;
-  }
-  return flameValue(first, devicePixelRatio);
+  const auto draw = [&] {
+    switch (metric) {
+      case SystemMetric::cpu: return labeledValue("CPU", first, devicePixelRatio);
+      case SystemMetric::gpu: return labeledValue("GPU", first, devicePixelRatio);
+      case SystemMetric::memory: return labeledValue("RAM", first, devicePixelRatio);
+      case SystemMetric::disk: return labeledValue("SSD", first, devicePixelRatio);
+      case SystemMetric::network: return rows(lines, devicePixelRatio);
+      case SystemMetric::temperature: break;
+    }
+    return flameValue(first, devicePixelRatio);
+  };
+  return TrayColors::withHalo(draw());
 }
 
 }  // namespace vesk::MetricIcon

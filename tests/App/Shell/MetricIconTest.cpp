@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QPainter>
+
 #include "App/System/MetricIcon.h"
 #include "App/TrayColors.h"
 #include "Core/System/MetricFormat.h"
@@ -132,6 +134,30 @@ TEST(MetricIconTest, ImagesKeepTheirWidthAndColourTheValueByLevel) {
   }
   const auto hot = MetricIcon::image(SystemMetric::temperature, MetricIcon::lines(SystemMetric::temperature, temperatureAt(99)), 2);
   EXPECT_TRUE(shows(hot, TrayColors::red()));
+}
+
+// Pixels of the icon laid over a panel of `panel` colour that stand out from the panel.
+int contrastingPixels(const QImage& icon, QColor panel) {
+  QImage composed(icon.size(), QImage::Format_ARGB32_Premultiplied);
+  composed.setDevicePixelRatio(icon.devicePixelRatio());
+  composed.fill(panel);
+  QPainter(&composed).drawImage(QPoint(0, 0), icon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  int count = 0;
+  for (int y = 0; y < composed.height(); ++y)
+    for (int x = 0; x < composed.width(); ++x)
+      if (std::abs(qGray(composed.pixel(x, y)) - qGray(panel.rgb())) > 100) ++count;
+  return count;
+}
+
+TEST(MetricIconTest, TextsStayReadableOnLightAndDarkPanels) {
+  test::qtApp();
+  SystemReading traffic = cpuAt(0.02);
+  traffic.network = NetworkUsage{12'000, 1'500'000};
+  const auto icons = {MetricIcon::image(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, traffic), 2),
+                      MetricIcon::image(SystemMetric::network, MetricIcon::lines(SystemMetric::network, traffic), 2)};
+  for (const QImage& icon : icons)
+    for (QColor panel : {QColor(0x20, 0x20, 0x20), QColor(0xDC, 0xDC, 0xD8), QColor(Qt::white)})
+      EXPECT_GT(contrastingPixels(icon, panel), 40) << panel.name().toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QLabel>
@@ -30,15 +31,14 @@ namespace fs = std::filesystem;
 
 bool have(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
 
-QString freeDisplay() {
-  for (int n = 140;; ++n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return QStringLiteral(":%1").arg(n);
-}
-
 class Desktop {
  public:
-  Desktop() : display_(freeDisplay()) {
-    xvfb_.start(QStringLiteral("Xvfb"), {display_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  Desktop() {
+    // Xvfb picks a free display itself and names it once it accepts clients, so tests running
+    // at the same time never share one.
+    xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    for (int i = 0; i < 300 && !xvfb_.canReadLine(); ++i) xvfb_.waitForReadyRead(100);
+    display_ = QStringLiteral(":") + QString::fromLatin1(xvfb_.readLine()).trimmed();
     for (int i = 0; i < 100 && run({"xdpyinfo"}) != 0; ++i) QThread::msleep(100);
     trayer_.setProcessEnvironment(environment());
     trayer_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
@@ -189,7 +189,7 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
     fs::permissions(program, fs::perms::owner_all);
   }
   SnapshotStore::save(bothProviders(std::chrono::system_clock::now()));
-  const fs::path shots = fs::path(::testing::TempDir()) / "vesk-tray";
+  const fs::path shots = fs::path(::testing::TempDir()) / ("vesk-tray-" + std::to_string(::getpid()));
   fs::create_directories(shots);
 
   Desktop desktop;

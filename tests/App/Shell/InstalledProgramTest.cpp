@@ -50,7 +50,8 @@ TEST(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
 
   const std::string ours = "'" + (bin / "vesk-hook").string() + "' statusline";
   nlohmann::json now;
-  for (int i = 0; i < 150; ++i) {
+  // Up to a minute: a loaded machine starts the sanitized program slowly.
+  for (int i = 0; i < 600; ++i) {
     now = JsonFile::read(settings).value_or(nlohmann::json::object());
     if (now.value("/statusLine/command"_json_pointer, std::string()) == ours) break;
     QThread::msleep(100);

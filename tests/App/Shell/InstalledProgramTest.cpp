@@ -11,6 +11,7 @@
 #include "App/Agents/HookInstaller.h"
 #include "Core/Sessions/StatusLineChain.h"
 #include "Platform/JsonFile.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -24,6 +25,9 @@ TEST(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
   if (!fs::exists(build / "vesk") || !fs::exists(build / "vesk-hook")) GTEST_SKIP() << "programs not built";
   test::qtApp();
   test::TempHome home;
+  // A bus of its own: another test's vesk on a shared bus would take this launch over.
+  test::PrivateSessionBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
   const fs::path bin = home.root() / "prefix/bin";
   fs::create_directories(bin);
   for (const char* program : {"vesk", "vesk-hook"}) fs::copy_file(build / program, bin / program);

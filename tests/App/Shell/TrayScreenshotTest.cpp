@@ -21,6 +21,7 @@
 #include "App/OverviewPopover.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -179,6 +180,9 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   if (!fs::exists(vesk)) GTEST_SKIP() << "no vesk program at " << vesk;
   test::qtApp();
   test::TempHome home;
+  // A bus of its own: another test's vesk on a shared bus would take this launch over.
+  test::PrivateSessionBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
   test::writeText(home.root() / "config/app.halvendrik.Vesk/defaults.json",
                   R"({"enabledSystemMetrics":["cpu","gpu","memory","disk","network","temperature"]})");
   // Both agents count as installed, so the refresh at start keeps both in the snapshot; their

@@ -18,7 +18,6 @@ MetricStatusItem::MetricStatusItem(SystemMetric metric, SystemMonitor& monitor, 
   connect(item_.get(), &StatusItem::clicked, this, &MetricStatusItem::togglePopover);
   // However the popup closes (a click elsewhere, the item, a teardown), the detail ends.
   connect(popover_.get(), &Popover::closed, this, &MetricStatusItem::popoverDidClose);
-  item_->setVisible(true);
 }
 
 MetricStatusItem::~MetricStatusItem() { disconnect(popover_.get(), nullptr, this, nullptr); }
@@ -32,6 +31,8 @@ void MetricStatusItem::render(const std::optional<SystemReading>& reading) {
   renderedKey_ = std::move(key);
   item_->setImage(MetricIcon::image(metric_, lines, kDevicePixelRatio));
   item_->setToolTip(QString::fromStdString(MetricIcon::accessibilityText(metric_, lines)));
+  // Shown with its first picture: a tray icon without one would be an empty slot.
+  if (!item_->isVisible()) item_->setVisible(true);
 }
 
 void MetricStatusItem::togglePopover() {

@@ -119,7 +119,7 @@ QString HandoffButtons::note(bool agents) {
   return DetailText::tr(agents ? "Opens a new session with these values and process names; the agent asks before "
                                  "changing anything."
                                : "Copies these values and process names to the clipboard and opens the chat in your "
-                                 "browser; paste them with \u2318V.");
+                                 "browser; paste them with Ctrl+V.");
 }
 
 std::string HandoffButtons::machineText(const HardwareInfo& hardware, const std::string& operatingSystem) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -22,6 +23,31 @@
 
 namespace vesk {
 namespace {
+
+// A checkbox whose text wraps: QCheckBox keeps its text on one line, which the popover's width
+// clips. A click on the text toggles the box, as on the box's own label.
+class WrappingToggle final : public QWidget {
+ public:
+  WrappingToggle(QCheckBox* box, const QString& text) : box_(box) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(box, 0, Qt::AlignTop);
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (rect().contains(event->position().toPoint())) box_->click();
+  }
+
+ private:
+  QCheckBox* box_;
+};
 
 // A big rate above a colour square and its label.
 QWidget* bigRate(QLabel* value, const char* label, QColor color) {
@@ -111,13 +137,15 @@ NetworkDetail::NetworkDetail(ConnectionWatchdog* watchdog, std::string locale, Q
     auto* layout = new QVBoxLayout(switches);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(4);
-    alerts_ = new QCheckBox(DetailText::tr("Notify when offline"));
-    alerts_->setToolTip(DetailText::tr("Uses the system's reachability events, no network traffic."));
-    latencyMonitoring_ = new QCheckBox(DetailText::tr("Monitor latency and notify when the connection is poor"));
-    latencyMonitoring_->setToolTip(
-        DetailText::tr("Checks latency once a minute with a tiny TCP connection to ") +
-        QString::fromStdString(NetworkProbe::shared().latencyHost()) + QStringLiteral("."));
-    for (auto* toggle : {alerts_, latencyMonitoring_}) {
+    alerts_ = new QCheckBox;
+    latencyMonitoring_ = new QCheckBox;
+    auto* alertsToggle = new WrappingToggle(alerts_, DetailText::tr("Notify when offline"));
+    alertsToggle->setToolTip(DetailText::tr("Uses the system's reachability events, no network traffic."));
+    auto* latencyToggle =
+        new WrappingToggle(latencyMonitoring_, DetailText::tr("Monitor latency and notify when the connection is poor"));
+    latencyToggle->setToolTip(DetailText::tr("Checks latency once a minute with a tiny TCP connection to ") +
+                              QString::fromStdString(NetworkProbe::shared().latencyHost()) + QStringLiteral("."));
+    for (auto* toggle : {alertsToggle, latencyToggle}) {
       toggle->setFont(DetailStyle::caption());
       layout->addWidget(toggle);
     }
@@ -210,7 +238,7 @@ void NetworkDetail::render() {
     const QSignalBlocker blockLatency(latencyMonitoring_);
     alerts_->setChecked(watchdog_->alertsEnabled());
     latencyMonitoring_->setChecked(watchdog_->latencyMonitoringEnabled());
-    latencyMonitoring_->setEnabled(watchdog_->alertsEnabled());
+    latencyMonitoring_->parentWidget()->setEnabled(watchdog_->alertsEnabled());  // the box and its text
   }
 }
 

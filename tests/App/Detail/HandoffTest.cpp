@@ -48,7 +48,7 @@ TEST(Handoff, OffersAgentsOrWebChats) {
             "Opens a new session with these values and process names; the agent asks before changing anything.");
   EXPECT_EQ(HandoffButtons::note(false),
             "Copies these values and process names to the clipboard and opens the chat in your browser; paste them "
-            "with \u2318V.");
+            "with Ctrl+V.");
 }
 
 TEST(Handoff, PromptCarriesTheMachineTheValuesTheFindingsAndTheProcesses) {

@@ -1,0 +1,184 @@
+// Opens each metric's detail popover by clicking its real tray icon. This test program runs
+// its QApplication on a throw-away X server (Xvfb) with the `trayer` tray host, so it drives
+// the real SystemStatusItems, TrayStatusItem and SystemMonitor, clicks the embedded icons with
+// xdotool and then reads the open popover's widget tree. Skips without Xvfb, trayer, xdotool
+// or ImageMagick.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <chrono>
+#include <filesystem>
+
+#include "App/System/ConnectionWatchdog.h"
+#include "App/System/Detail/MetricDetailView.h"
+#include "App/System/Detail/SystemMonitorDetailSource.h"
+#include "App/System/SystemMonitor.h"
+#include "App/System/SystemMonitorLink.h"
+#include "App/System/SystemStatusItems.h"
+#include "Platform/Defaults.h"
+#include "PlatformUI/Popover.h"
+#include "PlatformUI/TrayStatusItem.h"
+#include "tests/App/Detail/LiveDetailChecks.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempHome.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool have(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
+
+void stop(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(3000)) process.kill();
+  process.waitForFinished(3000);
+}
+
+// An X server with a tray host for this process. Xvfb picks a free display number itself
+// (-displayfd), so tests that start their own servers at the same time never share one, and
+// with it the tray selection.
+class XDesktop {
+ public:
+  XDesktop() {
+    xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+    QByteArray number;
+    while (!number.contains('\n') && xvfb_.waitForReadyRead(10000)) number += xvfb_.readAllStandardOutput();
+    if (number.trimmed().isEmpty()) return;
+    display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    qputenv("DISPLAY", display_.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    trayer_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                             "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"});
+    trayer_.waitForStarted(5000);
+  }
+  ~XDesktop() {
+    stop(trayer_);
+    stop(xvfb_);
+  }
+
+  bool isRunning() const { return !display_.isEmpty() && trayer_.state() == QProcess::Running; }
+
+  static void click(QPoint at) {
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  }
+
+  // The screen as the X server shows it.
+  static QImage screenshot(const QString& file) {
+    QProcess::execute(QStringLiteral("import"), {"-window", "root", file});
+    return QImage(file);
+  }
+
+ private:
+  QString display_;
+  QProcess xvfb_;
+  QProcess trayer_;
+};
+
+QString shotsFolder() {
+  QString folder = qEnvironmentVariable("VESK_DETAIL_SHOTS");
+  if (folder.isEmpty()) folder = QString::fromStdString(::testing::TempDir()) + "vesk-detail-tray";
+  QDir().mkpath(folder);
+  return folder;
+}
+
+TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
+  for (const char* program : {"Xvfb", "trayer", "xdotool", "import"})
+    if (!have(program)) GTEST_SKIP() << program << " is not installed";
+  if (qApp) GTEST_SKIP() << "the application already runs on another display; run this test on its own";
+  XDesktop desktop;
+  ASSERT_TRUE(desktop.isRunning()) << "Xvfb or trayer did not start";
+  test::qtApp();
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  ASSERT_TRUE(test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10s)) << "no tray host";
+
+  test::TempHome home;
+  Defaults defaults(home.root() / "defaults.json");
+  SystemMonitor monitor(defaults, SystemMonitor::linuxServices());
+  SystemMonitor::MetricSet all;
+  for (const auto& expected : test::liveDetailExpectations()) all.insert(expected.metric);
+  monitor.setEnabledMetrics(all);
+  SystemMonitorLink link(monitor);
+  ConnectionWatchdog::Dependencies quiet;
+  quiet.notify = [](const std::string&, const ConnectionWatchdog::Notice&) {};
+  ConnectionWatchdog watchdog(link, defaults, quiet);
+  SystemMonitorDetailSource source(monitor);
+  SystemStatusItems items(monitor, [] { return std::make_unique<TrayStatusItem>(); },
+                          MetricDetailView::factory(source, &watchdog));
+  monitor.start();
+  ASSERT_EQ(items.items().size(), all.size());
+  // Until the host has embedded an icon Qt reports it at the origin.
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (const auto& [metric, item] : items.items()) {
+      const auto at = item->item().geometry();
+      if (!at || at->topLeft() == QPoint(0, 0)) return false;
+    }
+    return true;
+  }, 10s)) << "the tray host did not embed every icon";
+  test::waitUntil([&] { return monitor.reading().has_value(); }, 10s);
+  test::processEvents(500ms);  // the first reading drawn into the icons
+
+  const QString shots = shotsFolder();
+  const QImage tray = XDesktop::screenshot(shots + "/tray.png");
+  ASSERT_FALSE(tray.isNull());
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+
+  for (const auto& expected : test::liveDetailExpectations()) {
+    const char* metric = rawName(expected.metric).data();
+    MetricStatusItem& item = *items.items().at(expected.metric);
+    Popover& popover = item.popover();
+    const QRect icon = *item.item().geometry();
+    const QImage picture = tray.copy(icon);
+    int drawn = 0;  // every pixel: a flame and a dash are only a few
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) drawn += picture.pixel(x, y) != picture.pixel(0, 0);
+    EXPECT_GT(drawn, 20) << metric << ": its icon is blank";
+
+    XDesktop::click(icon.center());
+    ASSERT_TRUE(test::waitUntil([&] { return item.isPopoverShown(); })) << metric << ": a click did not open it";
+    EXPECT_EQ(QApplication::activePopupWidget(), &popover) << metric;
+    QPointer<MetricDetailView> view = qobject_cast<MetricDetailView*>(popover.content());
+    ASSERT_FALSE(view.isNull()) << metric;
+    // The monitor samples early when a detail opens; the popup then takes the content's size.
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, 15s)) << metric;
+    ASSERT_TRUE(test::waitUntil([&] { return popover.size() == view->size() && view->height() > 200; }))
+        << metric << ": the popup did not follow its content";
+    test::expectDetailShows(view, expected);
+    EXPECT_EQ(popover.width(), MetricDetailView::kWidth) << metric;
+    EXPECT_EQ(popover.pos(), Popover::placement(icon, popover.size(), available)) << metric;
+    EXPECT_GT(popover.y(), icon.bottom()) << metric << ": not under its icon";
+    EXPECT_TRUE(available.contains(popover.geometry())) << metric << ": not inside the screen";
+
+    test::processEvents(300ms);  // let the X server draw it
+    const QImage grabbed = popover.grab().toImage();
+    grabbed.save(shots + "/" + metric + "-popover.png");
+    EXPECT_GT(test::drawnPixels(grabbed), 200) << metric << ": the popover is blank";
+    const QImage screen = XDesktop::screenshot(shots + "/" + metric + ".png");
+    EXPECT_GT(test::drawnPixels(screen.copy(popover.geometry())), 200) << metric << ": not on screen; see " << shots.toStdString();
+
+    // A second click on the icon closes it (the popup sees it as a click outside); the same
+    // click reaching the icon does not open it again.
+    XDesktop::click(icon.center());
+    ASSERT_TRUE(test::waitUntil([&] { return !item.isPopoverShown(); })) << metric << ": a second click did not close it";
+    test::processEvents(Popover::kReopenGuard + 200ms);
+    EXPECT_FALSE(item.isPopoverShown()) << metric << ": reopened by the click that closed it";
+    EXPECT_FALSE(monitor.readyDetails().count(expected.metric)) << metric;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << metric << ": the closed view lives on";
+  }
+  items.invalidate();
+  monitor.stop();
+}
+
+}  // namespace
+}  // namespace vesk

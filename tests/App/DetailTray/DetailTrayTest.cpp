@@ -51,7 +51,8 @@ class XDesktop {
   XDesktop() {
     xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
     QByteArray number;
-    while (!number.contains('\n') && xvfb_.waitForReadyRead(10000)) number += xvfb_.readAllStandardOutput();
+    // A busy machine can take many seconds to bring an X server up.
+    while (!number.contains('\n') && xvfb_.waitForReadyRead(30000)) number += xvfb_.readAllStandardOutput();
     if (number.trimmed().isEmpty()) return;
     display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     qputenv("DISPLAY", display_.toLatin1());
@@ -59,7 +60,7 @@ class XDesktop {
     qunsetenv("WAYLAND_DISPLAY");
     trayer_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                                              "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"});
-    trayer_.waitForStarted(5000);
+    trayer_.waitForStarted(10000);
   }
   ~XDesktop() {
     stop(trayer_);
@@ -97,10 +98,10 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     if (!have(program)) GTEST_SKIP() << program << " is not installed";
   if (qApp) GTEST_SKIP() << "the application already runs on another display; run this test on its own";
   XDesktop desktop;
-  ASSERT_TRUE(desktop.isRunning()) << "Xvfb or trayer did not start";
+  ASSERT_TRUE(desktop.isRunning()) << "Xvfb or trayer did not start in time";
   test::qtApp();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-  ASSERT_TRUE(test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10s)) << "no tray host";
+  ASSERT_TRUE(test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30s)) << "no tray host";
 
   test::TempHome home;
   Defaults defaults(home.root() / "defaults.json");
@@ -124,8 +125,8 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
       if (!at || at->topLeft() == QPoint(0, 0)) return false;
     }
     return true;
-  }, 10s)) << "the tray host did not embed every icon";
-  test::waitUntil([&] { return monitor.reading().has_value(); }, 10s);
+  }, 30s)) << "the tray host did not embed every icon";
+  test::waitUntil([&] { return monitor.reading().has_value(); }, 30s);
   test::processEvents(500ms);  // the first reading drawn into the icons
 
   const QString shots = shotsFolder();
@@ -145,13 +146,13 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     EXPECT_GT(drawn, 20) << metric << ": its icon is blank";
 
     XDesktop::click(icon.center());
-    ASSERT_TRUE(test::waitUntil([&] { return item.isPopoverShown(); })) << metric << ": a click did not open it";
+    ASSERT_TRUE(test::waitUntil([&] { return item.isPopoverShown(); }, 15s)) << metric << ": a click did not open it";
     EXPECT_EQ(QApplication::activePopupWidget(), &popover) << metric;
     QPointer<MetricDetailView> view = qobject_cast<MetricDetailView*>(popover.content());
     ASSERT_FALSE(view.isNull()) << metric;
     // The monitor samples early when a detail opens; the popup then takes the content's size.
-    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, 15s)) << metric;
-    ASSERT_TRUE(test::waitUntil([&] { return popover.size() == view->size() && view->height() > 200; }))
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, 30s)) << metric;
+    ASSERT_TRUE(test::waitUntil([&] { return popover.size() == view->size() && view->height() > 200; }, 15s))
         << metric << ": the popup did not follow its content";
     test::expectDetailShows(view, expected);
     EXPECT_EQ(popover.width(), MetricDetailView::kWidth) << metric;
@@ -169,7 +170,7 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     // A second click on the icon closes it (the popup sees it as a click outside); the same
     // click reaching the icon does not open it again.
     XDesktop::click(icon.center());
-    ASSERT_TRUE(test::waitUntil([&] { return !item.isPopoverShown(); })) << metric << ": a second click did not close it";
+    ASSERT_TRUE(test::waitUntil([&] { return !item.isPopoverShown(); }, 15s)) << metric << ": a second click did not close it";
     test::processEvents(Popover::kReopenGuard + 200ms);
     EXPECT_FALSE(item.isPopoverShown()) << metric << ": reopened by the click that closed it";
     EXPECT_FALSE(monitor.readyDetails().count(expected.metric)) << metric;

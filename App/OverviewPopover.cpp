@@ -97,6 +97,11 @@ class OverviewPopover::Spinner {
     draw(0);
   }
 
+  // Redraws the resting symbol, in the palette's colour (after a theme change).
+  void redraw() {
+    if (animation_.state() != QAbstractAnimation::Running) draw(0);
+  }
+
   void setRunning(bool running) {
     if (running == (animation_.state() == QAbstractAnimation::Running)) return;
     if (running) {
@@ -179,7 +184,8 @@ QWidget* OverviewPopover::titleRow() {
   layout->setSpacing(6);
   QFont headline = row->font();
   headline.setBold(true);
-  layout->addWidget(symbolLabel(QStringLiteral("sparkles"), QFontMetrics(headline).height(), foreground(row), row));
+  sparkles_ = symbolLabel(QStringLiteral("sparkles"), QFontMetrics(headline).height(), foreground(row), row);
+  layout->addWidget(sparkles_);
   auto* title = new QLabel(QStringLiteral("Vesk"), row);
   title->setFont(headline);
   layout->addWidget(title);
@@ -210,6 +216,16 @@ void OverviewPopover::showRefreshing() {
 void OverviewPopover::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   rebuild();  // the usage is drawn for the moment it is shown
+}
+
+void OverviewPopover::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::PaletteChange || !spinner_) return;
+  // The symbols are drawn in the palette's colours: draw them again for a new theme.
+  const int size = sparkles_->pixmap().deviceIndependentSize().toSize().height();
+  sparkles_->setPixmap(Symbols::tinted(QStringLiteral("sparkles"), QSize(size, size), devicePixelRatioF(), foreground(this)));
+  spinner_->redraw();
+  rebuild();
 }
 
 void OverviewPopover::hideEvent(QHideEvent* event) {
@@ -313,7 +329,10 @@ QWidget* OverviewPopover::footer(bool showsHooksWarning) {
     layout->addWidget(warning);
   }
   auto* row = new QHBoxLayout;
-  auto* settings = new QPushButton(Symbols::icon(QStringLiteral("gearshape")), localizedText("Settings…"), footer);
+  auto* settings = new QPushButton(localizedText("Settings…"), footer);
+  settings->setIcon(QIcon(Symbols::tinted(QStringLiteral("gearshape"), QSize(14, 14), footer->devicePixelRatioF(),
+                                          footer->palette().color(QPalette::ButtonText))));
+  settings->setIconSize(QSize(14, 14));
   settings->setObjectName(QStringLiteral("settings"));
   settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
   settings->setEnabled(static_cast<bool>(openSettings_));

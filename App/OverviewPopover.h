@@ -13,6 +13,7 @@
 #include "Core/Usage/UsageSnapshot.h"
 #include "PlatformUI/Scheduler.h"
 
+class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
@@ -63,6 +64,7 @@ class OverviewPopover : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QWidget* titleRow();
@@ -76,6 +78,7 @@ class OverviewPopover : public QWidget {
   std::function<void()> openSettings_;
   Scheduler& scheduler_;
   QToolButton* refresh_ = nullptr;
+  QLabel* sparkles_ = nullptr;
   QWidget* body_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   std::unique_ptr<Scheduler::Timer> redraw_;

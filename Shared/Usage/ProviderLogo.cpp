@@ -61,7 +61,8 @@ QImage ProviderLogo::image(Provider provider, bool fullColor, int size, const QC
   if (provider == Provider::claude) {
     drawClaude(painter, size, fullColor ? QColor(217, 119, 87) : tint);
   } else {
-    drawCodex(painter, size, fullColor ? QColor(16, 16, 16) : tint);
+    // The Codex mark is monochrome in colour too: dark on a light background, light on a dark one.
+    drawCodex(painter, size, fullColor ? (tint.lightness() > 128 ? QColor(240, 240, 240) : QColor(16, 16, 16)) : tint);
   }
   return image;
 }

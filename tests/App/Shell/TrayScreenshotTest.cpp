@@ -160,6 +160,20 @@ TEST(TrayScreenshotTest, TheOverviewDrawsBothProvidersOnLightAndDarkPalettes) {
       EXPECT_LE(inPopover.right(), OverviewPopover::kWidth - 1) << name << ": " << widget->metaObject()->className()
                                                                 << " " << widget->objectName().toStdString();
     }
+    // No data yet: the centred "Waiting for data" panel.
+    AppController::Dependencies empty;
+    empty.defaults = &defaults;
+    empty.scheduler = &scheduler;
+    AppController waitingController(std::move(empty));
+    OverviewPopover waiting(waitingController, [] {}, nullptr, scheduler);
+    waiting.show();
+    test::processEvents();
+    const QImage waitingPicture = waiting.grab().toImage();
+    waitingPicture.save(QString::fromStdString((shots / (std::string(name) + "-waiting.png")).string()));
+    auto* panel = waiting.findChild<QWidget*>(QStringLiteral("waitingForData"));
+    ASSERT_TRUE(panel) << name;
+    EXPECT_GT(panel->width(), OverviewPopover::kWidth - 2 * 14 - 1) << name << ": the panel spans the column";
+    EXPECT_GT(colours(waitingPicture), 10u) << name;
   }
   app.setPalette(light);
 }

@@ -12,6 +12,7 @@
 
 #include "App/AppController.h"
 #include "App/ProviderSetupLinks.h"
+#include "Core/Usage/AppLocale.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
 #include "Shared/Usage/ProviderUsageView.h"
@@ -296,13 +297,16 @@ QWidget* OverviewPopover::usageSection(const std::optional<UsageSnapshot>& snaps
   section->setObjectName(QStringLiteral("usage"));
   auto* blocks = stack(section, 14);
   const Dates::Date now = scheduler_.clock().now();
+  // Numbers and dates in the language the texts are in.
+  const std::string locale = AppLocale::current();
   const auto shown = usageBlocks(*snapshot);
   for (size_t i = 0; i < shown.size(); ++i) {
     auto* block = new QWidget(section);
     block->setObjectName(QStringLiteral("provider.") + QString::fromUtf8(rawValue(shown[i].provider).data()));
     auto* layout = stack(block, 6);
     layout->addWidget(new ProviderUsageView(snapshot->providers[i], now,
-                                            {.isCompact = false, .showsTransientErrors = true}, block));
+                                            {.isCompact = false, .showsTransientErrors = true, .locale = locale},
+                                            block));
     if (shown[i].setupHint) layout->addWidget(setupHint(*shown[i].setupHint));
     if (shown[i].setupLinks) {
       auto* links = new ProviderSetupLinks(*shown[i].setupLinks, ClaudeLinks::shared(), {}, block);

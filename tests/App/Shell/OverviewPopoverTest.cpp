@@ -11,7 +11,7 @@
 #include "App/AppController.h"
 #include "App/OverviewPopover.h"
 #include "App/ProviderSetupLinks.h"
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Usage/AppLocale.h"
 #include "Platform/Defaults.h"
 #include "Shared/Usage/UsageWindowRow.h"
 #include "tests/support/QtTestApp.h"
@@ -45,7 +45,7 @@ QStringList labelTexts(const QWidget* root) {
 // The relative reset time a row shows at `now`.
 QString resetText(const ProviderUsage& value, Dates::Date now) {
   return QString::fromStdString(
-      UsageWindowRow::content(value.windows.at(0), now, true, LocaleFormat::processLocale()).reset.value_or(""));
+      UsageWindowRow::content(value.windows.at(0), now, true, AppLocale::current()).reset.value_or(""));
 }
 
 TEST(OverviewPopoverTest, UsageBlocksFollowTheSnapshotOrderAndItsSetupStates) {
@@ -176,6 +176,20 @@ TEST(OverviewPopoverTest, WaitsForDataThenDrawsOneBlockPerProvider) {
 
   h.publish(UsageSnapshot{});  // every agent removed
   EXPECT_NE(h.find("waitingForData"), nullptr);
+}
+
+// Only English texts ship, so numbers are English too, whatever the process locale says.
+TEST(OverviewPopoverTest, NumbersFollowTheLanguageOfTheTexts) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string previous = saved ? saved : "";
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  {
+    Harness h;
+    h.publish(UsageSnapshot{{usage(Provider::codex, 42)}});
+    EXPECT_TRUE(labelTexts(h.find("usage")).contains(QStringLiteral("42%")));
+  }
+  if (saved) setenv("LC_ALL", previous.c_str(), 1);
+  else unsetenv("LC_ALL");
 }
 
 TEST(OverviewPopoverTest, TheRefreshButtonIsDisabledWhileARefreshRuns) {

@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -10,13 +12,38 @@
 
 namespace vesk {
 
+// Shows the content at its preferred size, up to `limit` pixels high; taller content scrolls.
+class Popover::Scroller final : public QScrollArea {
+ public:
+  int limit = QWIDGETSIZE_MAX;
+
+  Scroller() {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    if (!content) return {0, 0};
+    const QSize hint = content->sizeHint().expandedTo(content->minimumSize()).boundedTo(content->maximumSize());
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(hint.width()) : hint.height();
+    if (height <= limit) return {hint.width(), height};
+    return {hint.width() + verticalScrollBar()->sizeHint().width(), limit};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), clock_(std::move(clock)) {
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), clock_(std::move(clock)), scroller_(new Scroller) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The window is always the content's preferred size, also when that changes while open.
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(scroller_);
+  scroller_->viewport()->installEventFilter(this);
 }
+
+Popover::~Popover() = default;
 
 QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& available) {
   const int centredX = anchor.left() + (anchor.width() - size.width()) / 2;
@@ -38,13 +65,22 @@ QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& a
 
 void Popover::setContent(QWidget* content) {
   if (content_) {
-    layout()->removeWidget(content_);
     // Deleted later: the old content may be the one whose event led here.
     content_->hide();
+    scroller_->takeWidget();
     content_->deleteLater();
   }
   content_ = content;
-  if (content) layout()->addWidget(content);
+  if (!content) return;
+  scroller_->setWidget(content);
+  scroller_->updateGeometry();
+}
+
+bool Popover::eventFilter(QObject* watched, QEvent* event) {
+  // The content's preferred size changed (Qt tells its parent, the viewport): the scroller's
+  // follows, and with it the window's.
+  if (watched == scroller_->viewport() && event->type() == QEvent::LayoutRequest) scroller_->updateGeometry();
+  return QWidget::eventFilter(watched, event);
 }
 
 void Popover::toggle(const StatusItem& item) { toggle(item.geometry()); }
@@ -62,6 +98,9 @@ bool Popover::isReopenGuarded() const { return hiddenAt_ && clock_->monotonic() 
 
 void Popover::showAnchored(std::optional<QRect> anchor) {
   anchor_ = anchor.value_or(QRect(QCursor::pos(), QSize(1, 1)));
+  // Content taller than the screen scrolls instead of running off it.
+  scroller_->limit = availableArea().height();
+  scroller_->updateGeometry();
   adjustSize();
   place();
   show();
@@ -69,12 +108,13 @@ void Popover::showAnchored(std::optional<QRect> anchor) {
   activateWindow();
 }
 
-void Popover::place() {
+QRect Popover::availableArea() const {
   QScreen* screen = QGuiApplication::screenAt(anchor_.center());
   if (!screen) screen = QGuiApplication::primaryScreen();
-  const QRect available = screen ? screen->availableGeometry() : QRect(anchor_.topLeft(), size());
-  move(placement(anchor_, size(), available));
+  return screen ? screen->availableGeometry() : QRect(anchor_.topLeft(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
+
+void Popover::place() { move(placement(anchor_, size(), availableArea())); }
 
 void Popover::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -14,7 +14,8 @@ class StatusItem;
 // A frameless popup window anchored to a status item: under (or above, or beside) the item's
 // geometry, or at the pointer where the desktop does not tell where the item is, always kept
 // inside the screen's available area. It takes its content's preferred size and follows it
-// while open (placed again for the same anchor). It closes when the user clicks elsewhere.
+// while open (placed again for the same anchor); content taller than the screen scrolls. It
+// closes when the user clicks elsewhere.
 class Popover : public QWidget {
   Q_OBJECT
  public:
@@ -23,6 +24,7 @@ class Popover : public QWidget {
   static constexpr std::chrono::milliseconds kReopenGuard{300};
 
   explicit Popover(QWidget* parent = nullptr, std::shared_ptr<const Clock> clock = Clock::shared());
+  ~Popover() override;
 
   // Where a popup of `size` goes for `anchor` inside `available` (all global coordinates).
   // Panels at the top or bottom put it below or above the anchor, centred on it; side panels
@@ -49,11 +51,15 @@ class Popover : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class Scroller;
+  QRect availableArea() const;
   void place();
 
   std::shared_ptr<const Clock> clock_;
+  Scroller* scroller_;
   QPointer<QWidget> content_;
   std::optional<Clock::Instant> hiddenAt_;
   QRect anchor_;

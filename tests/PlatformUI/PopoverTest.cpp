@@ -87,3 +87,19 @@ TEST(Popover, FollowsItsContentsSizeWhileOpen) {
   }
   popover.hide();
 }
+
+TEST(Popover, ContentTallerThanTheScreenScrolls) {
+  test::qtApp();
+  Popover popover(nullptr, std::make_shared<ManualClock>());
+  auto* content = new QLabel("Network");
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  content->setFixedSize(300, available.height() + 200);
+  popover.setContent(content);
+  popover.showAnchored(QRect(available.left() + 200, available.top(), 24, 24));
+  EXPECT_EQ(popover.height(), available.height());
+  EXPECT_GT(popover.width(), 300);  // room for the scroll bar beside the content
+  EXPECT_TRUE(available.contains(popover.geometry()));
+  EXPECT_EQ(content->width(), 300);
+  EXPECT_EQ(content->height(), available.height() + 200);  // whole, not squeezed
+  popover.hide();
+}

@@ -48,6 +48,7 @@ const QHash<QString, Entry>& table() {
       {"hourglass", {{"content-loading-symbolic", "hourglass"}, "hourglass"}},
       {"clock", {{"alarm-symbolic", "appointment-soon-symbolic", "appointment-soon"}, "clock"}},
       {"clock.badge.exclamationmark", {{"appointment-missed-symbolic", "appointment-missed"}, "clock"}},
+      {"creditcard", {{"wallet-open-symbolic", "wallet-open"}, "creditcard"}},
       {"doc.badge.clock", {{"document-open-recent-symbolic", "document-open-recent"}, "clock"}},
       {"questionmark.app.dashed", {{"dialog-question-symbolic", "dialog-question"}, {}}},
       // Actions and places

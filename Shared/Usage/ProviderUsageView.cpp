@@ -1,13 +1,14 @@
 #include "Shared/Usage/ProviderUsageView.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "Core/Usage/LocaleFormat.h"
 #include "Core/Usage/PlanName.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/Symbols.h"
 #include "Shared/Usage/ProviderLogo.h"
 #include "Shared/Usage/UsageFonts.h"
 
@@ -33,23 +34,11 @@ std::vector<ProviderUsageContent::Extra> extras(const ProviderUsage& usage, bool
   return result;
 }
 
-// The symbol as a themed icon where the desktop has one, else a text glyph.
+// The symbol from the desktop's icon theme, or our own drawing of it, in the text's colour.
 QLabel* symbolLabel(const std::string& symbol, const QColor& color, QWidget* parent) {
-  static const std::map<std::string, std::pair<const char*, const char*>> symbols{
-      {"exclamationmark.triangle.fill", {"dialog-warning", "\u26A0"}},
-      {"clock.badge.exclamationmark", {"appointment-missed", "\u25F7"}},
-      {"info.circle", {"dialog-information", "\u24D8"}},
-      {"creditcard", {"wallet-open", "\u25AD"}},
-      {"arrow.counterclockwise", {"view-refresh", "\u21BA"}}};
   auto* label = new QLabel(parent);
-  auto found = symbols.find(symbol);
-  QIcon icon = found != symbols.end() ? QIcon::fromTheme(found->second.first) : QIcon();
-  if (!icon.isNull()) {
-    label->setPixmap(icon.pixmap(12, 12));
-  } else {
-    UsageFonts::setText(label, found != symbols.end() ? found->second.second : "", color);
-    label->setFont(UsageFonts::smallCaption());
-  }
+  const int size = QFontMetrics(UsageFonts::smallCaption()).height();
+  label->setPixmap(Symbols::tinted(QString::fromStdString(symbol), QSize(size, size), parent->devicePixelRatioF(), color));
   return label;
 }
 

@@ -41,7 +41,8 @@ TEST(Symbols, EveryOwnDrawingLoadsAndDraws) {
   for (const char* name : {"cpu", "memorychip", "internaldrive", "network", "thermometer.medium", "gauge", "bolt.fill",
                            "exclamationmark.triangle.fill", "checkmark.circle.fill", "xmark.circle.fill", "arrow.down",
                            "arrow.up", "sparkles", "sparkle", "clock", "gearshape", "terminal", "flame.fill", "folder",
-                           "hourglass", "arrow.clockwise", "info.circle"}) {
+                           "hourglass", "arrow.clockwise", "info.circle", "creditcard", "clock.badge.exclamationmark",
+                           "arrow.counterclockwise"}) {
     ASSERT_FALSE(Symbols::fallbackPath(name).isEmpty()) << name;
     const QIcon icon = symbol(name);
     ASSERT_FALSE(icon.isNull()) << name;

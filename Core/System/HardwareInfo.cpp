@@ -67,6 +67,8 @@ std::string HardwareFormat::clusterName(std::string_view name) {
   if (lower == "super") return localized("Super cores");
   if (lower == "performance") return localized("Performance cores");
   if (lower == "efficiency") return localized("Efficiency cores");
+  // Processors with one kind of core have a single unnamed group.
+  if (lower.empty()) return localized("Cores");
   return std::string(name);
 }
 

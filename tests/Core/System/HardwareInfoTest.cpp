@@ -52,6 +52,7 @@ TEST(HardwareFormatTest, FrequencyAndClusterNames) {
   EXPECT_EQ(HardwareFormat::clusterName("efficiency"), "Efficiency cores");
   EXPECT_EQ(HardwareFormat::clusterName("Super"), "Super cores");
   EXPECT_EQ(HardwareFormat::clusterName("Other"), "Other");
+  EXPECT_EQ(HardwareFormat::clusterName(""), "Cores");
 }
 
 TEST(HardwareInfoReaderTest, ThisMachineAndMissingFiles) {

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,35 +14,19 @@
 #include "Core/Agents/SessionLink.h"
 #include "Core/System/MetricFormat.h"
 #include "PlatformUI/Workspace.h"
+#include "Shared/Usage/ProviderLogo.h"
 
 namespace vesk {
 namespace {
 
 constexpr int kLogoSide = 22;
 
-// A provider's mark: a round badge in the provider's colour with its initial.
-QIcon logo(Provider provider) {
-  QPixmap image(kLogoSide * 2, kLogoSide * 2);
-  image.setDevicePixelRatio(2);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QColor fill = provider == Provider::claude ? QColor(0xd9, 0x77, 0x57) : QColor(0x10, 0x10, 0x10);
-  painter.setBrush(fill);
-  painter.setPen(Qt::NoPen);
-  painter.drawEllipse(QRectF(1, 1, kLogoSide - 2, kLogoSide - 2));
-  QFont font = DetailStyle::withWeight(DetailStyle::callout(), QFont::Bold);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  painter.drawText(QRectF(0, 0, kLogoSide, kLogoSide), Qt::AlignCenter,
-                   provider == Provider::claude ? QStringLiteral("C") : QStringLiteral("X"));
-  return QIcon(image);
-}
-
 QToolButton* logoButton(Provider provider, const QString& title, std::function<void()> action) {
   auto* button = new QToolButton;
   button->setAutoRaise(true);
-  button->setIcon(logo(provider));
+  // Drawn at the device ratio of the primary screen, so the full-colour logo stays sharp.
+  const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  button->setIcon(QIcon(QPixmap::fromImage(ProviderLogo::image(provider, true, kLogoSide, Qt::black, ratio))));
   button->setIconSize(QSize(kLogoSide, kLogoSide));
   button->setToolTip(title);
   button->setAccessibleName(title);

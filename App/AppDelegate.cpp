@@ -75,6 +75,11 @@ void requestCodex(SerialQueue& queue, const std::string& method, const std::stri
   });
 }
 
+// Every agent-app link goes through the launcher with its agent's delay.
+void openInAgentApp(const Url& url, Provider provider) {
+  AgentLauncher::openAfterActivatingApp(url, AgentLauncher::linkDelay(provider));
+}
+
 }  // namespace
 
 long long AppDelegate::currentBuild() {
@@ -136,9 +141,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   deps.makeCodexSessionsResolver = [](std::function<void()> changed) {
     return std::make_unique<CodexSessionsResolver>(std::move(changed));
   };
-  deps.openAgentLink = [](const Url& url, Provider provider) {
-    AgentLauncher::openAfterActivatingApp(url, AgentLauncher::linkDelay(provider));
-  };
+  deps.openAgentLink = openInAgentApp;
   deps.systemMonitor = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
   controller_ = std::make_unique<AppController>(std::move(deps));
 }
@@ -173,8 +176,7 @@ void AppDelegate::open(const QStringList& urls) {
   for (const QString& text : urls) {
     const std::string link = text.toStdString();
     if (auto provider = SessionLink::parseNewSession(link)) {
-      if (auto url = SessionLink::newSessionURL(*provider, ""))
-        AgentLauncher::openAfterActivatingApp(*url, AgentLauncher::linkDelay(*provider));
+      if (auto url = SessionLink::newSessionURL(*provider, "")) openInAgentApp(*url, *provider);
       continue;
     }
     controller_->openSession(link);

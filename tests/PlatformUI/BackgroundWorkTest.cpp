@@ -1,0 +1,89 @@
+#include "PlatformUI/BackgroundWork.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <set>
+#include <thread>
+
+#include "tests/support/QtTestApp.h"
+
+using namespace vesk;
+using vesk::test::waitUntil;
+
+TEST(BackgroundWork, RunsOffTheMainThreadAndDeliversOnIt) {
+  test::qtApp();
+  BackgroundWork work("test.background");
+  std::atomic<bool> workOnMain = true;
+  bool deliverOnMain = false;
+  std::optional<int> got;
+  work.run(nullptr, [&](std::stop_token) {
+    workOnMain = MainThread::isCurrent();
+    return 42;
+  }, [&](int value) {
+    deliverOnMain = MainThread::isCurrent();
+    got = value;
+  });
+  ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+  EXPECT_EQ(*got, 42);
+  EXPECT_FALSE(workOnMain.load());
+  EXPECT_TRUE(deliverOnMain);
+}
+
+TEST(BackgroundWork, DropsTheResultWhenTheOwnerIsGoneTheHandleCancelledOrTheWorkCancelled) {
+  test::qtApp();
+  BackgroundWork work("test.background");
+  int delivered = 0;
+  auto* owner = new QObject;
+  work.run(owner, [](std::stop_token) {}, [&] { delivered += 1; });
+  auto handle = work.run(nullptr, [](std::stop_token) { return 1; }, [&](int) { delivered += 10; });
+  handle.cancel();
+  delete owner;
+  work.drain();
+  work.cancelAll();  // a result already posted is dropped too
+  QObject survivor;
+  bool later = false;
+  work.run(&survivor, [](std::stop_token) {}, [&] { later = true; });
+  ASSERT_TRUE(waitUntil([&] { return later; }));
+  test::processEvents();
+  EXPECT_EQ(delivered, 0);
+}
+
+TEST(BackgroundWork, DestructionStopsRunningWorkAndDeliversNothing) {
+  test::qtApp();
+  std::atomic<bool> sawStop = false;
+  std::latch started(1);
+  bool delivered = false;
+  {
+    BackgroundWork work("test.background");
+    work.run(nullptr, [&](std::stop_token stop) {
+      started.count_down();
+      while (!stop.stop_requested()) std::this_thread::yield();
+      sawStop = true;
+    }, [&] { delivered = true; });
+    started.wait();
+  }  // joins the worker
+  EXPECT_TRUE(sawStop.load());
+  test::processEvents();
+  EXPECT_FALSE(delivered);
+}
+
+TEST(BackgroundWork, APoolRunsWorkInParallel) {
+  test::qtApp();
+  BackgroundWork work("test.pool", 3);
+  ASSERT_EQ(work.threadCount(), 3u);
+  // Each task waits until all three run at once: only a real pool gets past the latch.
+  std::latch together(3);
+  std::mutex lock;
+  std::set<std::thread::id> threads;
+  int delivered = 0;
+  for (int i = 0; i < 3; ++i) {
+    work.run(nullptr, [&](std::stop_token) {
+      { std::lock_guard guard(lock); threads.insert(std::this_thread::get_id()); }
+      together.arrive_and_wait();
+    }, [&] { delivered += 1; });
+  }
+  ASSERT_TRUE(waitUntil([&] { return delivered == 3; }));
+  EXPECT_EQ(threads.size(), 3u);
+}

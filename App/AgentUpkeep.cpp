@@ -14,6 +14,7 @@
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
+#include "PlatformUI/MainThread.h"
 
 namespace vesk {
 
@@ -172,8 +173,7 @@ void AppController::setTracksSessions(bool on) {
   tracksSessions_ = deps_.hookInstaller->isInstalled();
   setSharedBool("tracksSessions", tracksSessions_);
   reloadWidgets(WidgetReload::kAISessionsWidget);
-  QPointer<AppController> self(this);
-  QMetaObject::invokeMethod(this, [self] { if (self) self->checkCodexHookTrust(); }, Qt::QueuedConnection);
+  MainThread::post(this, [this] { checkCodexHookTrust(); });
 }
 
 void AppController::setReadsClaudeLimits(bool on) {

@@ -6,6 +6,7 @@
 #include "App/System/SystemMonitorLink.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
+#include "PlatformUI/MainThread.h"
 
 namespace vesk {
 
@@ -248,8 +249,7 @@ void AppController::setAsksClaudeCodeForUsage(bool on) {
     log().error(std::string("Could not store the usage-command setting: ") + error.what());
   }
   asksClaudeCodeForUsage_ = on;
-  QPointer<AppController> self(this);
-  QMetaObject::invokeMethod(this, [self] { if (self) self->refresh(); }, Qt::QueuedConnection);
+  MainThread::post(this, [this] { refresh(); });
 }
 
 // ---------------------------------------------------------------- helpers

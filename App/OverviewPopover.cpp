@@ -14,6 +14,7 @@
 #include "App/ProviderSetupLinks.h"
 #include "Core/Usage/AppLocale.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/MainThread.h"
 #include "PlatformUI/Symbols.h"
 #include "Shared/Usage/ProviderUsageView.h"
 #include "Shared/Usage/UsageFonts.h"
@@ -198,10 +199,9 @@ QWidget* OverviewPopover::titleRow() {
   refresh_->setToolTip(localizedText("Refresh"));
   refresh_->setAccessibleName(localizedText("Refresh"));
   spinner_ = std::make_unique<Spinner>(refresh_);
-  QPointer<AppController> controller(&controller_);
   // The click returns at once; the refresh reports back through the controller's signals.
-  connect(refresh_, &QToolButton::clicked, this, [controller] {
-    QMetaObject::invokeMethod(controller, [controller] { if (controller) controller->refresh(); }, Qt::QueuedConnection);
+  connect(refresh_, &QToolButton::clicked, this, [controller = &controller_] {
+    MainThread::post(controller, [controller] { controller->refresh(); });
   });
   layout->addWidget(refresh_);
   showRefreshing();
@@ -274,7 +274,7 @@ void OverviewPopover::rebuild() {
   if (isVisible()) redraw_ = scheduler_.schedule(kUsageRedraw, std::chrono::seconds(1), [this] { rebuild(); });
   fitHeight();
   // Labels that wrap only know their height once polished and shown: fit again after that.
-  QMetaObject::invokeMethod(this, &OverviewPopover::fitHeight, Qt::QueuedConnection);
+  MainThread::post(this, [this] { fitHeight(); });
 }
 
 QSize OverviewPopover::sizeHint() const { return {kWidth, heightForWidth(kWidth)}; }

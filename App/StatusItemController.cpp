@@ -8,6 +8,7 @@
 #include "Core/Usage/AppLocale.h"
 #include "Core/Usage/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/MainThread.h"
 #include "PlatformUI/Popover.h"
 
 namespace vesk {
@@ -112,10 +113,9 @@ void StatusItemController::togglePopover() {
   const bool wasShown = popover_->isVisible();
   popover_->toggle(*item_);
   if (wasShown || !popover_->isVisible()) return;
-  QPointer<AppController> controller(&controller_);
   // Independent of each other; none waits for another.
-  QMetaObject::invokeMethod(&controller_, [controller] { if (controller) controller->checkCodexHookTrust(); }, Qt::QueuedConnection);
-  QMetaObject::invokeMethod(&controller_, [controller] { if (controller) controller->refreshIfOutdated(); }, Qt::QueuedConnection);
+  MainThread::post(&controller_, [controller = &controller_] { controller->checkCodexHookTrust(); });
+  MainThread::post(&controller_, [controller = &controller_] { controller->refreshIfOutdated(); });
 }
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #include "Platform/ProcessRunner.h"
 
 #include "Platform/ChildProcessSpawn.h"
+#include "Platform/Clock.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -89,8 +91,16 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
 
   Output output;
   bool cancelled = false;
+  bool timedOut = false;
   bool killed = false;
   auto termSentAt = std::chrono::steady_clock::now();
+  const auto& clock = *Clock::shared();
+  const auto deadline = options.timeLimit ? std::optional(clock.continuous() + *options.timeLimit) : std::nullopt;
+  auto cancel = [&] {
+    cancelled = true;
+    termSentAt = std::chrono::steady_clock::now();
+    ::kill(-pid, SIGTERM);
+  };
   char buffer[65536];
   for (;;) {
     pollfd fds[2] = {{readEnd.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
@@ -99,6 +109,15 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
       auto left = options.terminationGrace - std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now() - termSentAt);
       timeout = static_cast<int>(std::max<long long>(0, left.count()));
+    } else if (!cancelled && deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock.continuous());
+      if (left.count() <= 0) {
+        timedOut = true;
+        cancel();
+        continue;
+      }
+      // poll() does not count time asleep: wake at least every second to re-read the clock.
+      timeout = static_cast<int>(std::min<long long>(left.count(), 1000));
     }
     int ready = poll(fds, cancelled ? 1 : 2, timeout);
     if (ready < 0 && errno == EINTR) continue;
@@ -108,9 +127,7 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
       continue;
     }
     if (!cancelled && ready > 0 && (fds[1].revents & POLLIN)) {
-      cancelled = true;
-      termSentAt = std::chrono::steady_clock::now();
-      ::kill(-pid, SIGTERM);
+      cancel();
       continue;
     }
     if (ready < 0) break;
@@ -137,7 +154,9 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
       usleep(10'000);
     }
   }
-  if (cancelled || stop.stop_requested()) throw CancellationError();
+  if (stop.stop_requested()) throw CancellationError();
+  if (timedOut) throw TimeoutError();
+  if (cancelled) throw CancellationError();
   output.status = ChildProcessSpawn::decodeStatus(raw);
   return output;
 }

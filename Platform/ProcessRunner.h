@@ -14,8 +14,9 @@ namespace vesk {
 // blocks the calling thread (run it on a SerialQueue or worker thread, never the UI thread).
 // Standard input and standard error are /dev/null. The child runs in its own process group;
 // when `stop` is triggered the group gets SIGTERM, then SIGKILL after the grace period, and
-// the run throws CancellationError. Every child is reaped. There is no time limit of its own:
-// callers race it against a timer by triggering `stop`.
+// the run throws CancellationError. Every child is reaped. With a time limit the run ends the
+// child the same way once the limit has passed on the continuous clock (time asleep counts)
+// and throws TimeoutError.
 namespace ProcessRunner {
 
 struct Output {
@@ -30,6 +31,10 @@ struct CancellationError : std::runtime_error {
   CancellationError() : std::runtime_error("The operation was cancelled.") {}
 };
 
+// The time limit passed before the child ended; a CancellationError to callers that only
+// care that the run did not finish.
+struct TimeoutError : CancellationError {};
+
 struct LaunchError : std::runtime_error {
   LaunchError(const std::string& what, int code) : std::runtime_error(what), errorCode(code) {}
   int errorCode;  // errno of the failed start
@@ -39,6 +44,7 @@ struct Options {
   std::optional<std::map<std::string, std::string>> environment;  // none = inherit
   std::optional<std::filesystem::path> currentDirectory;          // none = inherit
   std::chrono::milliseconds terminationGrace{2000};
+  std::optional<std::chrono::milliseconds> timeLimit;  // none = no limit
 };
 
 Output run(const std::string& executable, const std::vector<std::string>& arguments,

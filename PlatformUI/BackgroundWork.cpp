@@ -1,6 +1,8 @@
 #include "PlatformUI/BackgroundWork.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace vesk {
 
@@ -23,9 +25,39 @@ BackgroundWork::Handle BackgroundWork::run(std::function<void(std::stop_token)> 
 
 BackgroundWork::Handle BackgroundWork::enqueue(SerialQueue::Task task) {
   // Round robin: with a pool, parallel work is spread; one queue keeps strict FIFO order.
-  auto& queue = *queues_[next_];
-  next_ = (next_ + 1) % queues_.size();
-  return queue.async(std::move(task));
+  return queues_[next_.fetch_add(1) % queues_.size()]->async(std::move(task));
+}
+
+void BackgroundWork::runAll(std::vector<std::function<void(std::stop_token)>> tasks, std::stop_token stop) {
+  struct Join {
+    std::mutex lock;
+    std::condition_variable finished;
+    std::size_t left = 0;
+  };
+  // Held by each task; a task that ran or was dropped unqueued releases its ticket either way.
+  struct Ticket {
+    explicit Ticket(std::shared_ptr<Join> shared) : join(std::move(shared)) {}
+    ~Ticket() {
+      std::lock_guard guard(join->lock);
+      if (--join->left == 0) join->finished.notify_all();
+    }
+    std::shared_ptr<Join> join;
+  };
+  auto join = std::make_shared<Join>();
+  join->left = tasks.size();
+  std::vector<Handle> handles;
+  handles.reserve(tasks.size());
+  for (auto& task : tasks) {
+    auto ticket = std::make_shared<Ticket>(join);
+    handles.push_back(enqueue([task = std::move(task), ticket = std::move(ticket)](std::stop_token taskStop) {
+      task(taskStop);
+    }));
+  }
+  std::stop_callback cancel(stop, [&handles] {
+    for (const auto& handle : handles) handle.cancel();
+  });
+  std::unique_lock guard(join->lock);
+  join->finished.wait(guard, [&] { return join->left == 0; });
 }
 
 void BackgroundWork::cancelAll() {

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ namespace vesk {
 // its result is handed to `deliver` on the main thread — only while this object, the optional
 // QObject owner and the handle are all still alive and not cancelled. Destroying the object
 // cancels running work, drops waiting work and undelivered results, and joins its threads.
-// Call run() from the main thread.
+// Call run() from the main thread; runAll() from a worker thread.
 class BackgroundWork {
  public:
   using Handle = SerialQueue::Handle;
@@ -62,6 +63,11 @@ class BackgroundWork {
     });
   }
 
+  // Fork and join for work already off the main thread: runs each task on a worker of this
+  // object and blocks the calling thread until every task has run or been dropped. `stop`
+  // cancels them all. Never call it from the main thread or from a worker of this object.
+  void runAll(std::vector<std::function<void(std::stop_token)>> tasks, std::stop_token stop);
+
   // Cancels running work and drops waiting work and undelivered results.
   void cancelAll();
   // Blocks until the work added so far has run (tests and orderly shutdown).
@@ -72,7 +78,7 @@ class BackgroundWork {
   Handle enqueue(SerialQueue::Task task);
 
   std::vector<std::unique_ptr<SerialQueue>> queues_;
-  std::size_t next_ = 0;
+  std::atomic<std::size_t> next_ = 0;
   // Expires with the object or on cancelAll(); results posted earlier check it before delivery.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

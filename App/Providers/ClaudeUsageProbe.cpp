@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "App/Providers/ProbeError.h"
-#include "App/Providers/TimeLimit.h"
 #include "Core/Agents/AgentDetection.h"
 #include "Core/Usage/ClaudeReadingMerge.h"
 #include "Core/Usage/ClaudeStatusLine.h"
@@ -85,17 +84,14 @@ std::optional<ProviderReading> ClaudeUsageProbe::reading(Dates::Date now, std::s
 
   ProcessRunner::Output output;
   try {
-    std::stop_source cancel;
-    std::stop_callback forward(stop, [&cancel] { cancel.request_stop(); });
-    TimeLimit limit(timeLimit_, cancel, *Clock::shared());  // real time, whatever clock dates the readings
     ProcessRunner::Options options;
     options.environment = environment();
     options.currentDirectory = std::filesystem::temp_directory_path();
+    options.timeLimit = timeLimit_;  // real time, whatever clock dates the readings
     try {
-      output = ProcessRunner::run(executable, ClaudeUsageCommand::arguments(), options, cancel.get_token());
-    } catch (const ProcessRunner::CancellationError&) {
-      if (limit.fired() && !stop.stop_requested()) throw ProbeError(localized("Claude Code didn't answer in time."));
-      throw;
+      output = ProcessRunner::run(executable, ClaudeUsageCommand::arguments(), options, stop);
+    } catch (const ProcessRunner::TimeoutError&) {
+      throw ProbeError(localized("Claude Code didn't answer in time."));
     }
   } catch (...) {
     std::lock_guard guard(lock_);

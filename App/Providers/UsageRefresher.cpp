@@ -1,7 +1,7 @@
 #include "App/Providers/UsageRefresher.h"
 
 #include <nlohmann/json.hpp>
-#include <latch>
+#include <algorithm>
 #include <set>
 
 #include "App/Providers/ClaudeUsageProvider.h"
@@ -49,9 +49,10 @@ UsageRefresher::UsageRefresher(std::vector<std::shared_ptr<UsageProviding>> prov
       defaults_(defaults),
       clock_(std::move(clock)),
       blockedUntil_(restoreBackoff(defaults_)),
-      queue_(std::make_unique<SerialQueue>("app.halvendrik.Vesk.usage-refresh")) {}
+      fetchers_("app.halvendrik.Vesk.usage-fetch", std::max<std::size_t>(providers_.size(), 1)),
+      passes_("app.halvendrik.Vesk.usage-refresh") {}
 
-UsageRefresher::~UsageRefresher() { queue_.reset(); }
+UsageRefresher::~UsageRefresher() = default;
 
 std::shared_ptr<UsageRefresher> UsageRefresher::live() {
   std::vector<std::shared_ptr<UsageProviding>> providers{
@@ -81,11 +82,14 @@ void UsageRefresher::refreshAsync(Done done) {
     MainThread::post([done = std::move(done)] { done(std::nullopt); });
     return;
   }
-  queue_->async([this, done = std::move(done)](std::stop_token stop) {
-    auto result = pass(stop);
-    isRefreshing_ = false;
-    MainThread::post([done, result = std::move(result)] { done(result); });
-  });
+  passes_.run(
+      nullptr,
+      [this](std::stop_token stop) {
+        auto result = pass(stop);
+        isRefreshing_ = false;
+        return result;
+      },
+      std::move(done));
 }
 
 std::map<Provider, Dates::Date> UsageRefresher::blockedUntil() const {
@@ -109,29 +113,21 @@ std::vector<UsageRefresher::Outcome> UsageRefresher::fetchAll(const std::vector<
                                                               std::stop_token stop) {
   std::mutex lock;
   std::vector<Outcome> outcomes;  // in the order the fetches finish
-  auto fetch = [&](const std::shared_ptr<UsageProviding>& provider) {
-    Outcome outcome{provider->provider(), std::nullopt, nullptr};
-    try {
-      outcome.reading = provider->fetch(stop);
-    } catch (...) {
-      outcome.failure = std::current_exception();
-    }
-    std::lock_guard guard(lock);
-    outcomes.push_back(std::move(outcome));
-  };
-  if (due.empty()) return outcomes;
-  // All at once: the first on this thread, which would only wait otherwise, the others on
-  // threads kept from pass to pass. The pass's own token cancels them all.
-  std::latch finished(static_cast<std::ptrdiff_t>(due.size() - 1));
-  for (size_t i = 1; i < due.size(); ++i) {
-    if (fetchers_.size() < i) fetchers_.push_back(std::make_unique<SerialQueue>("app.halvendrik.Vesk.usage-fetch"));
-    fetchers_[i - 1]->async([&, provider = due[i]](std::stop_token) {
-      fetch(provider);
-      finished.count_down();
+  std::vector<std::function<void(std::stop_token)>> fetches;
+  for (const auto& provider : due) {
+    fetches.push_back([&lock, &outcomes, provider](std::stop_token fetchStop) {
+      Outcome outcome{provider->provider(), std::nullopt, nullptr};
+      try {
+        outcome.reading = provider->fetch(fetchStop);
+      } catch (...) {
+        outcome.failure = std::current_exception();
+      }
+      std::lock_guard guard(lock);
+      outcomes.push_back(std::move(outcome));
     });
   }
-  fetch(due.front());
-  finished.wait();
+  // All at once on the fetch pool; the pass's own token cancels them all.
+  fetchers_.runAll(std::move(fetches), stop);
   return outcomes;
 }
 

@@ -11,7 +11,7 @@
 #include "App/Providers/UsageProviding.h"
 #include "Core/Usage/UsageSnapshot.h"
 #include "Platform/Clock.h"
-#include "Platform/SerialQueue.h"
+#include "PlatformUI/BackgroundWork.h"
 
 namespace vesk {
 
@@ -66,10 +66,10 @@ class UsageRefresher {
   std::atomic<bool> isRefreshing_{false};
   mutable std::mutex lock_;
   std::map<Provider, Dates::Date> blockedUntil_;
-  // Threads for the second and later fetches of a pass, kept so a pass starts none. Touched
-  // only by the pass; declared before queue_ so that they outlive a pass being cancelled.
-  std::vector<std::unique_ptr<SerialQueue>> fetchers_;
-  std::unique_ptr<SerialQueue> queue_;
+  // One worker per provider, so a pass fetches them all at once. Declared before passes_ so
+  // that they outlive a pass being cancelled.
+  BackgroundWork fetchers_;
+  BackgroundWork passes_;
 };
 
 }  // namespace vesk

@@ -5,7 +5,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDBusMessage>
-#include <QThreadPool>
 
 #include "Core/System/HardwareInfoReader.h"
 #include "PlatformUI/MainThread.h"
@@ -102,10 +101,8 @@ void NetworkManagerLinkWatcher::stateChanged(unsigned state) {
 }
 
 void PoolHardwareLoader::load(std::function<void(HardwareInfo)> done) {
-  QThreadPool::globalInstance()->start([done = std::move(done)]() mutable {
-    HardwareInfo info = HardwareInfoReader::read();
-    MainThread::post([done = std::move(done), info = std::move(info)] { done(info); });
-  });
+  work_.run(nullptr, [](std::stop_token) { return HardwareInfoReader::read(); },
+            [done = std::move(done)](HardwareInfo info) { done(std::move(info)); });
 }
 
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #include "App/System/MonitorServices.h"
 #include "App/System/SystemSampler.h"
 #include "Platform/SerialQueue.h"
+#include "PlatformUI/BackgroundWork.h"
 
 namespace vesk {
 
@@ -57,10 +58,13 @@ class NetworkManagerLinkWatcher final : public QObject, public LinkWatcher {
   bool started_ = false;
 };
 
-// Reads the hardware facts on a pool thread.
+// Reads the hardware facts off the main thread.
 class PoolHardwareLoader final : public HardwareLoader {
  public:
   void load(std::function<void(HardwareInfo)> done) override;
+
+ private:
+  BackgroundWork work_{"app.halvendrik.Vesk.hardware"};
 };
 
 }  // namespace vesk

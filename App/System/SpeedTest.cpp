@@ -1,9 +1,7 @@
 #include "App/System/SpeedTest.h"
 
-#include <thread>
-
 #include "Platform/Defaults.h"
-#include "PlatformUI/MainThread.h"
+#include "PlatformUI/BackgroundWork.h"
 
 namespace vesk::SpeedTest {
 
@@ -28,33 +26,27 @@ std::optional<SpeedTestResult> run(std::stop_token stop) {
 
 namespace {
 
-class Thread final : public Running {
+class Run final : public Running {
  public:
-  Thread(std::function<void(std::optional<SpeedTestResult>)> done, std::optional<SpeedMeasurement::Options> options)
-      : alive_(std::make_shared<bool>(true)) {
-    std::weak_ptr<bool> alive = alive_;
-    thread_ = std::jthread([alive, done = std::move(done), options = std::move(options)](std::stop_token stop) {
-      auto result = options ? SpeedTest::run(*options, stop) : SpeedTest::run(stop);
-      if (stop.stop_requested()) return;
-      MainThread::post(alive, [done, result](bool&) { done(result); });
-    });
+  Run(std::function<void(std::optional<SpeedTestResult>)> done, std::optional<SpeedMeasurement::Options> options) {
+    work_.run(
+        nullptr,
+        [options = std::move(options)](std::stop_token stop) {
+          return options ? SpeedTest::run(*options, stop) : SpeedTest::run(stop);
+        },
+        std::move(done));
   }
-  ~Thread() override { cancel(); }
-  void cancel() override {
-    alive_.reset();
-    thread_.request_stop();
-  }
+  void cancel() override { work_.cancelAll(); }
 
  private:
-  std::shared_ptr<bool> alive_;
-  std::jthread thread_;
+  BackgroundWork work_{"app.halvendrik.Vesk.speed-test"};
 };
 
 }  // namespace
 
 std::unique_ptr<Running> start(std::function<void(std::optional<SpeedTestResult>)> done,
                                std::optional<SpeedMeasurement::Options> options) {
-  return std::make_unique<Thread>(std::move(done), std::move(options));
+  return std::make_unique<Run>(std::move(done), std::move(options));
 }
 
 }  // namespace vesk::SpeedTest

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "App/System/SystemMonitor.h"
+#include "PlatformUI/MainThread.h"
 
 namespace vesk {
 
@@ -21,10 +22,10 @@ void SystemStatusItems::scheduleSync() {
   // Several changes in one turn of the event loop lead to one sync.
   if (syncScheduled_) return;
   syncScheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] {
+  MainThread::post(this, [this] {
     syncScheduled_ = false;
     sync();
-  }, Qt::QueuedConnection);
+  });
 }
 
 void SystemStatusItems::invalidate() {

@@ -74,3 +74,35 @@ TEST(ProcessRunner, ChildRunsInItsOwnProcessGroup) {
   auto space = text.find(' ');
   EXPECT_EQ(text.substr(0, space), text.substr(space + 1));
 }
+
+TEST(ProcessRunner, TimeLimitEndsOnlyAChildThatOutlivesIt) {
+  struct Case {
+    const char* script;
+    bool timesOut;
+  };
+  for (const Case& c : {Case{"printf quick", false}, Case{"sleep 30", true},
+                        Case{"trap '' TERM; sleep 30 & wait; sleep 30", true}}) {
+    ProcessRunner::Options options;
+    options.terminationGrace = 200ms;
+    options.timeLimit = c.timesOut ? 200ms : 30s;
+    auto started = std::chrono::steady_clock::now();
+    if (c.timesOut) {
+      EXPECT_THROW(sh(c.script, {}, options), ProcessRunner::TimeoutError) << c.script;
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.script;
+    } else {
+      EXPECT_EQ(sh(c.script, {}, options).text(), "quick");
+    }
+  }
+  // Cancelling is not reported as the time limit.
+  std::stop_source source;
+  source.request_stop();
+  ProcessRunner::Options options;
+  options.timeLimit = 1ms;
+  try {
+    sh("sleep 30", source.get_token(), options);
+    ADD_FAILURE() << "a cancelled run returned";
+  } catch (const ProcessRunner::TimeoutError&) {
+    ADD_FAILURE() << "cancelling reported as the time limit";
+  } catch (const ProcessRunner::CancellationError&) {
+  }
+}

@@ -87,3 +87,42 @@ TEST(BackgroundWork, APoolRunsWorkInParallel) {
   ASSERT_TRUE(waitUntil([&] { return delivered == 3; }));
   EXPECT_EQ(threads.size(), 3u);
 }
+
+TEST(BackgroundWork, RunAllWaitsForEveryTaskRunningThemTogether) {
+  BackgroundWork pool("test.join", 2);
+  std::latch together(2);  // only reached when both run at once
+  std::atomic<int> finished = 0;
+  std::vector<std::function<void(std::stop_token)>> tasks;
+  for (int i = 0; i < 2; ++i)
+    tasks.push_back([&](std::stop_token) {
+      together.arrive_and_wait();
+      finished += 1;
+    });
+  pool.runAll(std::move(tasks), {});
+  EXPECT_EQ(finished.load(), 2);
+}
+
+TEST(BackgroundWork, RunAllReturnsWhenCancelledOrWhenItsTasksAreDropped) {
+  enum class End { stopToken, cancelAll };
+  for (End end : {End::stopToken, End::cancelAll}) {
+    BackgroundWork pool("test.join", 1);
+    std::stop_source stop;
+    std::latch started(1);
+    std::atomic<bool> sawStop = false;
+    std::atomic<bool> queuedRan = false;
+    std::vector<std::function<void(std::stop_token)>> tasks;
+    tasks.push_back([&](std::stop_token token) {
+      started.count_down();
+      while (!token.stop_requested()) std::this_thread::yield();
+      sawStop = true;
+    });
+    tasks.push_back([&](std::stop_token) { queuedRan = true; });  // waits behind the first
+    std::thread caller([&] { pool.runAll(std::move(tasks), stop.get_token()); });
+    started.wait();
+    if (end == End::stopToken) stop.request_stop();
+    else pool.cancelAll();
+    caller.join();  // hangs here if a dropped task were still waited for
+    EXPECT_TRUE(sawStop.load());
+    EXPECT_FALSE(queuedRan.load()) << "a cancelled join runs nothing more";
+  }
+}

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <system_error>
 
@@ -128,9 +127,10 @@ DiskDetail::DiskDetail(QWidget* parent)
   card->addLayout(space);
   card->addWidget(temperature_);
   static_cast<Card*>(card_)->onShow = [this] {
-    // The name is read when the card comes on screen, not on every sample.
-    QTimer::singleShot(0, this, [this] {
-      volumeName_ = rootVolumeName();
+    // The name is read when the card comes on screen, not on every sample, and off the main
+    // thread: finding it walks the device links.
+    reads_.run(this, [](std::stop_token) { return rootVolumeName(); }, [this](QString name) {
+      volumeName_ = std::move(name);
       static_cast<QLabel*>(name_)->setText(volumeName_);
     });
   };

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "App/System/Detail/CPUDetail.h"
+#include "PlatformUI/BackgroundWork.h"
 
 namespace vesk {
 
@@ -42,6 +43,7 @@ class DiskDetail : public MetricContent {
   const QString& volumeName() const { return volumeName_; }
 
  private:
+  BackgroundWork reads_{"app.halvendrik.Vesk.disk-detail"};
   QString volumeName_;
   QWidget* card_;
   QWidget* name_;

@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/System/ConnectionWatchdog.h"
@@ -19,6 +18,7 @@
 #include "App/System/ProcessFeed.h"
 #include "Core/Usage/AppLocale.h"
 #include "Platform/DesktopEntries.h"
+#include "PlatformUI/MainThread.h"
 #include "PlatformUI/Workspace.h"
 
 namespace vesk {
@@ -82,7 +82,7 @@ MetricDetailView::MetricDetailView(SystemMetric metric, DetailSource& source, Co
   source_.observe(this, [this] {
     if (refreshPending_) return;
     refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
+    MainThread::post(this, [this] {
       refreshPending_ = false;
       refresh();
     });

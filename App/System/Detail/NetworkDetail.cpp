@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <thread>
 
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/Detail/ConnectivityGrid.h"
@@ -19,7 +18,6 @@
 #include "App/System/Detail/TopProcessesSection.h"
 #include "App/System/NetworkProbe.h"
 #include "Core/System/MetricFormat.h"
-#include "PlatformUI/MainThread.h"
 
 namespace vesk {
 namespace {
@@ -100,6 +98,8 @@ NetworkDetail::NetworkDetail(ConnectionWatchdog* watchdog, std::string locale, Q
     : MetricContent(parent),
       watchdog_(watchdog),
       locale_(std::move(locale)),
+      loop_(Scheduler::main(), kRefreshInterval, Scheduler::Duration::zero(),
+            [this](PeriodicTask::Done done) { refreshPass(std::move(done)); }),
       download_(DetailStyle::plainLabel({}, DetailStyle::title2())),
       upload_(DetailStyle::plainLabel({}, DetailStyle::title2())),
       chart_(new MirroredRateChart(true, 80)),
@@ -168,12 +168,10 @@ NetworkDetail::NetworkDetail(ConnectionWatchdog* watchdog, std::string locale, Q
   stack->addWidget(address);
   stack->addWidget(speedTest_);
   stack->addWidget(new TopProcessesSection);
-  next_.setSingleShot(true);
-  connect(&next_, &QTimer::timeout, this, &NetworkDetail::refreshPass);
   render();
 }
 
-NetworkDetail::~NetworkDetail() { *alive_ = false; }
+NetworkDetail::~NetworkDetail() = default;
 
 QString NetworkDetail::interfaceName(const NetworkInterfaceInfo& info) {
   if (!info.bsdName) return DetailText::absent();
@@ -242,51 +240,38 @@ void NetworkDetail::render() {
   }
 }
 
-void NetworkDetail::showEvent(QShowEvent*) {
-  if (looping_) return;
-  looping_ = true;
-  refreshPass();
-}
+void NetworkDetail::showEvent(QShowEvent*) { loop_.start(); }
 
-void NetworkDetail::hideEvent(QHideEvent*) {
-  looping_ = false;
-  ++generation_;  // a pass under way may still report; its results are dropped
-  next_.stop();
-}
+void NetworkDetail::hideEvent(QHideEvent*) { loop_.stop(); }
 
-void NetworkDetail::refreshPass() {
-  if (!looping_) return;
-  const auto generation = ++generation_;
-  // The interface read blocks on the system, so it runs on a thread of its own; the address
-  // and latency requests then run side by side, and the next pass follows 10 s after both.
-  std::weak_ptr<bool> alive = alive_;
-  QPointer<NetworkDetail> self(this);
-  std::thread([self, alive, generation] {
-    NetworkInterfaceInfo info = NetworkInfoReader::read();
-    MainThread::post([self, alive, generation, info = std::move(info)] {
-      if (alive.expired() || !self || self->generation_ != generation) return;
-      self->facts_.interface = info;
-      self->render();
-      auto pending = std::make_shared<int>(2);
-      auto finish = [self, generation, pending] {
-        if (--*pending > 0 || !self || self->generation_ != generation || !self->looping_) return;
-        self->next_.start(kRefreshInterval);
-      };
-      NetworkProbe::shared().publicIPAddressAsync([self, generation, finish](std::optional<std::string> address) {
-        if (!self || self->generation_ != generation) return;
-        self->facts_.publicIP = std::move(address);
-        self->render();
-        finish();
-      });
-      NetworkProbe::shared().latencyAsync(kLatencySamples, [self, generation, finish](auto summary) {
-        if (!self || self->generation_ != generation) return;
-        self->facts_.latency = summary ? std::optional<double>(summary->latency) : std::nullopt;
-        self->facts_.jitter = summary ? std::optional<double>(summary->jitter) : std::nullopt;
-        self->render();
-        finish();
-      });
-    });
-  }).detach();
+void NetworkDetail::refreshPass(PeriodicTask::Done done) {
+  // The interface read blocks on the system, so it runs off the main thread; the address and
+  // latency requests then run side by side, and the pass ends when both have answered.
+  reads_.run(this, [](std::stop_token) { return NetworkInfoReader::read(); },
+             [this, done = std::move(done)](NetworkInterfaceInfo info) {
+               facts_.interface = std::move(info);
+               render();
+               auto pending = std::make_shared<int>(2);
+               auto finish = [pending, done] {
+                 if (--*pending == 0) done();
+               };
+               QPointer<NetworkDetail> self(this);
+               NetworkProbe::shared().publicIPAddressAsync([self, finish](std::optional<std::string> address) {
+                 if (self) {
+                   self->facts_.publicIP = std::move(address);
+                   self->render();
+                 }
+                 finish();
+               });
+               NetworkProbe::shared().latencyAsync(kLatencySamples, [self, finish](auto summary) {
+                 if (self) {
+                   self->facts_.latency = summary ? std::optional<double>(summary->latency) : std::nullopt;
+                   self->facts_.jitter = summary ? std::optional<double>(summary->jitter) : std::nullopt;
+                   self->render();
+                 }
+                 finish();
+               });
+             });
 }
 
 }  // namespace vesk

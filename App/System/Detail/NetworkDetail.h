@@ -1,12 +1,13 @@
 #pragma once
 #include <QPointer>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
 #include "App/System/Detail/DetailInputs.h"
 #include "App/System/Detail/RowList.h"
 #include "App/System/NetworkFacts.h"
+#include "PlatformUI/BackgroundWork.h"
+#include "PlatformUI/PeriodicTask.h"
 
 class QCheckBox;
 class QLabel;
@@ -67,17 +68,15 @@ class NetworkDetail : public MetricContent {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void refreshPass();
+  void refreshPass(PeriodicTask::Done done);
   void render();
 
   QPointer<ConnectionWatchdog> watchdog_;
   std::string locale_;
   Facts facts_;
   DetailInputs inputs_;
-  bool looping_ = false;
-  unsigned long long generation_ = 0;
-  QTimer next_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  BackgroundWork reads_{"app.halvendrik.Vesk.network-detail"};
+  PeriodicTask loop_;
 
   QLabel* download_;
   QLabel* upload_;

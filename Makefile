@@ -2,12 +2,15 @@
 # Both install what they need first (scripts/setup.sh).
 .PHONY: setup build run test bench install clean
 
+programs := vesk vesk-widgets vesk-hook
+
 setup:
 	./scripts/setup.sh
 
+# Only the three programs: the benchmarks are built by `make bench`.
 build: setup
 	cmake --preset release
-	cmake --build --preset release
+	cmake --build --preset release --target $(programs)
 
 run: build
 	./build/release/vesk
@@ -17,11 +20,14 @@ test: setup
 	cmake --build --preset test
 	./scripts/run-tests.sh build/test
 
-bench: build
+bench: setup
+	cmake --preset release
+	cmake --build --preset release
 	./scripts/run-bench.sh build/release
 
+# Optimised programs, stripped of their debugging information.
 install: build
-	cmake --install build/release --prefix $(or $(PREFIX),$(HOME)/.local)
+	cmake --install build/release --prefix $(or $(PREFIX),$(HOME)/.local) --strip
 
 clean:
 	rm -rf build

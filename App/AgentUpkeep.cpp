@@ -1,24 +1,194 @@
-// The controller's upkeep of the AI coding agents: which are installed, whether Codex trusts
-// our hooks, and the pruning of old session records.
+#include "App/AgentUpkeep.h"
+
 #include <nlohmann/json.hpp>
 
-#include "App/AppController.h"
+#include <QPointer>
+
 #include "App/Agents/CodexSessionsResolver.h"
 #include "Core/Agents/AgentDetection.h"
 #include "Core/Agents/ClaudeDesktopSessions.h"
 #include "Core/Agents/SessionLink.h"
-#include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/CodexHookTrust.h"
+#include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionSettings.h"
 #include "Core/Sessions/SessionStore.h"
+#include "Platform/Defaults.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/MainThread.h"
 
 namespace vesk {
+namespace {
 
-void AppController::publishInstalledAgents() {
+constexpr const char* kClaudeStatusLineEnabled = "claudeStatusLineEnabled";
+constexpr const char* kTracksSessions = "tracksSessions";
+constexpr const char* kCodexHooksNeedApproval = "codexHooksNeedApproval";
+
+// Whether the entries in an agent's file differ from what installing would write.
+bool hooksNeedRepair(const HookInstaller& installer) {
+  for (const auto& target : installer.presentTargets()) {
+    nlohmann::json config;
+    try {
+      config = HookInstaller::readConfig(target.configURL);
+    } catch (const std::exception&) {
+      return true;  // unreadable counts as damaged
+    }
+    if (HookInstaller::installing(config, target, installer.hookCommand(target)) != config) return true;
+  }
+  return false;
+}
+
+// The outcome of a hook change made off the main thread: the error it met, if any.
+std::optional<std::string> attempt(const std::function<void()>& change) {
+  try {
+    change();
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    return std::string(error.what());
+  }
+}
+
+// Where a session link leads, worked out off the main thread: it loads records and walks the
+// Claude desktop app's session files.
+struct Opening {
+  std::optional<Url> url;    // none = the link is ignored
+  bool removed = false;      // a finished session left the widget
+  bool noCounterpart = false;  // a Claude session the desktop app does not know
+};
+
+Opening resolveSession(const SessionLink::SessionReference& reference, const std::filesystem::path& desktopSessions) {
+  Opening opening;
+  if (!SessionStore::directory()) return opening;
+  const auto session = SessionStore::load(reference.provider, reference.sessionID);
+  if (!session) return opening;
+  if (reference.provider == Provider::codex) {
+    // A Codex session that is not a known main chat is never opened.
+    if (!CodexMainChatsStore::load().threadIDs.count(reference.sessionID)) return opening;
+    opening.url = SessionLink::codexURL(reference.sessionID);
+  } else {
+    const auto root = desktopSessions.empty() ? ClaudeDesktopSessions::defaultRoot() : desktopSessions;
+    if (auto desktopID = ClaudeDesktopSessions::desktopID(reference.sessionID, root)) {
+      opening.url = SessionLink::claudeURL(*desktopID);
+    } else {
+      opening.noCounterpart = true;
+      opening.url = Url::parse("claude://");
+    }
+  }
+  if (opening.url && session->state == AgentSession::State::done) {
+    // A finished session leaves the widget once it has been opened.
+    SessionStore::apply(SessionTransition::remove(), reference.provider, reference.sessionID);
+    opening.removed = true;
+  }
+  return opening;
+}
+
+}  // namespace
+
+// What start() reads from the agents' files.
+struct AgentUpkeep::HookState {
+  bool installed = false;
+  bool needsRepair = false;
+  bool statusLineMissing = false;
+};
+
+const Log& AgentUpkeep::log() {
+  static const Log shared("app");
+  return shared;
+}
+
+AgentUpkeep::AgentUpkeep(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      deps_(std::move(dependencies)),
+      tracksSessions_(false, [this] { emit changed(); }),
+      readsClaudeLimits_(deps_.defaults->boolValue(kClaudeStatusLineEnabled).value_or(true), [this] { emit changed(); }),
+      claudeLimitsError_(std::nullopt, [this] { emit changed(); }),
+      sessionTrackingError_(std::nullopt, [this] { emit changed(); }),
+      codexHooksNeedApproval_(sharedBool(kCodexHooksNeedApproval).value_or(false), [this] { emit changed(); }) {}
+
+AgentUpkeep::~AgentUpkeep() = default;
+
+// ---------------------------------------------------------------- lifecycle
+
+void AgentUpkeep::start() {
+  publishInstalledAgents();
+  if (deps_.hookInstaller) {
+    observing_ = true;
+    if (deps_.observeNotification) {
+      QPointer<AgentUpkeep> self(this);
+      deps_.observeNotification(SessionStore::kChangedNotification, [self] {
+        if (!self || !self->observing_ || self->suspended_) return;
+        if (self->deps_.requestSessionsReload) self->deps_.requestSessionsReload();
+        if (auto* resolver = self->codexSessionsResolver()) resolver->requestRefresh(false);
+      });
+    }
+    const HookInstaller* installer = deps_.hookInstaller;
+    const bool repairs = deps_.repairsHooks;
+    const bool checkStatusLine = readsClaudeLimits_ && repairs && AgentDetection::isInstalled(Provider::claude, deps_.home);
+    files_.run(
+        this,
+        [installer, repairs, checkStatusLine](std::stop_token) {
+          HookState state;
+          state.installed = installer->isInstalled();
+          state.needsRepair = state.installed && repairs && hooksNeedRepair(*installer);
+          state.statusLineMissing = checkStatusLine && !installer->isStatusLineCurrent();
+          return state;
+        },
+        [this](HookState state) {
+          startSessionTracking(state);
+          startClaudeLimits(state);
+        });
+  }
+  listening_ = true;
+  if (deps_.observeNotification) {
+    QPointer<AgentUpkeep> self(this);
+    deps_.observeNotification(DistributedNotifications::kClaudeLimitsChanged, [self] {
+      if (self && self->listening_ && self->deps_.refreshUsage) self->deps_.refreshUsage();
+    });
+  }
+}
+
+void AgentUpkeep::startSessionTracking(const HookState& state) {
+  tracksSessions_ = state.installed;
+  setSharedBool(kTracksSessions, tracksSessions_);
+  if (state.needsRepair) setTracksSessions(true);
+  if (deps_.requestSessionsReload && !suspended_) deps_.requestSessionsReload();
+  if (auto* resolver = codexSessionsResolver(); resolver && !suspended_) resolver->requestRefresh(true);
+}
+
+void AgentUpkeep::startClaudeLimits(const HookState& state) {
+  if (state.statusLineMissing) setReadsClaudeLimits(true);
+}
+
+void AgentUpkeep::stop() {
+  if (deps_.cancelSessionsReload) deps_.cancelSessionsReload();
+  if (codexSessionsResolver_) codexSessionsResolver_->cancel();
+  observing_ = false;
+  listening_ = false;
+}
+
+void AgentUpkeep::setSuspended(bool suspended) {
+  suspended_ = suspended;
+  if (!suspended) return;
+  if (deps_.cancelSessionsReload) deps_.cancelSessionsReload();
+  if (codexSessionsResolver_) codexSessionsResolver_->cancel();
+}
+
+void AgentUpkeep::runPass(Done done) {
+  publishInstalledAgents();
+  QPointer<AgentUpkeep> self(this);
+  checkCodexHookTrust([self, done = std::move(done)] {
+    if (self) {
+      self->pruneSessions();
+      if (auto* resolver = self->codexSessionsResolver()) resolver->requestRefresh(true);
+    }
+    if (done) done();
+  });
+}
+
+// ---------------------------------------------------------------- installed agents and trust
+
+void AgentUpkeep::publishInstalledAgents() {
   if (!deps_.sharedDefaults) return;
   std::set<Provider> installed;
   for (Provider provider : kAllProviders)
@@ -33,7 +203,7 @@ void AppController::publishInstalledAgents() {
   reloadWidgets(WidgetReload::kAISessionsWidget);
 }
 
-void AppController::checkCodexHookTrust(Done done) {
+void AgentUpkeep::checkCodexHookTrust(Done done) {
   auto finish = [done = std::move(done)] {
     if (done) done();
   };
@@ -48,55 +218,44 @@ void AppController::checkCodexHookTrust(Done done) {
   } catch (const nlohmann::json::exception&) {
     return finish();  // a home path that is not valid UTF-8
   }
-  QPointer<AppController> self(this);
-  deps_.codexRequest("hooks/list", params,
-                     [self, finish](std::optional<std::string> reply, std::string error) {
-                       if (self) {
-                         if (!reply) {
-                           self->log().error("Codex hook trust check failed: " + error);
-                         } else if (auto untrusted = CodexHookTrust::untrustedHelperHooks(*reply)) {
-                           self->setCodexHooksNeedApproval(*untrusted > 0);
-                         }
-                       }
-                       finish();
-                     });
+  QPointer<AgentUpkeep> self(this);
+  deps_.codexRequest("hooks/list", params, [self, finish](std::optional<std::string> reply, std::string error) {
+    if (self) {
+      if (!reply) {
+        log().error("Codex hook trust check failed: " + error);
+      } else if (auto untrusted = CodexHookTrust::untrustedHelperHooks(*reply)) {
+        self->setCodexHooksNeedApproval(*untrusted > 0);
+      }
+    }
+    finish();
+  });
 }
 
-void AppController::setCodexHooksNeedApproval(bool value) {
+void AgentUpkeep::setCodexHooksNeedApproval(bool value) {
   // Without the shared suite a false value counts as stored and a true one does not.
-  const bool stored = deps_.sharedDefaults ? sharedBool("codexHooksNeedApproval") == value : !value;
+  const bool stored = deps_.sharedDefaults ? sharedBool(kCodexHooksNeedApproval) == value : !value;
   if (value == codexHooksNeedApproval_ && stored) return;
   codexHooksNeedApproval_ = value;
-  setSharedBool("codexHooksNeedApproval", value);
+  setSharedBool(kCodexHooksNeedApproval, value);
   reloadWidgets(WidgetReload::kAISessionsWidget);
 }
 
-void AppController::pruneSessions() { SessionStore::prune(deps_.scheduler->clock().now()); }
+// ---------------------------------------------------------------- session records
 
-void AppController::startSessionTracking() {
-  publishInstalledAgents();
-  if (!deps_.hookInstaller) return;
-  tracksSessions_ = deps_.hookInstaller->isInstalled();
-  setSharedBool("tracksSessions", tracksSessions_);
-  if (tracksSessions_ && canManageLoginItem_ && hooksNeedRepair()) setTracksSessions(true);
-
-  sessionsObserved_ = true;
-  if (deps_.observeNotification) {
-    QPointer<AppController> self(this);
-    deps_.observeNotification(SessionStore::kChangedNotification, [self] {
-      if (!self || !self->sessionsObserved_) return;
-      if (self->updateState() == UpdateState::required) return;
-      if (self->deps_.requestSessionsReload) self->deps_.requestSessionsReload();
-      if (auto* resolver = self->codexSessionsResolver()) resolver->requestRefresh(false);
-    });
-  }
-  if (deps_.requestSessionsReload) deps_.requestSessionsReload();
-  if (auto* resolver = codexSessionsResolver()) resolver->requestRefresh(true);
+void AgentUpkeep::pruneSessions() {
+  const auto now = deps_.scheduler->clock().now();
+  files_.run([now](std::stop_token) {
+    try {
+      SessionStore::prune(now);
+    } catch (const std::exception& error) {
+      log().error(std::string("Session pruning failed: ") + error.what());
+    }
+  });
 }
 
-CodexSessionsResolver* AppController::codexSessionsResolver() {
+CodexSessionsResolver* AgentUpkeep::codexSessionsResolver() {
   if (!codexSessionsResolver_ && deps_.makeCodexSessionsResolver) {
-    QPointer<AppController> self(this);
+    QPointer<AgentUpkeep> self(this);
     codexSessionsResolver_ = deps_.makeCodexSessionsResolver([self] {
       if (self && self->deps_.requestSessionsReload) self->deps_.requestSessionsReload();
     });
@@ -104,93 +263,101 @@ CodexSessionsResolver* AppController::codexSessionsResolver() {
   return codexSessionsResolver_.get();
 }
 
-void AppController::openSession(const std::string& link) {
-  auto ignore = [&] { log().error("Ignored session link " + Log::secret(link)); };
+void AgentUpkeep::openSession(const std::string& link, Done done) {
+  auto finish = [done = std::move(done)] {
+    if (done) done();
+  };
   const auto reference = SessionLink::parse(link);
-  if (!reference || !SessionStore::isValidSessionID(reference->sessionID) || !SessionStore::directory()) return ignore();
-  const auto session = SessionStore::load(reference->provider, reference->sessionID);
-  if (!session) return ignore();
-  const auto url = agentURL(reference->provider, reference->sessionID);
-  if (!url) return ignore();
-  if (session->state == AgentSession::State::done) {
-    // A finished session leaves the widget once it has been opened.
-    SessionStore::apply(SessionTransition::remove(), reference->provider, reference->sessionID);
-    reloadWidgets(WidgetReload::kAISessionsWidget);
+  if (!reference || !SessionStore::isValidSessionID(reference->sessionID)) {
+    log().error("Ignored session link " + Log::secret(link));
+    return MainThread::post(this, finish);
   }
-  if (deps_.openAgentLink) deps_.openAgentLink(*url, reference->provider);
+  files_.run(
+      this,
+      [reference = *reference, desktopSessions = deps_.claudeDesktopSessions](std::stop_token) {
+        try {
+          return resolveSession(reference, desktopSessions);
+        } catch (const std::exception& error) {
+          log().error(std::string("Could not open a session: ") + error.what());
+          return Opening{};
+        }
+      },
+      [this, link, provider = reference->provider, finish](Opening opening) {
+        if (!opening.url) {
+          log().error("Ignored session link " + Log::secret(link));
+          return finish();
+        }
+        if (opening.noCounterpart) log().info("Claude session has no desktop counterpart, opening the app");
+        if (opening.removed) reloadWidgets(WidgetReload::kAISessionsWidget);
+        if (deps_.openAgentLink) deps_.openAgentLink(*opening.url, provider);
+        finish();
+      });
 }
 
-std::optional<Url> AppController::agentURL(Provider provider, const std::string& sessionID) const {
-  if (provider == Provider::codex) {
-    // A Codex session that is not a known main chat is never opened.
-    if (!SessionStore::isValidSessionID(sessionID) || !CodexMainChatsStore::load().threadIDs.count(sessionID))
-      return std::nullopt;
-    return SessionLink::codexURL(sessionID);
-  }
-  const auto root =
-      deps_.claudeDesktopSessions.empty() ? ClaudeDesktopSessions::defaultRoot() : deps_.claudeDesktopSessions;
-  if (auto desktopID = ClaudeDesktopSessions::desktopID(sessionID, root)) return SessionLink::claudeURL(*desktopID);
-  log().info("Claude session has no desktop counterpart, opening the app");
-  return Url::parse("claude://");
-}
+// ---------------------------------------------------------------- hooks and the status line
 
-bool AppController::hooksNeedRepair() const {
-  for (const auto& target : deps_.hookInstaller->presentTargets()) {
-    nlohmann::json config;
-    try {
-      config = HookInstaller::readConfig(target.configURL);
-    } catch (const std::exception&) {
-      return true;  // unreadable counts as damaged
-    }
-    if (HookInstaller::installing(config, target, deps_.hookInstaller->hookCommand(target)) != config) return true;
-  }
-  return false;
-}
-
-void AppController::startClaudeLimits() {
-  if (deps_.hookInstaller && readsClaudeLimits_ && canManageLoginItem_ &&
-      AgentDetection::isInstalled(Provider::claude, deps_.home) && !deps_.hookInstaller->isStatusLineCurrent())
-    setReadsClaudeLimits(true);
-  limitsObserved_ = true;
-  if (deps_.observeNotification) {
-    QPointer<AppController> self(this);
-    deps_.observeNotification(DistributedNotifications::kClaudeLimitsChanged, [self] {
-      if (self && self->limitsObserved_) self->refresh();
-    });
-  }
-}
-
-void AppController::setTracksSessions(bool on) {
+void AgentUpkeep::setTracksSessions(bool on, Done done) {
   if (!deps_.hookInstaller) return;
-  try {
-    if (on) deps_.hookInstaller->install();
-    else deps_.hookInstaller->uninstall();
-    sessionTrackingError_ = std::nullopt;
-  } catch (const std::exception& error) {
-    log().error(std::string("Hook change failed: ") + error.what());
-    sessionTrackingError_ = std::string(error.what());
-  }
-  tracksSessions_ = deps_.hookInstaller->isInstalled();
-  setSharedBool("tracksSessions", tracksSessions_);
+  const HookInstaller* installer = deps_.hookInstaller;
+  files_.run(
+      this,
+      [installer, on](std::stop_token) {
+        auto error = attempt([&] { on ? installer->install() : installer->uninstall(); });
+        return std::pair(installer->isInstalled(), std::move(error));
+      },
+      [this, done = std::move(done)](std::pair<bool, std::optional<std::string>> result) {
+        applyTracking(result.first, std::move(result.second));
+        if (done) done();
+      });
+}
+
+void AgentUpkeep::applyTracking(bool installed, std::optional<std::string> error) {
+  if (error) log().error("Hook change failed: " + *error);
+  sessionTrackingError_ = std::move(error);
+  tracksSessions_ = installed;
+  setSharedBool(kTracksSessions, tracksSessions_);
   reloadWidgets(WidgetReload::kAISessionsWidget);
   MainThread::post(this, [this] { checkCodexHookTrust(); });
 }
 
-void AppController::setReadsClaudeLimits(bool on) {
+void AgentUpkeep::setReadsClaudeLimits(bool on, Done done) {
   if (!deps_.hookInstaller) return;
+  const HookInstaller* installer = deps_.hookInstaller;
+  files_.run(
+      this,
+      [installer, on](std::stop_token) {
+        return attempt([&] { on ? installer->installStatusLine() : installer->uninstallStatusLine(); });
+      },
+      [this, on, done = std::move(done)](std::optional<std::string> error) {
+        if (error) log().error("Status line change failed: " + *error);
+        claudeLimitsError_ = std::move(error);
+        readsClaudeLimits_ = on;
+        try {
+          deps_.defaults->set(kClaudeStatusLineEnabled, on);
+        } catch (const std::exception& failure) {
+          log().error(std::string("Could not store the status-line setting: ") + failure.what());
+        }
+        if (done) done();
+      });
+}
+
+// ---------------------------------------------------------------- helpers
+
+void AgentUpkeep::reloadWidgets(const std::string& kind) {
+  if (deps_.reloadWidgets) deps_.reloadWidgets(kind);
+}
+
+std::optional<bool> AgentUpkeep::sharedBool(const std::string& key) const {
+  if (!deps_.sharedDefaults) return std::nullopt;
+  return deps_.sharedDefaults->boolValue(key);
+}
+
+void AgentUpkeep::setSharedBool(const std::string& key, bool value) {
+  if (!deps_.sharedDefaults) return;
   try {
-    if (on) deps_.hookInstaller->installStatusLine();
-    else deps_.hookInstaller->uninstallStatusLine();
-    claudeLimitsError_ = std::nullopt;
+    deps_.sharedDefaults->set(key, value);
   } catch (const std::exception& error) {
-    log().error(std::string("Status line change failed: ") + error.what());
-    claudeLimitsError_ = std::string(error.what());
-  }
-  readsClaudeLimits_ = on;
-  try {
-    deps_.defaults->set("claudeStatusLineEnabled", on);
-  } catch (const std::exception& error) {
-    log().error(std::string("Could not store the status-line setting: ") + error.what());
+    log().error("Could not write the shared setting " + key + ": " + error.what());
   }
 }
 

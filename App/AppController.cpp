@@ -1,9 +1,11 @@
 #include "App/AppController.h"
 
-#include "App/Agents/CodexSessionsResolver.h"
+#include <algorithm>
+
+#include "App/AgentUpkeep.h"
 #include "App/LoginItem.h"
-#include "App/System/ConnectionWatchdog.h"
-#include "App/System/SystemMonitorLink.h"
+#include "App/Providers/UsageRefreshService.h"
+#include "Platform/Defaults.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/MainThread.h"
@@ -13,10 +15,8 @@ namespace vesk {
 namespace {
 constexpr const char* kUpdateRequired = "updateRequired";
 constexpr const char* kLoginItemConfigured = "loginItemConfigured";
-constexpr const char* kClaudeStatusLineEnabled = "claudeStatusLineEnabled";
 constexpr const char* kSendsInstallCount = "sendsInstallCount";
 constexpr const char* kClaudeUsageCommand = "claudeUsageCommand";
-constexpr const char* kCodexHooksNeedApproval = "codexHooksNeedApproval";
 
 // A Boolean setting whose absence (or a value of another type) means true.
 bool boolOrTrue(const Defaults& defaults, const std::string& key) {
@@ -24,38 +24,33 @@ bool boolOrTrue(const Defaults& defaults, const std::string& key) {
 }
 }  // namespace
 
-const Log& AppController::log() const {
+const Log& AppController::log() {
   static const Log shared("app");
   return shared;
 }
 
 AppController::AppController(Dependencies dependencies, QObject* parent)
-    : QObject(parent),
+    : OverviewModel(parent),
       deps_(std::move(dependencies)),
-      snapshot_(deps_.loadSnapshot ? deps_.loadSnapshot() : std::nullopt, [this] { emit snapshotChanged(); }),
-      isRefreshing_(false, [this] { emit refreshingChanged(); }),
+      usage_(*deps_.usage),
+      agents_(*deps_.agents),
       launchAtLogin_(LoginItem::isEnabled(), [this] { emit settingsChanged(); }),
-      tracksSessions_(false, [this] { emit agentStateChanged(); }),
-      readsClaudeLimits_(deps_.defaults->boolValue(kClaudeStatusLineEnabled).value_or(true),
-                         [this] { emit agentStateChanged(); }),
-      claudeLimitsError_(std::nullopt, [this] { emit agentStateChanged(); }),
-      sessionTrackingError_(std::nullopt, [this] { emit agentStateChanged(); }),
-      codexHooksNeedApproval_(sharedBool(kCodexHooksNeedApproval).value_or(false), [this] { emit agentStateChanged(); }),
       sendsInstallCount_(boolOrTrue(*deps_.defaults, kSendsInstallCount), [this] { emit settingsChanged(); }),
       asksClaudeCodeForUsage_(boolOrTrue(*deps_.defaults, kClaudeUsageCommand), [this] { emit settingsChanged(); }),
       canManageLoginItem_(deps_.canManageLoginItem) {
-  if (auto* monitor = systemMonitor()) {
-    monitorLink_ = std::make_unique<SystemMonitorLink>(*monitor);
-    connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, *deps_.defaults);
-  }
+  connect(&usage_, &UsageRefreshService::snapshotChanged, this, &OverviewModel::snapshotChanged);
+  connect(&usage_, &UsageRefreshService::refreshingChanged, this, &OverviewModel::refreshingChanged);
+  connect(&agents_, &AgentUpkeep::changed, this, &OverviewModel::agentStateChanged);
 }
 
 AppController::~AppController() = default;
 
+void AppController::addService(Service& service) { services_.push_back(&service); }
+
 // ---------------------------------------------------------------- lifecycle
 
 void AppController::start() {
-  // A flag rather than the refresh loop: with an update required at launch there is no loop,
+  // A flag rather than the services' state: with an update required at launch nothing runs,
   // and a second start() must still do nothing.
   if (started_) return;
   started_ = true;
@@ -69,83 +64,21 @@ void AppController::start() {
     }
   }
 
-  startSessionTracking();
-  startClaudeLimits();
-  if (updateChecker) updateChecker->start();
+  agents_.start();
+  if (deps_.updates) deps_.updates->start();
   observeUpdates();
   if (updateState() == UpdateState::required) return;
 
-  if (auto* monitor = systemMonitor()) monitor->start();
-  if (connectionWatchdog_) connectionWatchdog_->start();
-
-  refreshLoop_ = std::make_unique<PeriodicTask>(*deps_.scheduler, kRefreshInterval, Scheduler::Duration::zero(),
-                                                [this](Done done) { runLoopPass(std::move(done)); });
-  refreshLoop_->start();
-  observingWake_ = true;
+  for (Service* service : services_) service->start();
+  usage_.start();
 }
 
 void AppController::stop() {
-  if (deps_.cancelSessionsReload) deps_.cancelSessionsReload();
-  if (codexSessionsResolver_) codexSessionsResolver_->cancel();
-  if (updateChecker) updateChecker->stop();
-  if (connectionWatchdog_) connectionWatchdog_->stop();
-  if (auto* monitor = systemMonitor()) monitor->stop();
-  if (refreshLoop_) refreshLoop_->stop();
-  refreshLoop_.reset();
-  observingWake_ = false;
-  wakeTimers_.clear();
-  sessionsObserved_ = false;
-  limitsObserved_ = false;
+  agents_.stop();
+  if (deps_.updates) deps_.updates->stop();
+  usage_.stop();
+  std::for_each(services_.rbegin(), services_.rend(), [](Service* service) { service->stop(); });
   disconnect(updateObserver_);
-}
-
-void AppController::runLoopPass(Done done) {
-  QPointer<AppController> self(this);
-  refresh([self, done = std::move(done)] {
-    if (!self) return done();
-    self->publishInstalledAgents();
-    self->checkCodexHookTrust([self, done] {
-      if (self) {
-        self->pruneSessions();
-        if (auto* resolver = self->codexSessionsResolver()) resolver->requestRefresh(true);
-      }
-      done();
-    });
-  });
-}
-
-// ---------------------------------------------------------------- refresh
-
-void AppController::refresh(Done done) {
-  if (isRefreshing_) {
-    refreshRequested_ = true;
-    if (done) done();
-    return;
-  }
-  isRefreshing_ = true;
-  refreshPass(std::move(done));
-}
-
-void AppController::refreshPass(Done done) {
-  refreshRequested_ = false;
-  auto finish = [this, done = std::move(done)]() mutable {
-    if (refreshRequested_) {
-      refreshPass(std::move(done));
-      return;
-    }
-    isRefreshing_ = false;
-    if (done) done();
-  };
-  if (!deps_.refreshUsage) {
-    finish();
-    return;
-  }
-  QPointer<AppController> self(this);
-  deps_.refreshUsage([self, finish = std::move(finish)](std::optional<UsageSnapshot> snapshot) mutable {
-    if (!self) return;
-    if (snapshot) self->snapshot_ = std::move(snapshot);
-    finish();
-  });
 }
 
 void AppController::refreshIfOutdated(Done done) {
@@ -153,45 +86,21 @@ void AppController::refreshIfOutdated(Done done) {
     if (done) done();
     return;
   }
-  const auto now = deps_.scheduler->clock().now();
-  auto oldest = Clock::Date::min();
-  if (snapshot_.get() && !snapshot_.get()->providers.empty()) {
-    oldest = Clock::Date::max();
-    for (const auto& usage : snapshot_.get()->providers)
-      oldest = std::min(oldest, usage.updatedAt.value_or(Clock::Date::min()));
-  }
-  const bool outdated = oldest == Clock::Date::min() ||
-                        std::chrono::duration<double>(now - oldest).count() >= static_cast<double>(kRefreshInterval.count());
-  if (outdated) {
-    refresh(std::move(done));
-  } else if (done) {
-    done();
-  }
+  usage_.refreshIfOutdated(std::move(done));
 }
 
-void AppController::handleWake() {
-  if (!observingWake_) return;
-  QPointer<AppController> self(this);
-  wakeTimers_.push_front(nullptr);
-  auto slot = wakeTimers_.begin();
-  *slot = deps_.scheduler->schedule(kWakeDelay, Scheduler::Duration::zero(), [self, slot] {
-    if (!self) return;
-    // The scheduler keeps the running call alive; dropping our handle only forgets it.
-    self->wakeTimers_.erase(slot);
-    self->refreshIfOutdated();
-  });
-}
+void AppController::handleWake() { usage_.handleWake(); }
 
 // ---------------------------------------------------------------- update gate
 
 UpdateState AppController::updateState() const {
-  return updateChecker ? updateChecker->state() : UpdateState::upToDate;
+  return deps_.updates ? deps_.updates->state() : UpdateState::upToDate;
 }
 
 void AppController::observeUpdates() {
   applyUpdateState(updateState() == UpdateState::required);
-  if (!updateChecker || updateObserver_) return;
-  updateObserver_ = connect(updateChecker, &UpdateStatusSource::stateChanged, this, [this] {
+  if (!deps_.updates || updateObserver_) return;
+  updateObserver_ = connect(deps_.updates, &UpdateStatusSource::stateChanged, this, [this] {
     applyUpdateState(updateState() == UpdateState::required);
     emit updateStateChanged();
   }, Qt::QueuedConnection);
@@ -202,21 +111,32 @@ void AppController::applyUpdateState(bool required) {
   if (!required && !previous) return;
   setSharedBool(kUpdateRequired, required);
   reloadAllWidgets();
-  if (required) stopMonitoring();
+  if (required) suspendServices();
 }
 
-void AppController::stopMonitoring() {
+void AppController::suspendServices() {
   // Everything stays stopped for the rest of this run; monitoring resumes at the next launch.
-  if (deps_.cancelSessionsReload) deps_.cancelSessionsReload();
-  if (codexSessionsResolver_) codexSessionsResolver_->cancel();
-  if (auto* monitor = systemMonitor()) {
-    monitor->setSuspended(true);  // the metric items disappear
-    monitor->stop();
+  agents_.setSuspended(true);
+  for (Service* service : services_) {
+    service->setSuspended(true);  // the metric items disappear
+    service->stop();
   }
-  if (connectionWatchdog_) connectionWatchdog_->stop();
-  if (refreshLoop_) refreshLoop_->stop();
-  observingWake_ = false;
-  wakeTimers_.clear();
+  usage_.setSuspended(true);
+}
+
+// ---------------------------------------------------------------- overview
+
+const std::optional<UsageSnapshot>& AppController::snapshot() const { return usage_.snapshot(); }
+bool AppController::isRefreshing() const { return usage_.isRefreshing(); }
+bool AppController::tracksSessions() const { return agents_.tracksSessions(); }
+bool AppController::codexHooksNeedApproval() const { return agents_.codexHooksNeedApproval(); }
+
+void AppController::refresh() { usage_.refresh(); }
+
+void AppController::overviewOpened() {
+  // Independent of each other; none waits for another.
+  MainThread::post(this, [this] { agents_.checkCodexHookTrust(); });
+  MainThread::post(this, [this] { refreshIfOutdated(); });
 }
 
 // ---------------------------------------------------------------- settings
@@ -254,13 +174,10 @@ void AppController::setAsksClaudeCodeForUsage(bool on) {
 
 // ---------------------------------------------------------------- helpers
 
-void AppController::reloadWidgets(const std::string& kind) {
-  if (deps_.reloadWidgets) deps_.reloadWidgets(kind);
-}
-
 void AppController::reloadAllWidgets() {
+  if (!deps_.reloadWidgets) return;
   for (const char* kind : {WidgetReload::kAILimitsWidget, WidgetReload::kAISessionsWidget, WidgetReload::kWebsitesWidget})
-    reloadWidgets(kind);
+    deps_.reloadWidgets(kind);
 }
 
 std::optional<bool> AppController::sharedBool(const std::string& key) const {

@@ -9,14 +9,19 @@
 #include "App/Agents/AgentLauncher.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/Agents/HookInstaller.h"
+#include "App/AgentUpkeep.h"
 #include "App/AppController.h"
 #include "App/InstallLocation.h"
 #include "App/MotionPreference.h"
 #include "App/Providers/CodexAppServer.h"
+#include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
 #include "App/StatusItemController.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
+#include "App/System/ConnectionWatchdog.h"
 #include "App/System/LinuxMonitorServices.h"
+#include "App/System/SystemMonitor.h"
+#include "App/System/SystemMonitorLink.h"
 #include "App/System/SystemStatusItems.h"
 #include "App/WidgetRetirement.h"
 #include "Core/Agents/SessionLink.h"
@@ -25,10 +30,9 @@
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
-#include "Platform/SerialQueue.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/DistributedNotificationObserver.h"
-#include "PlatformUI/MainThread.h"
+#include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/TrayStatusItem.h"
 
@@ -57,22 +61,24 @@ Defaults* sharedSuite() {
 }
 
 // One request to Codex's app server, off the main thread; the answer comes back on it.
-void requestCodex(SerialQueue& queue, const std::string& method, const std::string& paramsJSON,
+void requestCodex(BackgroundWork& work, const std::string& method, const std::string& paramsJSON,
                   std::function<void(std::optional<std::string>, std::string)> done) {
-  queue.async([method, paramsJSON, done = std::move(done)](std::stop_token stop) {
-    std::optional<std::string> reply;
-    std::string error;
-    try {
-      const CodexAppServer server(CodexAppServer::kTimeout);
-      auto replies = server.requestBatch(method, {nlohmann::json::parse(paramsJSON)}, stop);
-      if (!replies.empty()) reply = std::move(replies.front());
-      else error = "no reply";
-    } catch (const std::exception& failure) {
-      error = failure.what();
-    }
-    if (stop.stop_requested()) return;
-    MainThread::post([done, reply = std::move(reply), error = std::move(error)] { done(reply, error); });
-  });
+  using Answer = std::pair<std::optional<std::string>, std::string>;
+  work.run(
+      nullptr,
+      [method, paramsJSON](std::stop_token stop) {
+        Answer answer;
+        try {
+          const CodexAppServer server(CodexAppServer::kTimeout);
+          auto replies = server.requestBatch(method, {nlohmann::json::parse(paramsJSON)}, stop);
+          if (!replies.empty()) answer.first = std::move(replies.front());
+          else answer.second = "no reply";
+        } catch (const std::exception& failure) {
+          answer.second = failure.what();
+        }
+        return answer;
+      },
+      [done = std::move(done)](Answer answer) { done(std::move(answer.first), std::move(answer.second)); });
 }
 
 // Every agent-app link goes through the launcher with its agent's delay.
@@ -102,48 +108,68 @@ void AppDelegate::retireStaleWidgetExtension() {
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   Defaults& defaults = Defaults::standard();
+  Defaults* shared = sharedSuite();
+  const auto executable = InstallLocation::executable();
+  const bool installed = InstallLocation::isInstalledPrefix(executable);
+  auto reloadWidgets = [](const std::string& kind) { WidgetReload::request(kind); };
   refresher_ = UsageRefresher::live();
-  codexRequests_ = std::make_unique<SerialQueue>("app.halvendrik.Vesk.codex");
+  codexRequests_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex");
   hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
   sessionsReloader_ = std::make_unique<SessionsWidgetReloader>();
-
-  AppController::Dependencies deps;
-  deps.defaults = &defaults;
-  deps.sharedDefaults = sharedSuite();
-  deps.scheduler = &Scheduler::main();
-  deps.loadSnapshot = [] { return SnapshotStore::load(); };
-  deps.refreshUsage = [refresher = refresher_](std::function<void(std::optional<UsageSnapshot>)> done) {
-    refresher->refreshAsync(std::move(done));
-  };
-  deps.reloadWidgets = [](const std::string& kind) { WidgetReload::request(kind); };
-  deps.executable = InstallLocation::executable();
-  deps.canManageLoginItem = InstallLocation::isInstalledPrefix(deps.executable);
-  deps.home = Paths::home();
-  deps.hookInstaller = hookInstaller_.get();
-  deps.requestSessionsReload = [this] { sessionsReloader_->requestReload(); };
-  deps.cancelSessionsReload = [this] { sessionsReloader_->cancel(); };
-
-  if (deps.sharedDefaults) {
+  if (shared) {
     notifications_ = std::make_unique<DistributedNotificationObserver>(QDBusConnection::sessionBus(),
                                                                        Paths::sharedContainerPath());
     notifications_->watchFile(DistributedNotifications::kSessionsChanged, "Sessions/");
     notifications_->watchFile(DistributedNotifications::kClaudeLimitsChanged, "claude-limits.json");
-    deps.observeNotification = [this](const char* name, std::function<void()> callback) {
+  }
+
+  systemMonitor_ = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
+  monitorLink_ = std::make_unique<SystemMonitorLink>(*systemMonitor_);
+  connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, defaults);
+
+  auto usage = UsageRefreshService::Dependencies::forThisMachine(refresher_);
+  // Each loop pass of the usage refresh ends with the agents' upkeep.
+  usage.afterPass = [this](std::function<void()> done) { agents_->runPass(std::move(done)); };
+  usage_ = std::make_unique<UsageRefreshService>(std::move(usage));
+
+  AgentUpkeep::Dependencies agents;
+  agents.defaults = &defaults;
+  agents.sharedDefaults = shared;
+  agents.scheduler = &Scheduler::main();
+  agents.home = Paths::home();
+  agents.repairsHooks = installed;
+  agents.hookInstaller = hookInstaller_.get();
+  agents.reloadWidgets = reloadWidgets;
+  if (notifications_) {
+    agents.observeNotification = [this](const char* name, std::function<void()> callback) {
       notifications_->observe(name, std::move(callback));
     };
   }
-
-  deps.codexAvailable = [] { return CodexAppServer(CodexAppServer::kTimeout).isAvailable(); };
-  deps.codexRequest = [queue = codexRequests_.get()](const std::string& method, const std::string& params,
-                                                     std::function<void(std::optional<std::string>, std::string)> done) {
+  agents.requestSessionsReload = [this] { sessionsReloader_->requestReload(); };
+  agents.cancelSessionsReload = [this] { sessionsReloader_->cancel(); };
+  agents.refreshUsage = [this] { usage_->refresh(); };
+  agents.codexAvailable = [] { return CodexAppServer(CodexAppServer::kTimeout).isAvailable(); };
+  agents.codexRequest = [queue = codexRequests_.get()](const std::string& method, const std::string& params,
+                                                       std::function<void(std::optional<std::string>, std::string)> done) {
     requestCodex(*queue, method, params, std::move(done));
   };
-  deps.makeCodexSessionsResolver = [](std::function<void()> changed) {
+  agents.makeCodexSessionsResolver = [](std::function<void()> changed) {
     return std::make_unique<CodexSessionsResolver>(std::move(changed));
   };
-  deps.openAgentLink = openInAgentApp;
-  deps.systemMonitor = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
+  agents.openAgentLink = openInAgentApp;
+  agents_ = std::make_unique<AgentUpkeep>(std::move(agents));
+
+  AppController::Dependencies deps;
+  deps.defaults = &defaults;
+  deps.sharedDefaults = shared;
+  deps.usage = usage_.get();
+  deps.agents = agents_.get();
+  deps.reloadWidgets = reloadWidgets;
+  deps.canManageLoginItem = installed;
+  deps.executable = executable;
   controller_ = std::make_unique<AppController>(std::move(deps));
+  controller_->addService(*systemMonitor_);
+  controller_->addService(*connectionWatchdog_);
 }
 
 AppDelegate::~AppDelegate() { applicationWillTerminate(); }
@@ -154,10 +180,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     motion_ = std::make_unique<MotionPreference>();
     statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
                                                          motion_.get(), std::function<void()>{});
-    detailSource_ = std::make_unique<SystemMonitorDetailSource>(*controller_->systemMonitor());
+    detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
-        *controller_->systemMonitor(), [] { return std::make_unique<TrayStatusItem>(); },
-        MetricDetailView::factory(*detailSource_, controller_->connectionWatchdog()));
+        *systemMonitor_, [] { return std::make_unique<TrayStatusItem>(); },
+        MetricDetailView::factory(*detailSource_, connectionWatchdog_.get()));
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }
@@ -179,7 +205,7 @@ void AppDelegate::open(const QStringList& urls) {
       if (auto url = SessionLink::newSessionURL(*provider, "")) openInAgentApp(*url, *provider);
       continue;
     }
-    controller_->openSession(link);
+    agents_->openSession(link);
   }
 }
 

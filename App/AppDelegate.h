@@ -6,17 +6,22 @@
 
 namespace vesk {
 
+class AgentUpkeep;
+class BackgroundWork;
 class AppController;
+class ConnectionWatchdog;
 class DBusScreenWatcher;
 class DistributedNotificationObserver;
 class HookInstaller;
 class MotionPreference;
 class SessionsWidgetReloader;
-class SerialQueue;
 class StatusItemController;
+class SystemMonitor;
 class SystemMonitorDetailSource;
+class SystemMonitorLink;
 class SystemStatusItems;
 class UsageRefresher;
+class UsageRefreshService;
 
 // Starts the app's objects, answers the desktop's events (links, a second launch, quit) and
 // stops everything in order at the end. Main thread only.
@@ -47,10 +52,15 @@ class AppDelegate : public QObject {
  private:
   // Declared before the controller, which uses them until it is destroyed.
   std::shared_ptr<UsageRefresher> refresher_;
-  std::unique_ptr<SerialQueue> codexRequests_;
+  std::unique_ptr<BackgroundWork> codexRequests_;
   std::unique_ptr<HookInstaller> hookInstaller_;
   std::unique_ptr<SessionsWidgetReloader> sessionsReloader_;
   std::unique_ptr<DistributedNotificationObserver> notifications_;
+  std::unique_ptr<SystemMonitor> systemMonitor_;
+  std::unique_ptr<SystemMonitorLink> monitorLink_;
+  std::unique_ptr<ConnectionWatchdog> connectionWatchdog_;
+  std::unique_ptr<UsageRefreshService> usage_;
+  std::unique_ptr<AgentUpkeep> agents_;
   std::unique_ptr<AppController> controller_;
   std::unique_ptr<DBusScreenWatcher> wake_;
   std::unique_ptr<MotionPreference> motion_;

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "App/AppController.h"
 #include "App/ProviderSetupLinks.h"
 #include "Core/Usage/AppLocale.h"
 #include "Platform/StringTable.h"
@@ -160,9 +159,9 @@ std::vector<OverviewPopover::UsageBlock> OverviewPopover::usageBlocks(const Usag
   return blocks;
 }
 
-OverviewPopover::OverviewPopover(AppController& controller, std::function<void()> openSettings, QWidget* parent,
+OverviewPopover::OverviewPopover(OverviewModel& model, std::function<void()> openSettings, QWidget* parent,
                                  Scheduler& scheduler)
-    : QWidget(parent), controller_(controller), openSettings_(std::move(openSettings)), scheduler_(scheduler) {
+    : QWidget(parent), model_(model), openSettings_(std::move(openSettings)), scheduler_(scheduler) {
   setObjectName(QStringLiteral("VeskOverview"));
   setWindowTitle(QStringLiteral("Vesk"));
   setFixedWidth(kWidth);
@@ -171,10 +170,10 @@ OverviewPopover::OverviewPopover(AppController& controller, std::function<void()
   column_->addWidget(titleRow());
   column_->addWidget(divider());
   rebuild();
-  connect(&controller_, &AppController::refreshingChanged, this, &OverviewPopover::showRefreshing);
-  for (auto signal : {&AppController::snapshotChanged, &AppController::agentStateChanged,
-                      &AppController::updateStateChanged})
-    connect(&controller_, signal, this, &OverviewPopover::rebuild, Qt::QueuedConnection);
+  connect(&model_, &OverviewModel::refreshingChanged, this, &OverviewPopover::showRefreshing);
+  for (auto signal : {&OverviewModel::snapshotChanged, &OverviewModel::agentStateChanged,
+                      &OverviewModel::updateStateChanged})
+    connect(&model_, signal, this, &OverviewPopover::rebuild, Qt::QueuedConnection);
 }
 
 OverviewPopover::~OverviewPopover() = default;
@@ -199,9 +198,9 @@ QWidget* OverviewPopover::titleRow() {
   refresh_->setToolTip(localizedText("Refresh"));
   refresh_->setAccessibleName(localizedText("Refresh"));
   spinner_ = std::make_unique<Spinner>(refresh_);
-  // The click returns at once; the refresh reports back through the controller's signals.
-  connect(refresh_, &QToolButton::clicked, this, [controller = &controller_] {
-    MainThread::post(controller, [controller] { controller->refresh(); });
+  // The click returns at once; the refresh reports back through the model's signals.
+  connect(refresh_, &QToolButton::clicked, this, [model = &model_] {
+    MainThread::post(model, [model] { model->refresh(); });
   });
   layout->addWidget(refresh_);
   showRefreshing();
@@ -209,7 +208,7 @@ QWidget* OverviewPopover::titleRow() {
 }
 
 void OverviewPopover::showRefreshing() {
-  const bool refreshing = controller_.isRefreshing();
+  const bool refreshing = model_.isRefreshing();
   refresh_->setEnabled(!refreshing);
   spinner_->setRunning(refreshing);
 }
@@ -245,9 +244,9 @@ void OverviewPopover::rebuild() {
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("body"));
   auto* layout = stack(body_, 12);
-  const auto& snapshot = controller_.snapshot();
-  const State state{controller_.updateState(), snapshot && !snapshot->providers.empty(), controller_.tracksSessions(),
-                    controller_.codexHooksNeedApproval()};
+  const auto& snapshot = model_.snapshot();
+  const State state{model_.updateState(), snapshot && !snapshot->providers.empty(), model_.tracksSessions(),
+                    model_.codexHooksNeedApproval()};
   bool hooksWarning = false;
   for (Section section : sections(state)) {
     switch (section) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/OverviewModel.h"
 #include "App/UpdateStatus.h"
 #include "Core/Usage/ProviderSetup.h"
 #include "Core/Usage/UsageSnapshot.h"
@@ -19,12 +20,11 @@ class QVBoxLayout;
 
 namespace vesk {
 
-class AppController;
 
 // The content of the main popover, one column 300 px wide: the title row with the refresh
 // button, the update area, the AI usage of each provider with its setup hints, and the footer
 // with the Codex hooks warning and the Settings and Quit buttons. It redraws from the
-// controller's signals, and its usage every 60 seconds while shown.
+// model's signals, and its usage every 60 seconds while shown.
 class OverviewPopover : public QWidget {
   Q_OBJECT
  public:
@@ -53,7 +53,7 @@ class OverviewPopover : public QWidget {
   static std::vector<UsageBlock> usageBlocks(const UsageSnapshot& snapshot);
 
   // `scheduler` times the usage redraw and gives the time the usage is drawn for.
-  OverviewPopover(AppController& controller, std::function<void()> openSettings, QWidget* parent = nullptr,
+  OverviewPopover(OverviewModel& model, std::function<void()> openSettings, QWidget* parent = nullptr,
                   Scheduler& scheduler = Scheduler::main());
   ~OverviewPopover() override;
 
@@ -74,7 +74,7 @@ class OverviewPopover : public QWidget {
   QWidget* usageSection(const std::optional<UsageSnapshot>& snapshot);
   QWidget* footer(bool showsHooksWarning);
 
-  AppController& controller_;
+  OverviewModel& model_;
   std::function<void()> openSettings_;
   Scheduler& scheduler_;
   QToolButton* refresh_ = nullptr;

@@ -1,6 +1,5 @@
 #include "App/StatusItemController.h"
 
-#include "App/AppController.h"
 #include "App/MotionPreference.h"
 #include "App/OverviewPopover.h"
 #include "App/TrayColors.h"
@@ -8,7 +7,6 @@
 #include "Core/Usage/AppLocale.h"
 #include "Core/Usage/LocaleFormat.h"
 #include "Platform/StringTable.h"
-#include "PlatformUI/MainThread.h"
 #include "PlatformUI/Popover.h"
 
 namespace vesk {
@@ -41,16 +39,16 @@ SparkleIcon::Dot StatusItemController::dot(UpdateState state) {
   return SparkleIcon::Dot::none;
 }
 
-StatusItemController::StatusItemController(AppController& controller, std::unique_ptr<StatusItem> item,
+StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item,
                                            MotionPreference* motion, std::function<void()> openSettings, QObject* parent)
-    : QObject(parent), controller_(controller), item_(std::move(item)), motion_(motion),
+    : QObject(parent), model_(model), item_(std::move(item)), motion_(motion),
       openSettings_(std::move(openSettings)) {
   frameTimer_.setInterval(SparkleIcon::kFrameInterval);
   frameTimer_.setTimerType(Qt::CoarseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, &StatusItemController::showFrame);
   connect(item_.get(), &StatusItem::clicked, this, &StatusItemController::togglePopover);
-  connect(&controller_, &AppController::snapshotChanged, this, &StatusItemController::render, Qt::QueuedConnection);
-  connect(&controller_, &AppController::updateStateChanged, this, &StatusItemController::render, Qt::QueuedConnection);
+  connect(&model_, &OverviewModel::snapshotChanged, this, &StatusItemController::render, Qt::QueuedConnection);
+  connect(&model_, &OverviewModel::updateStateChanged, this, &StatusItemController::render, Qt::QueuedConnection);
   if (motion_) connect(motion_, &MotionPreference::changed, this, &StatusItemController::updateAnimation);
   render();
   item_->setVisible(true);
@@ -61,7 +59,7 @@ StatusItemController::~StatusItemController() { invalidate(); }
 void StatusItemController::invalidate() {
   frameTimer_.stop();
   if (popover_) popover_->hide();
-  disconnect(&controller_, nullptr, this, nullptr);
+  disconnect(&model_, nullptr, this, nullptr);
   if (item_) item_->setVisible(false);
 }
 
@@ -69,8 +67,8 @@ bool StatusItemController::isPopoverShown() const { return popover_ && popover_-
 
 void StatusItemController::render() {
   const std::string locale = AppLocale::current();
-  const auto& snapshot = controller_.snapshot();
-  SparkleIcon::Appearance next{badge(snapshot, Clock::shared()->now(), locale), dot(controller_.updateState())};
+  const auto& snapshot = model_.snapshot();
+  SparkleIcon::Appearance next{badge(snapshot, Clock::shared()->now(), locale), dot(model_.updateState())};
   item_->setToolTip(accessibilityText(snapshot, locale));
   if (rendered_ && next == appearance_) return;
   appearance_ = std::move(next);
@@ -104,7 +102,7 @@ void StatusItemController::togglePopover() {
     popover_ = std::make_unique<Popover>();
     popover_->setWindowTitle(QStringLiteral("Vesk"));
     QPointer<StatusItemController> self(this);
-    popover_->setContent(new OverviewPopover(controller_, [self] {
+    popover_->setContent(new OverviewPopover(model_, [self] {
       if (!self) return;
       self->popover_->hide();
       if (self->openSettings_) self->openSettings_();
@@ -113,9 +111,7 @@ void StatusItemController::togglePopover() {
   const bool wasShown = popover_->isVisible();
   popover_->toggle(*item_);
   if (wasShown || !popover_->isVisible()) return;
-  // Independent of each other; none waits for another.
-  MainThread::post(&controller_, [controller = &controller_] { controller->checkCodexHookTrust(); });
-  MainThread::post(&controller_, [controller = &controller_] { controller->refreshIfOutdated(); });
+  model_.overviewOpened();
 }
 
 }  // namespace vesk

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/OverviewModel.h"
 #include "App/SparkleIcon.h"
 #include "App/UpdateStatus.h"
 #include "Core/Usage/UsageSnapshot.h"
@@ -16,7 +17,6 @@
 
 namespace vesk {
 
-class AppController;
 class MotionPreference;
 class OverviewPopover;
 class Popover;
@@ -33,7 +33,7 @@ class StatusItemController : public QObject {
   static QString accessibilityText(const std::optional<UsageSnapshot>& snapshot, const std::string& locale);
   static SparkleIcon::Dot dot(UpdateState state);
 
-  StatusItemController(AppController& controller, std::unique_ptr<StatusItem> item, MotionPreference* motion,
+  StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, MotionPreference* motion,
                        std::function<void()> openSettings, QObject* parent = nullptr);
   ~StatusItemController() override;
 
@@ -49,7 +49,7 @@ class StatusItemController : public QObject {
   void updateAnimation();
   void showFrame();
 
-  AppController& controller_;
+  OverviewModel& model_;
   std::unique_ptr<StatusItem> item_;
   QPointer<MotionPreference> motion_;
   std::function<void()> openSettings_;

@@ -11,6 +11,7 @@
 #include "Core/System/MetricMath.h"
 #include "PlatformUI/Observable.h"
 #include "PlatformUI/Scheduler.h"
+#include "PlatformUI/Service.h"
 
 namespace vesk {
 
@@ -29,7 +30,7 @@ class LinkStateSource {
 // notification "connection-state". Runs only while "connectionAlertsEnabled" (default true);
 // with "latencyMonitoringEnabled" (default true) it probes at once, then every 60 s while
 // online and every 20 s otherwise, and on every link change; without it the link alone counts.
-class ConnectionWatchdog : public QObject {
+class ConnectionWatchdog : public QObject, public Service {
   Q_OBJECT
 
  public:
@@ -60,9 +61,9 @@ class ConnectionWatchdog : public QObject {
   void setAlertsEnabled(bool enabled);
   void setLatencyMonitoringEnabled(bool enabled);
 
-  void start();
+  void start() override;
   // Stops the loop; the state and the link observation stay, a later start() resumes.
-  void stop();
+  void stop() override;
   bool isRunning() const { return running_; }
 
   // The notification for a change from `previous` to `next`; none for online after online.

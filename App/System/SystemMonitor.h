@@ -14,6 +14,7 @@
 #include "PlatformUI/Observable.h"
 #include "PlatformUI/PeriodicTask.h"
 #include "PlatformUI/Scheduler.h"
+#include "PlatformUI/Service.h"
 
 namespace vesk {
 
@@ -21,7 +22,7 @@ namespace vesk {
 // it samples what the enabled menu-bar metrics and the open details need, publishes the
 // newest reading and keeps 60-value histories. It also owns the menu-bar metric choice and
 // order (persisted), the link state and the hardware facts (read once).
-class SystemMonitor : public QObject {
+class SystemMonitor : public QObject, public Service {
   Q_OBJECT
 
  public:
@@ -47,15 +48,15 @@ class SystemMonitor : public QObject {
   static Services linuxServices();
   ~SystemMonitor() override;
 
-  void start();
-  void stop();
+  void start() override;
+  void stop() override;
   void detailDidOpen(SystemMetric metric);
   void detailDidClose(SystemMetric metric);
 
   const HardwareInfo& hardware() const { return hardware_; }
   const MetricSet& readyDetails() const { return readyDetails_; }
   bool isSuspended() const { return isSuspended_; }
-  void setSuspended(bool suspended) { isSuspended_ = suspended; }
+  void setSuspended(bool suspended) override { isSuspended_ = suspended; }
   const std::optional<SystemReading>& reading() const { return reading_; }
   const History& history() const { return history_; }
   const RateHistory& rateHistory() const { return rateHistory_; }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <deque>
 
+#include "App/AgentUpkeep.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/AppController.h"
 #include "App/LoginItem.h"
+#include "App/Providers/UsageRefreshService.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
@@ -54,33 +56,53 @@ struct Harness {
   FakeUpdates updates;
   std::shared_ptr<RecordingThreadReader> codex = std::make_shared<RecordingThreadReader>();
   std::vector<std::pair<std::string, Provider>> openedLinks;
+  std::unique_ptr<UsageRefreshService> usage;
+  std::unique_ptr<AgentUpkeep> agents;
   std::unique_ptr<AppController> controller;
 
   explicit Harness(bool installed = false, std::optional<UsageSnapshot> stored = std::nullopt) {
     test::qtApp();
-    AppController::Dependencies deps;
-    deps.defaults = &defaults;
-    deps.sharedDefaults = &shared;
-    deps.scheduler = &scheduler;
-    deps.refreshUsage = [this](auto done) {
+    auto reload = [this](const std::string& kind) { reloads.push_back(kind); };
+    UsageRefreshService::Dependencies usageDeps;
+    usageDeps.scheduler = &scheduler;
+    usageDeps.refresh = [this](auto done) {
       ++refreshCalls;
       pendingRefreshes.push_back(std::move(done));
     };
-    deps.loadSnapshot = [stored] { return stored; };
-    deps.reloadWidgets = [this](const std::string& kind) { reloads.push_back(kind); };
-    deps.canManageLoginItem = installed;
-    deps.executable = "/usr/bin/vesk";
-    deps.home = home.home();
-    deps.claudeDesktopSessions = home.root() / "claude-code-sessions";
-    deps.openAgentLink = [this](const Url& url, Provider provider) { openedLinks.emplace_back(url.toString(), provider); };
-    deps.makeCodexSessionsResolver = [this](std::function<void()> changed) {
+    usageDeps.loadSnapshot = [stored] { return stored; };
+    usageDeps.afterPass = [this](std::function<void()> done) { agents->runPass(std::move(done)); };
+    usage = std::make_unique<UsageRefreshService>(std::move(usageDeps));
+
+    AgentUpkeep::Dependencies agentDeps;
+    agentDeps.defaults = &defaults;
+    agentDeps.sharedDefaults = &shared;
+    agentDeps.scheduler = &scheduler;
+    agentDeps.home = home.home();
+    agentDeps.repairsHooks = installed;
+    agentDeps.reloadWidgets = reload;
+    agentDeps.refreshUsage = [this] { usage->refresh(); };
+    agentDeps.claudeDesktopSessions = home.root() / "claude-code-sessions";
+    agentDeps.openAgentLink = [this](const Url& url, Provider provider) {
+      openedLinks.emplace_back(url.toString(), provider);
+    };
+    agentDeps.makeCodexSessionsResolver = [this](std::function<void()> changed) {
       CodexSessionsResolver::Environment env;
       env.reader = codex;
       env.scheduler = &scheduler;
       return std::make_unique<CodexSessionsResolver>(std::move(changed), env);
     };
+    agents = std::make_unique<AgentUpkeep>(std::move(agentDeps));
+
+    AppController::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.sharedDefaults = &shared;
+    deps.usage = usage.get();
+    deps.agents = agents.get();
+    deps.updates = &updates;
+    deps.reloadWidgets = reload;
+    deps.canManageLoginItem = installed;
+    deps.executable = "/usr/bin/vesk";
     controller = std::make_unique<AppController>(std::move(deps));
-    controller->updateChecker = &updates;
   }
 
   void finishRefresh(std::optional<UsageSnapshot> result = std::nullopt) {
@@ -110,14 +132,14 @@ struct Harness {
   }
 };
 
-TEST(AppControllerTest, RefreshIsASingleFlightThatFoldsRequestsIntoOneMorePass) {
+TEST(UsageRefreshServiceTest, RefreshIsASingleFlightThatFoldsRequestsIntoOneMorePass) {
   Harness h;
   int changes = 0;
   QObject::connect(h.controller.get(), &AppController::refreshingChanged, [&] { ++changes; });
   int finished = 0;
-  h.controller->refresh([&] { ++finished; });
+  h.usage->refresh([&] { ++finished; });
   EXPECT_TRUE(h.controller->isRefreshing());
-  for (int i = 0; i < 3; ++i) h.controller->refresh([&] { ++finished; });
+  for (int i = 0; i < 3; ++i) h.usage->refresh([&] { ++finished; });
   EXPECT_EQ(finished, 3);  // the extra callers do not wait
   EXPECT_EQ(h.refreshCalls, 1);
 
@@ -131,7 +153,7 @@ TEST(AppControllerTest, RefreshIsASingleFlightThatFoldsRequestsIntoOneMorePass) 
   EXPECT_EQ(changes, 2);  // true once, false once
 }
 
-TEST(AppControllerTest, ASnapshotIsPublishedOnlyWhenItChanges) {
+TEST(UsageRefreshServiceTest, ASnapshotIsPublishedOnlyWhenItChanges) {
   Harness h;
   int changes = 0;
   QObject::connect(h.controller.get(), &AppController::snapshotChanged, [&] { ++changes; });
@@ -179,6 +201,32 @@ TEST(AppControllerTest, RefreshIfOutdatedLooksAtTheOldestReading) {
   gated.updates.value = UpdateState::required;
   gated.controller->refreshIfOutdated();
   EXPECT_EQ(gated.refreshCalls, 0);
+}
+
+TEST(AppControllerTest, OpeningTheOverviewRefreshesOnlyOldDataOutsideTheGate) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::seconds> age;  // none = no snapshot
+    UpdateState update;
+    bool refreshes;
+  };
+  const Case cases[] = {
+      {"no data", std::nullopt, UpdateState::upToDate, true},
+      {"old data", 121s, UpdateState::available, true},
+      {"fresh data", 30s, UpdateState::upToDate, false},
+      {"update required", std::nullopt, UpdateState::required, false},
+  };
+  for (const auto& c : cases) {
+    const auto now = ManualClock().now();
+    std::optional<UsageSnapshot> stored;
+    if (c.age) stored = Harness().snapshotUpdated(now - *c.age);
+    Harness h(false, stored);
+    h.updates.value = c.update;
+    h.controller->overviewOpened();
+    EXPECT_EQ(h.refreshCalls, 0) << c.name << ": the request runs later, never inside the click";
+    test::processEvents();
+    EXPECT_EQ(h.refreshCalls, c.refreshes ? 1 : 0) << c.name;
+  }
 }
 
 TEST(AppControllerTest, TheLoopRefreshesAtOnceAndEvery120Seconds) {
@@ -311,7 +359,7 @@ TEST(AppControllerTest, SettingsStoreTheirKeys) {
 namespace vesk {
 namespace {
 
-TEST(AppControllerTest, SessionLinksOpenTheAgentAppAndRetireFinishedSessions) {
+TEST(AgentUpkeepTest, SessionLinksOpenTheAgentAppAndRetireFinishedSessions) {
   Harness h;
   h.storeSession(Provider::claude, "cli-done", AgentSession::State::done);
   h.storeSession(Provider::claude, "cli-running", AgentSession::State::running);
@@ -342,7 +390,9 @@ TEST(AppControllerTest, SessionLinksOpenTheAgentAppAndRetireFinishedSessions) {
     h.reloads.clear();
     const auto reference = SessionLink::parse(std::string_view(c.link));
     const bool existed = reference && SessionStore::load(reference->provider, reference->sessionID).has_value();
-    h.controller->openSession(c.link);
+    bool handled = false;
+    h.agents->openSession(c.link, [&] { handled = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return handled; }));
     if (c.opens) {
       ASSERT_EQ(h.openedLinks.size(), 1u);
       EXPECT_EQ(h.openedLinks[0].first, *c.opens);
@@ -367,6 +417,46 @@ TEST(AppControllerTest, TheLoopAsksCodexAboutRecentSessionsAndStopCancelsTheRequ
   EXPECT_FALSE(h.codex->stops[0].stop_requested());
   h.controller->stop();
   EXPECT_TRUE(h.codex->stops[0].stop_requested());
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(AgentUpkeepTest, HookChangesRunOffTheMainThreadAndApplyTheirOutcomeOnIt) {
+  struct Case {
+    const char* name;
+    const char* settings;  // ~/.claude/settings.json before the change
+    bool tracks;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"valid settings", "{}", true, false},
+      {"settings that are not an object", "[1]", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    test::writeText(h.home.home() / ".claude/settings.json", c.settings);
+    HookInstaller installer("/usr/bin/vesk-hook", h.home.home(), "");
+    AgentUpkeep::Dependencies deps;
+    deps.defaults = &h.defaults;
+    deps.sharedDefaults = &h.shared;
+    deps.scheduler = &h.scheduler;
+    deps.home = h.home.home();
+    deps.hookInstaller = &installer;
+    AgentUpkeep upkeep(std::move(deps));
+    bool done = false;
+    upkeep.setTracksSessions(true, [&] { done = true; });
+    EXPECT_FALSE(upkeep.tracksSessions()) << "applied before the main thread ran again";
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(upkeep.tracksSessions(), c.tracks);
+    EXPECT_EQ(h.shared.boolValue("tracksSessions"), c.tracks);
+    EXPECT_EQ(upkeep.sessionTrackingError().has_value(), c.fails);
+    EXPECT_EQ(test::readText(h.home.home() / ".claude/settings.json") == c.settings, c.fails);
+  }
 }
 
 }  // namespace

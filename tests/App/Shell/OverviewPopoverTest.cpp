@@ -8,12 +8,12 @@
 
 #include <filesystem>
 
-#include "App/AppController.h"
 #include "App/OverviewPopover.h"
 #include "App/ProviderSetupLinks.h"
 #include "Core/Usage/AppLocale.h"
 #include "Platform/Defaults.h"
 #include "Shared/Usage/UsageWindowRow.h"
+#include "tests/App/Shell/FakeOverviewModel.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -124,26 +124,17 @@ TEST(OverviewPopoverTest, TheSignInLinkRunsTheLauncherAndTheOthersOpenTheirPage)
 
 struct Harness {
   test::TempHome home;
-  Defaults defaults{home.root() / "config/defaults.json"};
   ManualScheduler scheduler;
-  std::optional<UsageSnapshot> next;
-  std::function<void(std::optional<UsageSnapshot>)> pending;  // a refresh in flight
-  std::unique_ptr<AppController> controller;
+  test::FakeOverviewModel model;
   std::unique_ptr<OverviewPopover> popover;
 
   Harness() {
     test::qtApp();
-    AppController::Dependencies deps;
-    deps.defaults = &defaults;
-    deps.scheduler = &scheduler;
-    deps.refreshUsage = [this](auto done) { pending = std::move(done); };
-    controller = std::make_unique<AppController>(std::move(deps));
-    popover = std::make_unique<OverviewPopover>(*controller, [] {}, nullptr, scheduler);
+    popover = std::make_unique<OverviewPopover>(model, [] {}, nullptr, scheduler);
   }
 
   void publish(UsageSnapshot snapshot) {
-    controller->refresh();
-    pending(std::move(snapshot));
+    model.publish(std::move(snapshot));
     test::processEvents();
   }
   template <class T = QWidget>
@@ -200,11 +191,10 @@ TEST(OverviewPopoverTest, TheRefreshButtonIsDisabledWhileARefreshRuns) {
   EXPECT_TRUE(refresh->isEnabled());
   refresh->click();
   test::processEvents();
-  ASSERT_TRUE(h.pending);
-  EXPECT_TRUE(h.controller->isRefreshing());
+  ASSERT_EQ(h.model.refreshes, 1);
   EXPECT_FALSE(refresh->isEnabled());
   const QImage turning = refresh->icon().pixmap(16, 16).toImage();
-  h.pending(std::nullopt);
+  h.model.setRefreshing(false);
   EXPECT_TRUE(refresh->isEnabled());
   EXPECT_FALSE(turning.isNull());
 }

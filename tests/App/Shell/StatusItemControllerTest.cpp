@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "App/AppController.h"
 #include "App/OverviewPopover.h"
 #include "App/StatusItemController.h"
 #include "PlatformUI/RecordingStatusItem.h"
+#include "tests/App/Shell/FakeOverviewModel.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -58,27 +58,15 @@ TEST(StatusItemControllerTest, OverviewSectionsFollowTheUpdateStateAndTheHooksHi
 }
 
 struct Harness {
-  test::TempHome home;
-  Defaults defaults{home.root() / "config/defaults.json"};
-  ManualScheduler scheduler;
-  int refreshes = 0;
-  std::unique_ptr<AppController> controller;
+  test::FakeOverviewModel model;
   RecordingStatusItem* item = nullptr;
   std::unique_ptr<StatusItemController> status;
 
   Harness() {
     test::qtApp();
-    AppController::Dependencies deps;
-    deps.defaults = &defaults;
-    deps.scheduler = &scheduler;
-    deps.refreshUsage = [this](auto done) {
-      ++refreshes;
-      done(snapshotWithPeak(80));
-    };
-    controller = std::make_unique<AppController>(std::move(deps));
     auto recording = std::make_unique<RecordingStatusItem>();
     item = recording.get();
-    status = std::make_unique<StatusItemController>(*controller, std::move(recording), nullptr, nullptr);
+    status = std::make_unique<StatusItemController>(model, std::move(recording), nullptr, nullptr);
   }
 };
 
@@ -90,7 +78,7 @@ TEST(StatusItemControllerTest, AnimatesPreRenderedFramesAndRedrawsOnlyOnChange) 
   const QImage plain = h.item->image();
   ASSERT_FALSE(plain.isNull());
 
-  h.controller->refresh();  // a snapshot with an 80 % peak
+  h.model.publish(snapshotWithPeak(80));
   test::processEvents();
   EXPECT_EQ(h.item->toolTip, QStringLiteral("Vesk, peak usage 80%"));
   EXPECT_GT(h.item->image().width(), plain.width());  // the badge follows the icon
@@ -100,16 +88,16 @@ TEST(StatusItemControllerTest, AnimatesPreRenderedFramesAndRedrawsOnlyOnChange) 
   EXPECT_FALSE(h.item->visible);
 }
 
-TEST(StatusItemControllerTest, AClickTogglesTheOverviewAndOpeningRefreshesOldData) {
+TEST(StatusItemControllerTest, AClickTogglesTheOverviewAndOnlyOpeningTellsTheModel) {
   Harness h;
   h.item->click();
   EXPECT_TRUE(h.status->isPopoverShown());
   test::processEvents();
-  EXPECT_EQ(h.refreshes, 1);  // no data yet: outdated
+  EXPECT_EQ(h.model.openings, 1);
   h.item->click();
   EXPECT_FALSE(h.status->isPopoverShown());
   test::processEvents();
-  EXPECT_EQ(h.refreshes, 1);  // closing starts nothing
+  EXPECT_EQ(h.model.openings, 1);  // closing starts nothing
 }
 
 }  // namespace

@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <set>
 
-#include "App/AppController.h"
 #include "App/OverviewPopover.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
+#include "tests/App/Shell/FakeOverviewModel.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
@@ -124,18 +124,14 @@ TEST(TrayScreenshotTest, TheOverviewDrawsBothProvidersOnLightAndDarkPalettes) {
   test::TempHome home;
   const fs::path shots = fs::path(::testing::TempDir()) / "vesk-overview";
   fs::create_directories(shots);
-  Defaults defaults(home.root() / "config/defaults.json");
   ManualScheduler scheduler;
   const auto snapshot = bothProviders(scheduler.clock().now());
   const QPalette light = app.palette();
   for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", darkPalette()}}) {
     app.setPalette(palette);
-    AppController::Dependencies deps;
-    deps.defaults = &defaults;
-    deps.scheduler = &scheduler;
-    deps.loadSnapshot = [&] { return snapshot; };
-    AppController controller(std::move(deps));
-    OverviewPopover popover(controller, [] {}, nullptr, scheduler);
+    test::FakeOverviewModel model;
+    model.publish(snapshot);
+    OverviewPopover popover(model, [] {}, nullptr, scheduler);
     popover.show();
     test::processEvents();
     const QImage picture = popover.grab().toImage();
@@ -161,11 +157,8 @@ TEST(TrayScreenshotTest, TheOverviewDrawsBothProvidersOnLightAndDarkPalettes) {
                                                                 << " " << widget->objectName().toStdString();
     }
     // No data yet: the centred "Waiting for data" panel.
-    AppController::Dependencies empty;
-    empty.defaults = &defaults;
-    empty.scheduler = &scheduler;
-    AppController waitingController(std::move(empty));
-    OverviewPopover waiting(waitingController, [] {}, nullptr, scheduler);
+    test::FakeOverviewModel waitingModel;
+    OverviewPopover waiting(waitingModel, [] {}, nullptr, scheduler);
     waiting.show();
     test::processEvents();
     const QImage waitingPicture = waiting.grab().toImage();

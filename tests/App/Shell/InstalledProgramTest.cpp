@@ -1,12 +1,20 @@
 // Runs `vesk` copied into an install prefix, with Claude Code present in a temporary home, and
-// checks what it does to the agents' configuration at start.
+// checks what it does to the agents' configuration at start and what it leaves behind at quit.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QThread>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 
 #include "App/Agents/HookInstaller.h"
 #include "Core/Sessions/StatusLineChain.h"
@@ -20,17 +28,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
+bool programsBuilt() {
   const fs::path build(VESK_BINARY_DIR);
-  if (!fs::exists(build / "vesk") || !fs::exists(build / "vesk-hook")) GTEST_SKIP() << "programs not built";
+  return fs::exists(build / "vesk") && fs::exists(build / "vesk-hook");
+}
+
+// Copies both programs into an install prefix in `home`; returns its bin folder.
+fs::path installPrograms(const test::TempHome& home) {
+  const fs::path build(VESK_BINARY_DIR);
+  const fs::path bin = home.root() / "prefix/bin";
+  fs::create_directories(bin);
+  for (const char* program : {"vesk", "vesk-hook"}) fs::copy_file(build / program, bin / program);
+  return bin;
+}
+
+pid_t parentOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("PPid:", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(5)));
+  return -1;
+}
+
+std::unique_ptr<QProcess> startApp(const fs::path& bin) {
+  auto app = std::make_unique<QProcess>();
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+  app->setProcessEnvironment(env);
+  app->setProcessChannelMode(QProcess::ForwardedChannels);
+  app->start(QString::fromStdString((bin / "vesk").string()), {});
+  return app;
+}
+
+TEST(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
+  if (!programsBuilt()) GTEST_SKIP() << "programs not built";
   test::qtApp();
   test::TempHome home;
   // A bus of its own: another test's vesk on a shared bus would take this launch over.
   test::PrivateSessionBus bus;
   if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
-  const fs::path bin = home.root() / "prefix/bin";
-  fs::create_directories(bin);
-  for (const char* program : {"vesk", "vesk-hook"}) fs::copy_file(build / program, bin / program);
+  const fs::path bin = installPrograms(home);
 
   // Claude Code is present, with a status line of the user's own and our hooks, one event short.
   const fs::path settings = home.home() / ".claude/settings.json";
@@ -43,13 +80,8 @@ TEST(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
   JsonFile::write(settings, config);
   ASSERT_TRUE(installer.isInstalled());
 
-  QProcess app;
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-  app.setProcessEnvironment(env);
-  app.setProcessChannelMode(QProcess::ForwardedChannels);
-  app.start(QString::fromStdString((bin / "vesk").string()), {});
+  auto started = startApp(bin);
+  QProcess& app = *started;
   ASSERT_TRUE(app.waitForStarted(5000));
 
   const std::string ours = "'" + (bin / "vesk-hook").string() + "' statusline";
@@ -72,6 +104,47 @@ TEST(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
   const auto claude = installer.claudeTarget();
   ASSERT_TRUE(claude);
   EXPECT_EQ(HookInstaller::installing(now, *claude, installer.hookCommand(*claude)), now);
+}
+
+// Agents that never answer are running when the user quits: the app ends them and exits at
+// once. Children it did not end would be handed to this process (a subreaper) and found here.
+TEST(InstalledProgramTest, QuittingEndsEveryChildTheAppStarted) {
+  if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+  test::qtApp();
+  test::TempHome home;
+  test::PrivateSessionBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  const fs::path bin = installPrograms(home);
+  const fs::path started = home.root() / "children";
+  for (const char* agent : {"claude", "codex"}) {
+    const fs::path fake = home.home() / ".local/bin" / agent;
+    test::writeText(fake, "#!/bin/sh\necho $$ >> '" + started.string() + "'\nexec sleep 300\n");
+    fs::permissions(fake, fs::perms::owner_all);
+  }
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+
+  auto app = startApp(bin);
+  ASSERT_TRUE(app->waitForStarted(5000));
+  // Up to a minute: a loaded machine starts the sanitized program slowly.
+  ASSERT_TRUE(test::waitUntil([&] { return fs::exists(started) && fs::file_size(started) > 0; }, std::chrono::minutes(1)))
+      << "no agent was started";
+  std::set<pid_t> children;
+  std::ifstream list(started);
+  for (pid_t pid; list >> pid;) children.insert(pid);
+
+  app->terminate();
+  ASSERT_TRUE(app->waitForFinished(30'000)) << "the app did not end after SIGTERM";
+  EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app->exitCode(), 0);
+  for (pid_t pid : children) {
+    if (!fs::exists("/proc/" + std::to_string(pid))) continue;
+    ADD_FAILURE() << "agent " << pid << " outlived the app";
+    if (getppid() != pid && parentOf(pid) == getpid()) {  // ours now: end and reap it
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

@@ -60,15 +60,22 @@ std::unique_ptr<QProcess> startApp(const fs::path& bin) {
   return app;
 }
 
-TEST(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
-  if (!programsBuilt()) GTEST_SKIP() << "programs not built";
-  test::qtApp();
+class InstalledProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    test::qtApp();
+    if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+    bin = installPrograms(home);
+  }
+
   test::TempHome home;
   // A bus of its own: another test's vesk on a shared bus would take this launch over.
   test::PrivateSessionBus bus;
-  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
-  const fs::path bin = installPrograms(home);
+  fs::path bin;
+};
 
+TEST_F(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
   // Claude Code is present, with a status line of the user's own and our hooks, one event short.
   const fs::path settings = home.home() / ".claude/settings.json";
   test::writeText(settings, R"({"statusLine":{"type":"command","command":"my-line"},"theme":"dark"})");
@@ -108,14 +115,7 @@ TEST(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
 
 // Agents that never answer are running when the user quits: the app ends them and exits at
 // once. Children it did not end would be handed to this process (a subreaper) and found here.
-TEST(InstalledProgramTest, QuittingEndsEveryChildTheAppStarted) {
-  if (!programsBuilt()) GTEST_SKIP() << "programs not built";
-  test::qtApp();
-  test::TempHome home;
-  test::PrivateSessionBus bus;
-  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
-  const fs::path bin = installPrograms(home);
-  const fs::path started = home.root() / "children";
+TEST_F(InstalledProgramTest, QuittingEndsEveryChildTheAppStarted) {  const fs::path started = home.root() / "children";
   for (const char* agent : {"claude", "codex"}) {
     const fs::path fake = home.home() / ".local/bin" / agent;
     test::writeText(fake, "#!/bin/sh\necho $$ >> '" + started.string() + "'\nexec sleep 300\n");

@@ -16,6 +16,7 @@
 #include "Hook/ClaudeLimitsWriter.h"
 #include "Hook/StandardInput.h"
 #include "Platform/Log.h"
+#include "Platform/JsonParse.h"
 
 extern char** environ;
 
@@ -51,7 +52,7 @@ std::string percent(const ClaudeLimits::Window& window) {
 }  // namespace
 
 Input parse(std::string_view bytes, Dates::Date now) {
-  const json root = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  const json root = JsonParse::parse(bytes).value_or(json(json::value_t::discarded));
   Input input;
   if (!root.is_object()) return input;
   if (const auto model = root.find("model"); model != root.end() && model->is_object()) {

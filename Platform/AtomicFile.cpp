@@ -45,27 +45,8 @@ void write(const std::filesystem::path& target, std::string_view bytes, mode_t m
   if (std::rename(temporary.c_str(), target.c_str()) != 0) { int e = errno; cleanUp(); errno = e; fail("cannot replace", target); }
 }
 
-std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxBytes, Links links) {
-  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
-  Fd file{::open(path.c_str(), flags)};
-  if (file.fd < 0) return std::nullopt;
-  struct stat info{};
-  if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (static_cast<std::size_t>(info.st_size) > maxBytes) return std::nullopt;
-  std::string data;
-  data.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[16384];
-  for (;;) {
-    ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    if (data.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
-    data.append(buffer, static_cast<std::size_t>(got));
-  }
-  return data;
+ReadResult<std::string> read(const std::filesystem::path& path, std::size_t maxBytes, Links links) {
+  return RegularFile::read(path, maxBytes, links);
 }
 
 }  // namespace vesk::AtomicFile

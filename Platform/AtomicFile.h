@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "Platform/RegularFile.h"
 
 namespace vesk::AtomicFile {
 
@@ -17,12 +18,12 @@ namespace vesk::AtomicFile {
 // the whole run. The rename still keeps them whole.
 void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0600, bool durable = true);
 
-// Whether a read may go through a symbolic link in the last path component.
-enum class Links { follow, refuse };
+using Links = RegularFile::Links;
 
-// Reads a whole regular file of at most `maxBytes`. None when missing, unreadable, not a
-// regular file, larger than the limit, or (with Links::refuse) a symbolic link.
-std::optional<std::string> read(const std::filesystem::path& path, std::size_t maxBytes = 16u << 20,
-                                Links links = Links::follow);
+// Reads a whole regular file of at most `maxBytes` (see RegularFile: never blocks on a FIFO).
+// The failure says whether the file was missing, not a regular file (or, with Links::refuse, a
+// symbolic link), too large, or unreadable.
+ReadResult<std::string> read(const std::filesystem::path& path, std::size_t maxBytes = 16u << 20,
+                             Links links = Links::follow);
 
 }  // namespace vesk::AtomicFile

@@ -1,15 +1,86 @@
 #include "Platform/Defaults.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "Platform/JsonFile.h"
+#include "Platform/Log.h"
 #include "Platform/Paths.h"
 
 namespace vesk {
+namespace {
+
+const Log& log() {
+  static const Log instance("defaults");
+  return instance;
+}
+
+// "20261216T150102Z"
+std::string utcStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+// Renames a damaged file to a free "<name>.damaged-<stamp>[-n]" beside it, never over an earlier one.
+std::filesystem::path moveAside(const std::filesystem::path& file) {
+  const std::string base = file.string() + ".damaged-" + utcStamp();
+  for (int attempt = 0;; ++attempt) {
+    const std::string aside = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST || attempt >= 100) {
+      throw std::system_error(errno, std::generic_category(), "cannot move aside the damaged " + file.string());
+    }
+  }
+}
+
+class LockFile {
+ public:
+  explicit LockFile(const std::filesystem::path& file) {
+    const auto path = file.string() + ".lock";
+    // O_NOFOLLOW: a link planted at the lock path must not make us create or truncate its target.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot lock " + file.string());
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd_);
+      throw std::system_error(error, std::generic_category(), "cannot lock " + file.string());
+    }
+  }
+  ~LockFile() { ::close(fd_); }
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+Defaults::ReadError::ReadError(const std::filesystem::path& file, const ReadFailure& problem)
+    : std::runtime_error("The settings file " + problem.describe(file) + "; it was left unchanged"), failure(problem) {}
+
+bool Defaults::Identity::operator==(const Identity& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+std::optional<Defaults::Identity> Defaults::identityOf(const std::filesystem::path& file) {
+  struct stat info{};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  return Identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
 
 Defaults::Defaults(std::filesystem::path file) : file_(std::move(file)) {}
 
@@ -24,9 +95,22 @@ Defaults& Defaults::shared() {
 }
 
 nlohmann::json Defaults::snapshot() const {
-  auto stored = JsonFile::read(file_);
-  if (!stored || !stored->is_object()) return nlohmann::json::object();
-  return std::move(*stored);
+  std::lock_guard lock(cacheMutex_);
+  const auto identity = identityOf(file_);
+  if (cacheValid_ && identity == cachedIdentity_) return cached_;
+  // Taken before the read: a change during the read then shows as a change on the next call.
+  cachedIdentity_ = identity;
+  cacheValid_ = true;
+  cached_ = nlohmann::json::object();
+  auto stored = JsonFile::read(file_, kMaxFileBytes);
+  if (stored && stored->is_object()) {
+    cached_ = std::move(*stored);
+  } else if (stored) {
+    log().error(file_.string() + " is not a JSON object; its settings are ignored");
+  } else if (!stored.isMissing()) {
+    log().error(stored.failure().describe(file_) + "; its settings are ignored");
+  }
+  return cached_;
 }
 
 std::optional<nlohmann::json> Defaults::value(const std::string& key) const {
@@ -60,23 +144,29 @@ std::optional<std::string> Defaults::stringValue(const std::string& key) const {
   return std::nullopt;
 }
 
+nlohmann::json Defaults::readForUpdate() const {
+  auto stored = JsonFile::read(file_, kMaxFileBytes, RegularFile::Links::follow);
+  if (stored && stored->is_object()) return std::move(*stored);
+  if (stored.isMissing()) return nlohmann::json::object();
+  if (stored || stored.failure().kind == ReadFailure::Kind::damaged) {
+    const auto aside = moveAside(file_);
+    log().error(file_.string() + " was damaged or not a JSON object; it was kept as " + aside.string() + " and replaced");
+    return nlohmann::json::object();
+  }
+  throw ReadError(file_, stored.failure());
+}
+
 template <class Change>
 void Defaults::update(Change change) {
   Paths::createPrivateDirectory(file_.parent_path());
-  const auto lockPath = file_.string() + ".lock";
-  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd < 0) throw std::system_error(errno, std::generic_category(), "cannot lock " + file_.string());
-  while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  try {
-    auto all = snapshot();
-    change(all);
-    JsonFile::write(file_, all, 0600, 2);
-  } catch (...) {
-    ::close(lockFd);
-    throw;
-  }
-  ::close(lockFd);
+  LockFile lock(file_);
+  auto all = readForUpdate();
+  change(all);
+  JsonFile::write(file_, all, 0600, 2);
+  std::lock_guard cacheLock(cacheMutex_);
+  cachedIdentity_ = identityOf(file_);
+  cacheValid_ = cachedIdentity_.has_value();
+  cached_ = std::move(all);
 }
 
 void Defaults::set(const std::string& key, const nlohmann::json& value) {

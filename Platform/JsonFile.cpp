@@ -1,15 +1,16 @@
 #include "Platform/JsonFile.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk::JsonFile {
 
-std::optional<nlohmann::json> read(const std::filesystem::path& path, std::size_t maxBytes) {
-  auto bytes = AtomicFile::read(path, maxBytes);
-  if (!bytes) return std::nullopt;
-  auto value = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+ReadResult<nlohmann::json> read(const std::filesystem::path& path, std::size_t maxBytes, RegularFile::Links links) {
+  auto bytes = RegularFile::read(path, maxBytes, links);
+  if (!bytes) return bytes.failure();
+  auto value = JsonParse::parse(*bytes);
+  if (!value) return ReadFailure{ReadFailure::Kind::damaged, 0};
+  return std::move(*value);
 }
 
 void write(const std::filesystem::path& path, const nlohmann::json& value, mode_t mode, int indent) {

@@ -3,12 +3,16 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <optional>
+
+#include "Platform/ReadResult.h"
+#include "Platform/RegularFile.h"
 
 namespace vesk::JsonFile {
 
-// Parses a JSON file; none when it is missing, too large or not valid JSON.
-std::optional<nlohmann::json> read(const std::filesystem::path& path, std::size_t maxBytes = 16u << 20);
+// Reads and parses a JSON file through RegularFile and JsonParse: the failure says whether it was
+// missing, not a regular file, too large, unreadable, or damaged (invalid or nested too deeply).
+ReadResult<nlohmann::json> read(const std::filesystem::path& path, std::size_t maxBytes = 16u << 20,
+                                RegularFile::Links links = RegularFile::Links::follow);
 
 // Serialises `value` and writes it atomically with `mode` (see AtomicFile::write).
 // `indent` < 0 writes compact JSON. Throws std::system_error on failure.

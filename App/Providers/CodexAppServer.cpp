@@ -12,6 +12,7 @@
 #include "Platform/Paths.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/StringTable.h"
+#include "Platform/JsonParse.h"
 
 extern char** environ;
 
@@ -68,7 +69,7 @@ class ReplyCollector {
  private:
   void handle(std::string_view text) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    auto message = nlohmann::json::parse(text, nullptr, false);
+    auto message = JsonParse::parse(text).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
     if (message.is_discarded() || !message.is_object()) return;
     auto id = message.find("id");
     if (id == message.end() || !(id->is_number_integer() || id->is_number_unsigned())) return;
@@ -140,7 +141,7 @@ std::vector<std::string> CodexAppServer::requestBatch(const std::string& method,
 nlohmann::json CodexAppServer::request(const std::string& method, const nlohmann::json& params,
                                        std::stop_token stop) const {
   auto replies = requestBatch(method, {params}, stop);
-  auto reply = nlohmann::json::parse(replies.at(0));
+  auto reply = JsonParse::parseOrThrow(replies.at(0));
   if (auto error = reply.find("error"); error != reply.end() && !error->is_null()) {
     std::optional<std::int64_t> code;
     std::string message = error->dump();

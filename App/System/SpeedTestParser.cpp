@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/System/IcuFormat.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk::SpeedTestParser {
 namespace {
@@ -19,8 +20,9 @@ std::optional<double> firstNumber(const nlohmann::json& object, std::initializer
 }  // namespace
 
 std::optional<SpeedTestResult> result(std::string_view output) {
-  const auto json = nlohmann::json::parse(output, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  const auto parsed = JsonParse::parse(output);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& json = *parsed;
   SpeedTestResult result{
       firstNumber(json, {"dl_throughput"}),
       firstNumber(json, {"ul_throughput"}),

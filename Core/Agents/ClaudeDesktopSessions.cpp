@@ -4,6 +4,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk::ClaudeDesktopSessions {
 namespace fs = std::filesystem;
@@ -46,11 +47,11 @@ std::optional<std::string> desktopID(std::string_view cliSessionID, const fs::pa
     if (!name.starts_with(kPrefix) || it->path().extension() != ".json") continue;
     auto bytes = AtomicFile::read(it->path(), kMaxMetadataBytes, AtomicFile::Links::refuse);
     if (!bytes) continue;
-    auto metadata = nlohmann::json::parse(*bytes, nullptr, false);
-    if (!metadata.is_object()) continue;
-    if (stringMember(metadata, "cliSessionId") != cliSessionID) continue;
+    auto metadata = JsonParse::parse(*bytes);
+    if (!metadata || !metadata->is_object()) continue;
+    if (stringMember(*metadata, "cliSessionId") != cliSessionID) continue;
     // A match whose own id is missing or malformed is passed over; a later file may have one.
-    if (auto id = stringMember(metadata, "sessionId"); id && isValidDesktopID(*id)) return id;
+    if (auto id = stringMember(*metadata, "sessionId"); id && isValidDesktopID(*id)) return id;
   }
   return std::nullopt;
 }

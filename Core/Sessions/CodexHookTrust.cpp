@@ -1,4 +1,5 @@
 #include "Core/Sessions/CodexHookTrust.h"
+#include "Platform/JsonParse.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -6,8 +7,9 @@
 namespace vesk::CodexHookTrust {
 
 std::optional<int> untrustedHelperHooks(std::string_view reply) {
-  const auto json = nlohmann::json::parse(reply, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return std::nullopt;
+  const auto parsed = JsonParse::parse(reply);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& json = *parsed;
   const auto result = json.find("result");
   if (result == json.end() || !result->is_object()) return std::nullopt;
   const auto data = result->find("data");

@@ -5,6 +5,7 @@
 #include "Core/Sessions/SessionStore.h"
 #include "Platform/JsonFile.h"
 #include "Platform/Paths.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk {
 namespace {
@@ -60,7 +61,7 @@ CodexThreadSummary decodeThread(const json& thread) {
 }
 
 Reply decodeReply(std::string_view bytes) {
-  json document = json::parse(bytes, nullptr, false);
+  json document = JsonParse::parse(bytes).value_or(json(json::value_t::discarded));
   if (!document.is_object()) malformed("not a JSON object");
   Reply reply;
   if (const json* result = optionalMember(document, "result")) {

@@ -6,6 +6,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk::SessionStore {
 namespace fs = std::filesystem;
@@ -44,10 +45,10 @@ std::string encode(const AgentSession& session) {
 }
 
 std::optional<AgentSession> decode(std::string_view bytes) {
-  auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) return std::nullopt;
+  auto json = JsonParse::parse(bytes);
+  if (!json) return std::nullopt;
   try {
-    return json.get<AgentSession>();
+    return json->get<AgentSession>();
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -1,7 +1,5 @@
 #include "Core/Sessions/SessionTitle.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Sessions/UnicodeText.h"
+#include "Platform/JsonParse.h"
+#include "Platform/RegularFile.h"
 
 namespace vesk::SessionTitle {
 namespace fs = std::filesystem;
@@ -70,8 +70,8 @@ class MarkedLines {
 std::optional<nlohmann::json> newestMatch(const std::vector<std::string>& lines,
                                           const std::function<bool(const nlohmann::json&)>& matches) {
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    auto json = nlohmann::json::parse(*line, nullptr, /*allow_exceptions=*/false);
-    if (json.is_object() && matches(json)) return json;
+    auto json = JsonParse::parse(*line);
+    if (json && json->is_object() && matches(*json)) return json;
   }
   return std::nullopt;
 }
@@ -80,25 +80,21 @@ std::optional<nlohmann::json> newestMatch(const std::vector<std::string>& lines,
 // a buffer for the whole tail would be fresh memory, and faulting it in costs more than the
 // rest of a hook run. False when the file cannot be read or is empty.
 bool readTailPieces(const fs::path& file, const std::function<void(std::string_view)>& consume) {
-  // O_NONBLOCK so a FIFO planted at the path cannot hang the hook.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  const auto opened = RegularFile::open(file);
+  if (!opened) return false;
+  const int fd = opened->fd();
+  const auto size = static_cast<std::size_t>(opened->status().st_size);
+  const std::size_t offset = size > kTailBytes ? size - kTailBytes : 0;
   std::size_t filled = 0;
-  struct stat info{};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    const auto size = static_cast<std::size_t>(info.st_size);
-    const std::size_t offset = size > kTailBytes ? size - kTailBytes : 0;
-    char buffer[64 * 1024];
-    while (filled < size - offset) {
-      const std::size_t wanted = std::min(sizeof(buffer), size - offset - filled);
-      const ssize_t got = ::pread(fd, buffer, wanted, static_cast<off_t>(offset + filled));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      consume(std::string_view(buffer, static_cast<std::size_t>(got)));
-      filled += static_cast<std::size_t>(got);
-    }
+  char buffer[64 * 1024];
+  while (filled < size - offset) {
+    const std::size_t wanted = std::min(sizeof(buffer), size - offset - filled);
+    const ssize_t got = ::pread(fd, buffer, wanted, static_cast<off_t>(offset + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    consume(std::string_view(buffer, static_cast<std::size_t>(got)));
+    filled += static_cast<std::size_t>(got);
   }
-  ::close(fd);
   return filled > 0;
 }
 

@@ -3,12 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Usage/JsonFields.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk {
 
 std::optional<HookEvent> HookEvent::decode(std::string_view bytes) {
-  auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return std::nullopt;
+  auto parsed = JsonParse::parse(bytes);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& json = *parsed;
   try {
     return HookEvent{
         JsonFields::string(json, "session_id"),

@@ -39,7 +39,7 @@ std::optional<nlohmann::json> load() {
   if (!file) return std::nullopt;
   auto entry = JsonFile::read(*file, kMaxBytes);
   if (!entry || !entry->is_object()) return std::nullopt;
-  return entry;
+  return std::move(*entry);
 }
 
 std::optional<std::string> commandOf(const nlohmann::json& entry) {

@@ -8,6 +8,7 @@
 #include "Core/Usage/JsonFields.h"
 #include "Core/Usage/PlanName.h"
 #include "Core/Usage/TextCase.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk {
 namespace {
@@ -96,7 +97,7 @@ namespace ClaudeAccountPlan {
 
 std::optional<Plan> plan(std::string_view configuration) {
   try {
-    auto json = nlohmann::json::parse(configuration);
+    auto json = JsonParse::parseOrThrow(configuration);
     JsonFields::object(json, "configuration");
     const auto* account = JsonFields::optionalObject(json, "oauthAccount");
     if (!account) return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include "Core/Usage/JsonFields.h"
 #include "Core/Usage/TextCase.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk::ClaudeUsageCommand {
 namespace {
@@ -144,7 +145,7 @@ ClaudeLimits limits(std::string_view output, Dates::Date now) {
   std::optional<std::string> result, localCommand;
   bool isError = false;
   try {
-    auto envelope = nlohmann::json::parse(output);
+    auto envelope = JsonParse::parseOrThrow(output);
     JsonFields::object(envelope, "output");
     result = JsonFields::optionalString(envelope, "result");
     isError = JsonFields::optionalBoolean(envelope, "is_error").value_or(false);

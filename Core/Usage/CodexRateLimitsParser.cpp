@@ -9,6 +9,7 @@
 #include "Core/Usage/PlanName.h"
 #include "Core/Usage/TextCase.h"
 #include "Platform/StringTable.h"
+#include "Platform/JsonParse.h"
 
 namespace vesk {
 namespace {
@@ -94,7 +95,7 @@ namespace CodexRateLimitsParser {
 ProviderReading reading(std::string_view reply) {
   Decoded decoded;
   try {
-    decoded = decode(nlohmann::json::parse(reply));
+    decoded = decode(JsonParse::parseOrThrow(reply));
   } catch (const std::exception&) {
     throw ParseError(localized("Unreadable Codex response"));
   }

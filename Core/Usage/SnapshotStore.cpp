@@ -7,6 +7,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/JsonFile.h"
 
 namespace vesk::SnapshotStore {
 namespace {
@@ -34,15 +35,13 @@ std::optional<UsageSnapshot> load() {
     log().error(std::string("App Group container ") + Paths::kContainerName + " is unavailable");
     return std::nullopt;
   }
-  std::error_code missing;
-  if (!std::filesystem::exists(*file, missing)) return std::nullopt;
-  auto bytes = AtomicFile::read(*file, kMaxFileBytes);
-  if (!bytes) {
-    log().error("Snapshot load failed: the file cannot be read or is too large");
+  auto json = JsonFile::read(*file, kMaxFileBytes);
+  if (!json) {
+    if (!json.isMissing()) log().error("Snapshot load failed: the file " + json.failure().describe());
     return std::nullopt;
   }
   try {
-    return nlohmann::json::parse(*bytes).get<UsageSnapshot>();
+    return json->get<UsageSnapshot>();
   } catch (const std::exception& error) {
     log().error(std::string("Snapshot load failed: ") + error.what());
     return std::nullopt;

@@ -3,11 +3,27 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> asideFiles(const fs::path& file) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+}  // namespace
 
 TEST(Defaults, TypedValuesRejectWrongTypes) {
   test::TempHome home;
@@ -54,4 +70,102 @@ TEST(Defaults, WritersInSeveralProcessesLoseNoKey) {
   }
   for (pid_t pid : children) waitpid(pid, nullptr, 0);
   EXPECT_EQ(Defaults(file).snapshot().size(), static_cast<size_t>(kChildren * kKeys));
+}
+
+// A file that cannot be read must never be replaced by one holding only the new key.
+TEST(Defaults, UnreadableFileFailsTheUpdateAndStaysUntouched) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    ReadFailure::Kind kind;
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& f) { mkfifo(f.c_str(), 0600); }, ReadFailure::Kind::notRegularFile},
+      {"folder", [](const fs::path& f) { fs::create_directory(f); }, ReadFailure::Kind::notRegularFile},
+      {"too large",
+       [](const fs::path& f) {
+         test::writeText(f, "{\"kept\": true}");
+         fs::resize_file(f, Defaults::kMaxFileBytes + 1);
+       },
+       ReadFailure::Kind::tooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempHome home;
+    const auto file = home.root() / "defaults.json";
+    c.plant(file);
+    const auto before = fs::symlink_status(file);
+    const auto sizeBefore = fs::is_regular_file(before) ? fs::file_size(file) : 0;
+    Defaults defaults(file);
+    EXPECT_FALSE(defaults.boolValue("kept"));
+    try {
+      defaults.set("new", 1);
+      ADD_FAILURE() << "the update went through";
+    } catch (const Defaults::ReadError& error) {
+      EXPECT_EQ(error.failure.kind, c.kind);
+      if (c.kind == ReadFailure::Kind::tooLarge) {
+        EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos);
+      }
+    }
+    EXPECT_EQ(fs::symlink_status(file).type(), before.type());
+    if (fs::is_regular_file(before)) {
+      EXPECT_EQ(fs::file_size(file), sizeBefore);
+    }
+    EXPECT_TRUE(asideFiles(file).empty());
+  }
+}
+
+TEST(Defaults, DamagedFileIsKeptAsideBeforeBeingReplaced) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  for (const std::string& damaged : {std::string("{\"cut\": "), std::string("[1, 2]"), deep}) {
+    SCOPED_TRACE(damaged.substr(0, 10));
+    test::TempHome home;
+    const auto file = home.root() / "defaults.json";
+    test::writeText(file, damaged);
+    Defaults defaults(file);
+    EXPECT_TRUE(defaults.snapshot().empty());
+    defaults.set("a", 1);
+    EXPECT_EQ(Defaults(file).snapshot(), nlohmann::json({{"a", 1}}));
+    const auto aside = asideFiles(file);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::readText(aside.front()), damaged);
+  }
+}
+
+TEST(Defaults, LockFileIsNeverCreatedThroughALink) {
+  test::TempHome home;
+  const auto file = home.root() / "defaults.json";
+  const auto victim = home.root() / "victim";
+  fs::create_symlink(victim, file.string() + ".lock");
+  Defaults defaults(file);
+  EXPECT_THROW(defaults.set("a", 1), std::system_error);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(Defaults, ReadsComeFromTheCacheUntilTheFileChanges) {
+  test::TempHome home;
+  const auto file = home.root() / "defaults.json";
+  Defaults reader(file);
+  Defaults writer(file);
+  writer.set("n", 1);
+  EXPECT_EQ(reader.integerValue("n"), 1);
+
+  // Same inode, size and modification time: the reader keeps what it parsed.
+  struct stat before{};
+  stat(file.c_str(), &before);
+  {
+    std::fstream overwrite(file, std::ios::in | std::ios::out);
+    overwrite.seekp(static_cast<std::streamoff>(test::readText(file).find('1')));
+    overwrite << '7';
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  utimensat(AT_FDCWD, file.c_str(), times, 0);
+  EXPECT_EQ(reader.integerValue("n"), 1);
+
+  // Any other writer's change is seen on the next read.
+  writer.set("n", 2);
+  EXPECT_EQ(reader.integerValue("n"), 2);
+  fs::remove(file);
+  EXPECT_FALSE(reader.integerValue("n"));
 }

@@ -3,13 +3,13 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdlib>
 
 #include "App/AppDelegate.h"
 #include "Platform/Log.h"
+#include "PlatformUI/MainThread.h"
 #include "PlatformUI/SingleInstance.h"
 
 namespace {
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &vesk::SingleInstance::urlsReceived, &delegate,
                    [&delegate](const QStringList& received) { delegate.open(received); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-  QTimer::singleShot(0, &delegate, [&delegate, urls] {
+  // Once the event loop runs.
+  vesk::MainThread::post(&delegate, [&delegate, urls] {
     delegate.applicationDidFinishLaunching();
     if (!urls.isEmpty()) delegate.open(urls);
   });

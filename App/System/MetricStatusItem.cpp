@@ -1,7 +1,7 @@
 #include "App/System/MetricStatusItem.h"
 
 #include "App/System/MetricIcon.h"
-#include "App/System/SystemMonitor.h"
+#include "App/System/MetricTrayModel.h"
 #include "PlatformUI/Popover.h"
 
 namespace vesk {
@@ -10,7 +10,7 @@ namespace {
 constexpr qreal kDevicePixelRatio = 2;
 }  // namespace
 
-MetricStatusItem::MetricStatusItem(SystemMetric metric, SystemMonitor& monitor, std::unique_ptr<StatusItem> item,
+MetricStatusItem::MetricStatusItem(SystemMetric metric, MetricTrayModel& monitor, std::unique_ptr<StatusItem> item,
                                    DetailFactory detail, QObject* parent)
     : QObject(parent), metric_(metric), monitor_(monitor), item_(std::move(item)), detail_(std::move(detail)),
       popover_(std::make_unique<Popover>()) {
@@ -45,7 +45,7 @@ void MetricStatusItem::togglePopover() {
   monitor_.detailDidOpen(metric_);
   detailOpen_ = true;
   // A fresh view, and with it a fresh process feed, for every opening.
-  popover_->setContent(detail_(metric_, monitor_));
+  popover_->setContent(detail_(metric_));
   popover_->showAnchored(item_->geometry());
 }
 

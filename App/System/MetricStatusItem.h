@@ -13,7 +13,7 @@
 namespace vesk {
 
 class Popover;
-class SystemMonitor;
+class MetricTrayModel;
 
 // One metric's tray item: its value drawn in the colour of its level; a click opens the
 // metric's detail popover.
@@ -22,9 +22,9 @@ class MetricStatusItem : public QObject {
  public:
   // Builds the content of a metric's detail popover, afresh for every opening
   // (MetricDetailView::factory); none = clicks do nothing.
-  using DetailFactory = std::function<QWidget*(SystemMetric metric, SystemMonitor& monitor)>;
+  using DetailFactory = std::function<QWidget*(SystemMetric metric)>;
 
-  MetricStatusItem(SystemMetric metric, SystemMonitor& monitor, std::unique_ptr<StatusItem> item,
+  MetricStatusItem(SystemMetric metric, MetricTrayModel& monitor, std::unique_ptr<StatusItem> item,
                    DetailFactory detail, QObject* parent = nullptr);
   ~MetricStatusItem() override;
 
@@ -46,7 +46,7 @@ class MetricStatusItem : public QObject {
   void popoverDidClose();
 
   SystemMetric metric_;
-  SystemMonitor& monitor_;
+  MetricTrayModel& monitor_;
   std::unique_ptr<StatusItem> item_;
   DetailFactory detail_;
   std::unique_ptr<Popover> popover_;

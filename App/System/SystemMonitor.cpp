@@ -230,6 +230,12 @@ void SystemMonitor::detailDidClose(SystemMetric metric) {
   emit readyDetailsChanged();
 }
 
+void SystemMonitor::observe(QObject* receiver, std::function<void()> changed) {
+  for (auto signal : {&SystemMonitor::isSuspendedChanged, &SystemMonitor::enabledMetricsChanged,
+                      &SystemMonitor::metricOrderChanged, &SystemMonitor::readingChanged})
+    connect(this, signal, receiver, changed);
+}
+
 void SystemMonitor::loadHardwareIfNeeded() {
   if (hardwareRequested_) return;
   hardwareRequested_ = true;

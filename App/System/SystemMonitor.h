@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "App/System/MetricTrayModel.h"
 #include "App/System/MonitorServices.h"
 #include "Core/System/HardwareInfo.h"
 #include "Core/System/SystemReading.h"
@@ -22,7 +23,7 @@ namespace vesk {
 // it samples what the enabled menu-bar metrics and the open details need, publishes the
 // newest reading and keeps 60-value histories. It also owns the menu-bar metric choice and
 // order (persisted), the link state and the hardware facts (read once).
-class SystemMonitor : public QObject, public Service {
+class SystemMonitor : public QObject, public Service, public MetricTrayModel {
   Q_OBJECT
 
  public:
@@ -50,21 +51,22 @@ class SystemMonitor : public QObject, public Service {
 
   void start() override;
   void stop() override;
-  void detailDidOpen(SystemMetric metric);
-  void detailDidClose(SystemMetric metric);
+  void detailDidOpen(SystemMetric metric) override;
+  void detailDidClose(SystemMetric metric) override;
+  void observe(QObject* receiver, std::function<void()> changed) override;
 
   const HardwareInfo& hardware() const { return hardware_; }
   const MetricSet& readyDetails() const { return readyDetails_; }
-  bool isSuspended() const { return isSuspended_; }
+  bool isSuspended() const override { return isSuspended_; }
   void setSuspended(bool suspended) override { isSuspended_ = suspended; }
-  const std::optional<SystemReading>& reading() const { return reading_; }
+  const std::optional<SystemReading>& reading() const override { return reading_; }
   const History& history() const { return history_; }
   const RateHistory& rateHistory() const { return rateHistory_; }
   bool isOnline() const { return isOnline_; }
   const std::vector<bool>& connectivityHistory() const { return connectivityHistory_; }
-  const MetricSet& enabledMetrics() const { return enabledMetrics_; }
+  const MetricSet& enabledMetrics() const override { return enabledMetrics_; }
   void setEnabledMetrics(MetricSet metrics) { enabledMetrics_ = std::move(metrics); }
-  const std::vector<SystemMetric>& metricOrder() const { return metricOrder_; }
+  const std::vector<SystemMetric>& metricOrder() const override { return metricOrder_; }
   // Any list is completed to all six metrics.
   void setMetricOrder(std::vector<SystemMetric> order);
 

@@ -2,17 +2,15 @@
 
 #include <QPointer>
 
-#include "App/System/SystemMonitor.h"
+#include "App/System/MetricTrayModel.h"
 #include "PlatformUI/MainThread.h"
 
 namespace vesk {
 
-SystemStatusItems::SystemStatusItems(SystemMonitor& monitor, ItemFactory makeItem,
+SystemStatusItems::SystemStatusItems(MetricTrayModel& monitor, ItemFactory makeItem,
                                      MetricStatusItem::DetailFactory detail, QObject* parent)
     : QObject(parent), monitor_(monitor), makeItem_(std::move(makeItem)), detail_(std::move(detail)) {
-  for (auto signal : {&SystemMonitor::isSuspendedChanged, &SystemMonitor::enabledMetricsChanged,
-                      &SystemMonitor::metricOrderChanged, &SystemMonitor::readingChanged})
-    connect(&monitor_, signal, this, &SystemStatusItems::scheduleSync);
+  monitor_.observe(this, [this] { scheduleSync(); });
   sync();
 }
 
@@ -34,7 +32,7 @@ void SystemStatusItems::invalidate() {
 }
 
 void SystemStatusItems::sync() {
-  const auto enabled = monitor_.isSuspended() ? SystemMonitor::MetricSet{} : monitor_.enabledMetrics();
+  const auto enabled = monitor_.isSuspended() ? std::set<SystemMetric>{} : monitor_.enabledMetrics();
   const auto& order = monitor_.metricOrder();
   if (order != renderedOrder_) {
     invalidate();

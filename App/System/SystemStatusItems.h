@@ -10,7 +10,7 @@
 
 namespace vesk {
 
-class SystemMonitor;
+class MetricTrayModel;
 
 // One tray item per enabled metric, in the configured order, kept in step with the monitor's
 // choice of metrics, its suspension and its newest reading.
@@ -20,7 +20,7 @@ class SystemStatusItems : public QObject {
   using ItemFactory = std::function<std::unique_ptr<StatusItem>()>;
 
   // Shows the items for the current state at once.
-  SystemStatusItems(SystemMonitor& monitor, ItemFactory makeItem, MetricStatusItem::DetailFactory detail,
+  SystemStatusItems(MetricTrayModel& monitor, ItemFactory makeItem, MetricStatusItem::DetailFactory detail,
                     QObject* parent = nullptr);
   ~SystemStatusItems() override;
 
@@ -33,7 +33,7 @@ class SystemStatusItems : public QObject {
   void scheduleSync();
   void sync();
 
-  SystemMonitor& monitor_;
+  MetricTrayModel& monitor_;
   ItemFactory makeItem_;
   MetricStatusItem::DetailFactory detail_;
   std::map<SystemMetric, std::unique_ptr<MetricStatusItem>> items_;

@@ -94,10 +94,10 @@ MetricDetailView::~MetricDetailView() {
   if (feed_) feed_->cancel();
 }
 
-std::function<QWidget*(SystemMetric, SystemMonitor&)> MetricDetailView::factory(DetailSource& source,
+std::function<QWidget*(SystemMetric)> MetricDetailView::factory(DetailSource& source,
                                                                                ConnectionWatchdog* watchdog) {
   QPointer<ConnectionWatchdog> guarded(watchdog);
-  return [&source, guarded](SystemMetric metric, SystemMonitor&) -> QWidget* {
+  return [&source, guarded](SystemMetric metric) -> QWidget* {
     return new MetricDetailView(metric, source, guarded, std::make_unique<ProcessFeed>(metric));
   };
 }

@@ -15,7 +15,6 @@ namespace vesk {
 class ConnectionWatchdog;
 class InsightsSection;
 class ProcessFeed;
-class SystemMonitor;
 
 // Where the detail popover reads the monitor: the inputs of a metric once a sample for its open
 // detail has arrived, and a signal for every change.
@@ -43,8 +42,7 @@ class MetricDetailView : public QWidget {
 
   // What a metric's tray item builds at each opening (MetricStatusItem::DetailFactory): a view
   // over `source` with a new process feed. `source` must outlive the items.
-  static std::function<QWidget*(SystemMetric, SystemMonitor&)> factory(DetailSource& source,
-                                                                      ConnectionWatchdog* watchdog);
+  static std::function<QWidget*(SystemMetric)> factory(DetailSource& source, ConnectionWatchdog* watchdog);
   // The content view of a metric.
   static MetricContent* makeContent(SystemMetric metric, ConnectionWatchdog* watchdog, const std::string& locale);
   // The system monitor to open: the first installed of the usual desktop ones.

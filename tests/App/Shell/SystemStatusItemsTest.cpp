@@ -33,7 +33,7 @@ struct Harness {
           created.push_back(item.get());
           return item;
         },
-        [this](SystemMetric metric, SystemMonitor&) -> QWidget* {
+        [this](SystemMetric metric) -> QWidget* {
           detailsOpened.push_back(metric);
           views.emplace_back(new QWidget);
           return views.back();

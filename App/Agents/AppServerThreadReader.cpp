@@ -1,8 +1,9 @@
+#include <optional>
+
 #include "App/Agents/CodexThreadReader.h"
 #include "App/Providers/CodexAppServer.h"
 #include "Platform/ProcessRunner.h"
-#include "Platform/SerialQueue.h"
-#include "PlatformUI/MainThread.h"
+#include "PlatformUI/BackgroundWork.h"
 
 namespace vesk {
 namespace {
@@ -15,24 +16,27 @@ class AppServerThreadReader final : public CodexThreadReader {
 
   void readThreads(std::vector<nlohmann::json> params, std::stop_token stop,
                    std::function<void(Outcome)> done) override {
-    queue_.async([server = server_, params = std::move(params), stop, done = std::move(done)](std::stop_token) {
-      Outcome outcome;
-      try {
-        outcome.replies = server.requestBatch("thread/read", params, stop);
-      } catch (const ProcessRunner::CancellationError&) {
-        return;
-      } catch (const std::exception& error) {
-        outcome.error = error.what();
-      }
-      MainThread::post([stop, done, outcome = std::move(outcome)] {
-        if (!stop.stop_requested()) done(outcome);
-      });
-    });
+    work_.run(
+        nullptr,
+        [server = server_, params = std::move(params), stop](std::stop_token) -> std::optional<Outcome> {
+          Outcome outcome;
+          try {
+            outcome.replies = server.requestBatch("thread/read", params, stop);
+          } catch (const ProcessRunner::CancellationError&) {
+            return std::nullopt;
+          } catch (const std::exception& error) {
+            outcome.error = error.what();
+          }
+          return outcome;
+        },
+        [stop, done = std::move(done)](std::optional<Outcome> outcome) {
+          if (outcome && !stop.stop_requested()) done(std::move(*outcome));
+        });
   }
 
  private:
   CodexAppServer server_;
-  SerialQueue queue_{"app.halvendrik.Vesk.session-metadata"};
+  BackgroundWork work_{"app.halvendrik.Vesk.session-metadata"};
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "App/System/TopProcessesSampler.h"
 #include "Core/System/ProcessUsage.h"
 #include "Core/System/SystemMetric.h"
-#include "Platform/SerialQueue.h"
+#include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Observable.h"
 
 namespace vesk {
@@ -45,16 +45,18 @@ class ProcessFeed : public QObject {
   void processesChanged();
 
  private:
-  struct Shared;
   void makeLoop();
 
   SystemMetric metric_;
   Observable<std::optional<std::vector<ProcessUsage>>> processes_;
   Scheduler& scheduler_;
-  std::shared_ptr<Shared> shared_;
-  std::unique_ptr<SerialQueue> queue_;
+  std::unique_ptr<TopProcessesSampler> sampler_;
+  unsigned long long generation_ = 0;  // tells a finished pass whether its loop was cancelled
   std::unique_ptr<PeriodicTask> loop_;
-  SerialQueue::Handle pass_;
+  // Declared after what its passes use: destroyed first, it cancels a pass in flight and
+  // waits for it.
+  BackgroundWork work_{"app.halvendrik.Vesk.processes"};
+  BackgroundWork::Handle pass_;
 };
 
 }  // namespace vesk

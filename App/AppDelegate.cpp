@@ -31,10 +31,13 @@
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
+#include "PlatformUI/DBusScreenWatcher.h"
+#include "PlatformUI/DesktopApplicationCatalog.h"
 #include "PlatformUI/DistributedNotificationObserver.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/TrayStatusItem.h"
+#include "PlatformUI/Workspace.h"
 
 namespace vesk {
 namespace {
@@ -81,11 +84,6 @@ void requestCodex(BackgroundWork& work, const std::string& method, const std::st
       [done = std::move(done)](Answer answer) { done(std::move(answer.first), std::move(answer.second)); });
 }
 
-// Every agent-app link goes through the launcher with its agent's delay.
-void openInAgentApp(const Url& url, Provider provider) {
-  AgentLauncher::openAfterActivatingApp(url, AgentLauncher::linkDelay(provider));
-}
-
 }  // namespace
 
 long long AppDelegate::currentBuild() {
@@ -108,6 +106,9 @@ void AppDelegate::retireStaleWidgetExtension() {
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   Defaults& defaults = Defaults::standard();
+  applications_ = DesktopApplicationCatalog::forThisMachine();
+  workspace_ = std::make_shared<Workspace>(Workspace::forThisMachine(applications_));
+  launcher_ = std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(workspace_));
   Defaults* shared = sharedSuite();
   const auto executable = InstallLocation::executable();
   const bool installed = InstallLocation::isInstalledPrefix(executable);
@@ -156,7 +157,9 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   agents.makeCodexSessionsResolver = [](std::function<void()> changed) {
     return std::make_unique<CodexSessionsResolver>(std::move(changed));
   };
-  agents.openAgentLink = openInAgentApp;
+  agents.openAgentLink = [launcher = launcher_](const Url& url, Provider provider) {
+    launcher->openAgentLink(url, provider);
+  };
   agents_ = std::make_unique<AgentUpkeep>(std::move(agents));
 
   AppController::Dependencies deps;
@@ -183,12 +186,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_, [] { return std::make_unique<TrayStatusItem>(); },
-        MetricDetailView::factory(*detailSource_, connectionWatchdog_.get()));
+        MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(), {launcher_, workspace_}}));
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }
   // Waking machines and screens refresh old usage data.
-  wake_ = std::make_unique<DBusScreenWatcher>();
+  wake_ = DBusScreenWatcher::forThisMachine();
   AppController* controller = controller_.get();
   wake_->start([] {}, [controller] { controller->handleWake(); });
   controller_->start();
@@ -202,7 +205,7 @@ void AppDelegate::open(const QStringList& urls) {
   for (const QString& text : urls) {
     const std::string link = text.toStdString();
     if (auto provider = SessionLink::parseNewSession(link)) {
-      if (auto url = SessionLink::newSessionURL(*provider, "")) openInAgentApp(*url, *provider);
+      if (auto url = SessionLink::newSessionURL(*provider, "")) launcher_->openAgentLink(*url, *provider);
       continue;
     }
     agents_->openSession(link);

@@ -6,14 +6,16 @@
 
 namespace vesk {
 
+class AgentLauncher;
 class AgentUpkeep;
 class BackgroundWork;
 class AppController;
 class ConnectionWatchdog;
-class DBusScreenWatcher;
+class DesktopApplicationCatalog;
 class DistributedNotificationObserver;
 class HookInstaller;
 class MotionPreference;
+class ScreenWatcher;
 class SessionsWidgetReloader;
 class StatusItemController;
 class SystemMonitor;
@@ -22,6 +24,7 @@ class SystemMonitorLink;
 class SystemStatusItems;
 class UsageRefresher;
 class UsageRefreshService;
+class Workspace;
 
 // Starts the app's objects, answers the desktop's events (links, a second launch, quit) and
 // stops everything in order at the end. Main thread only.
@@ -51,6 +54,9 @@ class AppDelegate : public QObject {
 
  private:
   // Declared before the controller, which uses them until it is destroyed.
+  std::shared_ptr<DesktopApplicationCatalog> applications_;
+  std::shared_ptr<Workspace> workspace_;
+  std::shared_ptr<AgentLauncher> launcher_;
   std::shared_ptr<UsageRefresher> refresher_;
   std::unique_ptr<BackgroundWork> codexRequests_;
   std::unique_ptr<HookInstaller> hookInstaller_;
@@ -62,7 +68,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<UsageRefreshService> usage_;
   std::unique_ptr<AgentUpkeep> agents_;
   std::unique_ptr<AppController> controller_;
-  std::unique_ptr<DBusScreenWatcher> wake_;
+  std::unique_ptr<ScreenWatcher> wake_;
   std::unique_ptr<MotionPreference> motion_;
   std::unique_ptr<SystemMonitorDetailSource> detailSource_;
   std::unique_ptr<StatusItemController> statusItem_;

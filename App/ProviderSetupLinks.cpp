@@ -21,9 +21,10 @@ std::string storedHost(const Defaults& defaults, const char* key, const char* fa
   return value && ClaudeLinks::isHostName(*value) ? *value : fallback;
 }
 
+// The links are the providers' own web pages, which the desktop's opener hands to the browser.
 void openInBrowser(const QUrl& url) {
-  if (auto opened = Workspace::shared().open(url); !opened) {
-    Log("app").error("Opening a setup link failed: " + opened.message.toStdString());
+  if (!Workspace::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)})) {
+    Log("app").error("Opening a setup link failed: xdg-open could not be started");
   }
 }
 

@@ -45,10 +45,13 @@ struct Request {
   std::optional<std::filesystem::path> currentDirectory;            // none = inherit
   int standardInput = -1;   // the child's end; -1 = /dev/null
   int standardOutput = -1;  // the child's end; -1 = /dev/null
+  // Started for the user (an application, a terminal window): it runs in a session of its own
+  // and stays when the app ends. The caller still reaps it (ChildReaper).
+  bool detached = false;
 };
 
-// Starts the child in a process group of its own with default signal handling and an empty
-// signal mask; standard error is /dev/null. Throws ProcessRunner::LaunchError.
+// Starts the child in a process group (or, detached, a session) of its own with default signal
+// handling and an empty signal mask; standard error is /dev/null. Throws ProcessRunner::LaunchError.
 pid_t spawn(const Request& request);
 
 // The exit code, or 128 + signal when a signal ended the child.

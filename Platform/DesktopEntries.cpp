@@ -129,63 +129,34 @@ std::vector<fs::path> splitDirs(const char* variable, const char* fallback) {
   }
 }
 
-// Every .desktop file below one applications folder, by id. Symbolic links to files count (the
-// system's folders are full of them); linked folders are not entered.
-std::map<std::string, fs::path, std::less<>> entriesIn(const fs::path& applications) {
+// Every .desktop file below one applications folder, by id, and the subfolders walked.
+// Symbolic links to files count (the system's folders are full of them); linked folders are
+// not entered. A file directly in the folder wins over a subfolder's file of the same id.
+std::map<std::string, fs::path, std::less<>> entriesIn(const fs::path& applications, std::vector<fs::path>& folders) {
   std::map<std::string, fs::path, std::less<>> entries;
   std::error_code error;
   fs::recursive_directory_iterator it(applications, fs::directory_options::skip_permission_denied, error);
+  if (!error) folders.push_back(applications);
   for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const fs::path& path = it->path();
-    if (path.extension() != ".desktop") continue;
     std::error_code ignored;
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) folders.push_back(path);
+    if (path.extension() != ".desktop") continue;
     if (!it->is_regular_file(ignored)) continue;
     std::string id = fs::relative(path, applications, ignored).string();
     std::replace(id.begin(), id.end(), '/', '-');
-    entries.emplace(std::move(id), path);
+    if (path.parent_path() == applications) entries.insert_or_assign(std::move(id), path);
+    else entries.emplace(std::move(id), path);
   }
   return entries;
 }
 
-struct Associations {
-  std::vector<std::vector<std::string>> defaults;  // per mimeapps.list, in precedence order
-  std::vector<std::string> added;
-  std::set<std::string, std::less<>> removed;
-};
-
-Associations associations(std::string_view mimeType, const Directories& dirs) {
-  std::vector<std::pair<fs::path, bool>> files;  // path, desktop-specific
-  auto addFolder = [&](const fs::path& folder) {
-    for (const auto& desktop : dirs.desktops) files.emplace_back(folder / (desktop + "-mimeapps.list"), true);
-    files.emplace_back(folder / "mimeapps.list", false);
-  };
-  for (const auto& dir : dirs.config) addFolder(dir);
-  for (const auto& dir : dirs.data) addFolder(dir / "applications");
-
-  Associations result;
-  for (const auto& [path, desktopSpecific] : files) {
-    auto text = AtomicFile::read(path, kMaxFileBytes);
-    if (!text) continue;
-    KeyFile file = parseKeyFile(*text);
-    auto list = [&](std::string_view group) -> std::vector<std::string> {
-      auto found = file.find(group);
-      if (found == file.end()) return {};
-      auto entry = value(found->second, mimeType);
-      return entry ? splitList(*entry) : std::vector<std::string>{};
-    };
-    result.defaults.push_back(list("Default Applications"));
-    if (desktopSpecific) continue;
-    // A removal only hides additions of lower precedence, so it joins the set after them.
-    for (auto& id : list("Added Associations")) {
-      if (!result.removed.contains(id)) result.added.push_back(std::move(id));
-    }
-    for (auto& id : list("Removed Associations")) result.removed.insert(std::move(id));
-  }
-  return result;
-}
-
 bool lists(const DesktopEntry& entry, std::string_view mimeType) {
   return std::find(entry.mimeTypes.begin(), entry.mimeTypes.end(), mimeType) != entry.mimeTypes.end();
+}
+
+bool isPlainId(std::string_view id) {
+  return !id.empty() && id.find('/') == std::string_view::npos && !id.starts_with('.');
 }
 
 }  // namespace
@@ -227,47 +198,95 @@ std::optional<DesktopEntry> load(const fs::path& path, std::string id) {
   return entry;
 }
 
-std::optional<DesktopEntry> find(std::string_view id, const Directories& dirs) {
-  if (id.empty() || id.find('/') != std::string_view::npos || id.starts_with('.')) return std::nullopt;
-  // The first file with the id decides, even when it hides the application.
-  for (const auto& dir : dirs.data) {
-    fs::path direct = dir / "applications" / id;
+Catalog Catalog::read(const Directories& dirs) {
+  Catalog catalog;
+  std::vector<std::pair<fs::path, bool>> files;  // path, desktop-specific
+  auto addFolder = [&](const fs::path& folder) {
+    for (const auto& desktop : dirs.desktops) files.emplace_back(folder / (desktop + "-mimeapps.list"), true);
+    files.emplace_back(folder / "mimeapps.list", false);
     std::error_code error;
-    if (fs::is_regular_file(direct, error)) return load(direct, std::string(id));
-    if (id.find('-') == std::string_view::npos) continue;  // only subfolders can hold it otherwise
-    auto entries = entriesIn(dir / "applications");
-    if (auto found = entries.find(id); found != entries.end()) return load(found->second, std::string(id));
-  }
-  return std::nullopt;
-}
-
-std::optional<DesktopEntry> defaultHandler(std::string_view mimeType, const Directories& dirs) {
-  Associations known = associations(mimeType, dirs);
-  auto associated = [&](const DesktopEntry& entry) {
-    if (std::find(known.added.begin(), known.added.end(), entry.id) != known.added.end()) return true;
-    return lists(entry, mimeType) && !known.removed.contains(entry.id);
+    if (fs::is_directory(folder, error)) catalog.sources_.push_back(folder);
   };
-  for (const auto& ids : known.defaults) {
-    for (const auto& id : ids) {
-      if (auto entry = find(id, dirs); entry && associated(*entry)) return entry;
-    }
-  }
-  for (const auto& id : known.added) {
-    if (auto entry = find(id, dirs)) return entry;
-  }
-  std::set<std::string, std::less<>> seen;
+  for (const auto& dir : dirs.config) addFolder(dir);
   for (const auto& dir : dirs.data) {
-    for (const auto& [id, path] : entriesIn(dir / "applications")) {
-      if (!seen.insert(id).second || known.removed.contains(id)) continue;
-      auto entry = load(path, id);
-      if (entry && lists(*entry, mimeType)) return entry;
+    addFolder(dir / "applications");
+    // An application folder that does not exist yet appears in its parent.
+    std::error_code error;
+    if (!fs::is_directory(dir / "applications", error) && fs::is_directory(dir, error)) catalog.sources_.push_back(dir);
+  }
+  for (const auto& [path, desktopSpecific] : files) {
+    auto text = AtomicFile::read(path, kMaxFileBytes);
+    if (!text) continue;
+    KeyFile file = parseKeyFile(*text);
+    auto lists = [&](std::string_view name) {
+      Lists result;
+      if (auto group = file.find(name); group != file.end()) {
+        for (const auto& [mimeType, ids] : group->second) result.emplace(mimeType, splitList(ids));
+      }
+      return result;
+    };
+    catalog.mimeApps_.push_back({desktopSpecific, lists("Default Applications"), lists("Added Associations"),
+                                 lists("Removed Associations")});
+  }
+
+  for (const auto& dir : dirs.data) {
+    for (const auto& [id, path] : entriesIn(dir / "applications", catalog.sources_)) {
+      if (catalog.index_.contains(id)) continue;
+      catalog.index_.emplace(id, catalog.entries_.size());
+      catalog.entries_.emplace_back(id, load(path, id));
     }
+  }
+  std::sort(catalog.sources_.begin(), catalog.sources_.end());
+  catalog.sources_.erase(std::unique(catalog.sources_.begin(), catalog.sources_.end()), catalog.sources_.end());
+  return catalog;
+}
+
+std::optional<DesktopEntry> Catalog::find(std::string_view id) const {
+  if (!isPlainId(id)) return std::nullopt;
+  auto found = index_.find(id);
+  return found == index_.end() ? std::nullopt : entries_[found->second].second;
+}
+
+std::optional<DesktopEntry> Catalog::defaultHandler(std::string_view mimeType) const {
+  std::vector<const std::vector<std::string>*> defaults;
+  std::vector<std::string> added;
+  std::set<std::string, std::less<>> removed;
+  auto listed = [&](const Lists& lists) -> const std::vector<std::string>* {
+    auto found = lists.find(mimeType);
+    return found == lists.end() ? nullptr : &found->second;
+  };
+  for (const MimeApps& file : mimeApps_) {
+    if (auto ids = listed(file.defaults)) defaults.push_back(ids);
+    if (file.desktopSpecific) continue;
+    // A removal only hides additions of lower precedence, so it joins the set after them.
+    if (auto ids = listed(file.added)) {
+      for (const auto& id : *ids) {
+        if (!removed.contains(id)) added.push_back(id);
+      }
+    }
+    if (auto ids = listed(file.removed)) removed.insert(ids->begin(), ids->end());
+  }
+  auto associated = [&](const DesktopEntry& entry) {
+    if (std::find(added.begin(), added.end(), entry.id) != added.end()) return true;
+    return lists(entry, mimeType) && !removed.contains(entry.id);
+  };
+  for (const auto* ids : defaults) {
+    for (const auto& id : *ids) {
+      if (auto entry = find(id); entry && associated(*entry)) return entry;
+    }
+  }
+  for (const auto& id : added) {
+    if (auto entry = find(id)) return entry;
+  }
+  for (const auto& [id, entry] : entries_) {
+    if (removed.contains(id)) continue;
+    if (entry && lists(*entry, mimeType)) return entry;
   }
   return std::nullopt;
 }
 
-std::optional<DesktopEntry> schemeHandler(std::string_view scheme, const Directories& dirs) {
-  return defaultHandler("x-scheme-handler/" + std::string(scheme), dirs);
+std::optional<DesktopEntry> Catalog::schemeHandler(std::string_view scheme) const {
+  return defaultHandler("x-scheme-handler/" + std::string(scheme));
 }
 
 std::vector<std::string> commandLine(const DesktopEntry& entry) {

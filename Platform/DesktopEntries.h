@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,19 +34,43 @@ struct Directories {
 // type Application, is Hidden, or names a TryExec program that is not installed.
 std::optional<DesktopEntry> load(const std::filesystem::path& path, std::string id);
 
-// The installed entry with that id: the first one along the data directories. A Hidden file
-// hides the id in every later directory too.
-std::optional<DesktopEntry> find(std::string_view id, const Directories& dirs = Directories::fromEnvironment());
+// Every installed application and every mimeapps.list, read once, so that lookups touch no
+// file. Reading walks and parses them all: do it off the main thread.
+class Catalog {
+ public:
+  static Catalog read(const Directories& dirs);
 
-// The default application for a MIME type: the first installed and associated entry named under
-// [Default Applications] along the mimeapps.list files, else the most preferred associated one
-// ([Added Associations], then MimeType= lines), never one under [Removed Associations].
-std::optional<DesktopEntry> defaultHandler(std::string_view mimeType,
-                                           const Directories& dirs = Directories::fromEnvironment());
+  // The installed entry with that id: the first one along the data directories. A Hidden file
+  // hides the id in every later directory too.
+  std::optional<DesktopEntry> find(std::string_view id) const;
 
-// The default application of a URL scheme ("x-scheme-handler/<scheme>").
-std::optional<DesktopEntry> schemeHandler(std::string_view scheme,
-                                          const Directories& dirs = Directories::fromEnvironment());
+  // The default application for a MIME type: the first installed and associated entry named
+  // under [Default Applications] along the mimeapps.list files, else the most preferred
+  // associated one ([Added Associations], then MimeType= lines), never one under
+  // [Removed Associations].
+  std::optional<DesktopEntry> defaultHandler(std::string_view mimeType) const;
+
+  // The default application of a URL scheme ("x-scheme-handler/<scheme>").
+  std::optional<DesktopEntry> schemeHandler(std::string_view scheme) const;
+
+  // The folders whose changes can change an answer: the application folders that exist (with
+  // their subfolders) or else their parent, and the folders that hold mimeapps.list files.
+  const std::vector<std::filesystem::path>& sources() const { return sources_; }
+
+ private:
+  using Lists = std::map<std::string, std::vector<std::string>, std::less<>>;
+  struct MimeApps {
+    bool desktopSpecific = false;
+    Lists defaults, added, removed;
+  };
+
+  std::vector<MimeApps> mimeApps_;  // in precedence order
+  // The first file of each id along the data directories (none when it hides the id), in the
+  // order the directories and their files are searched.
+  std::vector<std::pair<std::string, std::optional<DesktopEntry>>> entries_;
+  std::map<std::string, std::size_t, std::less<>> index_;
+  std::vector<std::filesystem::path> sources_;
+};
 
 // The executable that a program name stands for: a path with "/" as it is, else the first
 // executable file of that name along $PATH (absolute entries only). None when there is none.

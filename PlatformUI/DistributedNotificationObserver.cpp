@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <array>
 #include <cstring>
 
 #include "Platform/DistributedNotifications.h"
+#include "Platform/InotifyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 
@@ -80,35 +80,28 @@ void DistributedNotificationObserver::addWatch(const std::filesystem::path& fold
 }
 
 void DistributedNotificationObserver::readEvents() {
-  alignas(inotify_event) std::array<char, 16 * 1024> buffer;
-  for (;;) {
-    const ssize_t length = ::read(inotify_, buffer.data(), buffer.size());
-    if (length <= 0) break;
-    for (ssize_t offset = 0; offset < length;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
-      offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if (event->mask & IN_Q_OVERFLOW) {  // events were lost: any name may have changed
-        for (const auto& watch : watches_) hint(watch.name);
-        continue;
-      }
-      auto folder = folders_.find(event->wd);
-      if (folder == folders_.end()) continue;
-      if (event->mask & IN_IGNORED) {
-        folders_.erase(folder);
-        continue;
-      }
-      const std::string entry = event->len ? std::string(event->name) : std::string();
-      const auto path = folder->second;
-      for (const auto& watch : watches_) {
-        if (watch.folder != path || (!watch.entry.empty() && watch.entry != entry)) continue;
-        hint(watch.name);
-      }
-      // A watched folder that appeared (again) gets its watch.
-      if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && (event->mask & IN_ISDIR))
-        for (const auto& watch : watches_)
-          if (watch.entry.empty() && watch.folder == path / entry) addWatch(watch.folder);
+  InotifyEvents::drain(inotify_, [this](const inotify_event& event) {
+    if (event.mask & IN_Q_OVERFLOW) {  // events were lost: any name may have changed
+      for (const auto& watch : watches_) hint(watch.name);
+      return;
     }
-  }
+    auto folder = folders_.find(event.wd);
+    if (folder == folders_.end()) return;
+    if (event.mask & IN_IGNORED) {
+      folders_.erase(folder);
+      return;
+    }
+    const std::string entry = event.len ? std::string(event.name) : std::string();
+    const auto path = folder->second;
+    for (const auto& watch : watches_) {
+      if (watch.folder != path || (!watch.entry.empty() && watch.entry != entry)) continue;
+      hint(watch.name);
+    }
+    // A watched folder that appeared (again) gets its watch.
+    if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && (event.mask & IN_ISDIR))
+      for (const auto& watch : watches_)
+        if (watch.entry.empty() && watch.folder == path / entry) addWatch(watch.folder);
+  });
 }
 
 void DistributedNotificationObserver::onSignal(const QDBusMessage& message) {

@@ -3,29 +3,8 @@
 #include "Core/Agents/SessionLink.h"
 #include "Platform/Log.h"
 
-namespace vesk::AgentLauncher {
+namespace vesk {
 namespace {
-
-struct Environment {
-  std::shared_ptr<AgentWorkspace> workspace;
-  Scheduler* scheduler = nullptr;
-};
-
-Environment& environment() {
-  static Environment current;
-  return current;
-}
-
-AgentWorkspace& workspace() {
-  auto& env = environment();
-  if (!env.workspace) env.workspace = AgentWorkspace::desktop();
-  return *env.workspace;
-}
-
-Scheduler& scheduler() {
-  auto& env = environment();
-  return env.scheduler ? *env.scheduler : Scheduler::main();
-}
 
 const Log& log() {
   static const Log instance("app");
@@ -34,56 +13,63 @@ const Log& log() {
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
 
-// Runs `task` after `delay` without blocking the main thread. The timer keeps itself alive until
-// it has fired.
-void after(std::chrono::milliseconds delay, std::function<void()> task) {
-  auto holder = std::make_shared<std::unique_ptr<Scheduler::Timer>>();
-  *holder = scheduler().schedule(delay, Scheduler::Duration::zero(), [holder, task = std::move(task)]() mutable {
-    auto keep = std::move(*holder);  // released when this call returns
-    task();
-  });
+}  // namespace
+
+AgentLauncher::AgentLauncher(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
+
+AgentLauncher::Dependencies AgentLauncher::forThisMachine(std::shared_ptr<Workspace> workspace) {
+  return {AgentWorkspace::desktop(std::move(workspace)), &Scheduler::main()};
 }
 
-void openActivating(const Url& url) {
-  auto handler = workspace().applicationForURL(url);
-  if (handler) workspace().yieldActivation(*handler);
-  workspace().openURL(url, [handler](AgentWorkspace::Report report) {
+std::chrono::milliseconds AgentLauncher::linkDelay(Provider provider) {
+  return provider == Provider::codex ? kCodexLinkDelay : kClaudeLinkDelay;
+}
+
+// Runs `task` after `delay` without blocking the main thread. The timer keeps itself alive until
+// it has fired.
+void AgentLauncher::after(std::chrono::milliseconds delay, std::function<void()> task) const {
+  auto holder = std::make_shared<std::unique_ptr<Scheduler::Timer>>();
+  *holder = dependencies_.scheduler->schedule(delay, Scheduler::Duration::zero(),
+                                              [holder, task = std::move(task)]() mutable {
+                                                auto keep = std::move(*holder);  // released when this call returns
+                                                task();
+                                              });
+}
+
+void AgentLauncher::openActivating(const Url& url) const {
+  auto workspace = dependencies_.workspace;
+  auto handler = workspace->applicationForURL(url);
+  if (handler) workspace->yieldActivation(*handler);
+  workspace->openURL(url, [workspace, handler](AgentWorkspace::Report report) {
     if (report.error) {
       log().error("Opening agent app failed: " + *report.error);
       return;
     }
-    bool activated = report.running && handler && workspace().activate(*handler);
+    bool activated = report.running && handler && workspace->activate(*handler);
     log().info(std::string("Agent app opened, activated: ") + yesNo(activated));
   });
 }
 
-}  // namespace
-
-std::chrono::milliseconds linkDelay(Provider provider) {
-  return provider == Provider::codex ? kCodexLinkDelay : kClaudeLinkDelay;
-}
-
-void openAfterActivatingApp(const Url& url, std::chrono::milliseconds delay) {
-  auto application = workspace().applicationForURL(url);
+void AgentLauncher::openAfterActivatingApp(const Url& url, std::chrono::milliseconds delay) const {
+  auto workspace = dependencies_.workspace;
+  auto application = workspace->applicationForURL(url);
   if (!application) return openActivating(url);
-  workspace().yieldActivation(*application);
-  workspace().openApplication(*application, [url, delay, application](AgentWorkspace::Report report) {
+  workspace->yieldActivation(*application);
+  auto launcher = *this;  // the completion may run after this launcher is gone
+  workspace->openApplication(*application, [launcher, url, delay, application](AgentWorkspace::Report report) {
+    auto workspace = launcher.dependencies_.workspace;
     if (report.error) log().error("Activating agent app failed: " + *report.error);
-    bool activated = report.running && workspace().activate(*application);
+    bool activated = report.running && workspace->activate(*application);
     log().info(std::string("Agent app activated before link: ") + yesNo(activated));
-    auto open = [url] { workspace().openURL(url, [](AgentWorkspace::Report) {}); };
-    if (delay > std::chrono::milliseconds::zero()) after(delay, open);
+    auto open = [workspace, url] { workspace->openURL(url, [](AgentWorkspace::Report) {}); };
+    if (delay > std::chrono::milliseconds::zero()) launcher.after(delay, open);
     else open();
   });
 }
 
-bool canStartSession(Provider provider) {
+bool AgentLauncher::canStartSession(Provider provider) const {
   auto url = SessionLink::newSessionURL(provider, "");
-  return url && workspace().applicationForURL(*url).has_value();
+  return url && dependencies_.workspace->applicationForURL(*url).has_value();
 }
 
-void setEnvironment(std::shared_ptr<AgentWorkspace> workspace, Scheduler* scheduler) {
-  environment() = Environment{std::move(workspace), scheduler};
-}
-
-}  // namespace vesk::AgentLauncher
+}  // namespace vesk

@@ -7,23 +7,42 @@
 #include "Platform/Url.h"
 #include "PlatformUI/Scheduler.h"
 
+namespace vesk {
+
+class Workspace;
+
 // Opens a session link or a new-session link in the agent's own app: the app is started (or
 // found running) first, and only once it reports back — for Codex after a further short wait —
 // does it receive the link. Nothing is reported to callers; failures go to the log. Main thread.
-namespace vesk::AgentLauncher {
+class AgentLauncher {
+ public:
+  struct Dependencies {
+    std::shared_ptr<AgentWorkspace> workspace;
+    Scheduler* scheduler = nullptr;  // must outlive the launcher's timers
+  };
+  // The desktop's workspace and the main scheduler.
+  static Dependencies forThisMachine(std::shared_ptr<Workspace> workspace);
 
-// The wait between the agent app running and its link: Codex needs a moment, Claude none.
-inline constexpr std::chrono::milliseconds kCodexLinkDelay{500};
-inline constexpr std::chrono::milliseconds kClaudeLinkDelay{0};
-std::chrono::milliseconds linkDelay(Provider provider);
+  explicit AgentLauncher(Dependencies dependencies);
 
-void openAfterActivatingApp(const Url& url, std::chrono::milliseconds linkDelay);
+  // The wait between the agent app running and its link: Codex needs a moment, Claude none.
+  static constexpr std::chrono::milliseconds kCodexLinkDelay{500};
+  static constexpr std::chrono::milliseconds kClaudeLinkDelay{0};
+  static std::chrono::milliseconds linkDelay(Provider provider);
 
-// Whether the agent's new-session link can be formed and an installed application opens it;
-// the hand-off buttons offer only such agents.
-bool canStartSession(Provider provider);
+  void openAfterActivatingApp(const Url& url, std::chrono::milliseconds linkDelay) const;
+  // A session or new-session link of `provider`, with its agent's delay.
+  void openAgentLink(const Url& url, Provider provider) const { openAfterActivatingApp(url, linkDelay(provider)); }
 
-// Swaps the desktop and the timer source, for tests; none restores the real ones.
-void setEnvironment(std::shared_ptr<AgentWorkspace> workspace, Scheduler* scheduler);
+  // Whether the agent's new-session link can be formed and an installed application opens it;
+  // the hand-off buttons offer only such agents.
+  bool canStartSession(Provider provider) const;
 
-}  // namespace vesk::AgentLauncher
+ private:
+  void openActivating(const Url& url) const;
+  void after(std::chrono::milliseconds delay, std::function<void()> task) const;
+
+  Dependencies dependencies_;
+};
+
+}  // namespace vesk

@@ -9,6 +9,8 @@
 
 namespace vesk {
 
+class Workspace;
+
 // What the agent launcher needs of the desktop: who handles a link, starting that application,
 // opening links and bringing windows forward. Completions run on the main thread.
 class AgentWorkspace {
@@ -32,7 +34,7 @@ class AgentWorkspace {
   virtual bool activate(const DesktopEntry& application) = 0;
 
   // The workspace of this desktop (freedesktop handlers, xdg-open).
-  static std::shared_ptr<AgentWorkspace> desktop();
+  static std::shared_ptr<AgentWorkspace> desktop(std::shared_ptr<Workspace> workspace);
 };
 
 }  // namespace vesk

@@ -14,18 +14,20 @@ namespace {
 // answers false; a started application gets the focus from the desktop's startup rules.
 class DesktopWorkspace final : public AgentWorkspace {
  public:
+  explicit DesktopWorkspace(std::shared_ptr<Workspace> workspace) : workspace_(std::move(workspace)) {}
+
   std::optional<DesktopEntry> applicationForURL(const Url& url) const override {
-    return Workspace::shared().applicationFor(qUrl(url));
+    return workspace_->applicationFor(qUrl(url));
   }
 
   void yieldActivation(const DesktopEntry&) override {}
 
   void openApplication(const DesktopEntry& application, std::function<void(Report)> done) override {
-    report(Workspace::shared().openApplication(application), std::move(done));
+    report(workspace_->openApplication(application), std::move(done));
   }
 
   void openURL(const Url& url, std::function<void(Report)> done) override {
-    report(Workspace::shared().open(qUrl(url)), std::move(done));
+    report(workspace_->open(qUrl(url)), std::move(done));
   }
 
   bool activate(const DesktopEntry&) override { return false; }
@@ -39,10 +41,14 @@ class DesktopWorkspace final : public AgentWorkspace {
     if (!result.ok) report.error = result.message.toStdString();
     MainThread::post([done = std::move(done), report] { done(report); });
   }
+
+  std::shared_ptr<Workspace> workspace_;
 };
 
 }  // namespace
 
-std::shared_ptr<AgentWorkspace> AgentWorkspace::desktop() { return std::make_shared<DesktopWorkspace>(); }
+std::shared_ptr<AgentWorkspace> AgentWorkspace::desktop(std::shared_ptr<Workspace> workspace) {
+  return std::make_shared<DesktopWorkspace>(std::move(workspace));
+}
 
 }  // namespace vesk

@@ -4,6 +4,8 @@
 #include "Core/System/HardwareInfo.h"
 #include "Core/System/SampleRequest.h"
 #include "Core/System/SystemReading.h"
+#include "PlatformUI/LinkWatcher.h"
+#include "PlatformUI/ScreenWatcher.h"
 
 namespace vesk {
 
@@ -15,24 +17,6 @@ class SamplingService {
  public:
   virtual ~SamplingService() = default;
   virtual void sample(SampleRequest request, std::function<void(SystemReading)> done) = 0;
-};
-
-// Whether any screen is awake. Without a desktop service to ask, the screens count as awake
-// and no change is ever reported.
-class ScreenWatcher {
- public:
-  virtual ~ScreenWatcher() = default;
-  virtual void start(std::function<void()> didSleep, std::function<void()> didWake) = 0;
-  virtual void stop() = 0;
-};
-
-// Whether the network path is usable. Without a service to ask, the link counts as up.
-class LinkWatcher {
- public:
-  virtual ~LinkWatcher() = default;
-  // `changed` may be called with the current state soon after start.
-  virtual void start(std::function<void(bool online)> changed) = 0;
-  virtual void stop() = 0;
 };
 
 // Reads the hardware facts off the main thread.

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "App/System/LinuxMonitorServices.h"
+#include "PlatformUI/DBusScreenWatcher.h"
+#include "PlatformUI/NetlinkLinkWatcher.h"
 
 namespace vesk {
 
@@ -89,8 +91,8 @@ SystemMonitor::~SystemMonitor() { stop(); }
 SystemMonitor::Services SystemMonitor::linuxServices() {
   Services services;
   services.sampler = std::make_unique<QueuedSampler>(SystemSampler::forThisMachine());
-  services.screens = std::make_unique<DBusScreenWatcher>();
-  services.link = std::make_unique<NetworkManagerLinkWatcher>();
+  services.screens = DBusScreenWatcher::forThisMachine();
+  services.link = std::make_unique<NetlinkLinkWatcher>();
   services.hardware = std::make_unique<PoolHardwareLoader>();
   return services;
 }

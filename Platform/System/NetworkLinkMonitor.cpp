@@ -37,13 +37,31 @@ void NetworkLinkMonitor::stop() {
   wakeFd_ = -1;
 }
 
-void NetworkLinkMonitor::watch(std::stop_token stop, Handler handler) {
+namespace {
+
+// A socket that hears link, address and route changes; -1 where that is not allowed.
+int routeChangesSocket() {
   const int sock = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
   sockaddr_nl address{};
   address.nl_family = AF_NETLINK;
   address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
-  if (sock < 0 || ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (sock >= 0) ::close(sock);
+  if (sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return sock;
+  if (sock >= 0) ::close(sock);
+  return -1;
+}
+
+}  // namespace
+
+bool NetworkLinkMonitor::canWatch() {
+  const int sock = routeChangesSocket();
+  if (sock < 0) return false;
+  ::close(sock);
+  return true;
+}
+
+void NetworkLinkMonitor::watch(std::stop_token stop, Handler handler) {
+  const int sock = routeChangesSocket();
+  if (sock < 0) {
     Log("connection").notice("Network changes cannot be watched here; the link counts as up");
     handler(true);
     return;

@@ -25,6 +25,8 @@ class NetworkLinkMonitor {
   void stop();
 
   bool isSatisfied() const;
+  // Whether this process may listen to rtnetlink here (sandboxes and some containers forbid it).
+  static bool canWatch();
 
  private:
   void watch(std::stop_token stop, Handler handler);

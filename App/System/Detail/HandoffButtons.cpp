@@ -67,8 +67,12 @@ std::vector<std::string> lines(const SystemReading& reading, const std::string& 
 
 }  // namespace HandoffSummary
 
-HandoffButtons::HandoffButtons(SystemMetric metric, QWidget* parent)
-    : QWidget(parent), metric_(metric), canStart_(AgentLauncher::canStartSession), row_(new QWidget) {
+HandoffButtons::HandoffButtons(SystemMetric metric, Dependencies dependencies, QWidget* parent)
+    : QWidget(parent),
+      metric_(metric),
+      dependencies_(std::move(dependencies)),
+      canStart_([agents = dependencies_.agents](Provider provider) { return agents->canStartSession(provider); }),
+      row_(new QWidget) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 2, 0, 0);
   stack->setSpacing(4);
@@ -178,14 +182,14 @@ std::string HandoffButtons::prompt(AgentHandoffPrompt::Audience audience) const 
 void HandoffButtons::handOff(Provider provider) const {
   auto link = SessionLink::newSessionURL(provider, prompt(AgentHandoffPrompt::Audience::agent));
   if (!link) return;
-  AgentLauncher::openAfterActivatingApp(*link, AgentLauncher::linkDelay(provider));
+  dependencies_.agents->openAfterActivatingApp(*link, AgentLauncher::linkDelay(provider));
 }
 
 void HandoffButtons::ask(WebChat chat) const {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
   clipboard->setText(QString::fromStdString(prompt(AgentHandoffPrompt::Audience::web)));
-  Workspace::shared().open(QUrl(QString::fromStdString(webChatURL(chat).toString())));
+  dependencies_.workspace->open(QUrl(QString::fromStdString(webChatURL(chat).toString())));
 }
 
 }  // namespace vesk

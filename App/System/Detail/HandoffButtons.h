@@ -2,6 +2,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "Core/Usage/Provider.h"
 
 namespace vesk {
+
+class AgentLauncher;
+class Workspace;
 
 // The measured-value lines of a hand-off prompt: one per sampled group, fixed labels.
 namespace HandoffSummary {
@@ -25,7 +29,12 @@ class HandoffButtons : public QWidget {
  public:
   using CanStart = std::function<bool(Provider)>;
 
-  explicit HandoffButtons(SystemMetric metric, QWidget* parent = nullptr);
+  struct Dependencies {
+    std::shared_ptr<const AgentLauncher> agents;  // which agents can start a session, and starting it
+    std::shared_ptr<const Workspace> workspace;   // the browser for the web chats
+  };
+
+  HandoffButtons(SystemMetric metric, Dependencies dependencies, QWidget* parent = nullptr);
 
   // Claude then Codex, each only when its app can start a session.
   static std::vector<Provider> providers(const CanStart& canStart);
@@ -51,6 +60,7 @@ class HandoffButtons : public QWidget {
   void rebuild();
 
   SystemMetric metric_;
+  Dependencies dependencies_;
   DetailInputs inputs_;
   std::vector<Insight> insights_;
   std::vector<ProcessUsage> processes_;

@@ -88,8 +88,8 @@ QColor InsightRow::symbolColor(Insight::Severity severity) {
   return SystemColors::blue();
 }
 
-InsightsSection::InsightsSection(SystemMetric metric, QWidget* parent)
-    : QWidget(parent), metric_(metric), rows_(new QWidget), handoff_(new HandoffButtons(metric)) {
+InsightsSection::InsightsSection(SystemMetric metric, HandoffButtons::Dependencies handoff, QWidget* parent)
+    : QWidget(parent), metric_(metric), rows_(new QWidget), handoff_(new HandoffButtons(metric, std::move(handoff))) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   auto* section = new DetailSection("Insights");

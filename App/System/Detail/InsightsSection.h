@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "App/System/Detail/DetailInputs.h"
+#include "App/System/Detail/HandoffButtons.h"
 #include "Core/Insights/Insight.h"
 #include "Core/System/ConnectionState.h"
 #include "Core/System/ProcessUsage.h"
 
 namespace vesk {
 
-class HandoffButtons;
 
 // One finding: a severity symbol, the title and the wrapped detail.
 class InsightRow : public QWidget {
@@ -30,7 +30,7 @@ class InsightRow : public QWidget {
 class InsightsSection : public QWidget {
   Q_OBJECT
  public:
-  explicit InsightsSection(SystemMetric metric, QWidget* parent = nullptr);
+  InsightsSection(SystemMetric metric, HandoffButtons::Dependencies handoff, QWidget* parent = nullptr);
 
   // The watchdog's verdict only while connection alerts are on.
   static std::optional<ConnectionState> connection(bool alertsEnabled, const ConnectionState& state);

@@ -23,12 +23,13 @@
 
 namespace vesk {
 
-MetricDetailView::MetricDetailView(SystemMetric metric, DetailSource& source, ConnectionWatchdog* watchdog,
+MetricDetailView::MetricDetailView(SystemMetric metric, DetailSource& source, Dependencies dependencies,
                                    std::unique_ptr<ProcessFeed> feed, QWidget* parent)
     : QWidget(parent),
       metric_(metric),
       source_(source),
-      watchdog_(watchdog),
+      watchdog_(dependencies.watchdog),
+      workspace_(dependencies.handoff.workspace),
       feed_(std::move(feed)),
       locale_(AppLocale::current()),
       spinner_(new QWidget),
@@ -50,7 +51,7 @@ MetricDetailView::MetricDetailView(SystemMetric metric, DetailSource& source, Co
   auto* readyLayout = new QVBoxLayout(ready_);
   readyLayout->setContentsMargins(0, 0, 0, 0);
   readyLayout->setSpacing(10);
-  insights_ = new InsightsSection(metric_);
+  insights_ = new InsightsSection(metric_, std::move(dependencies.handoff));
   content_ = makeContent(metric_, watchdog_, locale_);
   readyLayout->addWidget(insights_);
   readyLayout->addWidget(content_);
@@ -94,11 +95,10 @@ MetricDetailView::~MetricDetailView() {
   if (feed_) feed_->cancel();
 }
 
-std::function<QWidget*(SystemMetric)> MetricDetailView::factory(DetailSource& source,
-                                                                               ConnectionWatchdog* watchdog) {
-  QPointer<ConnectionWatchdog> guarded(watchdog);
-  return [&source, guarded](SystemMetric metric) -> QWidget* {
-    return new MetricDetailView(metric, source, guarded, std::make_unique<ProcessFeed>(metric));
+std::function<QWidget*(SystemMetric)> MetricDetailView::factory(DetailSource& source, Dependencies dependencies) {
+  QPointer<ConnectionWatchdog> guarded(dependencies.watchdog);
+  return [&source, guarded, handoff = std::move(dependencies.handoff)](SystemMetric metric) -> QWidget* {
+    return new MetricDetailView(metric, source, {guarded, handoff}, std::make_unique<ProcessFeed>(metric));
   };
 }
 
@@ -123,8 +123,8 @@ std::vector<std::string> MetricDetailView::systemMonitorIds() {
 
 void MetricDetailView::openSystemMonitor() const {
   for (const auto& id : systemMonitorIds()) {
-    if (auto entry = DesktopEntries::find(id)) {
-      Workspace::shared().openApplication(*entry);
+    if (auto entry = workspace_->applications().application(id)) {
+      workspace_->openApplication(*entry);
       return;
     }
   }

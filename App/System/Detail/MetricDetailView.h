@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "App/System/Detail/DetailInputs.h"
+#include "App/System/Detail/HandoffButtons.h"
 
 class QLabel;
 class QPushButton;
@@ -36,13 +37,18 @@ class MetricDetailView : public QWidget {
   static constexpr int kWidth = 300;
   static constexpr int kPadding = 14;
 
-  MetricDetailView(SystemMetric metric, DetailSource& source, ConnectionWatchdog* watchdog,
+  struct Dependencies {
+    ConnectionWatchdog* watchdog = nullptr;  // none: no connection verdict
+    HandoffButtons::Dependencies handoff;    // its workspace also opens the system monitor
+  };
+
+  MetricDetailView(SystemMetric metric, DetailSource& source, Dependencies dependencies,
                    std::unique_ptr<ProcessFeed> feed, QWidget* parent = nullptr);
   ~MetricDetailView() override;
 
   // What a metric's tray item builds at each opening (MetricStatusItem::DetailFactory): a view
   // over `source` with a new process feed. `source` must outlive the items.
-  static std::function<QWidget*(SystemMetric)> factory(DetailSource& source, ConnectionWatchdog* watchdog);
+  static std::function<QWidget*(SystemMetric)> factory(DetailSource& source, Dependencies dependencies);
   // The content view of a metric.
   static MetricContent* makeContent(SystemMetric metric, ConnectionWatchdog* watchdog, const std::string& locale);
   // The system monitor to open: the first installed of the usual desktop ones.
@@ -65,6 +71,7 @@ class MetricDetailView : public QWidget {
   SystemMetric metric_;
   DetailSource& source_;
   QPointer<ConnectionWatchdog> watchdog_;
+  std::shared_ptr<const Workspace> workspace_;
   std::unique_ptr<ProcessFeed> feed_;
   std::string locale_;
   bool refreshPending_ = false;

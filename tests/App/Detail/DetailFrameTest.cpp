@@ -14,6 +14,7 @@
 #include "PlatformUI/RecordingStatusItem.h"
 #include "tests/App/Detail/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestDesktop.h"
 
 namespace vesk {
 namespace {
@@ -126,13 +127,14 @@ TEST(DetailPopover, OpensAtItsItemWithTheSpinnerThenFollowsTheContentsSize) {
   test::qtApp();
   test::QuietMonitor quiet;
   FakeSource source;
+  test::TestDesktop desktop;
   auto tray = std::make_unique<RecordingStatusItem>();
   RecordingStatusItem* trayItem = tray.get();
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect anchor(available.left() + 100, available.bottom() - 23, 24, 24);
   trayItem->placedAt = anchor;
   MetricStatusItem item(SystemMetric::temperature, *quiet.monitor, std::move(tray),
-                        MetricDetailView::factory(source, nullptr));
+                        MetricDetailView::factory(source, {nullptr, desktop.handoff()}));
   Popover& popover = item.popover();
 
   trayItem->click();

@@ -7,6 +7,7 @@
 #include "Core/System/MetricFormat.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestDesktop.h"
 
 namespace vesk {
 namespace {
@@ -51,6 +52,27 @@ TEST(Handoff, OffersAgentsOrWebChats) {
             "with Ctrl+V.");
 }
 
+// The buttons follow the desktop's applications at each refresh, asked from memory; a hand-off
+// starts the agent app through the desktop first.
+TEST(Handoff, OffersTheAgentsWhoseAppsTheDesktopHasAndStartsThem) {
+  test::qtApp();
+  test::TempHome home;
+  test::TestDesktop desktop;
+  HandoffButtons buttons(SystemMetric::memory, desktop.handoff());
+  buttons.set({}, {}, {});
+  EXPECT_TRUE(buttons.offered().empty());
+
+  test::writeText(home.root() / "data/applications/codex.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=codex-app %u\nMimeType=x-scheme-handler/codex;\n");
+  desktop.catalog->catalog = DesktopEntries::Catalog::read({{}, {home.root() / "data"}, {}});
+  buttons.set({}, {}, {});
+  EXPECT_EQ(buttons.offered(), std::vector<Provider>{Provider::codex});
+
+  buttons.handOff(Provider::codex);
+  ASSERT_TRUE(test::waitUntil([&] { return desktop.started->size() == 1; }));
+  EXPECT_EQ(desktop.started->front(), QStringList{"codex-app"});
+}
+
 TEST(Handoff, PromptCarriesTheMachineTheValuesTheFindingsAndTheProcesses) {
   test::TempHome home;
   test::qtApp();
@@ -61,8 +83,8 @@ TEST(Handoff, PromptCarriesTheMachineTheValuesTheFindingsAndTheProcesses) {
   EXPECT_EQ(HandoffButtons::machineText(HardwareInfo::unknown(), "Debian GNU/Linux 12 (bookworm)"),
             HardwareInfo::unknown().chip + ", Debian GNU/Linux 12 (bookworm)");
 
-  HandoffButtons buttons(SystemMetric::cpu);
-  buttons.setCanStart([](Provider) { return false; });
+  test::TestDesktop desktop;
+  HandoffButtons buttons(SystemMetric::cpu, desktop.handoff());
   DetailInputs inputs;
   inputs.reading.cpu = CPULoad{0.9, 0.08, {}};
   Insight busy{"cpu-busy", SystemMetric::cpu, Insight::Severity::critical, "The processor is busy",
@@ -83,8 +105,8 @@ TEST(InsightsSection, ConnectionOnlyWhileAlertsAreOnAndAllFineWhenEmpty) {
   test::qtApp();
   EXPECT_FALSE(InsightsSection::connection(false, ConnectionState::offline(true)));
   EXPECT_EQ(InsightsSection::connection(true, ConnectionState::offline(true)), ConnectionState::offline(true));
-  InsightsSection section(SystemMetric::network);
-  section.handoff()->setCanStart([](Provider) { return false; });
+  test::TestDesktop desktop;
+  InsightsSection section(SystemMetric::network, desktop.handoff());
   DetailInputs inputs;
   section.set(inputs, std::nullopt, ConnectionState::offline(false));
   ASSERT_EQ(section.insights().size(), 1u);

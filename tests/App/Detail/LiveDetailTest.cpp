@@ -14,6 +14,7 @@
 #include "tests/App/Detail/LiveDetailChecks.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestDesktop.h"
 
 namespace vesk {
 namespace {
@@ -25,6 +26,7 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
   SystemMonitor monitor(defaults, SystemMonitor::linuxServices());
   monitor.start();
   SystemMonitorDetailSource source(monitor);
+  test::TestDesktop desktop;
 
   const QString shots = qEnvironmentVariable("VESK_DETAIL_SHOTS");
   for (const auto& expected : test::liveDetailExpectations()) {
@@ -32,7 +34,8 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
     auto tray = std::make_unique<RecordingStatusItem>();
     tray->placedAt = QRect(900, 0, 24, 24);
     RecordingStatusItem* trayItem = tray.get();
-    MetricStatusItem item(expected.metric, monitor, std::move(tray), MetricDetailView::factory(source, nullptr));
+    MetricStatusItem item(expected.metric, monitor, std::move(tray),
+                          MetricDetailView::factory(source, {nullptr, desktop.handoff()}));
     trayItem->click();
     auto* view = qobject_cast<MetricDetailView*>(item.popover().content());
     ASSERT_NE(view, nullptr) << metric;

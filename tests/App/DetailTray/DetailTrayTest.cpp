@@ -28,6 +28,7 @@
 #include "tests/App/Detail/LiveDetailChecks.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestDesktop.h"
 
 namespace vesk {
 namespace {
@@ -114,8 +115,9 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
   quiet.notify = [](const std::string&, const ConnectionWatchdog::Notice&) {};
   ConnectionWatchdog watchdog(link, defaults, quiet);
   SystemMonitorDetailSource source(monitor);
+  test::TestDesktop apps;
   SystemStatusItems items(monitor, [] { return std::make_unique<TrayStatusItem>(); },
-                          MetricDetailView::factory(source, &watchdog));
+                          MetricDetailView::factory(source, {&watchdog, apps.handoff()}));
   monitor.start();
   ASSERT_EQ(items.items().size(), all.size());
   // Until the host has embedded an icon Qt reports it at the origin.

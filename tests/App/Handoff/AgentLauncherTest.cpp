@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "Core/Agents/SessionLink.h"
+#include "PlatformUI/Workspace.h"
+#include "tests/support/FakeApplicationCatalog.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -42,8 +43,7 @@ class FakeWorkspace final : public AgentWorkspace {
 struct AgentLauncherTest : ::testing::Test {
   std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
   ManualScheduler scheduler;
-  void SetUp() override { AgentLauncher::setEnvironment(workspace, &scheduler); }
-  void TearDown() override { AgentLauncher::setEnvironment(nullptr, nullptr); }
+  AgentLauncher launcher{{workspace, &scheduler}};
   size_t linkOpens() const {
     return static_cast<size_t>(std::count_if(workspace->events.begin(), workspace->events.end(),
                                              [](const std::string& e) { return e.starts_with("open "); }));
@@ -57,7 +57,7 @@ TEST_F(AgentLauncherTest, ClaudeLinkFollowsTheAppAtOnce) {
   workspace->handler = app;
   auto url = *SessionLink::newSessionURL(Provider::claude, "hi");
   testing::internal::CaptureStderr();
-  AgentLauncher::openAfterActivatingApp(url, AgentLauncher::linkDelay(Provider::claude));
+  launcher.openAfterActivatingApp(url, AgentLauncher::linkDelay(Provider::claude));
   EXPECT_EQ(workspace->events, (std::vector<std::string>{"yield agent.desktop", "launch agent.desktop"}));
   workspace->launches.at(0)({std::nullopt, true});
   std::string log = testing::internal::GetCapturedStderr();
@@ -67,7 +67,7 @@ TEST_F(AgentLauncherTest, ClaudeLinkFollowsTheAppAtOnce) {
 
 TEST_F(AgentLauncherTest, CodexLinkWaitsHalfASecondAfterTheApp) {
   workspace->handler = app;
-  AgentLauncher::openAfterActivatingApp(*SessionLink::codexURL("t-1"), AgentLauncher::linkDelay(Provider::codex));
+  launcher.openAfterActivatingApp(*SessionLink::codexURL("t-1"), AgentLauncher::linkDelay(Provider::codex));
   scheduler.advance(5s);
   EXPECT_EQ(linkOpens(), 0u);  // nothing before the app reported back
   workspace->launches.at(0)({std::nullopt, true});
@@ -80,7 +80,7 @@ TEST_F(AgentLauncherTest, CodexLinkWaitsHalfASecondAfterTheApp) {
 TEST_F(AgentLauncherTest, AFailedLaunchIsLoggedAndTheLinkStillFollows) {
   workspace->handler = app;
   testing::internal::CaptureStderr();
-  AgentLauncher::openAfterActivatingApp(*SessionLink::codexURL("t-1"), 500ms);
+  launcher.openAfterActivatingApp(*SessionLink::codexURL("t-1"), 500ms);
   workspace->launches.at(0)({"Could not start agent", false});
   scheduler.advance(500ms);
   std::string log = testing::internal::GetCapturedStderr();
@@ -92,7 +92,7 @@ TEST_F(AgentLauncherTest, AFailedLaunchIsLoggedAndTheLinkStillFollows) {
 
 TEST_F(AgentLauncherTest, WithoutAHandlerTheLinkGoesTheDirectWay) {
   testing::internal::CaptureStderr();
-  AgentLauncher::openAfterActivatingApp(*SessionLink::codexURL("t-1"), 500ms);
+  launcher.openAfterActivatingApp(*SessionLink::codexURL("t-1"), 500ms);
   EXPECT_EQ(workspace->events, (std::vector<std::string>{"open codex://threads/t-1"}));
   workspace->opens.at(0)({"xdg-open exited with status 4", false});
   std::string log = testing::internal::GetCapturedStderr();
@@ -101,26 +101,24 @@ TEST_F(AgentLauncherTest, WithoutAHandlerTheLinkGoesTheDirectWay) {
 }
 
 TEST_F(AgentLauncherTest, CanStartSessionNeedsAnInstalledHandler) {
-  EXPECT_FALSE(AgentLauncher::canStartSession(Provider::claude));
-  EXPECT_FALSE(AgentLauncher::canStartSession(Provider::codex));
+  EXPECT_FALSE(launcher.canStartSession(Provider::claude));
+  EXPECT_FALSE(launcher.canStartSession(Provider::codex));
   workspace->handler = app;
-  EXPECT_TRUE(AgentLauncher::canStartSession(Provider::codex));
+  EXPECT_TRUE(launcher.canStartSession(Provider::codex));
 }
 
 TEST(AgentLauncherDesktop, HandlersComeFromDesktopEntries) {
   test::TempHome home;
-  const char* saved = std::getenv("XDG_DATA_DIRS");
-  std::string savedDirs = saved ? saved : "";
-  setenv("XDG_DATA_DIRS", (home.root() / "system").c_str(), 1);
-  setenv("XDG_CONFIG_DIRS", (home.root() / "etc").c_str(), 1);
-  AgentLauncher::setEnvironment(nullptr, nullptr);
-  EXPECT_FALSE(AgentLauncher::canStartSession(Provider::codex));
+  const DesktopEntries::Directories directories{{home.root() / "etc"}, {home.root() / "data"}, {}};
+  auto catalog = std::make_shared<test::FakeApplicationCatalog>();
+  auto workspace = std::make_shared<Workspace>(Workspace::Dependencies{catalog, [](const QString&, const QStringList&) { return true; }});
+  ManualScheduler scheduler;
+  const AgentLauncher launcher({AgentWorkspace::desktop(workspace), &scheduler});
+  EXPECT_FALSE(launcher.canStartSession(Provider::codex));
   test::writeText(home.root() / "data/applications/codex-desktop.desktop",
                   "[Desktop Entry]\nType=Application\nName=Codex\nExec=codex-desktop %u\n"
                   "MimeType=x-scheme-handler/codex;\n");
-  EXPECT_TRUE(AgentLauncher::canStartSession(Provider::codex));
-  EXPECT_FALSE(AgentLauncher::canStartSession(Provider::claude));
-  if (saved) setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1);
-  else unsetenv("XDG_DATA_DIRS");
-  unsetenv("XDG_CONFIG_DIRS");
+  catalog->catalog = DesktopEntries::Catalog::read(directories);
+  EXPECT_TRUE(launcher.canStartSession(Provider::codex));
+  EXPECT_FALSE(launcher.canStartSession(Provider::claude));
 }

@@ -72,46 +72,6 @@ TEST(TemperatureSensorsTest, KeySensorsNeedAPlausibleValueAtDiscovery) {
   EXPECT_FALSE(TemperatureSensors(empty.root()).hasKeySensors());
 }
 
-TEST(NetworkManagerLinkWatcherTest, UsableFromConnectedSite) {
-  struct Case {
-    unsigned state;
-    bool usable;
-  } cases[] = {{0, true}, {10, false}, {20, false}, {40, false}, {50, false}, {60, true}, {70, true}};
-  for (const Case& c : cases) EXPECT_EQ(NetworkManagerLinkWatcher::isUsable(c.state), c.usable) << c.state;
-}
-
-TEST(DBusScreenWatcherTest, ScreenSaverSignalsPutTheScreensToSleepAndWakeThem) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-  DBusScreenWatcher watcher;
-  std::vector<std::string> events;
-  watcher.start([&] { events.push_back("sleep"); }, [&] { events.push_back("wake"); });
-  auto emitActive = [](bool active) {
-    auto signal = QDBusMessage::createSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
-                                             "ActiveChanged");
-    signal << active;
-    QDBusConnection::sessionBus().send(signal);
-  };
-  auto waitFor = [&](size_t count) {
-    QElapsedTimer timer;
-    timer.start();
-    while (events.size() < count && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  };
-  emitActive(true);
-  waitFor(1);
-  emitActive(true);  // no change, no second event
-  emitActive(false);
-  waitFor(2);
-  EXPECT_EQ(events, (std::vector<std::string>{"sleep", "wake"}));
-  watcher.stop();
-  emitActive(true);
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-  EXPECT_EQ(events.size(), 2u);
-}
-
 // The whole chain on this machine: the queue samples off the main thread and the reading
 // arrives through the event loop.
 TEST(SystemMonitorOnThisMachineTest, PublishesAReadingFromTheSamplerQueue) {

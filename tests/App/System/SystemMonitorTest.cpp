@@ -6,6 +6,8 @@
 #include <deque>
 #include <filesystem>
 
+#include "tests/support/FakeLinkWatcher.h"
+#include "tests/support/FakeScreenWatcher.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -33,23 +35,6 @@ struct FakeSampling final : SamplingService {
   }
 };
 
-struct FakeScreens final : ScreenWatcher {
-  std::function<void()> didSleep, didWake;
-  int starts = 0;
-  void start(std::function<void()> sleep, std::function<void()> wake) override {
-    ++starts;
-    didSleep = std::move(sleep);
-    didWake = std::move(wake);
-  }
-  void stop() override { didSleep = didWake = nullptr; }
-};
-
-struct FakeLink final : LinkWatcher {
-  std::function<void(bool)> changed;
-  void start(std::function<void(bool)> callback) override { changed = std::move(callback); }
-  void stop() override { changed = nullptr; }
-};
-
 struct FakeHardware final : HardwareLoader {
   int loads = 0;
   std::function<void(HardwareInfo)> done;
@@ -70,15 +55,15 @@ struct MonitorTest : ::testing::Test {
   Defaults defaults{home.root() / "defaults.json"};
   ManualScheduler scheduler;
   FakeSampling* sampling = nullptr;
-  FakeScreens* screens = nullptr;
-  FakeLink* link = nullptr;
+  test::FakeScreenWatcher* screens = nullptr;
+  test::FakeLinkWatcher* link = nullptr;
   FakeHardware* hardware = nullptr;
 
   std::unique_ptr<SystemMonitor> make() {
     SystemMonitor::Services services;
     auto s = std::make_unique<FakeSampling>();
-    auto sc = std::make_unique<FakeScreens>();
-    auto l = std::make_unique<FakeLink>();
+    auto sc = std::make_unique<test::FakeScreenWatcher>();
+    auto l = std::make_unique<test::FakeLinkWatcher>();
     auto h = std::make_unique<FakeHardware>();
     sampling = s.get(), screens = sc.get(), link = l.get(), hardware = h.get();
     services.sampler = std::move(s);

@@ -22,7 +22,7 @@ class DesktopEntriesTest : public ::testing::Test {
                     "[Desktop Entry]\nType=Application\nName=" + relative + "\nExec=/usr/bin/true %u\n" + extra);
   }
   std::optional<std::string> handler(const std::string& scheme) {
-    auto entry = DesktopEntries::schemeHandler(scheme, dirs_);
+    auto entry = DesktopEntries::Catalog::read(dirs_).schemeHandler(scheme);
     return entry ? std::optional(entry->id) : std::nullopt;
   }
 
@@ -74,13 +74,13 @@ TEST_F(DesktopEntriesTest, DefaultMustBeAssociatedAndNotRemoved) {
 TEST_F(DesktopEntriesTest, HiddenOrUninstalledEntriesDoNotCount) {
   app(dirs_.data[0], "codex.desktop", "Hidden=true\nMimeType=x-scheme-handler/codex;\n");
   app(dirs_.data[1], "codex.desktop", "MimeType=x-scheme-handler/codex;\n");
-  EXPECT_EQ(DesktopEntries::find("codex.desktop", dirs_), std::nullopt);
+  EXPECT_EQ(DesktopEntries::Catalog::read(dirs_).find("codex.desktop"), std::nullopt);
   app(dirs_.data[1], "gone.desktop", "TryExec=/nonexistent/bin/gone\nMimeType=x-scheme-handler/codex;\n");
   EXPECT_EQ(handler("codex"), std::nullopt);
   test::writeText(dirs_.data[1] / "applications/link.desktop",
                   "[Desktop Entry]\nType=Link\nURL=codex://\nMimeType=x-scheme-handler/codex;\n");
   EXPECT_EQ(handler("codex"), std::nullopt);
-  EXPECT_EQ(DesktopEntries::find("../codex.desktop", dirs_), std::nullopt);
+  EXPECT_EQ(DesktopEntries::Catalog::read(dirs_).find("../codex.desktop"), std::nullopt);
 }
 
 TEST(DesktopEntries, CommandLineStartsTheAppBare) {

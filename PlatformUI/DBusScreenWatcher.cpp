@@ -1,0 +1,61 @@
+#include "PlatformUI/DBusScreenWatcher.h"
+
+#include <memory>
+
+namespace vesk {
+namespace {
+
+const char* const kScreenSavers[] = {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"};
+
+}  // namespace
+
+DBusScreenWatcher::DBusScreenWatcher(QDBusConnection sessionBus, QDBusConnection systemBus, QObject* parent)
+    : QObject(parent), session_(std::move(sessionBus)), system_(std::move(systemBus)) {}
+
+std::unique_ptr<DBusScreenWatcher> DBusScreenWatcher::forThisMachine() {
+  return std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), QDBusConnection::systemBus());
+}
+
+void DBusScreenWatcher::start(std::function<void()> didSleep, std::function<void()> didWake) {
+  if (started_) return;
+  started_ = true;
+  didSleep_ = std::move(didSleep);
+  didWake_ = std::move(didWake);
+  if (session_.isConnected()) {
+    for (const char* name : kScreenSavers)
+      session_.connect(QString(), QString(), name, "ActiveChanged", this, SLOT(screenSaverChanged(bool)));
+  }
+  if (system_.isConnected())
+    system_.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                    "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+}
+
+void DBusScreenWatcher::stop() {
+  if (!started_) return;
+  started_ = false;
+  for (const char* name : kScreenSavers)
+    session_.disconnect(QString(), QString(), name, "ActiveChanged", this, SLOT(screenSaverChanged(bool)));
+  system_.disconnect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                     "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+  screenSaverActive_ = systemSleeping_ = asleep_ = false;
+}
+
+void DBusScreenWatcher::screenSaverChanged(bool active) {
+  screenSaverActive_ = active;
+  update();
+}
+
+void DBusScreenWatcher::prepareForSleep(bool sleeping) {
+  systemSleeping_ = sleeping;
+  update();
+}
+
+void DBusScreenWatcher::update() {
+  bool asleep = screenSaverActive_ || systemSleeping_;
+  if (!started_ || asleep == asleep_) return;
+  asleep_ = asleep;
+  if (asleep && didSleep_) didSleep_();
+  if (!asleep && didWake_) didWake_();
+}
+
+}  // namespace vesk

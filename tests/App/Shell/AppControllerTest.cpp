@@ -8,6 +8,7 @@
 #include "App/AppController.h"
 #include "App/LoginItem.h"
 #include "App/Providers/UsageRefreshService.h"
+#include "App/Providers/UsageRefresher.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
@@ -457,6 +458,36 @@ TEST(AgentUpkeepTest, HookChangesRunOffTheMainThreadAndApplyTheirOutcomeOnIt) {
     EXPECT_EQ(upkeep.sessionTrackingError().has_value(), c.fails);
     EXPECT_EQ(test::readText(h.home.home() / ".claude/settings.json") == c.settings, c.fails);
   }
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+std::size_t threadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+TEST(AppControllerTest, TearingDownEndsEveryThreadTheServicesStarted) {
+  test::qtApp();
+  const std::size_t baseline = threadCount();
+  {
+    Harness h;
+    UsageRefresher refresher({}, [] { return std::optional<UsageSnapshot>(); }, [](const UsageSnapshot&) {}, h.defaults);
+    h.controller->start();
+    bool refreshed = false, opened = false;
+    refresher.refreshAsync([&](std::optional<UsageSnapshot>) { refreshed = true; });
+    h.agents->openSession("vesk://session?provider=claude&id=none", [&] { opened = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return refreshed && opened; }));
+    EXPECT_GT(threadCount(), baseline) << "the work ran on threads of its own";
+    h.controller->stop();
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return threadCount() == baseline; }))
+      << threadCount() - baseline << " threads outlived their owners";
 }
 
 }  // namespace

@@ -84,7 +84,11 @@ std::vector<SetupLink> ProviderSetupLinks::links(ProviderSetup setup, bool claud
 
 ProviderSetupLinks::ProviderSetupLinks(ProviderSetup setup, const ClaudeLinks& targets, Actions actions, QWidget* parent)
     : QWidget(parent) {
-  if (!actions.signIn) actions.signIn = ClaudeSignInLauncher::open;
+  if (!actions.signIn) {
+    actions.signIn = [launcher = std::make_shared<ClaudeSignInLauncher>(ClaudeSignInLauncher::forThisMachine())] {
+      launcher->open();
+    };
+  }
   if (!actions.open) actions.open = openInBrowser;
   const bool claudeCLIFound = AgentDetection::claudeCLIExecutable(Paths::home()).has_value();
   auto* row = new QHBoxLayout(this);

@@ -54,7 +54,7 @@ class ProviderSetupLinks : public QWidget {
   static std::vector<SetupLink> links(ProviderSetup setup, bool claudeCLIFound, const ClaudeLinks& targets);
 
   struct Actions {
-    std::function<void()> signIn;             // default: ClaudeSignInLauncher::open
+    std::function<void()> signIn;             // default: a ClaudeSignInLauncher of this machine
     std::function<void(const QUrl&)> open;    // default: the desktop's opener
   };
   // Looks for the Claude command-line tool each time it is built.

@@ -1,32 +1,41 @@
 #pragma once
-#include <sys/types.h>
-
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "PlatformUI/BackgroundWork.h"
+#include "PlatformUI/TerminalLauncher.h"
+
+namespace vesk {
 
 // Starts Claude Code's sign-in ("claude auth login") in the desktop's terminal emulator. The
 // command runs from a small /bin/sh script in a private temporary folder, so no outside text is
 // ever parsed by a shell: the script quotes the path, and the terminal gets it as one argument.
-namespace vesk::ClaudeSignInLauncher {
+// The tool is looked for and the script written off the main thread. Main thread.
+class ClaudeSignInLauncher {
+ public:
+  static constexpr const char* kScriptName = "claude-sign-in.command";
 
-inline constexpr const char* kScriptName = "claude-sign-in.command";
+  struct Dependencies {
+    std::shared_ptr<TerminalLauncher> terminal;
+    std::filesystem::path home;           // where the Claude command-line tool is looked for
+    std::filesystem::path temporaryRoot;  // where the script's private folder is made
+  };
+  // The desktop's terminal, the user's home and $TMPDIR (else /tmp).
+  static Dependencies forThisMachine();
 
-std::string scriptText(const std::string& claudePath);
+  explicit ClaudeSignInLauncher(Dependencies dependencies);
 
-// The terminal command lines to try, in order: $TERMINAL, x-terminal-emulator, then common
-// emulators, each with its own way of taking a program to run.
-std::vector<std::vector<std::string>> terminalCommands(const std::string& script, const char* terminalVariable);
+  static std::string scriptText(const std::string& claudePath);
+  // Writes the script into a new private folder below `temporaryRoot`; throws std::system_error.
+  static std::filesystem::path writeScript(const std::string& claudePath, const std::filesystem::path& temporaryRoot);
 
-// Writes the script into a new private folder below `temporaryRoot`; throws std::system_error.
-std::filesystem::path writeScript(const std::string& claudePath, const std::filesystem::path& temporaryRoot);
+  // Does nothing without a Claude command-line tool; failures are only logged.
+  void open();
 
-// Starts the first terminal found in `searchPath` on the script; the caller reaps the child.
-// Throws std::runtime_error when none can be started.
-pid_t startTerminal(const std::filesystem::path& script, const char* terminalVariable, const std::string& searchPath);
+ private:
+  Dependencies dependencies_;
+  BackgroundWork work_{"app.halvendrik.Vesk.claude-sign-in"};
+};
 
-// Does nothing without a Claude command-line tool; failures are only logged.
-void open();
-
-}  // namespace vesk::ClaudeSignInLauncher
+}  // namespace vesk

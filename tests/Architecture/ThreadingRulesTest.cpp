@@ -50,8 +50,6 @@ fs::path sourceRoot() { return fs::path(VESK_FIXTURES_DIR).parent_path().parent_
 TEST(ThreadingRules, TheProgramsStartNoThreadsOrProcessesOfTheirOwn) {
   ASSERT_TRUE(fs::exists(sourceRoot() / "App" / "main.cpp")) << sourceRoot();
   const std::set<Use> known = {
-      {"App/Agents/ClaudeSignInLauncher.cpp", "posix_spawn"},
-      {"App/Agents/ClaudeSignInLauncher.cpp", "std::thread"},
       {"Hook/StatusLineMode.cpp", "posix_spawn"},
   };
   for (const auto& [file, word] : forbiddenUses(sourceRoot()))

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeTerminalLauncher.h"
+#include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -24,25 +24,17 @@ TEST(ClaudeSignInLauncher, ScriptQuotesThePathAndIsPrivate) {
   EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
-TEST(ClaudeSignInLauncher, RunsTheScriptInTheFirstTerminalFound) {
+// The tool is found and the script written off the main thread; the terminal gets the script.
+TEST(ClaudeSignInLauncher, OpensTheSignInScriptOfTheInstalledToolInATerminal) {
+  test::qtApp();
   test::TempHome home;
-  // A fake claude that records its arguments, and a fake terminal that runs what it is given.
-  const fs::path bin = home.root() / "bin";
-  const fs::path record = home.root() / "claude-args";
-  test::writeText(bin / "claude", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\n");
-  test::writeText(bin / "xterm", "#!/bin/sh\n[ \"$1\" = -e ] || exit 9\nshift\nexec \"$@\"\n");
-  ::chmod((bin / "claude").c_str(), 0755);
-  ::chmod((bin / "xterm").c_str(), 0755);
-
-  const fs::path script = ClaudeSignInLauncher::writeScript((bin / "claude").string(), home.root());
-  const pid_t terminal = ClaudeSignInLauncher::startTerminal(script, nullptr, bin.string());
-  int status = -1;
-  ASSERT_EQ(::waitpid(terminal, &status, 0), terminal);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(test::readText(record), "auth\nlogin\n");
-
-  EXPECT_THROW(ClaudeSignInLauncher::startTerminal(script, nullptr, (home.root() / "empty").string()), std::runtime_error);
-  const auto commands = ClaudeSignInLauncher::terminalCommands("/s", "my-term");
-  EXPECT_EQ(commands.front(), (std::vector<std::string>{"my-term", "-e", "/s"}));
-  EXPECT_EQ(commands[1], (std::vector<std::string>{"x-terminal-emulator", "-e", "/s"}));
+  const fs::path claude = home.root() / "home/.local/bin/claude";
+  test::writeText(claude, "#!/bin/sh\n");
+  ::chmod(claude.c_str(), 0755);
+  auto terminal = std::make_shared<test::FakeTerminalLauncher>();
+  ClaudeSignInLauncher launcher({terminal, home.root() / "home", home.root()});
+  launcher.open();
+  ASSERT_TRUE(test::waitUntil([&] { return !terminal->scripts.empty(); }));
+  EXPECT_EQ(test::readText(terminal->scripts.front()), ClaudeSignInLauncher::scriptText(claude.string()));
+  EXPECT_EQ(terminal->scripts.front().parent_path().parent_path(), home.root());
 }

@@ -1,0 +1,21 @@
+#pragma once
+#include <filesystem>
+#include <vector>
+
+#include "PlatformUI/TerminalLauncher.h"
+
+namespace vesk::test {
+
+// Records the scripts it is asked to run; `available` decides whether a terminal "starts".
+struct FakeTerminalLauncher final : TerminalLauncher {
+  bool available = true;
+  std::vector<std::filesystem::path> scripts;
+
+  bool isAvailable() const override { return available; }
+  bool run(const std::filesystem::path& script) override {
+    scripts.push_back(script);
+    return available;
+  }
+};
+
+}  // namespace vesk::test

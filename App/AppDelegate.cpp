@@ -36,6 +36,7 @@
 #include "PlatformUI/DistributedNotificationObserver.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
+#include "PlatformUI/SessionSignalBus.h"
 #include "PlatformUI/TrayStatusItem.h"
 #include "PlatformUI/Workspace.h"
 
@@ -112,11 +113,16 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   Defaults* shared = sharedSuite();
   const auto executable = InstallLocation::executable();
   const bool installed = InstallLocation::isInstalledPrefix(executable);
-  auto reloadWidgets = [](const std::string& kind) { WidgetReload::request(kind); };
+  signals_ = SessionSignalBus::forThisMachine();
+  auto reloadWidgets = [bus = signals_](const std::string& kind) {
+    bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
+  };
   refresher_ = UsageRefresher::live();
   codexRequests_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex");
   hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
-  sessionsReloader_ = std::make_unique<SessionsWidgetReloader>();
+  SessionsWidgetReloader::Options sessionsReload;
+  sessionsReload.reload = [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); };
+  sessionsReloader_ = std::make_unique<SessionsWidgetReloader>(std::move(sessionsReload));
   if (shared) {
     notifications_ = std::make_unique<DistributedNotificationObserver>(QDBusConnection::sessionBus(),
                                                                        Paths::sharedContainerPath());

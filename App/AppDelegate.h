@@ -16,6 +16,7 @@ class DistributedNotificationObserver;
 class HookInstaller;
 class MotionPreference;
 class ScreenWatcher;
+class SessionSignalBus;
 class SessionsWidgetReloader;
 class StatusItemController;
 class SystemMonitor;
@@ -57,6 +58,7 @@ class AppDelegate : public QObject {
   std::shared_ptr<DesktopApplicationCatalog> applications_;
   std::shared_ptr<Workspace> workspace_;
   std::shared_ptr<AgentLauncher> launcher_;
+  std::shared_ptr<SessionSignalBus> signals_;
   std::shared_ptr<UsageRefresher> refresher_;
   std::unique_ptr<BackgroundWork> codexRequests_;
   std::unique_ptr<HookInstaller> hookInstaller_;

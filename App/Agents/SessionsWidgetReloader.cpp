@@ -5,11 +5,9 @@
 #include "App/Agents/DebouncedDelay.h"
 #include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
-#include "Platform/WidgetReload.h"
 
 namespace vesk {
 
-SessionsWidgetReloader::SessionsWidgetReloader() : SessionsWidgetReloader(Options{}) {}
 
 SessionsWidgetReloader::SessionsWidgetReloader(Options options)
     : options_(std::move(options)), scheduler_(options_.scheduler ? *options_.scheduler : Scheduler::main()) {}
@@ -54,6 +52,5 @@ std::vector<AgentSession> SessionsWidgetReloader::defaultLoad() {
   return CodexMainChatsStore::load().filtering(SessionStore::loadAll());
 }
 
-void SessionsWidgetReloader::defaultReload() { WidgetReload::request(WidgetReload::kAISessionsWidget); }
 
 }  // namespace vesk

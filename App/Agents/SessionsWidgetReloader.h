@@ -23,11 +23,10 @@ class SessionsWidgetReloader {
     Duration minimumInterval = std::chrono::seconds(10);
     Duration coalescingDelay = std::chrono::milliseconds(250);
     Loader load = defaultLoad;              // the sessions the widget may list
-    std::function<void()> reload = defaultReload;
+    std::function<void()> reload;           // asks vesk-widgets to reload the sessions widget
     Scheduler* scheduler = nullptr;         // none = Scheduler::main(); its clock gives now
   };
 
-  SessionsWidgetReloader();
   explicit SessionsWidgetReloader(Options options);
   SessionsWidgetReloader(const SessionsWidgetReloader&) = delete;
   SessionsWidgetReloader& operator=(const SessionsWidgetReloader&) = delete;
@@ -44,8 +43,6 @@ class SessionsWidgetReloader {
   static std::vector<AgentSession> visibleSessions(std::vector<AgentSession> sessions, Dates::Date now);
   // Both agents' sessions without the Codex threads that are not main chats.
   static std::vector<AgentSession> defaultLoad();
-  // Asks vesk-widgets to reload the "AISessionsWidget" timelines.
-  static void defaultReload();
 
  private:
   void flush();

@@ -1,10 +1,14 @@
 #include "Core/Sessions/SessionStore.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/Folder.h"
 #include "Platform/Paths.h"
 #include "Platform/JsonParse.h"
 
@@ -15,9 +19,53 @@ namespace {
 
 // A session file is a few hundred bytes; anything far larger is not one of ours.
 constexpr std::size_t kMaxRecordBytes = 64 * 1024;
+// AtomicFile's temporaries (".<record>.XXXXXX") live for milliseconds; one this old was left by a
+// writer that was killed between write and rename.
+constexpr auto kStaleTemporaryAge = std::chrono::hours(1);
 
-fs::path recordPath(const fs::path& folder, Provider provider, std::string_view sessionID) {
-  return folder / (std::string(rawValue(provider)) + "-" + std::string(sessionID) + ".json");
+std::string recordName(Provider provider, std::string_view sessionID) {
+  return std::string(rawValue(provider)) + "-" + std::string(sessionID) + ".json";
+}
+
+// The Sessions folder held by its descriptor; none when it is missing, a link or not a folder
+// (every listing, read and deletion then does nothing rather than follow it).
+std::optional<Folder> openFolder() {
+  auto path = directory();
+  if (!path) return std::nullopt;
+  auto container = Folder::open(path->parent_path());
+  if (!container) return std::nullopt;
+  auto folder = container->subfolder(path->filename().string());
+  if (!folder) return std::nullopt;
+  return std::move(*folder);
+}
+
+std::optional<AgentSession> loadRecord(const Folder& folder, const std::string& name) {
+  auto file = folder.openFile(name, RegularFile::Links::refuse);
+  if (!file) return std::nullopt;
+  auto bytes = file->readAll(kMaxRecordBytes);
+  return bytes ? decode(*bytes) : std::nullopt;
+}
+
+bool isTemporaryName(std::string_view name) {
+  // "." + record name + "." + six characters from mkostemp
+  return name.size() > 8 && name.front() == '.' && name[name.size() - 7] == '.' &&
+         name.substr(0, name.size() - 7).ends_with(".json");
+}
+
+// Shortens the folder name until the record fits the read limit: the one member that comes
+// from outside without a bound of its own.
+std::string encodeWithinLimit(AgentSession session) {
+  std::string bytes = encode(session);
+  while (bytes.size() > kMaxRecordBytes && !session.project.empty()) {
+    std::size_t cut = session.project.size() / 2;
+    while (cut > 0 && (static_cast<unsigned char>(session.project[cut]) & 0xC0) == 0x80) --cut;
+    session.project.resize(cut);
+    bytes = encode(session);
+  }
+  if (bytes.size() > kMaxRecordBytes) {
+    throw std::system_error(EFBIG, std::generic_category(), "session record too large");
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -61,16 +109,11 @@ bool isRecent(const AgentSession& session, Dates::Date now) {
 
 std::vector<AgentSession> loadAll(std::optional<Provider> provider) {
   std::vector<AgentSession> sessions;
-  auto folder = directory();
+  auto folder = openFolder();
   if (!folder) return sessions;
-  std::error_code error;
-  fs::directory_iterator entries(*folder, error);
-  if (error) return sessions;
-  for (const auto& entry : entries) {
-    if (entry.path().extension() != ".json") continue;
-    auto bytes = AtomicFile::read(entry.path(), kMaxRecordBytes);
-    if (!bytes) continue;
-    auto session = decode(*bytes);
+  for (const auto& name : folder->names()) {
+    if (name.starts_with('.') || !name.ends_with(".json")) continue;
+    auto session = loadRecord(*folder, name);
     if (session && (!provider || session->provider == *provider)) sessions.push_back(std::move(*session));
   }
   return sessions;
@@ -78,28 +121,39 @@ std::vector<AgentSession> loadAll(std::optional<Provider> provider) {
 
 std::optional<AgentSession> load(Provider provider, std::string_view sessionID) {
   if (!isValidSessionID(sessionID)) return std::nullopt;
-  auto folder = directory();
+  auto folder = openFolder();
   if (!folder) return std::nullopt;
-  auto bytes = AtomicFile::read(recordPath(*folder, provider, sessionID), kMaxRecordBytes);
-  return bytes ? decode(*bytes) : std::nullopt;
+  return loadRecord(*folder, recordName(provider, sessionID));
 }
 
 void apply(const SessionTransition& transition, Provider provider, std::string_view sessionID) {
   if (!isValidSessionID(sessionID) || transition.kind == SessionTransition::Kind::ignore) return;
-  auto folder = directory();
-  if (!folder) return;
-  const fs::path file = recordPath(*folder, provider, sessionID);
+  auto path = directory();
+  if (!path) return;
+  const std::string name = recordName(provider, sessionID);
   if (transition.kind == SessionTransition::Kind::remove) {
-    ::unlink(file.c_str());
+    if (auto folder = openFolder()) folder->remove(name);
     return;
   }
-  Paths::createPrivateDirectory(*folder, 0700);
-  AtomicFile::write(file, encode(*transition.session), 0600, /*durable=*/false);
+  const std::string bytes = encodeWithinLimit(*transition.session);
+  // Refuses a Sessions folder that is a link.
+  Paths::createPrivateDirectory(*path, 0700);
+  AtomicFile::write(*path / name, bytes, 0600, /*durable=*/false);
 }
 
 void prune(Dates::Date now) {
-  for (const auto& session : loadAll()) {
-    if (!isRecent(session, now)) apply(SessionTransition::remove(), session.provider, session.sessionID);
+  auto folder = openFolder();
+  if (!folder) return;
+  const auto staleBefore = std::chrono::system_clock::to_time_t(now - kStaleTemporaryAge);
+  for (const auto& name : folder->names()) {
+    if (isTemporaryName(name)) {
+      const auto status = folder->entryStatus(name);
+      if (status && S_ISREG(status->st_mode) && status->st_mtim.tv_sec < staleBefore) folder->remove(name);
+      continue;
+    }
+    if (name.starts_with('.') || !name.ends_with(".json")) continue;
+    auto session = loadRecord(*folder, name);
+    if (session && !isRecent(*session, now)) folder->remove(name);
   }
 }
 

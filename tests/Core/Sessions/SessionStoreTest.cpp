@@ -156,3 +156,65 @@ TEST(SessionStore, PruneAtTheLimits) {
   for (const auto& c : cases) EXPECT_EQ(SessionStore::load(Provider::claude, c.id).has_value(), c.survives) << c.id;
   EXPECT_TRUE(fs::exists(sessionsDir() / "junk.json"));
 }
+
+// A Sessions folder that is a link: nothing in its target may be listed, read or deleted.
+TEST(SessionStore, LinkedFolderIsNeverFollowed) {
+  test::TempHome home;
+  const fs::path elsewhere = home.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const auto old = session(Provider::claude, "old", AgentSession::State::done, 1000);
+  test::writeText(elsewhere / "claude-old.json", SessionStore::encode(old));
+  fs::create_directories(sessionsDir().parent_path());
+  fs::create_directory_symlink(elsewhere, sessionsDir());
+
+  EXPECT_TRUE(SessionStore::loadAll().empty());
+  EXPECT_FALSE(SessionStore::load(Provider::claude, "old"));
+  SessionStore::apply(SessionTransition::remove(), Provider::claude, "old");
+  SessionStore::prune(at(1'000'000));
+  EXPECT_THROW(SessionStore::apply(SessionTransition::upsert(old), Provider::claude, "new"), std::exception);
+  EXPECT_TRUE(fs::exists(elsewhere / "claude-old.json"));
+  EXPECT_FALSE(fs::exists(elsewhere / "claude-new.json"));
+}
+
+TEST(SessionStore, RecordsAreAlwaysSmallEnoughToReadBack) {
+  test::TempHome home;
+  for (const std::string& project : {std::string(200'000, 'p'), std::string(40'000, '\x01'), [] {
+         std::string text;
+         for (int i = 0; i < 30'000; ++i) text += "\xC3\xA9";  // é
+         return text;
+       }()}) {
+    auto record = session(Provider::claude, "big", AgentSession::State::running, 1000);
+    record.project = project;
+    SessionStore::apply(SessionTransition::upsert(record), Provider::claude, "big");
+    const auto loaded = SessionStore::load(Provider::claude, "big");
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->project.empty());
+    EXPECT_TRUE(project.starts_with(loaded->project));
+    EXPECT_EQ(loaded->sessionID, "big");
+  }
+}
+
+TEST(SessionStore, PruneRemovesOnlyStaleTemporaries) {
+  test::TempHome home;
+  const auto now = std::chrono::system_clock::now();
+  auto record = session(Provider::claude, "s", AgentSession::State::running, Dates::secondsSince1970(now));
+  SessionStore::apply(SessionTransition::upsert(record), Provider::claude, "s");
+  struct Case {
+    const char* name;
+    std::chrono::minutes age;
+    bool removed;
+  } cases[] = {
+      {".claude-a.json.Ab12Cd", std::chrono::minutes(120), true},
+      {".claude-b.json.Ab12Cd", std::chrono::minutes(1), false},  // a writer may still be busy
+      {".hidden", std::chrono::minutes(120), false},
+      {"notes.txt", std::chrono::minutes(120), false},
+  };
+  for (const auto& c : cases) {
+    test::writeText(sessionsDir() / c.name, "{");
+    const auto when = std::chrono::file_clock::now() - c.age;
+    fs::last_write_time(sessionsDir() / c.name, when);
+  }
+  SessionStore::prune(now);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(sessionsDir() / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(SessionStore::load(Provider::claude, "s"));
+}

@@ -12,6 +12,8 @@
 #include "Core/Sessions/StatusLineChain.h"
 #include "Core/Sessions/StatusLineConfig.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/ExactJson.h"
+#include "Platform/RegularFile.h"
 #include "Platform/Log.h"
 #include "App/InstallLocation.h"
 #include "Platform/Paths.h"
@@ -30,12 +32,20 @@ const Log& log() {
   return instance;
 }
 
-// The path with symbolic links resolved as far as it exists, so a linked file is written in
-// place and the link stays.
+// The file a write to `file` must replace: links in it resolved as far as they go (also a link
+// whose target does not exist yet), so a linked file is written in place and the link stays.
 fs::path resolved(const fs::path& file) {
+  fs::path path = fs::absolute(file);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) break;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
   std::error_code error;
-  fs::path path = fs::weakly_canonical(file, error);
-  return error ? file : path;
+  const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
+  return error ? path : folder / path.filename();
 }
 
 std::optional<struct stat> statOf(const fs::path& file) {
@@ -47,11 +57,30 @@ std::optional<struct stat> statOf(const fs::path& file) {
   return info;
 }
 
-std::string readBytes(const fs::path& file) {
-  errno = 0;
-  auto bytes = AtomicFile::read(file, kMaxConfigBytes);
-  if (!bytes) throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot read " + file.string());
-  return *bytes;
+// The file's bytes; none when it is missing.
+std::optional<std::string> readBytes(const fs::path& file) {
+  auto bytes = RegularFile::read(file, kMaxConfigBytes);
+  if (bytes) return std::move(*bytes);
+  const ReadFailure& failure = bytes.failure();
+  switch (failure.kind) {
+    case ReadFailure::Kind::missing: return std::nullopt;
+    case ReadFailure::Kind::tooLarge: throw HookInstaller::ConfigFileError(file, "it is too large");
+    case ReadFailure::Kind::notRegularFile: throw HookInstaller::ConfigFileError(file, "it isn't a regular file");
+    case ReadFailure::Kind::ioError:
+    case ReadFailure::Kind::damaged: break;
+  }
+  throw std::system_error(failure.error ? failure.error : EIO, std::generic_category(), "cannot read " + file.string());
+}
+
+// A missing or empty file is an empty object.
+ExactJson readDocument(const fs::path& file) {
+  const fs::path path = resolved(file);
+  const auto bytes = readBytes(path);
+  if (!bytes || bytes->empty()) return *ExactJson::parse("{}");
+  auto document = ExactJson::parse(*bytes);
+  if (!document) throw HookInstaller::ConfigFileError(path, "it isn't valid JSON");
+  if (!document->value.is_object()) throw HookInstaller::ConfigFileError(path, "it isn't in the correct format");
+  return std::move(*document);
 }
 
 }  // namespace
@@ -95,14 +124,8 @@ std::string HookInstaller::hookCommand(const Target& target) const {
 std::string HookInstaller::statusLineCommand() const { return HookConfig::shellQuoted(helperPath_) + " statusline"; }
 
 json HookInstaller::readConfig(const fs::path& file) {
-  const fs::path path = resolved(file);
-  if (!statOf(path)) return json::object();
-  const std::string bytes = readBytes(path);
-  if (bytes.empty()) return json::object();
-  json document = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) throw ConfigFileError(path, "it isn't valid JSON");
-  if (!document.is_object()) throw ConfigFileError(path, "it isn't in the correct format");
-  return document;
+  const ExactJson document = readDocument(file);
+  return document.plain(document.value);
 }
 
 json HookInstaller::installing(json document, const Target& target, std::string_view command) {
@@ -113,19 +136,26 @@ json HookInstaller::installing(json document, const Target& target, std::string_
 }
 
 void HookInstaller::write(const json& document, const Target& target) const {
+  writeText(document.dump(2, ' ', false, json::error_handler_t::replace), target);
+}
+
+void HookInstaller::writeText(const std::string& text, const Target& target) const {
   const fs::path path = resolved(target.configURL);
   fs::create_directories(path.parent_path());
   const auto existing = statOf(path);
   const mode_t mode = existing ? (existing->st_mode & 07777) : target.defaultPermissions;
   const fs::path backup = path.string() + ".vesk-backup";
-  if (existing && !statOf(backup)) AtomicFile::write(backup, readBytes(path), mode);
-  // nlohmann::json keeps object keys sorted and never escapes "/".
-  AtomicFile::write(path, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n", mode);
+  if (existing && !statOf(backup)) {
+    if (auto bytes = readBytes(path)) AtomicFile::write(backup, *bytes, mode);
+  }
+  AtomicFile::write(path, text + "\n", mode);
 }
 
 void HookInstaller::install() const {
   for (const auto& target : presentTargets()) {
-    write(installing(readConfig(target.configURL), target, hookCommand(target)), target);
+    const ExactJson document = readDocument(target.configURL);
+    // nlohmann::json keeps object keys sorted and never escapes "/".
+    writeText(document.dump(installing(document.value, target, hookCommand(target)), 2), target);
   }
   log().info("Hooks installed for " + Log::secret(helperPath_));
 }
@@ -133,8 +163,8 @@ void HookInstaller::install() const {
 void HookInstaller::uninstall() const {
   for (const auto& target : targets_) {
     if (!statOf(resolved(target.configURL))) continue;
-    const json document = readConfig(target.configURL);
-    if (HookConfig::isInstalled(document)) write(HookConfig::removing(document), target);
+    const ExactJson document = readDocument(target.configURL);
+    if (HookConfig::isInstalled(document.value)) writeText(document.dump(HookConfig::removing(document.value), 2), target);
   }
   log().info("Hooks removed");
 }
@@ -153,10 +183,11 @@ bool HookInstaller::isInstalled() const {
 void HookInstaller::installStatusLine() const {
   const auto target = claudeTarget();
   if (!target || !isAgentInstalled(Provider::claude)) return;
-  auto installed = StatusLineConfig::installing(readConfig(target->configURL), statusLineCommand());
+  const ExactJson document = readDocument(target->configURL);
+  auto installed = StatusLineConfig::installing(document.value, statusLineCommand());
   // Keep the user's own status line before the settings stop naming it.
-  if (installed.previous) StatusLineChain::save(installed.previous);
-  write(installed.settings, *target);
+  if (installed.previous) StatusLineChain::save(document.plain(*installed.previous));
+  writeText(document.dump(installed.settings, 2), *target);
   log().info("Claude status line installed");
 }
 
@@ -165,10 +196,10 @@ void HookInstaller::uninstallStatusLine() const {
   if (target && statOf(resolved(target->configURL))) {
     // A failed read or write throws before the kept entry is deleted: it is the only copy of the
     // user's own status line.
-    const json document = readConfig(target->configURL);
-    const auto it = document.find("statusLine");
-    if (StatusLineConfig::isVesk(it == document.end() ? nullptr : &*it)) {
-      write(StatusLineConfig::removing(document, StatusLineChain::load()), *target);
+    const ExactJson document = readDocument(target->configURL);
+    const auto it = document.value.find("statusLine");
+    if (StatusLineConfig::isVesk(it == document.value.end() ? nullptr : &*it)) {
+      writeText(document.dump(StatusLineConfig::removing(document.value, StatusLineChain::load()), 2), *target);
       log().info("Claude status line removed");
     }
   }

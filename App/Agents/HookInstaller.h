@@ -57,13 +57,16 @@ class HookInstaller {
   void uninstallStatusLine() const;
   bool isStatusLineCurrent() const;
 
-  // A missing or empty file is an empty object. Symbolic links are followed.
+  // A missing or empty file is an empty object. Symbolic links are followed. Throws
+  // ConfigFileError for a file that is not a regular file, too large, or not a JSON object.
   static nlohmann::json readConfig(const std::filesystem::path& file);
   static nlohmann::json installing(nlohmann::json document, const Target& target, std::string_view command);
-  // The only writer of the agents' files.
+  // The only writer of the agents' files. A symbolic link at the file (also one whose target is
+  // missing) stays: its target is replaced atomically.
   void write(const nlohmann::json& document, const Target& target) const;
 
  private:
+  void writeText(const std::string& text, const Target& target) const;
   bool isAgentInstalled(Provider provider) const;
 
   std::string helperPath_;

@@ -159,3 +159,68 @@ TEST_F(HookInstallerTest, StatusLineNeedsClaudeCode) {
   EXPECT_FALSE(fs::exists(claudeFile()));
   EXPECT_NO_THROW(installer_.uninstallStatusLine());
 }
+
+// Numbers the user wrote must come back exactly as written, whatever we add or remove.
+TEST_F(HookInstallerTest, KeepsTheUsersNumbersAsWritten) {
+  const std::string numbers[] = {"123456789012345678901234567890", "1e5", "1E+5", "-0.50", "1.5e-300", "3.0", "42",
+                                 "18446744073709551616"};
+  std::string members;
+  for (std::size_t i = 0; i < std::size(numbers); ++i) {
+    members += "\"n" + std::to_string(i) + "\": " + numbers[i] + ", \"a" + std::to_string(i) + "\": [" + numbers[i] + "], ";
+  }
+  test::writeText(claudeFile(), "{" + members + R"("statusLine": {"type": "command", "command": "mine", "padding": 1e1}})");
+  installer_.install();
+  installer_.installStatusLine();
+  installer_.uninstall();
+  const std::string text = test::readText(claudeFile());
+  for (std::size_t i = 0; i < std::size(numbers); ++i) {
+    SCOPED_TRACE(numbers[i]);
+    EXPECT_NE(text.find("\"n" + std::to_string(i) + "\": " + numbers[i] + ",\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(numbers[i] + "\n"), std::string::npos) << text;
+  }
+  EXPECT_NE(text.find("\"padding\": 1e1"), std::string::npos) << text;
+  EXPECT_EQ(StatusLineChain::load(), (json{{"type", "command"}, {"command", "mine"}, {"padding", 10.0}}));
+  EXPECT_EQ(HookInstaller::readConfig(claudeFile())["n1"], 100000.0);
+}
+
+TEST_F(HookInstallerTest, LinksStayLinksEvenWhenDangling) {
+  const fs::path dotfiles = home_.root() / "dotfiles";
+  fs::create_directories(dotfiles);
+  fs::create_directories(claudeFile().parent_path());
+  fs::create_symlink("../../dotfiles/claude.json", claudeFile());  // relative, target missing
+  installer_.install();
+  EXPECT_TRUE(fs::is_symlink(claudeFile()));
+  EXPECT_TRUE(HookConfig::isInstalled(read(dotfiles / "claude.json")));
+  EXPECT_FALSE(fs::exists(claudeFile().string() + ".vesk-backup"));
+}
+
+TEST_F(HookInstallerTest, SaysWhyAFileCannotBeUsed) {
+  fs::create_directories(claudeFile().parent_path());
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    const char* reason;
+  } cases[] = {
+      {"fifo", [&] { mkfifo(claudeFile().c_str(), 0600); }, "isn't a regular file"},
+      {"too large",
+       [&] {
+         test::writeText(claudeFile(), "{}");
+         fs::resize_file(claudeFile(), (64u << 20) + 1);
+       },
+       "too large"},
+      {"deep", [&] { test::writeText(claudeFile(), std::string(100'000, '[') + std::string(100'000, ']')); },
+       "isn't valid JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(claudeFile());
+    c.plant();
+    try {
+      installer_.install();
+      ADD_FAILURE() << "installed";
+    } catch (const HookInstaller::ConfigFileError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(fs::exists(claudeFile().string() + ".vesk-backup"));
+  }
+}

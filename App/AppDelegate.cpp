@@ -208,7 +208,10 @@ void AppDelegate::open(const QStringList& urls) {
     controller_->refresh();
     return;
   }
-  for (const QString& text : urls) {
+  // One request repeating a link (a link flood) opens it once.
+  QStringList links = urls;
+  links.removeDuplicates();
+  for (const QString& text : links) {
     const std::string link = text.toStdString();
     if (auto provider = SessionLink::parseNewSession(link)) {
       if (auto url = SessionLink::newSessionURL(*provider, "")) launcher_->openAgentLink(*url, *provider);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +14,9 @@
 #include "Core/Sessions/StatusLineChain.h"
 #include "Hook/ClaudeLimitsWriter.h"
 #include "Hook/StandardInput.h"
+#include "Platform/ChildProcessSpawn.h"
 #include "Platform/Log.h"
 #include "Platform/JsonParse.h"
-
-extern char** environ;
 
 namespace vesk {
 
@@ -111,37 +109,28 @@ void writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void runPrevious(const std::string& command, std::string_view input) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) fail(errno, "cannot create a pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-  // We ignore SIGPIPE; the user's command must not inherit that.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const char* const argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+void runPrevious(const std::string& command, std::string_view input, int output) {
+  auto pipe = ChildProcessSpawn::Pipe::make();
+  ChildProcessSpawn::Request request{"/bin/sh", {"-c", command}, std::nullopt, std::nullopt};
+  request.standardInput = pipe.read.get();
+  request.standardOutput = output;
+  request.standardError = STDERR_FILENO;
+  // Claude Code ends the status line by its process group; the user's command belongs in it.
+  request.ownProcessGroup = false;
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(pipeFds[0]);
-  if (spawned != 0) {
-    ::close(pipeFds[1]);
-    fail(spawned, "cannot start the previous status line");
+  try {
+    child = ChildProcessSpawn::spawn(request);
+  } catch (const std::exception& error) {
+    throw std::system_error(EIO, std::generic_category(), std::string("cannot start the previous status line: ") + error.what());
   }
+  pipe.read.reset();
   int writeError = 0;
   try {
-    writeAll(pipeFds[1], input);
+    writeAll(pipe.write.get(), input);
   } catch (const std::system_error& error) {
     writeError = error.code().value();
   }
-  ::close(pipeFds[1]);
+  pipe.write.reset();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -157,7 +146,7 @@ void run(const HookTool::Context& context) {
   }
   if (auto previous = StatusLineChain::previousCommand()) {
     try {
-      runPrevious(*previous, input.bytes);
+      runPrevious(*previous, input.bytes, context.output);
     } catch (const std::exception& error) {
       Log("hook").error(std::string("Previous status line failed: ") + error.what());
     }

@@ -30,9 +30,9 @@ namespace StatusLineMode {
 // user had before with the same input, or print our own summary.
 void run(const HookTool::Context& context);
 
-// Runs `command` with /bin/sh -c, feeding it `input`; its output is ours. Throws
+// Runs `command` with /bin/sh -c, feeding it `input`; its output goes to `output` (ours). Throws
 // std::system_error when it cannot be started or fed.
-void runPrevious(const std::string& command, std::string_view input);
+void runPrevious(const std::string& command, std::string_view input, int output = 1);
 
 }  // namespace StatusLineMode
 }  // namespace vesk

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,47 +60,74 @@ Pipe Pipe::make() {
   return Pipe{Fd(ends[0]), Fd(ends[1])};
 }
 
-pid_t spawn(const Request& request) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (request.standardInput >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, request.standardInput, STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
-  if (request.standardOutput >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, request.standardOutput, STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (request.currentDirectory) {
-    posix_spawn_file_actions_addchdir_np(&actions, request.currentDirectory->c_str());
-  }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Own process group, so termination reaches the whole tree; default signal handling in the child.
-  sigset_t defaults, empty;
-  sigemptyset(&empty);
-  sigfillset(&defaults);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  const short group = request.detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
-  posix_spawnattr_setflags(&attributes, static_cast<short>(group | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+namespace {
 
+[[noreturn]] void failChild(int report, int error) {
+  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  _exit(127);
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls. Reports a failure's
+// errno through `report` and never returns.
+[[noreturn]] void becomeChild(const Request& request, pid_t parent, int report, char* const* argv, char* const* envp) {
+  auto fail = [report](int error) { failChild(report, error); };
+  if (!request.detached) {
+    // The parent may already be gone (then the signal would never come).
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail(errno);
+    if (getppid() != parent) _exit(128 + SIGTERM);
+  }
+  struct sigaction defaults{};
+  defaults.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &defaults, nullptr);
+  sigset_t empty;
+  sigemptyset(&empty);
+  sigprocmask(SIG_SETMASK, &empty, nullptr);
+  if (request.detached) {
+    if (setsid() < 0) fail(errno);
+  } else if (request.ownProcessGroup && setpgid(0, 0) != 0) {
+    fail(errno);
+  }
+  const int ends[3] = {request.standardInput, request.standardOutput, request.standardError};
+  for (int target = 0; target < 3; ++target) {
+    int source = ends[target];
+    if (source < 0) source = ::open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY);
+    if (source < 0) fail(errno);
+    if (source == target) {
+      // Same descriptor: dup2 would keep close-on-exec.
+      int flags = fcntl(source, F_GETFD);
+      if (flags < 0 || fcntl(source, F_SETFD, flags & ~FD_CLOEXEC) != 0) fail(errno);
+    } else if (dup2(source, target) < 0) {
+      fail(errno);
+    }
+  }
+  if (request.currentDirectory && chdir(request.currentDirectory->c_str()) != 0) fail(errno);
+  execve(request.executable.c_str(), argv, envp);
+  failChild(report, errno);
+}
+
+}  // namespace
+
+pid_t spawn(const Request& request) {
   std::vector<std::string> argv{request.executable};
   argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
   auto argvPointers = pointers(argv);
   auto envStrings = environmentStrings(request);
   auto envPointers = pointers(envStrings);
-
-  pid_t pid = -1;
-  int error = posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argvPointers.data(),
-                          envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) {
+  // Tells the parent whether exec failed: closed on exec, or carries the child's errno.
+  Pipe report = Pipe::make();
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) throw ProcessRunner::LaunchError("cannot start " + request.executable + ": " + std::strerror(errno), errno);
+  if (pid == 0) becomeChild(request, parent, report.write.get(), argvPointers.data(), envPointers.data());
+  report.write.reset();
+  int error = 0;
+  ssize_t got;
+  while ((got = ::read(report.read.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
     throw ProcessRunner::LaunchError("cannot start " + request.executable + ": " + std::strerror(error), error);
   }
   return pid;

@@ -45,13 +45,17 @@ struct Request {
   std::optional<std::filesystem::path> currentDirectory;            // none = inherit
   int standardInput = -1;   // the child's end; -1 = /dev/null
   int standardOutput = -1;  // the child's end; -1 = /dev/null
+  int standardError = -1;   // the child's end; -1 = /dev/null
+  bool ownProcessGroup = true;  // so termination reaches the child's whole tree
   // Started for the user (an application, a terminal window): it runs in a session of its own
   // and stays when the app ends. The caller still reaps it (ChildReaper).
   bool detached = false;
 };
 
-// Starts the child in a process group (or, detached, a session) of its own with default signal
-// handling and an empty signal mask; standard error is /dev/null. Throws ProcessRunner::LaunchError.
+// Starts the child with default signal handling and an empty signal mask. Unless detached, the
+// child gets SIGTERM when the thread that started it ends (also when the process is killed
+// outright), so no child outlives its parent for long; start long-lived children from a thread
+// that lives as long as they should. Throws ProcessRunner::LaunchError.
 pid_t spawn(const Request& request);
 
 // The exit code, or 128 + signal when a signal ended the child.

@@ -1,6 +1,12 @@
 // Runs the built vesk-hook as the agents do: arguments, JSON on standard input, exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -174,4 +180,66 @@ TEST_F(HookProgram, AnnouncesChangesOnTheSessionBus) {
   limits.pump(std::chrono::milliseconds(0));
   EXPECT_EQ(sessions.received(), 1);
   EXPECT_EQ(limits.received(), 1);
+}
+
+namespace {
+
+// Runs vesk-hook like runHook but gives it at most `deadline`; -1 when it was still running then
+// (it is killed). Waits on the child itself, so a quick exit is seen at once.
+int runHookWithin(const std::vector<std::string>& arguments, const std::string& input, std::chrono::milliseconds deadline) {
+  int feed[2];
+  if (::pipe2(feed, O_CLOEXEC) != 0) return -2;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(feed[0], STDIN_FILENO);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    std::vector<char*> argv{const_cast<char*>(test::hookBinary().c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string binary = test::hookBinary();
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  ::close(feed[0]);
+  // Small inputs fit the pipe buffer: the write cannot block on a hung child.
+  [[maybe_unused]] const ssize_t written = ::write(feed[1], input.data(), input.size());
+  ::close(feed[1]);
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  pollfd ready{handle, POLLIN, 0};
+  const bool ended = ::poll(&ready, 1, static_cast<int>(deadline.count())) == 1;
+  ::close(handle);
+  if (!ended) ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// A FIFO at any file the hook reads must not hold it up: the agent waits for every hook run.
+TEST_F(HookProgram, FifoAtAnyOfItsFilesDoesNotHoldItUp) {
+  const fs::path container = Paths::sharedContainerPath();
+  const fs::path transcript = home_.home() / ".claude/projects/p/t.jsonl";
+  const std::string statusInput = R"({"rate_limits":{"five_hour":{"used_percentage":5}}})";
+  const struct {
+    fs::path fifo;
+    std::vector<std::string> arguments;
+    std::string input;
+  } cases[] = {
+      {container / "Sessions/claude-s-1.json", {"claude"}, payload("UserPromptSubmit")},
+      {home_.home() / ".codex/session_index.jsonl", {"codex"}, payload("UserPromptSubmit")},
+      {transcript, {"claude"},
+       json{{"session_id", "s-2"}, {"hook_event_name", "Stop"}, {"transcript_path", transcript.string()}}.dump()},
+      {container / "claude-limits.json", {"statusline"}, statusInput},
+      {container / StatusLineChain::kFileName, {"statusline"}, statusInput},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo.string());
+    fs::create_directories(c.fifo.parent_path());
+    ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
+    // A hang is forever; the margin only keeps a loaded machine from failing a sound run.
+    EXPECT_EQ(runHookWithin(c.arguments, c.input, std::chrono::seconds(10)), 0);
+    fs::remove(c.fifo);
+  }
 }

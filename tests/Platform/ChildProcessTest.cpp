@@ -1,13 +1,18 @@
 #include "Platform/ChildProcess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <system_error>
 #include <thread>
 
+#include "Platform/ChildProcessSpawn.h"
 #include "Platform/ProcessRunner.h"
 
 using namespace vesk;
@@ -91,4 +96,35 @@ TEST(ChildProcess, DestructorReapsARunningChild) {
 
 TEST(ChildProcess, MissingProgramIsALaunchError) {
   EXPECT_THROW(ChildProcess("/nonexistent/tool", {}), ProcessRunner::LaunchError);
+}
+
+// A parent killed outright cannot end its children itself: they must get a signal of their own.
+TEST(ChildProcessSpawn, ChildEndsWhenItsParentIsKilled) {
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  const pid_t parent = fork();
+  if (parent == 0) {
+    ChildProcessSpawn::Request request{"/bin/sleep", {"300"}, std::nullopt, std::nullopt};
+    pid_t child = -1;
+    try {
+      child = ChildProcessSpawn::spawn(request);
+    } catch (...) {
+    }
+    [[maybe_unused]] const ssize_t written = ::write(report[1], &child, sizeof child);
+    ::pause();
+    _exit(0);
+  }
+  ::close(report[1]);
+  pid_t child = -1;
+  ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  ::close(report[0]);
+  ASSERT_GT(child, 0);
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  ASSERT_GE(handle, 0);
+  ::kill(parent, SIGKILL);
+  ::waitpid(parent, nullptr, 0);
+  pollfd ended{handle, POLLIN, 0};
+  EXPECT_EQ(::poll(&ended, 1, 60'000), 1) << "the child outlived its parent";
+  ::close(handle);
+  ::kill(child, SIGKILL);  // only matters when the test failed
 }

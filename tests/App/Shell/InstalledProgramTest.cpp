@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "App/Agents/HookInstaller.h"
 #include "Core/Sessions/StatusLineChain.h"
 #include "Platform/JsonFile.h"
+#include "Platform/Paths.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
@@ -145,6 +147,47 @@ TEST_F(InstalledProgramTest, QuittingEndsEveryChildTheAppStarted) {  const fs::p
     }
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Damaged, deeply nested and hostile files at start: the app keeps the damaged settings aside,
+// does not crash, and still ends on SIGTERM.
+TEST_F(InstalledProgramTest, StartsOnDamagedAndHostileFiles) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const fs::path appDefaults = Paths::appDefaultsFile();
+  for (const fs::path& file : {appDefaults, Paths::sharedDefaultsFile(), home.home() / ".claude/settings.json"}) {
+    test::writeText(file, deep);
+  }
+  const fs::path container = Paths::sharedContainerPath();
+  for (const fs::path& fifo : {container / "Sessions/claude-s-1.json", container / "claude-limits.json",
+                               container / "snapshot.json", container / StatusLineChain::kFileName,
+                               container / "CodexMainChats.json",
+                               Paths::applicationSupport("Claude") / "claude-code-sessions/local_a.json"}) {
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  }
+
+  auto app = startApp(bin);
+  ASSERT_TRUE(app->waitForStarted(5000));
+  // Up to a minute: a loaded machine starts the sanitized program slowly.
+  const bool recorded = test::waitUntil(
+      [&] {
+        auto stored = JsonFile::read(appDefaults);
+        return (stored && stored->contains("lastLaunchedBuild")) || app->state() == QProcess::NotRunning;
+      },
+      std::chrono::minutes(1));
+  ASSERT_TRUE(recorded);
+  ASSERT_EQ(app->state(), QProcess::Running) << "the app ended by itself";
+  app->terminate();
+  ASSERT_TRUE(app->waitForFinished(30'000)) << "the app did not end after SIGTERM";
+  EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app->exitCode(), 0);
+
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(appDefaults.parent_path())) {
+    if (entry.path().filename().string().starts_with("defaults.json.damaged-")) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(test::readText(aside.front()), deep);
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST_F(HookProgram, FifoAtAnyOfItsFilesDoesNotHoldItUp) {
     fs::create_directories(c.fifo.parent_path());
     ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
     // A hang is forever; the margin only keeps a loaded machine from failing a sound run.
-    EXPECT_EQ(runHookWithin(c.arguments, c.input, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(runHookWithin(c.arguments, c.input, std::chrono::seconds(30)), 0);
     fs::remove(c.fifo);
   }
 }

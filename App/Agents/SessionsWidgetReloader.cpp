@@ -15,6 +15,11 @@ SessionsWidgetReloader::SessionsWidgetReloader(Options options)
 void SessionsWidgetReloader::requestReload() {
   ++signals_;
   if (pending_) return;  // the scheduled check will see this request's effect
+  if (loading_) return;  // spaced from that check's outcome once it is known
+  schedule();
+}
+
+void SessionsWidgetReloader::schedule() {
   Duration delay = debouncedDelay(lastReloadAt_, scheduler_.clock().continuous(), options_.minimumInterval,
                                   options_.coalescingDelay);
   // The timer belongs to this object, so a check never outlives the reloader.
@@ -23,15 +28,27 @@ void SessionsWidgetReloader::requestReload() {
 
 void SessionsWidgetReloader::cancel() {
   pending_.reset();
+  work_.cancelAll();
+  loading_ = false;
   signals_ = 0;
 }
 
 void SessionsWidgetReloader::flush() {
-  auto timer = std::move(pending_);  // released when this check ends
+  auto timer = std::move(pending_);  // released once this callback returns
   long taken = signals_;
   signals_ = 0;
-  Dates::Date now = scheduler_.clock().now();
-  auto visible = visibleSessions(options_.load(), now);
+  const Dates::Date now = scheduler_.clock().now();
+  loading_ = true;
+  // The records are files: read them off the main thread.
+  work_.run(nullptr, [load = options_.load, now](std::stop_token) { return visibleSessions(load(), now); },
+            [this, taken](std::vector<AgentSession> visible) {
+              loading_ = false;
+              compare(taken, std::move(visible));
+              if (signals_ > 0) schedule();
+            });
+}
+
+void SessionsWidgetReloader::compare(long taken, std::vector<AgentSession> visible) {
   if (lastContent_ && *lastContent_ == visible) return;
   lastReloadAt_ = scheduler_.clock().continuous();
   log_.info("Reloading sessions widget: " + std::to_string(taken) + " signals, " + std::to_string(visible.size()) +

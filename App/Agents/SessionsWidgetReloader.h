@@ -7,13 +7,15 @@
 
 #include "Core/Sessions/AgentSession.h"
 #include "Platform/Log.h"
+#include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
 
 namespace vesk {
 
 // Reloads the sessions widget when, and only when, the sessions it would show have changed.
 // Requests come in bursts (vesk-hook signals after every change), so a short delay merges a
-// burst into one check and reloads stay at least `minimumInterval` apart. Main thread only.
+// burst into one check and reloads stay at least `minimumInterval` apart. A check loads the
+// records in the background and compares them on the main thread. Main thread only.
 class SessionsWidgetReloader {
  public:
   using Duration = std::chrono::nanoseconds;
@@ -31,13 +33,16 @@ class SessionsWidgetReloader {
   SessionsWidgetReloader(const SessionsWidgetReloader&) = delete;
   SessionsWidgetReloader& operator=(const SessionsWidgetReloader&) = delete;
 
-  // Counts a request and schedules a check unless one is already scheduled.
+  // Counts a request and schedules a check unless one is already scheduled or loading (that
+  // one schedules the next when it ends).
   void requestReload();
-  // Drops the scheduled check and the counted requests; keeps what the last reload showed.
+  // Drops the scheduled or loading check and the counted requests; keeps what the last reload
+  // showed.
   void cancel();
 
   bool isScheduled() const { return pending_ != nullptr; }
-  long signals() const { return signals_; }
+  bool isLoading() const { return loading_; }
+  long requestCount() const { return signals_; }  // not "signals": a Qt keyword
 
   // The sessions the widget shows at `now` (recent ones), sorted by file name.
   static std::vector<AgentSession> visibleSessions(std::vector<AgentSession> sessions, Dates::Date now);
@@ -45,7 +50,9 @@ class SessionsWidgetReloader {
   static std::vector<AgentSession> defaultLoad();
 
  private:
+  void schedule();
   void flush();
+  void compare(long taken, std::vector<AgentSession> visible);
 
   Options options_;
   Scheduler& scheduler_;
@@ -54,6 +61,8 @@ class SessionsWidgetReloader {
   std::optional<Clock::Instant> lastReloadAt_;
   std::optional<std::vector<AgentSession>> lastContent_;
   long signals_ = 0;
+  bool loading_ = false;
+  BackgroundWork work_{"app.halvendrik.Vesk.sessions-widget"};  // destroyed (joined) first
 };
 
 }  // namespace vesk

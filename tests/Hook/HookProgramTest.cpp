@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -169,16 +170,32 @@ TEST_F(HookProgram, AnnouncesChangesOnTheSessionBus) {
   test::DBusSignalListener sessions("sessionsChanged");
   test::DBusSignalListener limits("claudeLimitsChanged");
   if (!sessions.connected()) GTEST_SKIP() << "no D-Bus session bus";
+  // A loaded machine's dbus-daemon can miss the hook's bus budget, and the hook then drops the
+  // signal on purpose: repeat a fresh change until one signal arrives, within a hang guard.
+  const auto firstAnnounced = [](test::DBusSignalListener& listener, const std::function<void(int)>& change) {
+    const int expected = listener.received() + 1;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      change(attempt);
+      if (listener.waitFor(expected, std::chrono::seconds(10)) >= expected) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(firstAnnounced(sessions, [](int attempt) {
+    test::runHook({"claude"}, payload("UserPromptSubmit", "new-" + std::to_string(attempt)));
+  }));
+  std::string input;
+  ASSERT_TRUE(firstAnnounced(limits, [&](int attempt) {
+    input = R"({"rate_limits":{"five_hour":{"used_percentage":)" + std::to_string(3 + attempt) + "}}}";
+    test::runHook({"statusline"}, input);
+  }));
   test::runHook({"claude"}, payload("PostToolUse"));  // ignored: nothing to announce
-  test::runHook({"claude"}, payload("UserPromptSubmit"));
-  EXPECT_EQ(sessions.waitFor(1, std::chrono::seconds(10)), 1);
-  const std::string input = R"({"rate_limits":{"five_hour":{"used_percentage":3}}})";
-  test::runHook({"statusline"}, input);
   test::runHook({"statusline"}, input);  // unchanged windows are not announced
-  EXPECT_EQ(limits.waitFor(1, std::chrono::seconds(10)), 1);
-  sessions.pump(std::chrono::milliseconds(0));
+  // Both quiet runs are over; a change after them proves the bus delivered what they sent.
+  ASSERT_TRUE(firstAnnounced(sessions, [](int attempt) {
+    test::runHook({"claude"}, payload("UserPromptSubmit", "later-" + std::to_string(attempt)));
+  }));
   limits.pump(std::chrono::milliseconds(0));
-  EXPECT_EQ(sessions.received(), 1);
+  EXPECT_EQ(sessions.received(), 2);
   EXPECT_EQ(limits.received(), 1);
 }
 

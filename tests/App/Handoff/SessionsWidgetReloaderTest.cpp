@@ -4,6 +4,7 @@
 
 #include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
+#include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -23,6 +24,7 @@ AgentSession makeSession(Provider provider, const std::string& id, AgentSession:
 }
 
 struct ReloaderTest : ::testing::Test {
+  QApplication& app = test::qtApp();  // checks hand their loads back through its event loop
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   ManualScheduler scheduler{clock};
   std::vector<AgentSession> stored;
@@ -35,10 +37,19 @@ struct ReloaderTest : ::testing::Test {
 
   Dates::Date now() const { return clock->now(); }
   std::chrono::nanoseconds lastDelay() const { return scheduler.requests().back().delay; }
+  // Virtual time, then the background load of any check it started.
+  void advance(std::chrono::nanoseconds by) {
+    scheduler.advance(by);
+    settle(reloader);
+  }
+  static void settle(const SessionsWidgetReloader& reloader) {
+    ASSERT_TRUE(test::waitUntil([&] { return !reloader.isLoading(); }, 60s));
+  }
   // One request, then virtual time up to and through its check.
   void requestAndRun() {
     reloader.requestReload();
     scheduler.runNext();
+    settle(reloader);
   }
 };
 
@@ -47,9 +58,9 @@ struct ReloaderTest : ::testing::Test {
 TEST_F(ReloaderTest, FirstRequestReloadsEvenWithoutSessions) {
   reloader.requestReload();
   EXPECT_EQ(lastDelay(), 250ms);
-  scheduler.advance(249ms);
+  advance(249ms);
   EXPECT_EQ(reloads, 0);
-  scheduler.advance(1ms);
+  advance(1ms);
   EXPECT_EQ(reloads, 1);
   EXPECT_FALSE(reloader.isScheduled());
 }
@@ -59,15 +70,15 @@ TEST_F(ReloaderTest, ABurstIsOneCheck) {
   stored = {makeSession(Provider::claude, "a", AgentSession::State::running, now())};
   for (int i = 0; i < 5; ++i) {
     reloader.requestReload();
-    scheduler.advance(40ms);
+    advance(40ms);
   }
   EXPECT_EQ(scheduler.requests().size(), 1u);
-  scheduler.advance(1s);
+  advance(1s);
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(reloads, 1);
   EXPECT_NE(log.find("Reloading sessions widget: 5 signals, 1 visible sessions"), std::string::npos) << log;
-  EXPECT_EQ(reloader.signals(), 0);
+  EXPECT_EQ(reloader.requestCount(), 0);
 }
 
 TEST_F(ReloaderTest, ReloadsAreSpacedFromTheLastRealReload) {
@@ -85,19 +96,33 @@ TEST_F(ReloaderTest, ReloadsAreSpacedFromTheLastRealReload) {
         .scheduler = &fresh}};
     r.requestReload();
     fresh.runNext();
+    settle(r);
     fresh.advance(c.sinceReload);
     r.requestReload();
     EXPECT_EQ(fresh.requests().back().delay, c.delay);
   }
   // An unchanged check does not move the spacing's start.
-  scheduler.advance(3s);
+  advance(3s);
   reloader.requestReload();
   EXPECT_EQ(lastDelay(), 7s);
   scheduler.runNext();
+  settle(reloader);
   EXPECT_EQ(reloads, 1);
-  scheduler.advance(1s);
+  advance(1s);
   reloader.requestReload();
   EXPECT_EQ(lastDelay(), 250ms);
+}
+
+TEST_F(ReloaderTest, ARequestDuringALoadIsSpacedFromItsOutcome) {
+  reloader.requestReload();
+  scheduler.runNext();
+  ASSERT_TRUE(reloader.isLoading());
+  reloader.requestReload();
+  EXPECT_FALSE(reloader.isScheduled());
+  settle(reloader);
+  EXPECT_EQ(reloads, 1);
+  ASSERT_TRUE(reloader.isScheduled());
+  EXPECT_EQ(lastDelay(), 10s);
 }
 
 TEST_F(ReloaderTest, ComparesTheSortedVisibleList) {
@@ -106,22 +131,22 @@ TEST_F(ReloaderTest, ComparesTheSortedVisibleList) {
   stored = {a, b};
   requestAndRun();
   stored = {b, a};
-  scheduler.advance(20s);
+  advance(20s);
   requestAndRun();
   EXPECT_EQ(reloads, 1);
 
   stored[1].updatedAt += 1s;  // any field of a visible session
-  scheduler.advance(20s);
+  advance(20s);
   requestAndRun();
   EXPECT_EQ(reloads, 2);
 
   auto old = makeSession(Provider::claude, "old", AgentSession::State::done, now() - 25h);
   stored.push_back(old);
-  scheduler.advance(20s);
+  advance(20s);
   requestAndRun();
   EXPECT_EQ(reloads, 2);
   stored.back().title = "changed outside the window";
-  scheduler.advance(20s);
+  advance(20s);
   requestAndRun();
   EXPECT_EQ(reloads, 2);
 }
@@ -142,13 +167,13 @@ TEST_F(ReloaderTest, CancelDropsTheScheduledCheck) {
   reloader.requestReload();
   reloader.requestReload();
   reloader.cancel();
-  EXPECT_EQ(reloader.signals(), 0);
+  EXPECT_EQ(reloader.requestCount(), 0);
   EXPECT_FALSE(reloader.isScheduled());
-  scheduler.advance(1min);
+  advance(1min);
   EXPECT_EQ(loads, 0);
   reloader.requestReload();
   EXPECT_TRUE(reloader.isScheduled());
-  scheduler.advance(250ms);
+  advance(250ms);
   EXPECT_EQ(reloads, 1);
 }
 

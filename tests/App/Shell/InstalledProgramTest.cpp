@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -60,6 +61,17 @@ std::unique_ptr<QProcess> startApp(const fs::path& bin) {
   app->setProcessChannelMode(QProcess::ForwardedChannels);
   app->start(QString::fromStdString((bin / "vesk").string()), {});
   return app;
+}
+
+// Waits up to a minute (a loaded machine starts the sanitized program slowly) for `ready`, then
+// checks that the app is still running and ends cleanly on SIGTERM.
+void expectEndsOnSigterm(QProcess& app, const std::function<bool()>& ready) {
+  ASSERT_TRUE(test::waitUntil([&] { return ready() || app.state() == QProcess::NotRunning; }, std::chrono::minutes(1)));
+  ASSERT_EQ(app.state(), QProcess::Running) << "the app ended by itself";
+  app.terminate();
+  ASSERT_TRUE(app.waitForFinished(30'000)) << "the app did not end after SIGTERM";
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
 }
 
 class InstalledProgramTest : public ::testing::Test {
@@ -168,19 +180,11 @@ TEST_F(InstalledProgramTest, StartsOnDamagedAndHostileFiles) {
 
   auto app = startApp(bin);
   ASSERT_TRUE(app->waitForStarted(5000));
-  // Up to a minute: a loaded machine starts the sanitized program slowly.
-  const bool recorded = test::waitUntil(
-      [&] {
-        auto stored = JsonFile::read(appDefaults);
-        return (stored && stored->contains("lastLaunchedBuild")) || app->state() == QProcess::NotRunning;
-      },
-      std::chrono::minutes(1));
-  ASSERT_TRUE(recorded);
-  ASSERT_EQ(app->state(), QProcess::Running) << "the app ended by itself";
-  app->terminate();
-  ASSERT_TRUE(app->waitForFinished(30'000)) << "the app did not end after SIGTERM";
-  EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(app->exitCode(), 0);
+  expectEndsOnSigterm(*app, [&] {
+    auto stored = JsonFile::read(appDefaults);
+    return stored && stored->contains("lastLaunchedBuild");
+  });
+  if (HasFatalFailure()) return;
 
   std::vector<fs::path> aside;
   for (const auto& entry : fs::directory_iterator(appDefaults.parent_path())) {
@@ -188,6 +192,24 @@ TEST_F(InstalledProgramTest, StartsOnDamagedAndHostileFiles) {
   }
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(test::readText(aside.front()), deep);
+}
+
+// The files the app reads first, as FIFOs: the main thread must not block on them, so the app
+// still reaches its start-up writes and ends on SIGTERM.
+TEST_F(InstalledProgramTest, EndsOnSigtermWithFifosAtItsSettings) {
+  for (const fs::path& fifo : {Paths::appDefaultsFile(), home.home() / ".claude/settings.json"}) {
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  }
+  const fs::path shared = Paths::sharedDefaultsFile();
+  auto app = startApp(bin);
+  ASSERT_TRUE(app->waitForStarted(5000));
+  // Claude Code counts as present (its folder exists): the app records that in the shared suite.
+  expectEndsOnSigterm(*app, [&] {
+    auto stored = JsonFile::read(shared);
+    return stored && !stored->empty();
+  });
+  EXPECT_EQ(fs::status(Paths::appDefaultsFile()).type(), fs::file_type::fifo);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "App/AgentUpkeep.h"
-#include "App/LoginItem.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
@@ -34,7 +33,7 @@ AppController::AppController(Dependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       usage_(*deps_.usage),
       agents_(*deps_.agents),
-      launchAtLogin_(LoginItem::isEnabled(), [this] { emit settingsChanged(); }),
+      launchAtLogin_(deps_.loginItem->isEnabled(), [this] { emit settingsChanged(); }),
       sendsInstallCount_(boolOrTrue(*deps_.defaults, kSendsInstallCount), [this] { emit settingsChanged(); }),
       asksClaudeCodeForUsage_(boolOrTrue(*deps_.defaults, kClaudeUsageCommand), [this] { emit settingsChanged(); }),
       canManageLoginItem_(deps_.canManageLoginItem) {
@@ -144,12 +143,12 @@ void AppController::overviewOpened() {
 void AppController::setLaunchAtLogin(bool on) {
   if (!canManageLoginItem_) return;
   try {
-    if (on) LoginItem::registerExecutable(deps_.executable);
-    else LoginItem::unregister();
+    if (on) deps_.loginItem->registerExecutable(deps_.executable);
+    else deps_.loginItem->unregister();
   } catch (const std::exception& error) {
     log().error(std::string("Login item change failed: ") + error.what());
   }
-  launchAtLogin_ = LoginItem::isEnabled();
+  launchAtLogin_ = deps_.loginItem->isEnabled();
 }
 
 void AppController::setSendsInstallCount(bool on) {

@@ -1,12 +1,14 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "App/OverviewModel.h"
 #include "App/UpdateStatus.h"
+#include "Platform/LoginItem.h"
 #include "PlatformUI/Observable.h"
 #include "PlatformUI/Service.h"
 
@@ -35,6 +37,7 @@ class AppController : public OverviewModel {
     // Asks the widget host to reload the timelines of one widget kind.
     std::function<void(const std::string& kind)> reloadWidgets;
     // Whether the app runs from an install prefix; gates the login item.
+    std::shared_ptr<LoginItem> loginItem;  // starting the app at login
     bool canManageLoginItem = false;
     std::filesystem::path executable;
   };

@@ -26,6 +26,7 @@
 #include "App/WidgetRetirement.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/Usage/SnapshotStore.h"
+#include "Platform/AutostartEntry.h"
 #include "Platform/Defaults.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
@@ -174,6 +175,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   deps.usage = usage_.get();
   deps.agents = agents_.get();
   deps.reloadWidgets = reloadWidgets;
+  deps.loginItem = AutostartEntry::forThisMachine();
   deps.canManageLoginItem = installed;
   deps.executable = executable;
   controller_ = std::make_unique<AppController>(std::move(deps));

@@ -6,7 +6,7 @@
 #include "App/AgentUpkeep.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/AppController.h"
-#include "App/LoginItem.h"
+#include "Platform/AutostartEntry.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
 #include "Core/Agents/SessionLink.h"
@@ -101,6 +101,7 @@ struct Harness {
     deps.agents = agents.get();
     deps.updates = &updates;
     deps.reloadWidgets = reload;
+    deps.loginItem = AutostartEntry::forThisMachine();
     deps.canManageLoginItem = installed;
     deps.executable = "/usr/bin/vesk";
     controller = std::make_unique<AppController>(std::move(deps));
@@ -316,14 +317,14 @@ TEST(AppControllerTest, FirstRunRegistersTheLoginItemOnlyFromAnInstallPrefix) {
   {
     Harness h(false);
     h.controller->start();
-    EXPECT_FALSE(LoginItem::isEnabled());
+    EXPECT_FALSE(AutostartEntry::forThisMachine()->isEnabled());
     EXPECT_FALSE(h.defaults.boolValue("loginItemConfigured").has_value());
     h.controller->setLaunchAtLogin(true);
     EXPECT_FALSE(h.controller->launchAtLogin());
   }
   Harness h(true);
   h.controller->start();
-  EXPECT_TRUE(LoginItem::isEnabled());
+  EXPECT_TRUE(AutostartEntry::forThisMachine()->isEnabled());
   EXPECT_TRUE(h.controller->launchAtLogin());
   EXPECT_EQ(h.defaults.boolValue("loginItemConfigured"), true);
   h.controller->setLaunchAtLogin(false);
@@ -332,7 +333,7 @@ TEST(AppControllerTest, FirstRunRegistersTheLoginItemOnlyFromAnInstallPrefix) {
   Harness again(true);  // configured before: the user's choice stays
   again.defaults.set("loginItemConfigured", true);
   again.controller->start();
-  EXPECT_FALSE(LoginItem::isEnabled());
+  EXPECT_FALSE(AutostartEntry::forThisMachine()->isEnabled());
 }
 
 TEST(AppControllerTest, SettingsStoreTheirKeys) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/InstallLocation.h"
-#include "App/LoginItem.h"
+#include "Platform/AutostartEntry.h"
 #include "tests/support/TempHome.h"
 
 namespace vesk {
@@ -9,29 +9,32 @@ namespace {
 
 TEST(LoginItemTest, RegistersAnAutostartEntryAndRemovesIt) {
   test::TempHome home;
-  EXPECT_FALSE(LoginItem::isEnabled());
-  LoginItem::registerExecutable("/usr/local/bin/vesk");
-  EXPECT_EQ(LoginItem::entryFile(), home.root() / "config/autostart/app.halvendrik.Vesk.desktop");
-  EXPECT_TRUE(LoginItem::isEnabled());
-  const std::string text = test::readText(LoginItem::entryFile());
+  auto entry = AutostartEntry::forThisMachine();
+  EXPECT_TRUE(entry->isAvailable());
+  EXPECT_FALSE(entry->isEnabled());
+  entry->registerExecutable("/usr/local/bin/vesk");
+  EXPECT_EQ(entry->entryFile(), home.root() / "config/autostart/app.halvendrik.Vesk.desktop");
+  EXPECT_TRUE(entry->isEnabled());
+  const std::string text = test::readText(entry->entryFile());
   EXPECT_NE(text.find("Exec=\"/usr/local/bin/vesk\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
 
-  LoginItem::unregister();
-  EXPECT_FALSE(LoginItem::isEnabled());
-  EXPECT_NO_THROW(LoginItem::unregister());
+  entry->unregister();
+  EXPECT_FALSE(entry->isEnabled());
+  EXPECT_NO_THROW(entry->unregister());
 }
 
 TEST(LoginItemTest, QuotesUnusualPathsAsDesktopEntriesRequire) {
-  const std::string text = LoginItem::entryText("/opt/my \"odd\" $dir\\/bin/vesk");
+  const std::string text = AutostartEntry::entryText("/opt/my \"odd\" $dir\\/bin/vesk");
   EXPECT_NE(text.find("Exec=\"/opt/my \\\\\"odd\\\\\" \\\\$dir\\\\\\\\/bin/vesk\"\n"), std::string::npos) << text;
 }
 
 TEST(LoginItemTest, AHiddenOrDisabledEntryIsOff) {
   test::TempHome home;
+  auto entry = AutostartEntry::forThisMachine();
   for (const char* line : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
-    test::writeText(LoginItem::entryFile(), std::string("[Desktop Entry]\nExec=vesk\n") + line + "\n");
-    EXPECT_FALSE(LoginItem::isEnabled()) << line;
+    test::writeText(entry->entryFile(), std::string("[Desktop Entry]\nExec=vesk\n") + line + "\n");
+    EXPECT_FALSE(entry->isEnabled()) << line;
   }
 }
 

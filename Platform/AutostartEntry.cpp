@@ -1,11 +1,11 @@
-#include "App/LoginItem.h"
+#include "Platform/AutostartEntry.h"
 
 #include <sstream>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
 
-namespace vesk::LoginItem {
+namespace vesk {
 namespace {
 
 // An Exec argument in double quotes with `"`, `` ` ``, `$` and `\` escaped, then every
@@ -39,11 +39,14 @@ bool flagSet(const std::string& text, const std::string& key, const std::string&
 
 }  // namespace
 
-std::filesystem::path entryFile() {
-  return Paths::configHome() / "autostart" / (std::string(Paths::kBundleId) + ".desktop");
+AutostartEntry::AutostartEntry(std::filesystem::path entryFile) : entryFile_(std::move(entryFile)) {}
+
+std::shared_ptr<AutostartEntry> AutostartEntry::forThisMachine() {
+  return std::make_shared<AutostartEntry>(Paths::configHome() / "autostart" /
+                                          (std::string(Paths::kBundleId) + ".desktop"));
 }
 
-std::string entryText(const std::filesystem::path& executable) {
+std::string AutostartEntry::entryText(const std::filesystem::path& executable) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Vesk\n"
@@ -55,18 +58,20 @@ std::string entryText(const std::filesystem::path& executable) {
          "X-GNOME-Autostart-Delay=2\n";
 }
 
-bool isEnabled() {
-  const auto text = AtomicFile::read(entryFile(), 64 * 1024);
+// The autostart folder is made when the entry is written; it only needs a known home for it.
+bool AutostartEntry::isAvailable() const { return entryFile_.is_absolute(); }
+
+bool AutostartEntry::isEnabled() const {
+  const auto text = AtomicFile::read(entryFile_, 64 * 1024);
   if (!text) return false;
   return !flagSet(*text, "Hidden", "true") && !flagSet(*text, "X-GNOME-Autostart-enabled", "false");
 }
 
-void registerExecutable(const std::filesystem::path& executable) {
-  const auto file = entryFile();
-  std::filesystem::create_directories(file.parent_path());
-  AtomicFile::write(file, entryText(executable), 0644);
+void AutostartEntry::registerExecutable(const std::filesystem::path& executable) {
+  std::filesystem::create_directories(entryFile_.parent_path());
+  AtomicFile::write(entryFile_, entryText(executable), 0644);
 }
 
-void unregister() { std::filesystem::remove(entryFile()); }
+void AutostartEntry::unregister() { std::filesystem::remove(entryFile_); }
 
-}  // namespace vesk::LoginItem
+}  // namespace vesk

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "App/System/Detail/MetricDetailView.h"
 
 namespace vesk::test {
+
+// How long a test waits for the first data of an opened detail before calling it a hang. Only a
+// guard: the wait ends with the sample itself, which a loaded machine can keep many seconds.
+inline constexpr std::chrono::seconds kDetailHangGuard{120};
 
 struct DetailExpectation {
   SystemMetric metric;

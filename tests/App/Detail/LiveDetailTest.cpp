@@ -41,7 +41,7 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
     ASSERT_NE(view, nullptr) << metric;
     EXPECT_TRUE(view->isShowingSpinner());
     // The monitor samples early when a detail opens; wait for that real sample.
-    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, std::chrono::seconds(15))) << metric;
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, test::kDetailHangGuard)) << metric;
     ASSERT_TRUE(monitor.reading().has_value());
     EXPECT_TRUE(monitor.readyDetails().count(expected.metric)) << metric;
     test::expectDetailShows(view, expected);

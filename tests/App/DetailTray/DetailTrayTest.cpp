@@ -87,6 +87,14 @@ class XDesktop {
   QProcess trayer_;
 };
 
+// Pixels of an icon that differ from its corner: every pixel, as a flame and a dash are only a few.
+int iconPixels(const QImage& picture) {
+  int drawn = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) drawn += picture.pixel(x, y) != picture.pixel(0, 0);
+  return drawn;
+}
+
 QString shotsFolder() {
   QString folder = qEnvironmentVariable("VESK_DETAIL_SHOTS");
   if (folder.isEmpty()) folder = QString::fromStdString(::testing::TempDir()) + "vesk-detail-tray";
@@ -128,11 +136,18 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     }
     return true;
   }, 30s)) << "the tray host did not embed every icon";
-  test::waitUntil([&] { return monitor.reading().has_value(); }, 30s);
-  test::processEvents(500ms);  // the first reading drawn into the icons
+  ASSERT_TRUE(test::waitUntil([&] { return monitor.reading().has_value(); }, test::kDetailHangGuard));
 
+  // The X server shows the first reading once the app has drawn it into the icons.
   const QString shots = shotsFolder();
-  const QImage tray = XDesktop::screenshot(shots + "/tray.png");
+  QImage tray;
+  const bool iconsDrawn = test::waitUntil([&] {
+    tray = XDesktop::screenshot(shots + "/tray.png");
+    if (tray.isNull()) return false;
+    for (const auto& [metric, item] : items.items())
+      if (iconPixels(tray.copy(*item->item().geometry())) <= 20) return false;
+    return true;
+  }, test::kDetailHangGuard);
   ASSERT_FALSE(tray.isNull());
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
 
@@ -141,11 +156,8 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     MetricStatusItem& item = *items.items().at(expected.metric);
     Popover& popover = item.popover();
     const QRect icon = *item.item().geometry();
-    const QImage picture = tray.copy(icon);
-    int drawn = 0;  // every pixel: a flame and a dash are only a few
-    for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < picture.width(); ++x) drawn += picture.pixel(x, y) != picture.pixel(0, 0);
-    EXPECT_GT(drawn, 20) << metric << ": its icon is blank";
+    EXPECT_TRUE(iconsDrawn);
+    EXPECT_GT(iconPixels(tray.copy(icon)), 20) << metric << ": its icon is blank";
 
     XDesktop::click(icon.center());
     ASSERT_TRUE(test::waitUntil([&] { return item.isPopoverShown(); }, 15s)) << metric << ": a click did not open it";
@@ -153,7 +165,7 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     QPointer<MetricDetailView> view = qobject_cast<MetricDetailView*>(popover.content());
     ASSERT_FALSE(view.isNull()) << metric;
     // The monitor samples early when a detail opens; the popup then takes the content's size.
-    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, 30s)) << metric;
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, test::kDetailHangGuard)) << metric;
     ASSERT_TRUE(test::waitUntil([&] { return popover.size() == view->size() && view->height() > 200; }, 15s))
         << metric << ": the popup did not follow its content";
     test::expectDetailShows(view, expected);
@@ -162,12 +174,13 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     EXPECT_GT(popover.y(), icon.bottom()) << metric << ": not under its icon";
     EXPECT_TRUE(available.contains(popover.geometry())) << metric << ": not inside the screen";
 
-    test::processEvents(300ms);  // let the X server draw it
     const QImage grabbed = popover.grab().toImage();
     grabbed.save(shots + "/" + metric + "-popover.png");
     EXPECT_GT(test::drawnPixels(grabbed), 200) << metric << ": the popover is blank";
-    const QImage screen = XDesktop::screenshot(shots + "/" + metric + ".png");
-    EXPECT_GT(test::drawnPixels(screen.copy(popover.geometry())), 200) << metric << ": not on screen; see " << shots.toStdString();
+    const QString screenFile = shots + "/" + metric + ".png";
+    EXPECT_TRUE(test::waitUntil([&] {
+      return test::drawnPixels(XDesktop::screenshot(screenFile).copy(popover.geometry())) > 200;
+    }, test::kDetailHangGuard)) << metric << ": not on screen; see " << shots.toStdString();
 
     // A second click on the icon closes it (the popup sees it as a click outside); the same
     // click reaching the icon does not open it again.

@@ -2,6 +2,7 @@
 // Extended_Pictographic, plus the Indic conjunct classes of ICU's rules (consonants and viramas
 // of Bengali, Devanagari, Gujarati, Malayalam, Oriya and Telugu; extends with a combining class),
 // as sorted ranges. Hangul syllables are computed, not listed.
+// Written by scripts/generate-unicode-break-table.py; edit the script, not this file.
 // tests/Core/Sessions/UnicodeTextTest.cpp checks every code point against ICU.
 #include <algorithm>
 #include <iterator>

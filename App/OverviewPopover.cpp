@@ -11,13 +11,13 @@
 #include <QVariantAnimation>
 
 #include "App/ProviderSetupLinks.h"
-#include "Core/Usage/AppLocale.h"
+#include "Core/Text/AppLocale.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Symbols.h"
 #include "Shared/Usage/ProviderUsageView.h"
 #include "Shared/Usage/UsageFonts.h"
-#include "Shared/Usage/UsageStyle.h"
+#include "Shared/Style/UsageStyle.h"
 
 namespace vesk {
 namespace {

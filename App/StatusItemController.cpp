@@ -4,8 +4,8 @@
 #include "App/OverviewPopover.h"
 #include "App/TrayColors.h"
 #include "Core/System/MetricFormat.h"
-#include "Core/Usage/AppLocale.h"
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/AppLocale.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Popover.h"
 

@@ -2,15 +2,16 @@
 #include <QColor>
 #include <QImage>
 
-#include "Core/System/SystemMetric.h"
+#include "Core/System/MetricLevel.h"
+#include "Shared/Style/SystemColors.h"
 
 namespace vesk::TrayColors {
 
 // The panel's colour is unknown to the app; tray texts are drawn light (most panels are dark)
 // with a thin dark halo that keeps them readable on light panels.
 inline QColor label() { return QColor(0xF2, 0xF2, 0xF2); }
-inline QColor orange() { return QColor(0xFF, 0x95, 0x00); }
-inline QColor red() { return QColor(0xFF, 0x3B, 0x30); }
+inline QColor orange() { return SystemColors::orange(); }
+inline QColor red() { return SystemColors::red(); }
 
 inline QColor forLevel(MetricLevel level) {
   switch (level) {

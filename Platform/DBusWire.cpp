@@ -1,5 +1,7 @@
 #include "Platform/DBusWire.h"
 
+#include "Platform/Utf8.h"
+
 #include <sys/un.h>
 
 #include <algorithm>
@@ -213,29 +215,7 @@ bool isValidInterfaceName(std::string_view name) {
 bool isValidMemberName(std::string_view name) { return name.size() <= 255 && isElement(name); }
 
 bool isValidString(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = bytes[i];
-    if (lead == 0) return false;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    std::uint32_t codePoint, minimum;
-    if ((lead & 0xe0) == 0xc0) length = 2, codePoint = lead & 0x1fu, minimum = 0x80;
-    else if ((lead & 0xf0) == 0xe0) length = 3, codePoint = lead & 0x0fu, minimum = 0x800;
-    else if ((lead & 0xf8) == 0xf0) length = 4, codePoint = lead & 0x07u, minimum = 0x10000;
-    else return false;
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((bytes[i + k] & 0xc0) != 0x80) return false;
-      codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
-    }
-    if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)) return false;
-    i += length;
-  }
-  return true;
+  return text.find('\0') == std::string_view::npos && Utf8::isValid(text);
 }
 
 }  // namespace vesk::DBusWire

@@ -2,6 +2,7 @@
 
 #include "Platform/ChildProcessSpawn.h"
 #include "Platform/Clock.h"
+#include "Platform/Utf8.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,45 +18,11 @@
 
 namespace vesk {
 
-std::string sanitizedUtf8(std::string_view bytes) {
-  static constexpr const char* kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < bytes.size()) {
-    unsigned char c = at(i);
-    std::size_t length = 0;
-    uint32_t min = 0;
-    if (c < 0x80) { out.push_back(static_cast<char>(c)); ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { length = 2; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { length = 3; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { length = 4; min = 0x10000; }
-    std::size_t valid = 0;
-    if (length > 0 && i + length <= bytes.size()) {
-      uint32_t code = c & (0xFF >> (length + 1));
-      std::size_t k = 1;
-      for (; k < length && (at(i + k) & 0xC0) == 0x80; ++k) code = (code << 6) | (at(i + k) & 0x3F);
-      if (k == length && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) valid = length;
-    }
-    if (valid) {
-      out.append(bytes.substr(i, valid));
-      i += valid;
-    } else {
-      out.append(kReplacement);
-      // Skip the lead byte and any continuation bytes that belong to the broken sequence.
-      ++i;
-      while (i < bytes.size() && (at(i) & 0xC0) == 0x80 && length > 1) { ++i; --length; }
-    }
-  }
-  return out;
-}
-
 namespace ProcessRunner {
 
 std::optional<std::string> Output::text() const {
   if (status != 0) return std::nullopt;
-  return sanitizedUtf8(data);
+  return Utf8::repaired(data);
 }
 
 using ChildProcessSpawn::Fd;

@@ -52,7 +52,4 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
 
 }  // namespace ProcessRunner
 
-// Replaces each invalid UTF-8 sequence with U+FFFD.
-std::string sanitizedUtf8(std::string_view bytes);
-
 }  // namespace vesk

@@ -50,12 +50,6 @@ std::optional<std::string> rounded(double value, const char* unit) {
   return std::to_string(std::llround(value)) + unit;
 }
 
-MetricLevel fractionLevel(double f) {
-  if (f >= 0.9) return MetricLevel::critical;
-  if (f >= 0.7) return MetricLevel::warning;
-  return MetricLevel::normal;
-}
-
 MetricLevel temperatureLevel(double t) {
   if (t >= 95) return MetricLevel::critical;
   if (t >= 80) return MetricLevel::warning;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/System/MetricLevel.h"
 #include "Core/System/SystemMetric.h"
 #include "Core/System/SystemReading.h"
 

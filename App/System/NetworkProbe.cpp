@@ -6,6 +6,7 @@
 #include "Platform/Http/HttpClient.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/SerialQueue.h"
+#include "Platform/Utf8.h"
 #include "Platform/System/TcpConnect.h"
 #include "PlatformUI/MainThread.h"
 
@@ -96,7 +97,7 @@ std::optional<std::string> NetworkProbe::publicIPAddress(std::stop_token stop) {
   std::lock_guard guard(lock_);
   auto cached = publicIP_ ? std::optional<std::string>(publicIP_->second) : std::nullopt;
   if (!body) return cached;
-  const std::string text = trimmed(sanitizedUtf8(*body));
+  const std::string text = trimmed(Utf8::repaired(*body));
   if (!LatencyMath::isPlausibleIPAddress(text)) return cached;
   publicIP_ = {dependencies_.clock->now(), text};
   return text;

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
-#include "Core/System/IcuFormat.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/JsonParse.h"
 
 namespace vesk::SpeedTestParser {
@@ -34,9 +34,7 @@ std::optional<SpeedTestResult> result(std::string_view output) {
 }
 
 std::string megabits(double bitsPerSecond, std::string_view locale) {
-  const auto formatter = icu::number::NumberFormatter::withLocale(IcuFormat::locale(locale))
-                             .precision(icu::number::Precision::minMaxFraction(0, 1));
-  return IcuFormat::format(formatter, bitsPerSecond / 1'000'000) + " Mb/s";
+  return LocaleFormat::decimal(bitsPerSecond / 1'000'000, 0, 1, locale) + " Mb/s";
 }
 
 }  // namespace vesk::SpeedTestParser

@@ -3,13 +3,13 @@
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "Platform/StringTable.h"
+#include "Platform/Utf8.h"
 
 namespace vesk {
 namespace {
@@ -62,29 +62,26 @@ namespace AgentHandoffPrompt {
 
 std::string sanitize(std::string_view name) {
   std::string replaced;
-  replaced.reserve(name.size());
-  for (int32_t i = 0, length = static_cast<int32_t>(name.size()); i < length;) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(name.data(), i, length, c);
-    int8_t type = c < 0 ? static_cast<int8_t>(U_UNASSIGNED) : u_charType(c);
+  const std::string valid = Utf8::repaired(name);
+  replaced.reserve(valid.size());
+  for (size_t i = 0; i < valid.size();) {
+    const size_t start = i;
+    const char32_t c = Utf8::decode(valid, i);
+    const int8_t type = u_charType(static_cast<UChar32>(c));
     if (c == '`' || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) {
       replaced += ' ';
-    } else if (c < 0) {
-      replaced += "\xEF\xBF\xBD";
     } else {
-      replaced.append(name.substr(start, i - start));
+      replaced.append(valid, start, i - start);
     }
   }
   // Trim spaces and tabs from both ends: keep from the first to the end of the last other code point.
   size_t first = std::string::npos, end = 0;
-  for (int32_t i = 0, length = static_cast<int32_t>(replaced.size()); i < length;) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(replaced.data(), i, length, c);
-    if (isSpaceOrTab(c)) continue;
-    if (first == std::string::npos) first = static_cast<size_t>(start);
-    end = static_cast<size_t>(i);
+  for (size_t i = 0; i < replaced.size();) {
+    const size_t start = i;
+    const char32_t c = Utf8::decode(replaced, i);
+    if (isSpaceOrTab(static_cast<UChar32>(c))) continue;
+    if (first == std::string::npos) first = start;
+    end = i;
   }
   std::string_view text = first == std::string::npos ? std::string_view{} : std::string_view(replaced).substr(first, end - first);
   if (auto cut = graphemePrefixLength(text, kMaxNameCharacters)) return std::string(text.substr(0, *cut)) + "…";

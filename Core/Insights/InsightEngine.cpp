@@ -8,7 +8,7 @@
 
 #include "Core/Insights/ProcessCatalog.h"
 #include "Core/System/MetricFormat.h"
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Core/Usage/TextCase.h"
+#include "Core/Text/TextCase.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {

@@ -3,7 +3,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "Core/Usage/JsonFields.h"
+#include "Platform/JsonFields.h"
 
 namespace vesk {
 namespace {

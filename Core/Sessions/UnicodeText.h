@@ -4,12 +4,9 @@
 #include <string_view>
 
 // Small Unicode helpers that vesk-hook can use without ICU: it must start as fast as a trivial
-// C program, and loading ICU alone costs more than the whole run.
+// C program, and loading ICU alone costs more than the whole run. Ill-formed UTF-8 counts as
+// U+FFFD per maximal subpart (Utf8::decode).
 namespace vesk::UnicodeText {
-
-// Decodes one UTF-8 sequence at `index` and advances it. Invalid bytes decode as U+FFFD, one
-// byte at a time.
-char32_t decode(std::string_view utf8, std::size_t& index);
 
 // Line feed, vertical tab, form feed, carriage return, next line, line and paragraph separator.
 bool isNewline(char32_t c);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "Core/System/IcuFormat.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {
@@ -52,12 +52,8 @@ FrequencyTables::Maxima FrequencyTables::maxima(const std::vector<std::vector<ui
 }
 
 std::string HardwareFormat::frequency(double megahertz, std::string_view locale) {
-  using namespace icu::number;
-  auto formatter = NumberFormatter::withLocale(IcuFormat::locale(locale))
-                       .unit(icu::MeasureUnit::getGigahertz())
-                       .unitWidth(UNUM_UNIT_WIDTH_SHORT)
-                       .precision(Precision::fixedFraction(2));
-  return IcuFormat::format(formatter, megahertz / 1000.0);
+  return LocaleFormat::measure(megahertz / 1000.0, LocaleFormat::MeasureUnit::gigahertz,
+                               LocaleFormat::UnitWidth::abbreviated, 2, locale);
 }
 
 std::string HardwareFormat::clusterName(std::string_view name) {

@@ -5,25 +5,16 @@
 #include <cstdio>
 #include <limits>
 
-#include "Core/System/IcuFormat.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {
 
 namespace {
 
-using namespace icu::number;
-
 // The adaptive byte-count rules: bytes and KB without fraction digits, MB with one, GB and
 // above with two; trailing zeros dropped.
 int fractionDigits(size_t unit) { return unit <= 1 ? 0 : unit == 2 ? 1 : 2; }
-
-std::string number(double value, int maxFraction, std::string_view locale) {
-  auto formatter = NumberFormatter::withLocale(IcuFormat::locale(locale))
-                       .precision(Precision::minMaxFraction(0, maxFraction))
-                       .roundingMode(UNUM_ROUND_HALFEVEN);
-  return IcuFormat::format(formatter, value);
-}
 
 // Picks the unit within [first, last] and rounds, moving up a unit when rounding reaches
 // the next multiple (1023.99 KB is 1 MB).
@@ -46,7 +37,7 @@ Scaled scale(double count, double base, size_t first, size_t last) {
 constexpr std::array<std::string_view, 7> byteUnits{"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
 
 std::string withUnit(const Scaled& scaled, std::string_view locale) {
-  std::string text = number(scaled.value, fractionDigits(scaled.unit), locale);
+  std::string text = LocaleFormat::decimal(scaled.value, 0, fractionDigits(scaled.unit), locale);
   std::string_view unit = byteUnits[scaled.unit];
   if (scaled.unit == 0 && text == "1") unit = "byte";
   return text + " " + localized(unit);
@@ -71,21 +62,11 @@ std::string MetricFormat::rate(double bytesPerSecond, std::string_view locale) {
 }
 
 std::string MetricFormat::percent(double fraction, std::string_view locale) {
-  auto formatter = NumberFormatter::withLocale(IcuFormat::locale(locale))
-                       .unit(icu::NoUnit::percent())
-                       .scale(Scale::powerOfTen(2))
-                       .precision(Precision::integer())
-                       .roundingMode(UNUM_ROUND_HALFEVEN);
-  return IcuFormat::format(formatter, fraction);
+  return LocaleFormat::percent(fraction, locale);
 }
 
 std::string MetricFormat::celsius(double degrees, std::string_view locale) {
-  auto formatter = NumberFormatter::withLocale(IcuFormat::locale(locale))
-                       .unit(icu::MeasureUnit::getCelsius())
-                       .unitWidth(UNUM_UNIT_WIDTH_NARROW)
-                       .precision(Precision::integer())
-                       .roundingMode(UNUM_ROUND_HALFEVEN);
-  return IcuFormat::format(formatter, degrees);
+  return LocaleFormat::measure(degrees, LocaleFormat::MeasureUnit::celsius, LocaleFormat::UnitWidth::narrow, 0, locale);
 }
 
 std::string MetricFormat::compactRate(double bytesPerSecond) {

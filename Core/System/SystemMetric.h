@@ -31,9 +31,6 @@ inline constexpr std::array<RateSeries, 4> allRateSeries{
 std::string_view rawName(RateSeries series);
 std::optional<RateSeries> rateSeriesFromRaw(std::string_view raw);
 
-// Severity shared by the menu-bar items and the usage views; each derives it its own way.
-enum class MetricLevel { normal, warning, critical };
-
 namespace MetricOrder {
 // Keeps the first occurrence of each metric, then appends the missing ones in declaration
 // order: the result always holds all six metrics exactly once.

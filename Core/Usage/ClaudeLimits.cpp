@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Usage/JsonFields.h"
+#include "Platform/JsonFields.h"
 #include "Platform/JsonFile.h"
 #include "Platform/Paths.h"
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "Core/Usage/JsonFields.h"
+#include "Platform/JsonFields.h"
 #include "Core/Usage/PlanName.h"
-#include "Core/Usage/TextCase.h"
+#include "Core/Text/TextCase.h"
 #include "Platform/JsonParse.h"
 
 namespace vesk {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/Usage/TextCase.h"
+#include "Core/Text/TextCase.h"
 
 namespace vesk::ClaudeStatusLine {
 namespace {

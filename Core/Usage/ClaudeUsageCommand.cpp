@@ -13,8 +13,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "Core/Usage/JsonFields.h"
-#include "Core/Usage/TextCase.h"
+#include "Core/Text/TextCase.h"
+#include "Platform/JsonFields.h"
 #include "Platform/JsonParse.h"
 
 namespace vesk::ClaudeUsageCommand {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "Core/Usage/JsonFields.h"
+#include "Platform/JsonFields.h"
 #include "Core/Usage/PlanName.h"
-#include "Core/Usage/TextCase.h"
+#include "Core/Text/TextCase.h"
 #include "Platform/StringTable.h"
 #include "Platform/JsonParse.h"
 

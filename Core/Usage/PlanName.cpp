@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "Core/Usage/TextCase.h"
+#include "Core/Text/TextCase.h"
 
 namespace vesk::PlanName {
 namespace {

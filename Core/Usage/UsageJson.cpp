@@ -1,7 +1,7 @@
 // JSON coding of the stored usage types (snapshot file form).
 #include <nlohmann/json.hpp>
 
-#include "Core/Usage/JsonFields.h"
+#include "Platform/JsonFields.h"
 #include "Core/Usage/UsageSnapshot.h"
 
 namespace vesk {

@@ -1,6 +1,7 @@
 #include "Core/Usage/WindowLabel.h"
 
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/AppLocale.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Core/Usage/UsageWindow.h"
 #include "Platform/StringTable.h"
 
@@ -17,11 +18,11 @@ std::string forMinutes(std::optional<std::int64_t> minutes, const std::string& l
   return LocaleFormat::fill(localized("%lld min"), {number(*minutes)});
 }
 
-std::string forMinutes(std::optional<std::int64_t> minutes) { return forMinutes(minutes, LocaleFormat::processLocale()); }
+std::string forMinutes(std::optional<std::int64_t> minutes) { return forMinutes(minutes, AppLocale::processLocale()); }
 
 }  // namespace WindowLabel
 
-std::string UsageWindow::label() const { return label(LocaleFormat::processLocale()); }
+std::string UsageWindow::label() const { return label(AppLocale::processLocale()); }
 
 std::string UsageWindow::label(const std::string& locale) const {
   auto length = WindowLabel::forMinutes(minutes, locale);

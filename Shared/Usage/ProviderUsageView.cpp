@@ -5,7 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/AppLocale.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Core/Usage/PlanName.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
@@ -66,7 +67,7 @@ bool ProviderUsageView::errorShown(const ProviderUsage& usage, Dates::Date now, 
 }
 
 ProviderUsageContent ProviderUsageView::content(const ProviderUsage& usage, Dates::Date now, const Options& options) {
-  const std::string locale = options.locale.empty() ? LocaleFormat::processLocale() : options.locale;
+  const std::string locale = options.locale.empty() ? AppLocale::processLocale() : options.locale;
   ProviderUsageContent content;
   content.name = displayName(usage.provider);
   content.plan = PlanName::display(usage.provider, usage.plan, usage.planMultiplier);
@@ -104,7 +105,7 @@ ProviderUsageContent ProviderUsageView::content(const ProviderUsage& usage, Date
 ProviderUsageView::ProviderUsageView(const ProviderUsage& usage, Dates::Date now, Options options, QWidget* parent)
     : QWidget(parent) {
   const auto shown = content(usage, now, options);
-  const std::string locale = options.locale.empty() ? LocaleFormat::processLocale() : options.locale;
+  const std::string locale = options.locale.empty() ? AppLocale::processLocale() : options.locale;
   const QColor foreground = palette().color(QPalette::WindowText);
   const QColor secondary = UsageStyle::color(UsageStyle::Tone::secondary, foreground);
   const QColor orange = UsageStyle::color(UsageStyle::Tone::orange, foreground);

@@ -29,7 +29,7 @@ void UsageBar::paint(QPainter& painter, const QRectF& rect, double fraction, con
   painter.setBrush(UsageStyle::color(UsageStyle::Tone::quaternary, foreground));
   painter.drawRoundedRect(rect, radius, radius);
   QRectF fill(rect.left(), rect.top(), std::min(rect.width(), fillWidth(rect.width(), fraction)), rect.height());
-  auto style = UsageStyle::barFill(UsageStyle::level(fraction));
+  auto style = UsageStyle::barFill(fractionLevel(fraction));
   if (style.gradient) {
     QLinearGradient gradient(rect.topLeft(), rect.topRight());
     auto stops = UsageStyle::brandGradient();

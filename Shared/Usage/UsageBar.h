@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "Shared/Usage/UsageStyle.h"
+#include "Shared/Style/UsageStyle.h"
 
 namespace vesk {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "Core/System/MetricFormat.h"
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Shared/Usage/UsageBar.h"
 #include "Shared/Usage/UsageFonts.h"
 
@@ -23,9 +23,10 @@ UsageWindowRowContent UsageWindowRow::content(const UsageWindow& window, Dates::
     content.reset = LocaleFormat::relativeNarrow(*window.resetsAt, now, locale);
   }
   content.percent = MetricFormat::percent(clamped, locale);
-  content.bold = fraction >= 0.7;
-  content.percentTone = UsageStyle::textTone(UsageStyle::level(fraction));
-  content.accent = fraction >= 0.7;
+  const MetricLevel level = fractionLevel(fraction);
+  content.bold = level != MetricLevel::normal;
+  content.percentTone = UsageStyle::textTone(level);
+  content.accent = level != MetricLevel::normal;
   content.barFraction = clamped;
   content.accessibilityText = content.label + ", " + content.percent + (content.reset ? ", " + *content.reset : "");
   return content;

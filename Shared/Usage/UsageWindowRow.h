@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Core/Usage/UsageWindow.h"
-#include "Shared/Usage/UsageStyle.h"
+#include "Shared/Style/UsageStyle.h"
 
 class QLabel;
 

@@ -28,7 +28,6 @@ TEST(ProcessRunner, StatusAndOutput) {
 
 TEST(ProcessRunner, InvalidUtf8BecomesReplacementCharacter) {
   EXPECT_EQ(sh("printf 'a\\377b'").text(), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(sanitizedUtf8("\xC3\xA9\xE2\x82"), "\xC3\xA9\xEF\xBF\xBD");
 }
 
 TEST(ProcessRunner, StdinIsEmptyAndStderrDiscarded) {

@@ -7,7 +7,7 @@
 #include "Shared/Usage/ProviderLogo.h"
 #include "Shared/Usage/ProviderUsageView.h"
 #include "Shared/Usage/UsageBar.h"
-#include "Shared/Usage/UsageStyle.h"
+#include "Shared/Style/UsageStyle.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;
@@ -48,7 +48,7 @@ TEST(UsageStyle, LevelsAndTheirColours) {
   for (auto [fraction, level] : {Case{-0.5, MetricLevel::normal}, Case{0.699, MetricLevel::normal},
                                  Case{0.7, MetricLevel::warning}, Case{0.899, MetricLevel::warning},
                                  Case{0.9, MetricLevel::critical}, Case{1.3, MetricLevel::critical}}) {
-    EXPECT_EQ(UsageStyle::level(fraction), level) << fraction;
+    EXPECT_EQ(fractionLevel(fraction), level) << fraction;
   }
   EXPECT_TRUE(UsageStyle::barFill(MetricLevel::normal).gradient);
   EXPECT_EQ(UsageStyle::barFill(MetricLevel::warning).color, QColor(255, 149, 0));

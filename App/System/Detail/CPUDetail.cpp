@@ -11,11 +11,11 @@
 #include <ctime>
 
 #include "App/System/Detail/DetailSection.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/HistoryCharts.h"
 #include "App/System/Detail/Ring.h"
 #include "App/System/Detail/TopProcessesSection.h"
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 
 #include "Core/Insights/InsightEngine.h"
 #include "Core/System/MetricFormat.h"
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {

@@ -11,12 +11,12 @@
 #include <system_error>
 
 #include "App/System/Detail/DetailSection.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/HistoryCharts.h"
 #include "App/System/Detail/RateLegend.h"
 #include "App/System/Detail/TopProcessesSection.h"
 #include "Core/System/MetricFormat.h"
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {
@@ -147,9 +147,8 @@ double DiskDetail::usedFraction(const DiskUsage& disk) {
 }
 
 QColor DiskDetail::usageColor(const DiskUsage& disk) {
-  const double used = usedFraction(disk);
-  if (disk.total == 0 || used < 0.7) return SystemColors::blue();
-  return used < 0.9 ? SystemColors::orange() : SystemColors::red();
+  if (disk.total == 0) return SystemColors::blue();
+  return DetailPalette::forLevel(fractionLevel(usedFraction(disk)));
 }
 
 DiskDetail::Model DiskDetail::model(const DetailInputs& inputs, const QString& volumeName) {

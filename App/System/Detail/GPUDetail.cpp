@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "App/System/Detail/DetailSection.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/HistoryCharts.h"
 #include "App/System/Detail/Ring.h"
 #include "App/System/Detail/TopProcessesSection.h"
@@ -39,11 +39,7 @@ GPUDetail::GPUDetail(QWidget* parent)
   stack->addWidget(new TopProcessesSection);
 }
 
-QColor GPUDetail::utilizationColor(double fraction) {
-  if (fraction < 0.7) return SystemColors::blue();
-  if (fraction < 0.9) return SystemColors::orange();
-  return SystemColors::red();
-}
+QColor GPUDetail::utilizationColor(double fraction) { return DetailPalette::forLevel(fractionLevel(fraction)); }
 
 GPUDetail::Model GPUDetail::model(const DetailInputs& inputs) {
   const auto& gpu = inputs.reading.gpuDetail;

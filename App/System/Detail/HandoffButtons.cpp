@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "App/Agents/AgentLauncher.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/System/MetricFormat.h"
 #include "PlatformUI/Workspace.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "Core/System/MetricFormat.h"
 
 namespace vesk {

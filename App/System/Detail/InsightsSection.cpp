@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "App/System/Detail/DetailSection.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/HandoffButtons.h"
 #include "Core/Insights/InsightEngine.h"
 

@@ -7,7 +7,7 @@
 
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/Detail/CPUDetail.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/DiskDetail.h"
 #include "App/System/Detail/GPUDetail.h"
 #include "App/System/Detail/InsightsSection.h"
@@ -16,7 +16,7 @@
 #include "App/System/Detail/TemperatureDetail.h"
 #include "App/System/Detail/TopProcessesSection.h"
 #include "App/System/ProcessFeed.h"
-#include "Core/Usage/AppLocale.h"
+#include "Core/Text/AppLocale.h"
 #include "Platform/DesktopEntries.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Workspace.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/Ring.h"
 #include "Platform/StringTable.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 
 namespace vesk {
 

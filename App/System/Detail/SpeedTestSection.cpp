@@ -6,7 +6,7 @@
 
 #include "App/System/Detail/DetailInputs.h"
 #include "App/System/Detail/DetailSection.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 
 namespace vesk {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "App/System/Detail/DetailSection.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 
 namespace vesk {
 

@@ -12,7 +12,7 @@
 
 #include "App/System/Detail/DetailInputs.h"
 #include "App/System/Detail/DetailSection.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/ProcessFeed.h"
 #include "Core/System/MetricFormat.h"
 

@@ -5,7 +5,7 @@
 
 #include "App/System/Detail/ConnectivityGrid.h"
 #include "App/System/Detail/DetailSection.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/HistoryCharts.h"
 #include "App/System/Detail/InfoRow.h"
 #include "App/System/Detail/PressureGauge.h"

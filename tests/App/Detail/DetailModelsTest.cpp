@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "App/System/Detail/CPUDetail.h"
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/DiskDetail.h"
 #include "App/System/Detail/GPUDetail.h"
 #include "App/System/Detail/MemoryDetail.h"

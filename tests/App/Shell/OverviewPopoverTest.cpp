@@ -10,7 +10,7 @@
 
 #include "App/OverviewPopover.h"
 #include "App/ProviderSetupLinks.h"
-#include "Core/Usage/AppLocale.h"
+#include "Core/Text/AppLocale.h"
 #include "Platform/Defaults.h"
 #include "Shared/Usage/UsageWindowRow.h"
 #include "tests/App/Shell/FakeOverviewModel.h"

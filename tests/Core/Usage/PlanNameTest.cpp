@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Usage/AppLocale.h"
+#include "Core/Text/AppLocale.h"
 #include "Core/Usage/UsageWindow.h"
 #include "Core/Usage/WindowLabel.h"
 

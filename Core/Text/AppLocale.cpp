@@ -1,14 +1,27 @@
-#include "Core/Usage/AppLocale.h"
+#include "Core/Text/AppLocale.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace vesk::AppLocale {
 namespace {
 
+// The variable that decides one locale category, in POSIX order: LC_ALL, the category's own
+// variable, then LANG; unset and empty variables do not count.
+std::optional<std::string> categoryValue(const char* category) {
+  for (const char* name : {"LC_ALL", category, "LANG"}) {
+    if (const char* value = std::getenv(name); value && *value) return std::string(value);
+  }
+  return std::nullopt;
+}
+
+// "de_DE.UTF-8@euro" -> "de_DE".
+std::string withoutCodeset(std::string identifier) { return identifier.substr(0, identifier.find_first_of(".@")); }
+
 std::string stripped(std::string identifier) {
-  identifier = identifier.substr(0, identifier.find_first_of(".@"));
+  identifier = withoutCodeset(std::move(identifier));
   std::replace(identifier.begin(), identifier.end(), '-', '_');
   return identifier;
 }
@@ -23,12 +36,7 @@ std::vector<std::string> preferredLanguages() {
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
   }
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (const char* value = std::getenv(name); value && *value) {
-      languages.emplace_back(value);
-      break;
-    }
-  }
+  if (auto messages = categoryValue("LC_MESSAGES")) languages.push_back(std::move(*messages));
   return languages;
 }
 
@@ -49,5 +57,12 @@ std::string choose(const std::vector<std::string>& preferred, const std::vector<
 }
 
 std::string current() { return choose(preferredLanguages(), shippedLocalizations()); }
+
+std::string processLocale() {
+  const auto value = categoryValue("LC_NUMERIC");
+  const std::string id = value ? withoutCodeset(*value) : std::string();
+  if (id.empty() || id == "C" || id == "POSIX") return "en_US_POSIX";
+  return id;
+}
 
 }  // namespace vesk::AppLocale

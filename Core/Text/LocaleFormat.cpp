@@ -1,53 +1,52 @@
-#include "Core/Usage/LocaleFormat.h"
+#include "Core/Text/LocaleFormat.h"
 
-#include "Core/System/IcuFormat.h"
+#include "Core/Text/IcuFormat.h"
 
 #include <unicode/locid.h>
+#include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace vesk::LocaleFormat {
 namespace {
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
+using namespace icu::number;
 
-icu::Locale icuLocale(const std::string& locale) { return IcuFormat::locale(locale); }
+LocalizedNumberFormatter numbers(std::string_view locale) {
+  return NumberFormatter::withLocale(IcuFormat::locale(locale)).roundingMode(UNUM_ROUND_HALFEVEN);
+}
 
 }  // namespace
 
-std::string processLocale() {
-  for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) continue;
-    std::string id(value);
-    id = id.substr(0, id.find_first_of(".@"));
-    if (id.empty() || id == "C" || id == "POSIX") return "en_US_POSIX";
-    return id;
-  }
-  return "en_US_POSIX";
+std::string integer(std::int64_t value, std::string_view locale) {
+  return IcuFormat::format(NumberFormatter::withLocale(IcuFormat::locale(locale)), static_cast<double>(value));
 }
 
-std::string integer(std::int64_t value, const std::string& locale) {
-  return IcuFormat::format(icu::number::NumberFormatter::withLocale(icuLocale(locale)), static_cast<double>(value));
+std::string decimal(double value, int minFraction, int maxFraction, std::string_view locale) {
+  return IcuFormat::format(numbers(locale).precision(Precision::minMaxFraction(minFraction, maxFraction)), value);
 }
 
-std::string decimal(double value, int minFraction, int maxFraction, const std::string& locale) {
-  auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale))
-                       .precision(icu::number::Precision::minMaxFraction(minFraction, maxFraction))
-                       .roundingMode(UNUM_ROUND_HALFEVEN);
-  return IcuFormat::format(formatter, value);
+std::string percent(double fraction, std::string_view locale) {
+  return IcuFormat::format(
+      numbers(locale).unit(icu::NoUnit::percent()).scale(Scale::powerOfTen(2)).precision(Precision::integer()),
+      fraction);
 }
 
-std::string relativeNarrow(Dates::Date date, Dates::Date now, const std::string& locale) {
+std::string measure(double value, MeasureUnit unit, UnitWidth width, int fractionDigits, std::string_view locale) {
+  const icu::MeasureUnit measureUnit =
+      unit == MeasureUnit::celsius ? icu::MeasureUnit::getCelsius() : icu::MeasureUnit::getGigahertz();
+  return IcuFormat::format(numbers(locale)
+                               .unit(measureUnit)
+                               .unitWidth(width == UnitWidth::narrow ? UNUM_UNIT_WIDTH_NARROW : UNUM_UNIT_WIDTH_SHORT)
+                               .precision(Precision::fixedFraction(fractionDigits)),
+                           value);
+}
+
+std::string relativeNarrow(Dates::Date date, Dates::Date now, std::string_view locale) {
   double seconds = std::chrono::duration<double>(date - now).count();
   double magnitude = std::fabs(seconds);
   UDateRelativeUnit unit = UDAT_RELATIVE_SECONDS;
@@ -57,12 +56,12 @@ std::string relativeNarrow(Dates::Date date, Dates::Date now, const std::string&
   else if (magnitude >= 60) { unit = UDAT_RELATIVE_MINUTES; amount = magnitude / 60; }
   amount = std::floor(amount);
   UErrorCode status = U_ZERO_ERROR;
-  icu::RelativeDateTimeFormatter formatter(icuLocale(locale), nullptr, UDAT_STYLE_NARROW,
+  icu::RelativeDateTimeFormatter formatter(IcuFormat::locale(locale), nullptr, UDAT_STYLE_NARROW,
                                            UDISPCTX_CAPITALIZATION_NONE, status);
   if (U_FAILURE(status)) return {};
   icu::UnicodeString text;
   formatter.format(amount, seconds < 0 ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT, unit, text, status);
-  return U_FAILURE(status) ? std::string() : utf8(text);
+  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string> values) {

@@ -1,17 +1,13 @@
-#include "Core/Usage/TextCase.h"
+#include "Core/Text/TextCase.h"
+
+#include "Core/Text/IcuFormat.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace vesk::TextCase {
-namespace {
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-}  // namespace
+using IcuFormat::utf8;
 
 std::string lowercased(std::string_view text) {
   auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

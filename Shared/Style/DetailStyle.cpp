@@ -1,27 +1,14 @@
-#include "App/System/Detail/DetailStyle.h"
+#include "Shared/Style/DetailStyle.h"
 
 #include <QApplication>
 #include <QLabel>
 
 namespace vesk {
 
-namespace SystemColors {
-QColor blue() { return QColor(0x00, 0x7a, 0xff); }
-QColor red() { return QColor(0xff, 0x3b, 0x30); }
-QColor orange() { return QColor(0xff, 0x95, 0x00); }
-QColor yellow() { return QColor(0xff, 0xcc, 0x00); }
-QColor green() { return QColor(0x34, 0xc7, 0x59); }
-QColor gray() { return QColor(0x8e, 0x8e, 0x93); }
-QColor indigo() { return QColor(0x58, 0x56, 0xd6); }
-QColor teal() { return QColor(0x30, 0xb0, 0xc7); }
-}  // namespace SystemColors
-
 namespace DetailStyle {
 namespace {
-QColor faded(const QPalette& palette, double alpha) {
-  QColor color = palette.color(QPalette::WindowText);
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
+QColor styled(const QPalette& palette, Emphasis emphasis) {
+  return emphasized(palette.color(QPalette::WindowText), emphasis);
 }
 
 QFont sized(int pixels, QFont::Weight weight = QFont::Normal) {
@@ -32,10 +19,10 @@ QFont sized(int pixels, QFont::Weight weight = QFont::Normal) {
 }
 }  // namespace
 
-QColor primary(const QPalette& palette) { return faded(palette, 0.85); }
-QColor secondary(const QPalette& palette) { return faded(palette, 0.55); }
-QColor tertiary(const QPalette& palette) { return faded(palette, 0.33); }
-QColor quaternary(const QPalette& palette) { return faded(palette, 0.14); }
+QColor primary(const QPalette& palette) { return styled(palette, Emphasis::primary); }
+QColor secondary(const QPalette& palette) { return styled(palette, Emphasis::secondary); }
+QColor tertiary(const QPalette& palette) { return styled(palette, Emphasis::tertiary); }
+QColor quaternary(const QPalette& palette) { return styled(palette, Emphasis::quaternary); }
 
 QFont headline() { return sized(13, QFont::DemiBold); }
 QFont title2() { return sized(17); }

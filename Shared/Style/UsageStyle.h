@@ -3,13 +3,10 @@
 
 #include <array>
 
-#include "Core/System/SystemMetric.h"
+#include "Core/System/MetricLevel.h"
 
-// How the usage views derive and colour the severity of a used fraction.
+// How the usage views colour the severity of a used fraction (levels: fractionLevel).
 namespace vesk::UsageStyle {
-
-// Below 0.7 normal, below 0.9 warning, else critical (negative and above-1 values included).
-MetricLevel level(double fraction);
 
 // Text colour of a level: the primary foreground, orange or red.
 enum class Tone { primary, secondary, tertiary, quaternary, orange, red };

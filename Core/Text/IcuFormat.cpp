@@ -1,4 +1,4 @@
-#include "Core/System/IcuFormat.h"
+#include "Core/Text/IcuFormat.h"
 
 #include <cstdio>
 
@@ -22,6 +22,10 @@ std::string format(const icu::number::LocalizedNumberFormatter& formatter, doubl
     std::snprintf(buffer, sizeof buffer, "%.0f", value);
     return buffer;
   }
+  return utf8(text);
+}
+
+std::string utf8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
   return out;

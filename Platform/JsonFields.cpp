@@ -1,4 +1,4 @@
-#include "Core/Usage/JsonFields.h"
+#include "Platform/JsonFields.h"
 
 #include <cmath>
 

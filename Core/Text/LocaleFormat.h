@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "Platform/Dates.h"
+
+// Locale-aware number and date texts (ICU): every number the program shows in a locale is
+// written here. Every function takes the locale's identifier in ICU ("de_DE") or BCP-47
+// ("de-DE") form; tests build the locales they need explicitly. Pure and thread-safe.
+namespace vesk::LocaleFormat {
+
+std::string integer(std::int64_t value, std::string_view locale);
+// A decimal number with `minFraction` to `maxFraction` fraction digits, ties to even.
+std::string decimal(double value, int minFraction, int maxFraction, std::string_view locale);
+// A fraction (1 = 100 %) as a whole percentage in the locale's pattern, ties to even ("42%").
+std::string percent(double fraction, std::string_view locale);
+
+enum class MeasureUnit { celsius, gigahertz };
+enum class UnitWidth { narrow, abbreviated };
+// A measurement with exactly `fractionDigits` fraction digits (ties to even), always in `unit`,
+// never converted to the locale's preferred unit ("54°C", "3.50 GHz").
+std::string measure(double value, MeasureUnit unit, UnitWidth width, int fractionDigits, std::string_view locale);
+
+// The time from `now` to `date` as a relative date, numeric, narrow units ("in 2h").
+std::string relativeNarrow(Dates::Date date, Dates::Date now, std::string_view locale);
+
+// Fills a localised format: each "%@", "%lld" or "%d" takes the next value; "%1$@" style
+// positions take the value they name; "%%" is a percent sign.
+std::string fill(std::string_view format, std::initializer_list<std::string> values);
+
+}  // namespace vesk::LocaleFormat

@@ -11,7 +11,7 @@ class QPainter;
 namespace vesk {
 
 // An item in the desktop's status area (tray): an image, a tooltip, visibility and a click.
-// The app's real items are TrayStatusItem; tests use RecordingStatusItem.
+// The app's real items are TrayStatusItem; tests use RecordingStatusItem (tests/support).
 class StatusItem : public QObject {
   Q_OBJECT
  public:

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "PlatformUI/RecordingStatusItem.h"
+#include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QtTestApp.h"
 
 using namespace vesk;

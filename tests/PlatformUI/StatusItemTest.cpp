@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-#include "PlatformUI/RecordingStatusItem.h"
+#include "tests/support/RecordingStatusItem.h"
 #include "PlatformUI/TrayHost.h"
 #include "PlatformUI/TrayStatusItem.h"
 #include "tests/support/QtTestApp.h"

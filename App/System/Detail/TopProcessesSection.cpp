@@ -159,7 +159,7 @@ void ProcessTable::set(const std::optional<std::vector<ProcessUsage>>& processes
   rows_ = std::move(rows);
   if (headerChanged) {
     auto* header = new HeaderRow(isPaired(metric_), this);
-    static_cast<QVBoxLayout*>(layout())->replaceWidget(header_, header);
+    delete layout()->replaceWidget(header_, header);  // the old header's layout item is ours to delete
     delete header_;
     header_ = header;
   }

@@ -11,7 +11,7 @@
 #include "App/System/ProcessFeed.h"
 #include "Core/System/MetricFormat.h"
 #include "PlatformUI/Popover.h"
-#include "PlatformUI/RecordingStatusItem.h"
+#include "tests/support/RecordingStatusItem.h"
 #include "tests/App/Detail/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestDesktop.h"

@@ -10,7 +10,7 @@
 #include "App/System/SystemMonitor.h"
 #include "Platform/Defaults.h"
 #include "PlatformUI/Popover.h"
-#include "PlatformUI/RecordingStatusItem.h"
+#include "tests/support/RecordingStatusItem.h"
 #include "tests/App/Detail/LiveDetailChecks.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"

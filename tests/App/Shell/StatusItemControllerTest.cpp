@@ -2,8 +2,8 @@
 
 #include "App/OverviewPopover.h"
 #include "App/StatusItemController.h"
-#include "PlatformUI/RecordingStatusItem.h"
 #include "tests/App/Shell/FakeOverviewModel.h"
+#include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 

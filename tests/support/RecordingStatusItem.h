@@ -7,7 +7,6 @@ namespace vesk {
 
 // A StatusItem for tests: records everything it is told and clicks on demand.
 class RecordingStatusItem final : public StatusItem {
-  Q_OBJECT
  public:
   using StatusItem::StatusItem;
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/System/ConnectionEvaluator.h"
 #include "Core/System/ConnectionState.h"
 #include "Core/System/MetricMath.h"
 #include "PlatformUI/Observable.h"

@@ -10,6 +10,7 @@
 #include "App/System/MetricTrayModel.h"
 #include "App/System/MonitorServices.h"
 #include "Core/System/HardwareInfo.h"
+#include "Core/System/RateSeries.h"
 #include "Core/System/SystemReading.h"
 #include "Platform/Defaults.h"
 #include "PlatformUI/Observable.h"

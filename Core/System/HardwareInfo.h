@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vesk {
@@ -31,23 +30,5 @@ struct HardwareInfo {
   // Mean load per cluster; every entry absent when the core count does not match.
   std::vector<std::optional<double>> clusterLoads(const std::vector<double>& perCore) const;
 };
-
-namespace FrequencyTables {
-struct Maxima {
-  std::vector<double> cpuMHz;  // distinct processor maxima, highest first
-  std::optional<double> gpuMHz;
-  bool operator==(const Maxima&) const = default;
-};
-// Tables whose largest entry is 100,000…19,999,999 are processor tables in kHz; from
-// 100,000,000 up graphics tables in Hz; anything else is ignored.
-Maxima maxima(const std::vector<std::vector<uint32_t>>& tables);
-}  // namespace FrequencyTables
-
-namespace HardwareFormat {
-// "3.50 GHz": always gigahertz with two fraction digits, in the given locale.
-std::string frequency(double megahertz, std::string_view locale);
-// "Performance cores", "Efficiency cores", "Super cores"; other names unchanged.
-std::string clusterName(std::string_view name);
-}  // namespace HardwareFormat
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #include "Core/System/HardwareInfoReader.h"
 
+#include "Core/System/FrequencyTables.h"
 #include "Platform/System/CpuTopologyReader.h"
 
 namespace vesk {

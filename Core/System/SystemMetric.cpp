@@ -11,8 +11,6 @@ constexpr std::array<std::string_view, 6> metricNames{"cpu",  "gpu",     "memory
                                                       "disk", "network", "temperature"};
 constexpr std::array<std::string_view, 6> metricDisplayNames{"Processor", "Graphics", "Memory",
                                                              "Disk",      "Network",  "Temperature"};
-constexpr std::array<std::string_view, 4> seriesNames{"networkIn", "networkOut", "diskRead",
-                                                      "diskWrite"};
 }  // namespace
 
 std::string_view rawName(SystemMetric metric) { return metricNames[static_cast<size_t>(metric)]; }
@@ -25,14 +23,6 @@ std::optional<SystemMetric> systemMetricFromRaw(std::string_view raw) {
 
 std::string displayName(SystemMetric metric) {
   return localized(metricDisplayNames[static_cast<size_t>(metric)]);
-}
-
-std::string_view rawName(RateSeries series) { return seriesNames[static_cast<size_t>(series)]; }
-
-std::optional<RateSeries> rateSeriesFromRaw(std::string_view raw) {
-  for (size_t i = 0; i < seriesNames.size(); ++i)
-    if (seriesNames[i] == raw) return allRateSeries[i];
-  return std::nullopt;
 }
 
 std::vector<SystemMetric> MetricOrder::normalized(const std::vector<SystemMetric>& order) {

@@ -22,15 +22,6 @@ std::optional<SystemMetric> systemMetricFromRaw(std::string_view raw);
 // The localised name ("Processor", "Graphics", …) from the application's string table.
 std::string displayName(SystemMetric metric);
 
-// The four byte-rate histories kept by the system monitor. Not coded to JSON.
-enum class RateSeries { networkIn, networkOut, diskRead, diskWrite };
-
-inline constexpr std::array<RateSeries, 4> allRateSeries{
-    RateSeries::networkIn, RateSeries::networkOut, RateSeries::diskRead, RateSeries::diskWrite};
-
-std::string_view rawName(RateSeries series);
-std::optional<RateSeries> rateSeriesFromRaw(std::string_view raw);
-
 namespace MetricOrder {
 // Keeps the first occurrence of each metric, then appends the missing ones in declaration
 // order: the result always holds all six metrics exactly once.

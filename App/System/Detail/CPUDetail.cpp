@@ -15,6 +15,7 @@
 #include "App/System/Detail/HistoryCharts.h"
 #include "App/System/Detail/Ring.h"
 #include "App/System/Detail/TopProcessesSection.h"
+#include "Core/System/HardwareFormat.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/System/HardwareInfo.h"
+#include "Core/System/RateSeries.h"
 #include "Core/System/SystemReading.h"
 
 namespace vesk {

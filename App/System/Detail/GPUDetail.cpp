@@ -8,6 +8,7 @@
 #include "App/System/Detail/HistoryCharts.h"
 #include "App/System/Detail/Ring.h"
 #include "App/System/Detail/TopProcessesSection.h"
+#include "Core/System/HardwareFormat.h"
 
 namespace vesk {
 namespace {

@@ -1,3 +1,4 @@
+#include "Core/System/ConnectionEvaluator.h"
 #include "Core/System/ConnectionState.h"
 
 #include <gtest/gtest.h>

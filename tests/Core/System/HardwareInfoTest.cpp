@@ -1,3 +1,5 @@
+#include "Core/System/FrequencyTables.h"
+#include "Core/System/HardwareFormat.h"
 #include "Core/System/HardwareInfo.h"
 #include "Core/System/HardwareInfoReader.h"
 

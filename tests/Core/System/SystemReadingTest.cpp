@@ -1,3 +1,4 @@
+#include "Core/System/RateSeries.h"
 #include "Core/System/SystemReading.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Core/System/ConnectionState.h"
+#include "Core/System/ConnectionEvaluator.h"
 
 namespace vesk {
 

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -18,7 +17,7 @@ class Clock {
   virtual Instant continuous() const = 0;
   virtual Instant monotonic() const = 0;
 
-  // The process-wide clock; tests may swap it for a ManualClock.
+  // The process-wide clock; tests may swap it for a ManualClock (tests/support).
   static std::shared_ptr<Clock> shared();
   static void setShared(std::shared_ptr<Clock> clock);
 };
@@ -28,27 +27,6 @@ class SystemClock final : public Clock {
   Date now() const override;
   Instant continuous() const override;
   Instant monotonic() const override;
-};
-
-// A clock that moves only when told to. Thread-safe.
-class ManualClock final : public Clock {
- public:
-  explicit ManualClock(Date start = Date{std::chrono::seconds(1'800'000'000)});
-  Date now() const override;
-  Instant continuous() const override;
-  Instant monotonic() const override;
-
-  // Advances all three clocks.
-  void advance(std::chrono::nanoseconds by);
-  // Moves only the wall clock (the user changed the time).
-  void setNow(Date date);
-  // Advances wall and continuous but not monotonic, as a sleep of the machine does.
-  void sleepMachine(std::chrono::nanoseconds by);
-
- private:
-  std::atomic<long long> wall_;
-  std::atomic<long long> continuous_{1'000'000'000};
-  std::atomic<long long> monotonic_{1'000'000'000};
 };
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/DistributedNotifications.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatformUI/Scheduler.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 
 using namespace vesk;

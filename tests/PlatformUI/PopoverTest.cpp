@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "tests/support/ManualClock.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QtTestApp.h"
 

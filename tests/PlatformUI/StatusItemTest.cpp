@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "PlatformUI/TrayHost.h"
 #include "PlatformUI/TrayStatusItem.h"

@@ -9,6 +9,7 @@
 #include "App/System/Detail/HandoffButtons.h"
 #include "PlatformUI/Workspace.h"
 #include "tests/support/FakeApplicationCatalog.h"
+#include "tests/support/ManualScheduler.h"
 
 namespace vesk::test {
 

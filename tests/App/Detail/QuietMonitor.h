@@ -6,6 +6,7 @@
 
 #include "App/System/SystemMonitor.h"
 #include "Platform/Defaults.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/TempHome.h"
 
 namespace vesk::test {

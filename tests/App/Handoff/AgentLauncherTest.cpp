@@ -6,6 +6,7 @@
 #include "Core/Agents/SessionLink.h"
 #include "PlatformUI/Workspace.h"
 #include "tests/support/FakeApplicationCatalog.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;

@@ -4,6 +4,7 @@
 #include "Core/Sessions/SessionStore.h"
 #include "Platform/DesktopEntries.h"
 #include "PlatformUI/Scheduler.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 

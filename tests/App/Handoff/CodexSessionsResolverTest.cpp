@@ -4,6 +4,7 @@
 
 #include "Core/Sessions/SessionStore.h"
 #include "PlatformUI/Scheduler.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;

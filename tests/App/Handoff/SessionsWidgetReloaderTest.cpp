@@ -4,6 +4,7 @@
 
 #include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 

@@ -7,6 +7,7 @@
 #include "App/Providers/ProbeError.h"
 #include "Platform/Defaults.h"
 #include "tests/App/Providers/AgentPeers.h"
+#include "tests/support/ManualClock.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;

@@ -9,6 +9,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/JsonFile.h"
 #include "tests/App/Providers/AgentPeers.h"
+#include "tests/support/ManualClock.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;

@@ -10,6 +10,7 @@
 #include "App/Providers/ProbeError.h"
 #include "App/Providers/UsageWidgetReloader.h"
 #include "Platform/Defaults.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;

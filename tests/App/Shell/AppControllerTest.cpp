@@ -13,6 +13,7 @@
 #include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
 #include "Platform/AtomicFile.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 

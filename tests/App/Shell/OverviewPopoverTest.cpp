@@ -14,6 +14,7 @@
 #include "Platform/Defaults.h"
 #include "Shared/Usage/UsageWindowRow.h"
 #include "tests/App/Shell/FakeOverviewModel.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 

@@ -5,6 +5,7 @@
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemStatusItems.h"
 #include "PlatformUI/Popover.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/App/Detail/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"

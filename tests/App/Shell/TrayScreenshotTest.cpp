@@ -21,6 +21,7 @@
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
 #include "tests/App/Shell/FakeOverviewModel.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"

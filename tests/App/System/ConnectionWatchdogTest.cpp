@@ -6,6 +6,7 @@
 
 #include "Platform/Defaults.h"
 #include "PlatformUI/Scheduler.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 

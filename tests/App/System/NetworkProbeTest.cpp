@@ -1,4 +1,5 @@
 #include "App/System/NetworkProbe.h"
+#include "tests/support/ManualClock.h"
 
 #include <gtest/gtest.h>
 

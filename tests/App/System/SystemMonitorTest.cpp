@@ -8,6 +8,7 @@
 
 #include "tests/support/FakeLinkWatcher.h"
 #include "tests/support/FakeScreenWatcher.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;

@@ -4,6 +4,7 @@
 
 #include "App/System/LinuxSystemSources.h"
 #include "tests/App/System/FakeSystemSources.h"
+#include "tests/support/ManualClock.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;

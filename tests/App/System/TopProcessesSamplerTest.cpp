@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 
 namespace vesk {

@@ -1,0 +1,30 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+
+#include "Platform/Clock.h"
+
+namespace vesk {
+
+// A clock that moves only when told to. Thread-safe.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(Date start = Date{std::chrono::seconds(1'800'000'000)});
+  Date now() const override;
+  Instant continuous() const override;
+  Instant monotonic() const override;
+
+  // Advances all three clocks.
+  void advance(std::chrono::nanoseconds by);
+  // Moves only the wall clock (the user changed the time).
+  void setNow(Date date);
+  // Advances wall and continuous but not monotonic, as a sleep of the machine does.
+  void sleepMachine(std::chrono::nanoseconds by);
+
+ private:
+  std::atomic<long long> wall_;
+  std::atomic<long long> continuous_{1'000'000'000};
+  std::atomic<long long> monotonic_{1'000'000'000};
+};
+
+}  // namespace vesk

@@ -6,7 +6,7 @@
 
 #include "App/Providers/ProbeError.h"
 #include "Platform/Defaults.h"
-#include "tests/App/Providers/AgentPeers.h"
+#include "tests/support/AgentPeers.h"
 #include "tests/support/ManualClock.h"
 
 using namespace vesk;

@@ -8,7 +8,7 @@
 #include "Core/Usage/ClaudeLimits.h"
 #include "Platform/Defaults.h"
 #include "Platform/JsonFile.h"
-#include "tests/App/Providers/AgentPeers.h"
+#include "tests/support/AgentPeers.h"
 #include "tests/support/ManualClock.h"
 
 using namespace vesk;

@@ -8,7 +8,7 @@
 #include "App/Providers/CodexUsageProvider.h"
 #include "App/Providers/ProbeError.h"
 #include "Core/Usage/CodexRateLimitsParser.h"
-#include "tests/App/Providers/AgentPeers.h"
+#include "tests/support/AgentPeers.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;

@@ -9,7 +9,7 @@
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
 #include "Platform/Paths.h"
-#include "tests/App/Providers/AgentPeers.h"
+#include "tests/support/AgentPeers.h"
 
 using namespace vesk;
 

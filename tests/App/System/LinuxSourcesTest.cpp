@@ -9,7 +9,7 @@
 #include "App/System/LinuxSystemSources.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/TemperatureSensors.h"
-#include "tests/Platform/System/FakeTree.h"
+#include "tests/support/FakeTree.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "App/System/LinuxSystemSources.h"
-#include "tests/App/System/FakeSystemSources.h"
+#include "tests/support/FakeSystemSources.h"
 #include "tests/support/ManualClock.h"
 
 using namespace vesk;

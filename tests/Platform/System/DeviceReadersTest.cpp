@@ -4,7 +4,7 @@
 #include "Platform/System/GpuReader.h"
 #include "Platform/System/NetworkCountersReader.h"
 #include "Platform/System/VolumeReader.h"
-#include "tests/Platform/System/FakeTree.h"
+#include "tests/support/FakeTree.h"
 
 using namespace vesk;
 using test::FakeTree;

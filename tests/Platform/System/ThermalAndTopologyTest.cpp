@@ -2,7 +2,7 @@
 
 #include "Platform/System/CpuTopologyReader.h"
 #include "Platform/System/ThermalSensors.h"
-#include "tests/Platform/System/FakeTree.h"
+#include "tests/support/FakeTree.h"
 
 using namespace vesk;
 using test::FakeTree;

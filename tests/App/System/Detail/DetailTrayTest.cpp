@@ -25,7 +25,7 @@
 #include "Platform/Defaults.h"
 #include "PlatformUI/Popover.h"
 #include "PlatformUI/TrayStatusItem.h"
-#include "tests/App/Detail/LiveDetailChecks.h"
+#include "tests/App/System/Detail/LiveDetailChecks.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestDesktop.h"

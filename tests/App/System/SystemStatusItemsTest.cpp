@@ -7,7 +7,7 @@
 #include "PlatformUI/Popover.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingStatusItem.h"
-#include "tests/App/Detail/QuietMonitor.h"
+#include "tests/support/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"
 
 namespace vesk {

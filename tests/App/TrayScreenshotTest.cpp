@@ -20,7 +20,7 @@
 #include "App/OverviewPopover.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
-#include "tests/App/Shell/FakeOverviewModel.h"
+#include "tests/support/FakeOverviewModel.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtTestApp.h"

@@ -13,7 +13,7 @@
 #include "Core/Text/AppLocale.h"
 #include "Platform/Defaults.h"
 #include "Shared/Usage/UsageWindowRow.h"
-#include "tests/App/Shell/FakeOverviewModel.h"
+#include "tests/support/FakeOverviewModel.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"

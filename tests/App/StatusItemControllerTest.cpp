@@ -2,7 +2,7 @@
 
 #include "App/OverviewPopover.h"
 #include "App/StatusItemController.h"
-#include "tests/App/Shell/FakeOverviewModel.h"
+#include "tests/support/FakeOverviewModel.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"

@@ -11,7 +11,7 @@
 #include "Platform/Defaults.h"
 #include "PlatformUI/Popover.h"
 #include "tests/support/RecordingStatusItem.h"
-#include "tests/App/Detail/LiveDetailChecks.h"
+#include "tests/App/System/Detail/LiveDetailChecks.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestDesktop.h"

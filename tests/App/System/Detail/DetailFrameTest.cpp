@@ -12,7 +12,7 @@
 #include "Core/System/MetricFormat.h"
 #include "PlatformUI/Popover.h"
 #include "tests/support/RecordingStatusItem.h"
-#include "tests/App/Detail/QuietMonitor.h"
+#include "tests/support/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestDesktop.h"
 

@@ -42,6 +42,11 @@ class FakeWorkspace final : public AgentWorkspace {
 };
 
 struct AgentLauncherTest : ::testing::Test {
+  // The fake keeps every completion it was handed, and each holds the launcher's workspace.
+  ~AgentLauncherTest() override {
+    workspace->launches.clear();
+    workspace->opens.clear();
+  }
   std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
   ManualScheduler scheduler;
   AgentLauncher launcher{{workspace, &scheduler}};

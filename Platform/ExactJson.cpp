@@ -1,5 +1,6 @@
 #include "Platform/ExactJson.h"
 
+#include <charconv>
 #include <random>
 
 #include "Platform/JsonDepthLimit.h"
@@ -13,8 +14,7 @@ class ExactNumbers : public JsonDepthLimit {
 
   bool number_float(double value, const std::string& text) {
     if (nlohmann::json(value).dump() == text) return JsonDepthLimit::number_float(value, text);
-    std::string placeholder = document_.marker_ + std::to_string(document_.numbers_.size());
-    document_.numbers_.push_back(text);
+    std::string placeholder = document_.number(text).get<std::string>();
     return JsonDepthLimit::string(placeholder);
   }
 
@@ -62,6 +62,24 @@ std::string ExactJson::dump(const nlohmann::json& json, int indent) const {
   }
   result.append(text, from);
   return result;
+}
+
+nlohmann::json ExactJson::number(std::string text) {
+  std::string placeholder = marker_ + std::to_string(numbers_.size());
+  numbers_.push_back(std::move(text));
+  return placeholder;
+}
+
+std::optional<std::string> ExactJson::numberText(const nlohmann::json& json) const {
+  if (json.is_number()) return json.dump();
+  if (!json.is_string()) return std::nullopt;
+  const auto& text = json.get_ref<const std::string&>();
+  if (marker_.empty() || text.compare(0, marker_.size(), marker_) != 0) return std::nullopt;
+  std::size_t index = 0;
+  const char* digits = text.data() + marker_.size();
+  auto [end, error] = std::from_chars(digits, text.data() + text.size(), index);
+  if (error != std::errc() || end != text.data() + text.size() || index >= numbers_.size()) return std::nullopt;
+  return numbers_[index];
 }
 
 nlohmann::json ExactJson::plain(const nlohmann::json& json) const {

@@ -23,6 +23,12 @@ class ExactJson {
   // `json` with placeholders turned into ordinary numbers, for use outside this document.
   nlohmann::json plain(const nlohmann::json& json) const;
 
+  // A stand-in that dump() writes as the number `text` exactly; `text` must be a JSON number.
+  nlohmann::json number(std::string text);
+  // The exact text of a number of this document, also of one held as a placeholder; none for
+  // any other value.
+  std::optional<std::string> numberText(const nlohmann::json& json) const;
+
  private:
   friend class ExactNumbers;
   std::string marker_;                // starts every placeholder; never occurs in the text read

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "Core/Usage/SnapshotStore.h"
 #include "Platform/AtomicFile.h"
 
 namespace vesk {
@@ -26,7 +27,7 @@ bool SnapshotPublisher::save(const UsageSnapshot& snapshot) {
     throw std::filesystem::filesystem_error("App Group container is unavailable",
                                             std::make_error_code(std::errc::no_such_file_or_directory));
   }
-  std::string bytes = nlohmann::json(snapshot).dump();
+  std::string bytes = SnapshotStore::encode(snapshot);
   std::lock_guard guard(lock_);
   if (isOnDisk(*file, bytes)) return false;
   written_.reset();

@@ -32,13 +32,10 @@ struct Decoded {
   std::int64_t resetCredits = 0;
 };
 
-// A balance in the POSIX number form; 0 when absent or unreadable.
-double balance(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  double value = 0;
-  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (error != std::errc() || end == text->data() || !std::isfinite(value)) return 0;
-  return value;
+// A balance in the POSIX number form, exactly; 0 when absent or unreadable.
+Decimal balance(const std::optional<std::string>& text) {
+  if (!text) return Decimal();
+  return Decimal::parse(*text).value_or(Decimal());
 }
 
 // Reads every key the reply may carry, checking types throughout; throws on any mismatch.

@@ -1,6 +1,8 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "Core/Usage/UsageSnapshot.h"
 
@@ -16,6 +18,12 @@ std::optional<std::filesystem::path> fileURL();
 // The stored snapshot; none (never an error) when the container or the file is missing or the
 // file does not decode. Failures other than a missing file are logged.
 std::optional<UsageSnapshot> load();
+
+// The file's text, compact, with every credit balance written digit for digit.
+std::string encode(const UsageSnapshot& snapshot);
+// A snapshot from the file's text, credit balances exactly as written. Throws
+// JsonFields::DecodeError when the text is not JSON or does not decode.
+UsageSnapshot decode(std::string_view text);
 
 // Writes the snapshot compactly and atomically. Throws std::filesystem::filesystem_error
 // (no such file) without a container, std::system_error when the write fails.

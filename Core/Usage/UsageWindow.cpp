@@ -24,12 +24,13 @@ void from_json(const nlohmann::json& json, UsageWindow& window) {
 }
 
 void to_json(nlohmann::json& json, const Credits& credits) {
-  json = nlohmann::json{{"balance", credits.balance}, {"unlimited", credits.unlimited}};
+  // The nearest double here; SnapshotStore writes the exact digits into the file.
+  json = nlohmann::json{{"balance", credits.balance.toDouble()}, {"unlimited", credits.unlimited}};
 }
 
 void from_json(const nlohmann::json& json, Credits& credits) {
   JsonFields::object(json, "credits");
-  credits.balance = JsonFields::number(json, "balance");
+  credits.balance = Decimal::fromDouble(JsonFields::number(json, "balance")).value_or(Decimal());
   credits.unlimited = JsonFields::boolean(json, "unlimited");
 }
 

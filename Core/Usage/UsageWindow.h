@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/Usage/Decimal.h"
 #include "Platform/Dates.h"
 
 namespace vesk {
@@ -25,9 +26,9 @@ struct UsageWindow {
   bool operator==(const UsageWindow&) const = default;
 };
 
-// The credit balance of an account.
+// The credit balance of an account; the balance is exact (see SnapshotStore for the file form).
 struct Credits {
-  double balance = 0;
+  Decimal balance;
   bool unlimited = false;
   bool operator==(const Credits&) const = default;
 };

@@ -20,8 +20,8 @@ constexpr double kStaleSeconds = 1800;
 
 std::vector<ProviderUsageContent::Extra> extras(const ProviderUsage& usage, bool compact, const std::string& locale) {
   std::vector<ProviderUsageContent::Extra> result;
-  if (usage.credits && (usage.credits->unlimited || usage.credits->balance > 0)) {
-    std::string number = usage.credits->unlimited ? "\u221E" : LocaleFormat::decimal(usage.credits->balance, 0, 2, locale);
+  if (usage.credits && (usage.credits->unlimited || (!usage.credits->balance.isZero() && !usage.credits->balance.isNegative()))) {
+    std::string number = usage.credits->unlimited ? "\u221E" : LocaleFormat::decimal(usage.credits->balance.toDouble(), 0, 2, locale);
     std::string described = usage.credits->unlimited ? localized("Unlimited credits")
                                                      : LocaleFormat::fill(localized("Credits: %@"), {number});
     std::string title = usage.credits->unlimited || compact ? number : described;

@@ -94,7 +94,7 @@ UsageSnapshot bothProviders(Dates::Date now) {
   ProviderUsage codex{.provider = Provider::codex, .plan = "pro",
                       .windows = {UsageWindow{"codex-300", 300, std::nullopt, 12, now + 3h},
                                   UsageWindow{"codex-10080", 10080, std::nullopt, 93, now + 100h}},
-                      .credits = Credits{.balance = 12.5},
+                      .credits = Credits{.balance = *Decimal::parse("12.5")},
                       .updatedAt = now - 1min};
   return UsageSnapshot{{claude, codex}};
 }

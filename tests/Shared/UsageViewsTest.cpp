@@ -143,7 +143,7 @@ TEST(ProviderUsageView, ExtrasAndPlan) {
   auto value = usage();
   value.plan = "pro";
   value.planMultiplier = 20;
-  value.credits = Credits{1234.5, false};
+  value.credits = Credits{*Decimal::parse("1234.5"), false};
   value.resetCredits = 2;
   auto full = content(value);
   EXPECT_EQ(full.plan, "Pro 20\u00D7");
@@ -157,11 +157,11 @@ TEST(ProviderUsageView, ExtrasAndPlan) {
   EXPECT_EQ(compact.extras[0].title, "1,234.5");
   EXPECT_TRUE(compact.extrasRow);
 
-  value.credits = Credits{0, false};
+  value.credits = Credits{Decimal(), false};
   value.resetCredits = 0;
   EXPECT_TRUE(content(value).extras.empty());
   EXPECT_FALSE(content(value, true).extrasRow);
-  value.credits = Credits{0, true};
+  value.credits = Credits{Decimal(), true};
   EXPECT_EQ(content(value).extras[0].title, "\u221E");
   EXPECT_EQ(content(value).extras[0].accessibilityText, "Unlimited credits");
 }

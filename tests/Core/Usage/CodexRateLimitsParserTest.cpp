@@ -33,7 +33,7 @@ TEST(CodexRateLimitsParser, FullReply) {
                                              .resetsAt = Dates::fromSecondsSince1970(1735693200)}));
   EXPECT_EQ(reading.plan, "pro");
   EXPECT_EQ(reading.planMultiplier, 20);
-  EXPECT_EQ(reading.credits, (Credits{12.5, false}));
+  EXPECT_EQ(reading.credits, (Credits{*Decimal::parse("12.5"), false}));
   EXPECT_EQ(reading.resetCredits, 2);
   EXPECT_FALSE(reading.observedAt);
   EXPECT_FALSE(reading.setup);
@@ -54,8 +54,10 @@ TEST(CodexRateLimitsParser, WindowsWithoutLengthSortLastAndKeepTheirOrder) {
 
 TEST(CodexRateLimitsParser, CreditsAndPlans) {
   struct Case { std::string credits; std::optional<Credits> expected; };
-  for (const auto& c : std::vector<Case>{{R"("credits":{"balance":"abc"})", Credits{0, false}},
-                                         {R"("credits":{"unlimited":true})", Credits{0, true}},
+  for (const auto& c : std::vector<Case>{{R"("credits":{"balance":"abc"})", Credits{Decimal(), false}},
+                                         {R"("credits":{"unlimited":true})", Credits{Decimal(), true}},
+                                         {R"("credits":{"balance":"1234567890.123456789"})",
+                                          Credits{*Decimal::parse("1234567890.123456789"), false}},
                                          {R"("credits":null)", std::nullopt}}) {
     EXPECT_EQ(CodexRateLimitsParser::reading(limitsReply("{" + c.credits + "}")).credits, c.expected) << c.credits;
   }

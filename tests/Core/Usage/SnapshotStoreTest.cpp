@@ -17,7 +17,7 @@ TEST(SnapshotStore, SaveThenLoadGivesAnEqualSnapshot) {
       .provider = Provider::claude,
       .windows = {UsageWindow{.id = "claude-5h", .minutes = 300, .usedPercent = 42.5,
                               .resetsAt = Dates::fromSecondsSince2001(757400400.125)}},
-      .credits = Credits{0.3, false}, .updatedAt = Dates::fromSecondsSince2001(757382400.5)});
+      .credits = Credits{*Decimal::parse("0.3"), false}, .updatedAt = Dates::fromSecondsSince2001(757382400.5)});
   SnapshotStore::save(snapshot);
   EXPECT_EQ(SnapshotStore::load(), snapshot);
 
@@ -49,4 +49,26 @@ TEST(SnapshotStore, DamagedFileLoadsAsNoneAndIsReplacedBySave) {
   snapshot.apply(ProviderReading{}, Provider::codex, Dates::fromSecondsSince2001(1));
   SnapshotStore::save(snapshot);
   EXPECT_EQ(SnapshotStore::load(), snapshot);
+}
+
+TEST(SnapshotStore, CreditBalancesKeepEveryDigitFromTheFileAndBack) {
+  test::TempHome home;
+  auto file = *SnapshotStore::fileURL();
+  for (const char* balance : {"1234567890.123456789", "123456789012345678901234567890", "0.1", "-7.25"}) {
+    UsageSnapshot snapshot;
+    snapshot.apply(ProviderReading{.credits = Credits{*Decimal::parse(balance), false}}, Provider::codex,
+                   Dates::fromSecondsSince2001(1));
+    SnapshotStore::save(snapshot);
+    EXPECT_NE(test::readText(file).find(std::string("\"balance\":") + balance), std::string::npos) << test::readText(file);
+    auto loaded = SnapshotStore::load();
+    ASSERT_TRUE(loaded) << balance;
+    EXPECT_EQ(loaded->providers.at(0).credits->balance.text(), balance);
+
+    // A file written by someone else, with the balance in another form of the same number.
+    test::writeText(file, std::string(R"({"providers":[{"provider":"codex","windows":[],"resetCredits":0,)") +
+                              R"("credits":{"balance":)" + balance + R"(e0,"unlimited":false}}]})");
+    loaded = SnapshotStore::load();
+    ASSERT_TRUE(loaded) << balance;
+    EXPECT_EQ(loaded->providers.at(0).credits->balance.text(), balance);
+  }
 }

@@ -17,7 +17,7 @@ UsageWindow window(std::string id, double percent, std::optional<Dates::Date> re
 }
 
 ProviderReading reading(std::vector<UsageWindow> windows) {
-  return ProviderReading{.plan = "pro", .windows = std::move(windows), .credits = Credits{12.5, false}, .resetCredits = 2};
+  return ProviderReading{.plan = "pro", .windows = std::move(windows), .credits = Credits{*Decimal::parse("12.5"), false}, .resetCredits = 2};
 }
 
 std::vector<Provider> order(const UsageSnapshot& snapshot) {
@@ -69,7 +69,7 @@ TEST(UsageSnapshot, FailureKeepsTheLastGoodValuesUntilTheNextSuccess) {
   auto failed = *snapshot.usage(Provider::codex);
   EXPECT_EQ(failed.windows, std::vector{window("codex-300", 40)});
   EXPECT_EQ(failed.plan, "pro");
-  EXPECT_EQ(failed.credits, (Credits{12.5, false}));
+  EXPECT_EQ(failed.credits, (Credits{*Decimal::parse("12.5"), false}));
   EXPECT_EQ(failed.resetCredits, 2);
   EXPECT_EQ(failed.updatedAt, kNow);
   EXPECT_EQ(failed.error, "codex app-server timed out");
@@ -162,7 +162,7 @@ TEST(UsageSnapshot, RoundTripKeepsEveryField) {
   snapshot.providers.push_back(ProviderUsage{
       .provider = Provider::codex, .plan = "pro", .planMultiplier = 20,
       .windows = {UsageWindow{.id = "w", .model = "Opus", .usedPercent = 12.25, .resetsAt = kNow + 1500ms}},
-      .credits = Credits{0.1, true}, .resetCredits = 3, .updatedAt = kNow + 250ms, .error = "e",
+      .credits = Credits{*Decimal::parse("0.1"), true}, .resetCredits = 3, .updatedAt = kNow + 250ms, .error = "e",
       .setup = ProviderSetup::claudeCodeMissing});
   auto text = nlohmann::json(snapshot).dump();
   EXPECT_EQ(nlohmann::json::parse(text).get<UsageSnapshot>(), snapshot);

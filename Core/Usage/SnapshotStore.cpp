@@ -1,5 +1,6 @@
 #include "Core/Usage/SnapshotStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -25,6 +26,12 @@ constexpr std::size_t kMaxFileBytes = 8u << 20;
 
 std::string encode(const UsageSnapshot& snapshot) {
   const nlohmann::json json = snapshot;
+  // Balances that a double holds exactly (nearly all) are written right by the plain dump; only
+  // the others take the slower way through ExactJson. Refreshes save on every pass.
+  const bool allExact = std::all_of(snapshot.providers.begin(), snapshot.providers.end(), [](const ProviderUsage& usage) {
+    return !usage.credits || Decimal::fromDouble(usage.credits->balance.toDouble()) == usage.credits->balance;
+  });
+  if (allExact) return json.dump();
   // Re-read through ExactJson so that balances can stand in as their exact digits.
   auto document = ExactJson::parse(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   auto& providers = document->value["providers"];

@@ -49,11 +49,7 @@ fs::path sourceRoot() { return fs::path(VESK_FIXTURES_DIR).parent_path().parent_
 
 TEST(ThreadingRules, TheProgramsStartNoThreadsOrProcessesOfTheirOwn) {
   ASSERT_TRUE(fs::exists(sourceRoot() / "App" / "main.cpp")) << sourceRoot();
-  const std::set<Use> known = {
-      {"Hook/StatusLineMode.cpp", "posix_spawn"},
-  };
-  for (const auto& [file, word] : forbiddenUses(sourceRoot()))
-    EXPECT_TRUE(known.count({file, word})) << file << " uses " << word;
+  for (const auto& [file, word] : forbiddenUses(sourceRoot())) ADD_FAILURE() << file << " uses " << word;
 }
 
 TEST(ThreadingRules, TheCheckFindsEachUseOutsideThePlatformLayers) {

@@ -6,9 +6,18 @@
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/measfmt.h>
+#include <unicode/measure.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 namespace vesk::LocaleFormat {
@@ -61,6 +70,61 @@ std::string relativeNarrow(Dates::Date date, Dates::Date now, std::string_view l
   if (U_FAILURE(status)) return {};
   icu::UnicodeString text;
   formatter.format(amount, seconds < 0 ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT, unit, text, status);
+  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
+}
+
+namespace {
+
+UDate icuDate(Dates::Date date) { return std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(); }
+
+}  // namespace
+
+std::string dateTime(Dates::Date date, std::string_view skeleton, std::string_view locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale icuLocale = IcuFormat::locale(locale);
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+  if (U_FAILURE(status)) return {};
+  const icu::UnicodeString pattern =
+      generator->getBestPattern(icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), static_cast<int32_t>(skeleton.size()))), status);
+  if (U_FAILURE(status)) return {};
+  icu::SimpleDateFormat formatter(pattern, icuLocale, status);
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString text;
+  formatter.format(icuDate(date), text);
+  return IcuFormat::utf8(text);
+}
+
+bool isSameDay(Dates::Date a, Dates::Date b) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
+  if (U_FAILURE(status)) return false;
+  auto day = [&](Dates::Date date) {
+    calendar->setTime(icuDate(date), status);
+    return std::tuple(calendar->get(UCAL_ERA, status), calendar->get(UCAL_YEAR, status),
+                      calendar->get(UCAL_DAY_OF_YEAR, status));
+  };
+  const auto first = day(a);
+  const auto second = day(b);
+  return U_SUCCESS(status) && first == second;
+}
+
+std::string duration(std::chrono::seconds length, int maxUnits, std::string_view locale) {
+  const long long total = std::max<long long>(0, length.count());
+  const long long values[] = {total / 86400, total % 86400 / 3600, total % 3600 / 60};
+  UErrorCode status = U_ZERO_ERROR;
+  auto unitAt = [&status](int index) {
+    return index == 0 ? icu::MeasureUnit::createDay(status)
+                      : index == 1 ? icu::MeasureUnit::createHour(status) : icu::MeasureUnit::createMinute(status);
+  };
+  std::vector<icu::Measure> measures;
+  for (int index = 0; index < 3 && static_cast<int>(measures.size()) < maxUnits; ++index) {
+    if (values[index] != 0) measures.emplace_back(icu::Formattable(static_cast<int64_t>(values[index])), unitAt(index), status);
+  }
+  if (measures.empty()) measures.emplace_back(icu::Formattable(static_cast<int64_t>(0)), unitAt(2), status);
+  icu::MeasureFormat formatter(IcuFormat::locale(locale), UMEASFMT_WIDTH_SHORT, status);
+  icu::UnicodeString text;
+  icu::FieldPosition position;
+  if (U_SUCCESS(status)) formatter.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
   return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
 }
 

@@ -26,6 +26,16 @@ std::string measure(double value, MeasureUnit unit, UnitWidth width, int fractio
 // The time from `now` to `date` as a relative date, numeric, narrow units ("in 2h").
 std::string relativeNarrow(Dates::Date date, Dates::Date now, std::string_view locale);
 
+// The date in the local time zone, in `locale`'s pattern for an ICU skeleton: "jm" is hour and
+// minute with the locale's clock (an abbreviated day period where it uses 12 hours), "dMMMjm"
+// adds the day and the abbreviated month.
+std::string dateTime(Dates::Date date, std::string_view skeleton, std::string_view locale);
+// Whether two dates fall on the same calendar day in the local time zone.
+bool isSameDay(Dates::Date a, Dates::Date b);
+// A length of time in days, hours and minutes with abbreviated unit names, at most `maxUnits`
+// units, zero units left out, whole numbers only ("1 day, 2 hr").
+std::string duration(std::chrono::seconds length, int maxUnits, std::string_view locale);
+
 // Fills a localised format: each "%@", "%lld" or "%d" takes the next value; "%1$@" style
 // positions take the value they name; "%%" is a percent sign.
 std::string fill(std::string_view format, std::initializer_list<std::string> values);

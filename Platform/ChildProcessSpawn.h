@@ -7,29 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UniqueFd.h"
+
 // What ProcessRunner and ChildProcess share: starting a child in its own process group and
 // reading its exit status. Internal to the platform layer.
 namespace vesk::ChildProcessSpawn {
 
 // A file descriptor closed with its owner.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int value) : fd_(value) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release();
-  void reset();
-
- private:
-  int fd_ = -1;
-};
+using Fd = UniqueFd;
 
 // A close-on-exec pipe: `read` and `write` ends. Throws ProcessRunner::LaunchError.
 struct Pipe {

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "Core/Cleanup/CleanupCategory.h"
+#include "Core/Cleanup/CleanupInventoryFailure.h"
+#include "Core/Cleanup/CleanupProcessInventory.h"
+#include "Platform/Cleanup/CleanupIdentity.h"
+#include "Platform/Cleanup/CleanupProcessFiles.h"
+#include "Platform/Uuid.h"
+
+// Process-wide state of the cleanup engine shared with the uninstaller and the updater: the
+// path lock, which every mover holds around its moves and which quitting checks, and the
+// registry of live update download folders, which the cleanup leaves alone.
+namespace vesk::CleanupActivity {
+
+// Reserves every path at once; nothing when any overlaps (is, holds or lies in) a path of a live
+// reservation, and then nothing changes. The paths of one request may overlap each other.
+std::optional<Uuid> reserveMutation(const std::vector<std::filesystem::path>& paths);
+// Ends a reservation; an unknown or already released id does nothing.
+void releaseMutation(const Uuid& id);
+// Live reservations: quitting is refused while this is not zero.
+std::size_t mutationCount();
+
+// The updater lists a download folder (links resolved) from just after creating it until just
+// before deleting it.
+void registerUpdateFolder(const std::filesystem::path& folder);
+void unregisterUpdateFolder(const std::filesystem::path& folder);
+// Whether this path, standardized, is a listed folder; no link is resolved on this side.
+bool isUpdateFolder(const std::filesystem::path& path);
+
+using Identities = std::unordered_set<CleanupIdentity>;
+
+// Where the open-files check reads from: this user's /proc by default.
+struct OpenFilesSources {
+  std::uint32_t uid = 0;
+  CleanupProcessInventory inventory;
+  std::function<CleanupProcessFiles(std::int32_t pid)> processFiles;
+  // Executable name (exe, else the command line's first word) of a process.
+  std::function<std::optional<std::string>(std::int32_t pid)> executableName;
+  std::function<Clock::Instant()> now;  // the continuous clock
+
+  static OpenFilesSources forUser(std::uint32_t uid, long long maximumRegions);
+};
+
+// Programs that make themselves unreadable to their own user (non-dumpable) and are known to
+// keep no user file open: their sockets only. Matched on the process's own name and on the
+// first word of its command line, for a process of this user.
+bool holdsNoUserFiles(std::string_view commandName, std::string_view executableName);
+
+struct OpenFilesAttempt {
+  std::optional<Identities> identities;  // present on success
+  CleanupInventoryFailure failure = CleanupInventoryFailure::processList;
+  std::string detail;  // the process concerned, when there is one
+  long long regionsRead = 0;
+};
+
+// One pass: snapshot, every process's descriptors, working and root folders and executable,
+// then every mapped file, with proof that every live process of the user was covered.
+OpenFilesAttempt openFileAttempt(const OpenFilesSources& sources, Clock::Instant deadline, long long maximumRegions,
+                                 std::stop_token stop);
+// The identities of every file the user's processes hold open or mapped, or nothing when that
+// cannot be proven completely within 5 seconds (one retry when processes changed). The reason
+// of a refusal is logged.
+std::optional<Identities> openFiles(const OpenFilesSources& sources, std::stop_token stop = {});
+std::optional<Identities> openFiles(std::stop_token stop = {});
+
+// lsof's field output (-FDift) as a set of identities, or nothing when it does not parse
+// completely. `confirmingEmptyDescriptors` tells whether a process whose descriptors lsof could
+// not read really has none.
+std::optional<Identities> parseOpenFiles(std::string_view text,
+                                         const std::function<bool(std::int32_t pid)>& confirmingEmptyDescriptors);
+
+// Whether activity outside the file system protects an item: update leftovers while the
+// updater lists them, build data while a build tool runs.
+bool isProtected(CleanupCategory category, const std::filesystem::path& item);
+// Build tools among these executable names (a whole process list, or nothing when it could
+// not be read completely).
+bool buildToolRuns(const std::optional<std::vector<std::string>>& executableNames);
+
+}  // namespace vesk::CleanupActivity

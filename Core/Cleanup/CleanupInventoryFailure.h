@@ -1,0 +1,27 @@
+#pragma once
+#include <string_view>
+
+namespace vesk {
+
+// Why the open-files check gave no answer.
+enum class CleanupInventoryFailure {
+  cancelled,
+  deadline,
+  processList,
+  processInfo,
+  processesChanged,
+  descriptorCoverage,
+  regionRead,
+  invalidRegion,
+  regionLimit,
+  emptyMappings,
+  producerLaunch,
+  producerRead,
+  producerLimit,
+  producerExit,
+  producerFormat,
+};
+
+std::string_view rawValue(CleanupInventoryFailure failure);
+
+}  // namespace vesk

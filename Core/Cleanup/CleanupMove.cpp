@@ -1,0 +1,279 @@
+#include "Core/Cleanup/CleanupMove.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "Core/Cleanup/CleanupActivity.h"
+#include "Core/Cleanup/CleanupAnalysis.h"
+#include "Core/Cleanup/CleanupNames.h"
+#include "Core/Cleanup/CleanupProjectMarkerReader.h"
+#include "Core/Cleanup/CleanupRecoveryError.h"
+#include "Core/Cleanup/CleanupStaging.h"
+#include "Platform/StringTable.h"
+
+namespace vesk {
+namespace {
+
+constexpr auto kPreviewLifetime = std::chrono::seconds(900);
+constexpr auto kRunLimit = std::chrono::seconds(120);
+
+[[noreturn]] void fail(CleanupFailure failure) { throw CleanupError(failure); }
+
+struct ProtectedItem {
+  std::string reason;
+};
+
+bool acceptsKind(CleanupCategory category, const CleanupStamp& stamp) {
+  switch (category) {
+    case CleanupCategory::temporary: return true;
+    case CleanupCategory::logs: return stamp.isRegularFile() && stamp.links == 1;
+    default: return stamp.isDirectory();
+  }
+}
+
+bool anyIn(const std::map<std::string, CleanupStamp>& stamps, const CleanupService::Identities& active) {
+  return std::any_of(stamps.begin(), stamps.end(), [&](const auto& entry) { return active.contains(entry.second.identity); });
+}
+
+bool sameKeys(const std::map<std::string, CleanupStamp>& a, const std::map<std::string, CleanupStamp>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.first == y.first; });
+}
+
+// Equal, except that the item's own status-change time moves with the rename.
+bool equalAfterRename(const std::map<std::string, CleanupStamp>& moved, const std::map<std::string, CleanupStamp>& snapshot) {
+  if (!sameKeys(moved, snapshot)) return false;
+  for (const auto& [key, stamp] : moved) {
+    CleanupStamp expected = snapshot.at(key);
+    if (key.empty()) expected.changed = stamp.changed;
+    if (stamp != expected) return false;
+  }
+  return true;
+}
+
+std::string movedText() { return localized("Moved to Trash"); }
+std::string trashFailedText() {
+  return localized("Could not move to Trash. The item has been kept; check permissions and try again.");
+}
+std::string recoveryText() {
+  return localized(
+      "The item could not be returned to its original location. Your data is kept at the recovery location shown "
+      "below.");
+}
+
+}  // namespace
+
+CleanupMove::CleanupMove(const CleanupService& service, std::stop_token stop)
+    : service_(service), stop_(std::move(stop)) {}
+
+bool CleanupMove::isCurrent(Dates::Date createdAt, Dates::Date now) {
+  const auto age = now - createdAt;
+  return age >= Dates::Date::duration::zero() && age <= kPreviewLifetime;
+}
+
+bool CleanupMove::isAllowed(const CleanupCandidate& candidate) const {
+  if (candidate.url.parent_path() != candidate.parent) return false;
+  const std::string name = candidate.url.filename().string();
+  switch (candidate.category) {
+    case CleanupCategory::xcode: {
+      static const std::set<std::string> kFolders = {"Build", "Index.noindex", "Index", "Logs"};
+      return candidate.parent.parent_path() == service_.derivedData && kFolders.contains(name);
+    }
+    case CleanupCategory::updates:
+      return candidate.parent == service_.temporary && CleanupNames::isUpdateDirectory(name);
+    case CleanupCategory::caches:
+      return std::any_of(service_.cacheLayouts.begin(), service_.cacheLayouts.end(),
+                         [&](const auto& layout) { return layout.owns(candidate.url); });
+    case CleanupCategory::logs: {
+      if (!service_.logRoot || !CleanupNames::isLogName(name)) return false;
+      const auto root = CleanupFiles::components(*service_.logRoot);
+      const auto parent = CleanupFiles::components(candidate.parent);
+      return parent.size() >= root.size() && std::equal(root.begin(), root.end(), parent.begin()) &&
+             parent.size() - root.size() < 3;
+    }
+    case CleanupCategory::temporary:
+      return (candidate.parent == service_.temporary || candidate.parent == service_.sharedTemporary) &&
+             CleanupNames::isTemporaryName(name);
+  }
+  return false;
+}
+
+bool CleanupMove::cacheIsRunning(const CleanupCandidate& candidate) const {
+  if (candidate.category != CleanupCategory::caches) return false;
+  for (const auto& layout : service_.cacheLayouts)
+    if (layout.owns(candidate.url) && service_.cacheApplicationIsRunning(layout.applicationIDs)) return true;
+  return false;
+}
+
+CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& selectedIDs,
+                                 std::optional<Dates::Date> now) {
+  std::vector<const CleanupCandidate*> selected;
+  for (const auto& candidate : scan.candidates)
+    if (selectedIDs.contains(candidate.id)) selected.push_back(&candidate);
+
+  CleanupResult result;
+  std::vector<std::filesystem::path> paths;
+  for (const auto* candidate : selected) paths.push_back(candidate->url);
+  const auto reservation = CleanupActivity::reserveMutation(paths);
+  if (!reservation) {
+    for (const auto* candidate : selected)
+      result.outcomes.push_back({*candidate, CleanupOutcome::Status::skipped, message(CleanupFailure::busy), {}});
+    return result;
+  }
+
+  const Dates::Date clock0 = service_.clock();
+  const Dates::Date start = now.value_or(clock0);
+  const auto currentTime = [&] { return start + (service_.clock() - clock0); };
+
+  std::map<std::uint64_t, CleanupVolumeChange> volumes;
+  for (const auto* candidate : selected) {
+    if (volumes.contains(candidate->volume.device)) continue;
+    volumes[candidate->volume.device] = {candidate->volume, service_.availableSpace(candidate->volume.url), {}};
+  }
+
+  const Clock::Instant deadline = service_.monotonicNow() + kRunLimit;
+  const auto shared = service_.sharedRootIdentities();
+  bool stopped = false;
+  for (const auto* candidate : selected) {
+    CleanupOutcome outcome{*candidate, CleanupOutcome::Status::skipped, {}, {}};
+    try {
+      if (stopped) fail(CleanupFailure::recoveryUnverified);
+      if (service_.monotonicNow() >= deadline) fail(CleanupFailure::limit);
+      if (stop_.stop_requested()) fail(CleanupFailure::expired);
+      if (!isCurrent(scan.createdAt, currentTime())) fail(CleanupFailure::expired);
+      // A preview-only item is refused with its own reason, not always the shared-folder one.
+      if (candidate->protectionReason) throw ProtectedItem{*candidate->protectionReason};
+      if (!shared || shared->contains(candidate->parentIdentity)) fail(CleanupFailure::sharedLocation);
+      if (!isAllowed(*candidate)) fail(CleanupFailure::busy);
+      if (service_.isProtected(candidate->category, candidate->url)) fail(CleanupFailure::busy);
+      if (cacheIsRunning(*candidate)) fail(CleanupFailure::busy);
+      moveValidated(*candidate, scan.createdAt, currentTime);
+      outcome.status = CleanupOutcome::Status::moved;
+      outcome.detail = movedText();
+    } catch (const CleanupError& error) {
+      outcome.detail = message(error.failure());
+    } catch (const ProtectedItem& item) {
+      outcome.detail = item.reason;
+    } catch (const CleanupRecoveryError& error) {
+      outcome.status = CleanupOutcome::Status::failed;
+      if (error.url()) {
+        outcome.detail = recoveryText();
+        outcome.recoveryURL = error.url();
+      } else {
+        outcome.detail = message(CleanupFailure::recoveryUnverified);
+        stopped = true;
+      }
+    } catch (const std::exception&) {
+      outcome.status = CleanupOutcome::Status::failed;
+      outcome.detail = trashFailedText();
+    }
+    result.outcomes.push_back(std::move(outcome));
+  }
+
+  for (auto& [device, change] : volumes) {
+    change.after = service_.availableSpace(change.volume.url);
+    result.volumeChanges.push_back(change);
+  }
+  CleanupActivity::releaseMutation(*reservation);
+  return result;
+}
+
+void CleanupMove::moveValidated(const CleanupCandidate& candidate, Dates::Date previewCreatedAt,
+                                const std::function<Dates::Date()>& currentTime) {
+  const std::string name = candidate.url.filename().string();
+  const Dates::Date now1 = currentTime();
+  if (!isCurrent(previewCreatedAt, now1)) fail(CleanupFailure::expired);
+  const UniqueFd parentFd = service_.openDirectory(candidate.parent);
+  if (CleanupFiles::stamp(parentFd.get()).identity != candidate.parentIdentity) fail(CleanupFailure::changed);
+  CleanupBudget budget{service_.maximumEntries, service_.monotonicNow() + service_.scanTimeLimit,
+                       service_.monotonicNow, stop_};
+  const auto validateMarker = [&] {
+    if (candidate.category != CleanupCategory::xcode) return;
+    const auto marker = CleanupProjectMarkerReader::read(parentFd.get());
+    if (!candidate.projectMarker || !(marker == *candidate.projectMarker)) fail(CleanupFailure::changed);
+  };
+  validateMarker();
+  const bool strict = candidate.category == CleanupCategory::caches || candidate.category == CleanupCategory::logs;
+  if (!acceptsKind(candidate.category, CleanupFiles::stamp(parentFd.get(), name))) fail(CleanupFailure::unsafe);
+  const auto tree = CleanupFiles::tree(parentFd.get(), name, budget, false, strict);
+  if (tree.stamps != candidate.snapshot) fail(CleanupFailure::changed);
+  const Dates::Date threshold = CleanupAnalysis::cutoff(candidate.category, now1);
+  if (!(tree.lastUsed < threshold)) fail(CleanupFailure::changed);
+  const auto active = service_.openFiles(stop_);
+  if (!active) fail(CleanupFailure::activityUnavailable);
+  if (stop_.stop_requested()) throw CleanupCancelled();
+  if (!budget.withinBudget()) fail(CleanupFailure::limit);
+  if (cacheIsRunning(candidate)) fail(CleanupFailure::busy);
+  if (anyIn(tree.stamps, *active)) fail(CleanupFailure::busy);
+  if (!isCurrent(previewCreatedAt, currentTime())) fail(CleanupFailure::expired);
+
+  CleanupStaging staging(parentFd.get(), candidate.parent);
+  if (!staging.matchesOriginalPath() ||
+      ::renameat2(parentFd.get(), name.c_str(), staging.fd(), name.c_str(), RENAME_NOREPLACE) != 0)
+    fail(CleanupFailure::changed);
+
+  // From here the item sits in the staging folder: every failure first puts it back.
+  try {
+    if (service_.isProtected(candidate.category, candidate.url)) fail(CleanupFailure::busy);
+    if (cacheIsRunning(candidate)) fail(CleanupFailure::busy);
+    const auto active2 = service_.openFiles(stop_);
+    if (!active2) fail(CleanupFailure::activityUnavailable);
+    if (stop_.stop_requested()) throw CleanupCancelled();
+    if (!budget.withinBudget()) fail(CleanupFailure::limit);
+    const auto stagingStillThere = [&] {
+      UniqueFd reopened = service_.openDirectory(staging.originalURL());
+      if (CleanupFiles::stamp(reopened.get()).identity != CleanupFiles::stamp(staging.fd()).identity)
+        fail(CleanupFailure::changed);
+      return reopened;
+    };
+    stagingStillThere();
+    validateMarker();
+    if (!acceptsKind(candidate.category, CleanupFiles::stamp(staging.fd(), name))) fail(CleanupFailure::unsafe);
+    const auto moved = CleanupFiles::tree(staging.fd(), name, budget, true, strict);
+    if (!(moved.lastUsed < threshold) || !equalAfterRename(moved.stamps, candidate.snapshot))
+      fail(CleanupFailure::changed);
+    if (anyIn(moved.stamps, *active2)) fail(CleanupFailure::busy);
+    if (stop_.stop_requested()) throw CleanupCancelled();
+    if (!budget.withinBudget()) fail(CleanupFailure::limit);
+    if (cacheIsRunning(candidate)) fail(CleanupFailure::busy);
+    const UniqueFd again = stagingStillThere();
+    if (CleanupFiles::stamp(again.get(), name) != moved.stamps.at("")) fail(CleanupFailure::changed);
+    if (!isCurrent(previewCreatedAt, currentTime())) fail(CleanupFailure::expired);
+    // The Trash records where the item really came from, not the staging folder.
+    service_.trash(staging.fd(), name, candidate.url);
+  } catch (...) {
+    const auto failure = std::current_exception();
+    if (::renameat2(staging.fd(), name.c_str(), parentFd.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+      bool back = false;
+      try {
+        const UniqueFd reopened = service_.openDirectory(candidate.parent);
+        const auto item = candidate.snapshot.find("");
+        const auto stamp = CleanupFiles::stamp(reopened.get(), name);
+        back = item != candidate.snapshot.end() &&
+               CleanupFiles::stamp(reopened.get()).identity == CleanupFiles::stamp(parentFd.get()).identity &&
+               stamp.identity == item->second.identity && (stamp.mode & S_IFMT) == (item->second.mode & S_IFMT);
+      } catch (const std::exception&) {
+      }
+      if (back) std::rethrow_exception(failure);
+    }
+    staging.keep();
+    std::optional<std::filesystem::path> location;
+    try {
+      const auto item = candidate.snapshot.find("");
+      const auto present = CleanupFiles::currentDirectoryPath(staging.fd());
+      if (item != candidate.snapshot.end() && present) {
+        const UniqueFd reopened = service_.openDirectory(*present);
+        const auto stamp = CleanupFiles::stamp(reopened.get(), name);
+        if (CleanupFiles::stamp(reopened.get()).identity == CleanupFiles::stamp(staging.fd()).identity &&
+            stamp.identity == item->second.identity && (stamp.mode & S_IFMT) == (item->second.mode & S_IFMT))
+          location = *present / name;
+      }
+    } catch (const std::exception&) {
+    }
+    throw CleanupRecoveryError(location);
+  }
+}
+
+}  // namespace vesk

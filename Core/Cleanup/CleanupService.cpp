@@ -1,0 +1,119 @@
+#include "Core/Cleanup/CleanupService.h"
+
+#include <sys/statvfs.h>
+
+#include <cstdlib>
+
+#include "Core/Cleanup/CleanupActivity.h"
+#include "Core/Cleanup/CleanupAnalysis.h"
+#include "Core/Cleanup/CleanupCacheActivity.h"
+#include "Core/Cleanup/CleanupMove.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash/FreedesktopTrash.h"
+
+namespace vesk {
+namespace {
+
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto real = std::filesystem::weakly_canonical(path, error);
+  return error ? path : real;
+}
+
+bool isPrefix(const std::vector<std::string>& prefix, const std::vector<std::string>& of) {
+  return prefix.size() <= of.size() && std::equal(prefix.begin(), prefix.end(), of.begin());
+}
+
+}  // namespace
+
+CleanupService::CleanupService() {
+  cacheApplicationIsRunning = [](const std::vector<std::string>& ids) {
+    return CleanupCacheActivity::forThisUser().isRunning(ids);
+  };
+  isProtected = [](CleanupCategory category, const std::filesystem::path& item) {
+    return CleanupActivity::isProtected(category, item);
+  };
+  openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
+  trash = [](int directory, const std::string& name, const std::filesystem::path& originalPath) {
+    FreedesktopTrash::forThisUser().moveToTrash(directory, name, originalPath, Clock::shared()->now());
+  };
+  availableSpace = [](const std::filesystem::path& path) -> std::optional<std::uint64_t> {
+    struct statvfs vfs {};
+    if (::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  };
+  clock = [] { return Clock::shared()->now(); };
+  monotonicNow = [] { return Clock::shared()->continuous(); };
+  deviceForDirectory = CleanupFiles::sameDevice;
+  volumeForDirectory = [](const std::filesystem::path& directory, std::uint64_t device) {
+    return CleanupVolume::containing(directory, device);
+  };
+}
+
+CleanupService CleanupService::live() {
+  CleanupService service;
+  const auto home = resolved(Paths::home());
+  service.derivedData = home / "Library/Developer/Xcode/DerivedData";
+  const char* tmpdir = std::getenv("TMPDIR");
+  service.temporary = resolved(tmpdir && *tmpdir == '/' ? tmpdir : "/tmp");
+  service.sharedTemporary = "/tmp";
+  const auto cacheHome = resolved(Paths::cacheHome());
+  const auto configHome = resolved(Paths::configHome());
+  const auto stateHome = resolved(Paths::stateHome());
+  service.cacheLayouts = CleanupCacheLayout::standard(home);
+  for (auto& layout : CleanupCacheLayout::linuxLayouts(cacheHome, configHome))
+    service.cacheLayouts.push_back(std::move(layout));
+  service.logRoot = stateHome;
+  service.anchors = {home, service.temporary, "/tmp", cacheHome, configHome, stateHome};
+  service.maximumEntries = 200000;
+  service.maximumCandidates = 500;
+  service.scanTimeLimit = std::chrono::seconds(30);
+  return service;
+}
+
+UniqueFd CleanupService::openDirectory(const std::filesystem::path& directory) const {
+  std::vector<std::filesystem::path> candidates = anchors;
+  if (candidates.empty()) {
+    candidates.push_back(derivedData.parent_path());
+    candidates.push_back(temporary.parent_path());
+    if (sharedTemporary) candidates.push_back(sharedTemporary->parent_path());
+  }
+  const auto target = CleanupFiles::components(directory);
+  const std::filesystem::path* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const auto& anchor : candidates) {
+    const auto parts = CleanupFiles::components(anchor);
+    if (!isPrefix(parts, target) || (best && parts.size() <= bestLength)) continue;
+    best = &anchor;
+    bestLength = parts.size();
+  }
+  if (!best) throw CleanupError(CleanupFailure::unsafe);
+  return CleanupFiles::openDirectory(directory, *best, deviceForDirectory);
+}
+
+std::optional<CleanupService::Identities> CleanupService::sharedRootIdentities() const {
+  std::vector<std::filesystem::path> roots;
+  if (sharedTemporary) roots.push_back(*sharedTemporary);
+  roots.push_back("/tmp");
+  Identities identities;
+  for (const auto& root : roots) {
+    try {
+      const UniqueFd fd = CleanupFiles::openDirectory(root, root);
+      identities.insert(CleanupFiles::stamp(fd.get()).identity);
+    } catch (const CleanupError& error) {
+      if (error.failure() != CleanupFailure::missing) return std::nullopt;
+    }
+  }
+  return identities;
+}
+
+CleanupScan CleanupService::scan(std::optional<Dates::Date> now, std::stop_token stop) const {
+  return CleanupAnalysis(*this, now.value_or(clock()), std::move(stop)).run();
+}
+
+CleanupResult CleanupService::clean(const CleanupScan& scan, const std::set<Uuid>& selectedIDs,
+                                    std::optional<Dates::Date> now, std::stop_token stop) const {
+  return CleanupMove(*this, std::move(stop)).clean(scan, selectedIDs, now);
+}
+
+}  // namespace vesk

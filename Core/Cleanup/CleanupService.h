@@ -1,0 +1,71 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Core/Cleanup/CleanupCacheLayout.h"
+#include "Core/Cleanup/CleanupCategory.h"
+#include "Core/Cleanup/CleanupResult.h"
+#include "Core/Cleanup/CleanupScan.h"
+#include "Platform/Clock.h"
+#include "Platform/Cleanup/CleanupFiles.h"
+#include "Platform/Cleanup/CleanupIdentity.h"
+#include "Platform/Cleanup/CleanupVolume.h"
+#include "Platform/Uuid.h"
+
+namespace vesk {
+
+// Everything the cleanup engine uses: its folders, its limits and every system function, each
+// replaceable. The function fields default to the production functions and may be called from
+// any thread.
+struct CleanupService {
+  using Identities = std::unordered_set<CleanupIdentity>;
+
+  std::filesystem::path derivedData;
+  std::filesystem::path temporary;
+  std::optional<std::filesystem::path> sharedTemporary;
+  std::vector<CleanupCacheLayout> cacheLayouts;
+  std::optional<std::filesystem::path> logRoot;
+  // Whether an application with one of these identifiers runs; true also when unproven.
+  std::function<bool(const std::vector<std::string>& applicationIDs)> cacheApplicationIsRunning;
+  std::function<bool(CleanupCategory, const std::filesystem::path&)> isProtected;
+  // The files open in the user's processes; nothing when that could not be established.
+  std::function<std::optional<Identities>(std::stop_token)> openFiles;
+  // Moves the entry `name` of the open folder `directory` to the Trash, recording
+  // `originalPath` as where it came from. Throws when the Trash refuses.
+  std::function<void(int directory, const std::string& name, const std::filesystem::path& originalPath)> trash;
+  std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> availableSpace;
+  long long maximumEntries = 0;
+  long long maximumCandidates = 0;
+  std::function<Dates::Date()> clock;
+  std::function<Clock::Instant()> monotonicNow;
+  std::chrono::nanoseconds scanTimeLimit{0};
+  std::vector<std::filesystem::path> anchors;
+  CleanupFiles::DeviceMapping deviceForDirectory;
+  std::function<CleanupVolume(const std::filesystem::path&, std::uint64_t)> volumeForDirectory;
+
+  // Function fields set to the production functions; folders and limits empty.
+  CleanupService();
+  // The production configuration: this user's folders and limits.
+  static CleanupService live();
+
+  // The analysis; throws CleanupCancelled when `stop` fires, nothing else.
+  CleanupScan scan(std::optional<Dates::Date> now = std::nullopt, std::stop_token stop = {}) const;
+  // Re-proves and moves the chosen candidates; every problem becomes an outcome.
+  CleanupResult clean(const CleanupScan& scan, const std::set<Uuid>& selectedIDs,
+                      std::optional<Dates::Date> now = std::nullopt, std::stop_token stop = {}) const;
+
+  // Opens a folder anchored at the longest configured anchor above it.
+  UniqueFd openDirectory(const std::filesystem::path& directory) const;
+  // Identities of the shared temporary folders; nothing when they cannot be established.
+  std::optional<Identities> sharedRootIdentities() const;
+};
+
+}  // namespace vesk

@@ -1,0 +1,250 @@
+#include "Platform/Cleanup/CleanupProcessReader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace vesk {
+namespace {
+
+constexpr unsigned long kKernelThread = 0x00200000;  // PF_KTHREAD
+
+// A small /proc file in one read; nothing when it cannot be opened (errno kept).
+std::optional<std::string> readSmall(const std::filesystem::path& path, std::size_t limit = 1 << 16) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return std::nullopt;
+    }
+    if (got == 0 || text.size() > limit) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+template <typename T>
+bool parseNumber(std::string_view text, T& value, int base = 10) {
+  const auto* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value, base);
+  return result.ec == std::errc() && result.ptr == end && !text.empty();
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> result;
+  std::size_t index = 0;
+  while (index < text.size()) {
+    while (index < text.size() && (text[index] == ' ' || text[index] == '\t')) ++index;
+    const std::size_t start = index;
+    while (index < text.size() && text[index] != ' ' && text[index] != '\t' && text[index] != '\n') ++index;
+    if (index > start) result.push_back(text.substr(start, index - start));
+    if (index < text.size() && text[index] == '\n') break;
+  }
+  return result;
+}
+
+// The fields of stat after the command name, which may itself hold spaces and parentheses.
+std::optional<std::vector<std::string_view>> statFields(const std::string& stat) {
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  return words(std::string_view(stat).substr(close + 1));
+}
+
+struct StatusIds {
+  std::uint32_t real = 0;
+  std::uint32_t effective = 0;
+};
+
+std::optional<StatusIds> statusIds(const std::string& status) {
+  const auto at = status.find("\nUid:");
+  if (at == std::string::npos) return std::nullopt;
+  const auto fields = words(std::string_view(status).substr(at + 5));
+  StatusIds ids;
+  if (fields.size() < 2 || !parseNumber(fields[0], ids.real) || !parseNumber(fields[1], ids.effective))
+    return std::nullopt;
+  return ids;
+}
+
+std::optional<CleanupIdentity> identityOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return CleanupIdentity{st.st_dev, st.st_ino};
+}
+
+// Calls `visit` with every process id in /proc; false when /proc cannot be listed completely.
+template <typename Visit>
+bool forEachProcess(const std::filesystem::path& proc, Visit visit) {
+  DIR* directory = ::opendir(proc.c_str());
+  if (!directory) return false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (!entry) break;
+    std::int32_t pid = 0;
+    if (parseNumber(std::string_view(entry->d_name), pid) && pid > 0) visit(pid);
+  }
+  const int error = errno;
+  ::closedir(directory);
+  return error == 0;
+}
+
+}  // namespace
+
+std::filesystem::path CleanupProcessReader::path(std::int32_t pid, const char* entry) const {
+  return proc_ / std::to_string(pid) / entry;
+}
+
+std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::uint32_t uid) const {
+  std::vector<std::int32_t> result;
+  const bool listed = forEachProcess(proc_, [&](std::int32_t pid) {
+    const auto status = readSmall(path(pid, "status"));
+    const auto stat = readSmall(path(pid, "stat"));
+    if (!status || !stat) return;  // ended meanwhile; the snapshots tell
+    const auto ids = statusIds(*status);
+    const auto fields = statFields(*stat);
+    unsigned long flags = 0;
+    if (!ids || !fields || fields->size() < 7 || !parseNumber((*fields)[6], flags)) {
+      result.push_back(pid);  // unreadable: keep it, so the state check refuses
+      return;
+    }
+    if (!(flags & kKernelThread) && (ids->real == uid || ids->effective == uid)) result.push_back(pid);
+  });
+  if (!listed) return std::nullopt;
+  return result;
+}
+
+CleanupProcessState CleanupProcessReader::state(std::int32_t pid) const {
+  if (pid <= 0) return CleanupProcessState::unavailable();
+  const auto stat = readSmall(path(pid, "stat"));
+  if (!stat) return errno == ENOENT || errno == ESRCH ? CleanupProcessState::gone() : CleanupProcessState::unavailable();
+  const auto status = readSmall(path(pid, "status"));
+  if (!status) return errno == ENOENT || errno == ESRCH ? CleanupProcessState::gone() : CleanupProcessState::unavailable();
+  const auto fields = statFields(*stat);
+  const auto ids = statusIds(*status);
+  std::uint64_t ticks = 0;
+  if (!fields || !ids || fields->size() < 20 || !parseNumber((*fields)[19], ticks))
+    return CleanupProcessState::unavailable();
+  if ((*fields)[0] == "Z" || (*fields)[0] == "X") return CleanupProcessState::gone();
+  static const std::uint64_t hertz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+  if (hertz == 0) return CleanupProcessState::unavailable();
+  return CleanupProcessState::active({pid, ids->effective, ticks / hertz, (ticks % hertz) * 1000000 / hertz});
+}
+
+CleanupProcessFiles CleanupProcessReader::files(std::int32_t pid) const {
+  CleanupProcessFiles result;
+  result.name = commandName(pid);
+  const auto descriptors = path(pid, "fd");
+  DIR* directory = ::opendir(descriptors.c_str());
+  if (!directory) {
+    result.kind = errno == ENOENT || errno == ESRCH ? CleanupProcessFiles::Kind::gone
+                                                    : CleanupProcessFiles::Kind::unreadable;
+    return result;
+  }
+  const int base = ::dirfd(directory);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (!entry) break;
+    if (entry->d_name[0] == '.') continue;
+    struct stat st {};
+    // Follows the descriptor to what it holds; pipes and sockets have identities too, which is
+    // harmless. One that closed meanwhile is simply gone.
+    if (::fstatat(base, entry->d_name, &st, 0) == 0) result.identities.push_back({st.st_dev, st.st_ino});
+  }
+  const int error = errno;
+  ::closedir(directory);
+  if (error != 0) {
+    result.kind = error == ENOENT || error == ESRCH ? CleanupProcessFiles::Kind::gone
+                                                    : CleanupProcessFiles::Kind::unreadable;
+    return result;
+  }
+  for (const char* entry : {"cwd", "root", "exe"})
+    if (const auto identity = identityOf(path(pid, entry))) result.identities.push_back(*identity);
+  result.kind = CleanupProcessFiles::Kind::read;
+  return result;
+}
+
+CleanupMappedRegions CleanupProcessReader::regions(std::int32_t pid) const {
+  CleanupMappedRegions result;
+  const auto text = readSmall(path(pid, "maps"), std::size_t(1) << 30);
+  if (!text) {
+    result.kind = errno == ENOENT || errno == ESRCH ? CleanupMappedRegions::Kind::gone
+                                                    : CleanupMappedRegions::Kind::unavailable;
+    return result;
+  }
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.empty()) continue;
+    // start-end perms offset major:minor inode [path]
+    const auto fields = words(line);
+    const auto dash = fields.empty() ? std::string_view::npos : fields[0].find('-');
+    const auto colon = fields.size() < 5 ? std::string_view::npos : fields[3].find(':');
+    std::uint64_t start = 0, stop = 0, inode = 0;
+    unsigned major = 0, minor = 0;
+    if (dash == std::string_view::npos || colon == std::string_view::npos ||
+        !parseNumber(fields[0].substr(0, dash), start, 16) || !parseNumber(fields[0].substr(dash + 1), stop, 16) ||
+        !parseNumber(fields[3].substr(0, colon), major, 16) || !parseNumber(fields[3].substr(colon + 1), minor, 16) ||
+        !parseNumber(fields[4], inode)) {
+      result.kind = CleanupMappedRegions::Kind::unavailable;
+      result.regions.clear();
+      return result;
+    }
+    CleanupMappedRegions::Region region{start, stop >= start ? stop - start : 0, std::nullopt};
+    if (inode != 0) region.identity = CleanupIdentity{makedev(major, minor), inode};
+    result.regions.push_back(region);
+  }
+  result.kind = CleanupMappedRegions::Kind::listed;
+  return result;
+}
+
+std::optional<std::string> CleanupProcessReader::executableName(std::int32_t pid) const {
+  char buffer[4096];
+  const auto exe = path(pid, "exe");
+  const ssize_t length = ::readlink(exe.c_str(), buffer, sizeof buffer - 1);
+  if (length > 0) {
+    std::string target(buffer, static_cast<std::size_t>(length));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (target.size() > kDeleted.size() && target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
+    return std::filesystem::path(target).filename().string();
+  }
+  const auto commandLine = readSmall(path(pid, "cmdline"));
+  if (!commandLine || commandLine->empty()) return std::nullopt;
+  const std::string first = commandLine->substr(0, commandLine->find('\0'));
+  const auto word = first.substr(0, first.find(' '));
+  if (word.empty()) return std::nullopt;
+  return std::filesystem::path(word).filename().string();
+}
+
+std::optional<std::vector<std::string>> CleanupProcessReader::allExecutableNames() const {
+  std::vector<std::string> result;
+  const bool listed = forEachProcess(proc_, [&](std::int32_t pid) {
+    if (auto name = executableName(pid)) result.push_back(std::move(*name));
+  });
+  if (!listed || result.empty()) return std::nullopt;
+  return result;
+}
+
+std::string CleanupProcessReader::commandName(std::int32_t pid) const {
+  auto comm = readSmall(path(pid, "comm")).value_or("");
+  while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
+}  // namespace vesk

@@ -1,0 +1,243 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "Core/Cleanup/CleanupActivity.h"
+#include "Core/Cleanup/CleanupCacheActivity.h"
+#include "Core/Cleanup/CleanupService.h"
+#include "Platform/StringTable.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempHome.h"
+
+using namespace vesk;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tests run as root, whose processes (every build on the machine) come and go all the
+// time; the engine watches the processes of a user of the test's own instead.
+const uid_t kUser = 40000 + static_cast<uid_t>(::getpid() % 20000);
+
+// A process of the test user: holds `heldOpen` open, or runs `program`. Ready once constructed.
+class UserProcess {
+ public:
+  explicit UserProcess(std::optional<fs::path> heldOpen = std::nullopt, std::optional<fs::path> program = std::nullopt) {
+    int ready[2], hold[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const std::string path = program ? program->string() : std::string();
+    const std::string name = program ? program->filename().string() : std::string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (heldOpen && ::open(heldOpen->c_str(), O_RDONLY) < 0) ::_exit(1);
+      if (::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0) ::_exit(1);
+      if (program) {
+        char* const argv[] = {const_cast<char*>(name.c_str()), const_cast<char*>("1000"), nullptr};
+        ::execv(path.c_str(), argv);
+        ::_exit(1);
+      }
+      char byte = 1;
+      (void)!::write(ready[1], &byte, 1);
+      (void)!::read(hold[0], &byte, 1);  // until the test closes its end
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    hold_ = hold[1];
+    char byte;
+    // A byte from a waiting child, or the end of the pipe once the program has replaced it.
+    while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+  }
+  ~UserProcess() {
+    ::close(hold_);
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_ = -1;
+};
+
+// A copy of sleep named like an application's executable, in a folder the test user may enter.
+class ApplicationProgram {
+ public:
+  explicit ApplicationProgram(const char* name) {
+    char pattern[] = "/tmp/vesk-program.XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    folder_ = pattern;
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file("/bin/sleep", folder_ / name);
+    path_ = folder_ / name;
+  }
+  ~ApplicationProgram() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path folder_;
+  fs::path path_;
+};
+
+class CleanupEngine : public ::testing::Test {
+ protected:
+  test::TempHome home;
+  fs::path root = fs::canonical(home.root());
+  fs::path tmp = root / "tmp";
+  fs::path slackCache = root / "config/Slack/Cache";
+  // Items made now are a month old for an analysis dated a month ahead.
+  Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
+  UserProcess watcher;  // the test user always has a process
+
+  CleanupService service() const {
+    CleanupService s;
+    s.derivedData = root / "Library/Developer/Xcode/DerivedData";
+    s.temporary = tmp;
+    s.cacheLayouts = CleanupCacheLayout::linuxLayouts(root / "cache", root / "config");
+    s.logRoot = root / "state";
+    s.anchors = {root};
+    s.maximumEntries = 200000;
+    s.maximumCandidates = 500;
+    s.scanTimeLimit = std::chrono::seconds(30);
+    // The checks' time budgets stand still: on a loaded machine a real half second can pass
+    // between two reads, which would rightly answer "running" and say nothing about the rules.
+    const auto still = [] { return Clock::Instant(0); };
+    s.openFiles = [still](std::stop_token stop) {
+      auto sources = CleanupActivity::OpenFilesSources::forUser(kUser, 100000);
+      sources.now = still;
+      sources.inventory.now = still;
+      return CleanupActivity::openFiles(sources, stop);
+    };
+    s.cacheApplicationIsRunning = [still](const std::vector<std::string>& ids) {
+      auto activity = CleanupCacheActivity::forThisUser();
+      activity.inventory = CleanupProcessInventory::forUser(kUser, 100000);
+      activity.inventory.now = still;
+      activity.clock = still;
+      return activity.isRunning(ids);
+    };
+    return s;
+  }
+
+  void SetUp() override {
+    test::writeText(tmp / "old-build" / "output.bin", std::string(20000, 'o'));
+    test::writeText(slackCache / "data_0", std::string(9000, 'c'));
+  }
+
+  static const CleanupCandidate* find(const CleanupScan& scan, const fs::path& url) {
+    for (const auto& candidate : scan.candidates)
+      if (candidate.url == url) return &candidate;
+    return nullptr;
+  }
+
+  static std::set<Uuid> all(const CleanupScan& scan) {
+    std::set<Uuid> ids;
+    for (const auto& candidate : scan.candidates) ids.insert(candidate.id);
+    return ids;
+  }
+
+  static const CleanupOutcome& outcomeOf(const CleanupResult& result, const fs::path& url) {
+    for (const auto& outcome : result.outcomes)
+      if (outcome.candidate.url == url) return outcome;
+    throw std::runtime_error("no outcome for " + url.string());
+  }
+
+  bool noStagingLeft() const {
+    for (const auto& folder : {tmp, slackCache.parent_path()})
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".vesk-cleanup-")) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST_F(CleanupEngine, MovesIdleItemsToTheTrashWhereTrashRestoreFindsTheirRealPlace) {
+  const auto scan = service().scan(later);
+  ASSERT_NE(find(scan, tmp / "old-build"), nullptr) << ::testing::PrintToString(scan.notices);
+  ASSERT_NE(find(scan, slackCache), nullptr) << ::testing::PrintToString(scan.notices);
+  EXPECT_EQ(find(scan, tmp / "old-build")->protectionReason, std::nullopt);
+  EXPECT_EQ(find(scan, slackCache)->displayName, "Slack / Cache");
+
+  const auto result = service().clean(scan, all(scan), later);
+  for (const auto& outcome : result.outcomes)
+    EXPECT_EQ(outcome.status, CleanupOutcome::Status::moved) << outcome.candidate.url << ": " << outcome.detail;
+  EXPECT_FALSE(fs::exists(tmp / "old-build"));
+  EXPECT_FALSE(fs::exists(slackCache));
+  EXPECT_TRUE(noStagingLeft());
+  EXPECT_EQ(result.movedBytes(), find(scan, tmp / "old-build")->estimatedBytes + find(scan, slackCache)->estimatedBytes);
+
+  if (test::runProgram("sh", {"-c", "command -v trash-restore"}, "").status != 0) GTEST_SKIP() << "no trash-cli";
+  for (const fs::path& item : {tmp / "old-build", slackCache}) {
+    const auto run = test::runProgram("trash-restore", {item.string()}, "0\n", item.parent_path().string());
+    EXPECT_TRUE(fs::exists(item)) << item << run.out << run.err;
+  }
+  EXPECT_EQ(test::readText(tmp / "old-build" / "output.bin"), std::string(20000, 'o'));
+  EXPECT_EQ(test::readText(slackCache / "data_0"), std::string(9000, 'c'));
+}
+
+// Between the preview and the cleanup a process opens a file, the cache's application starts
+// and an item is swapped for a link: each is refused with its own reason and nothing moves.
+TEST_F(CleanupEngine, RefusesItemsThatBecameBusyRunningOrLinked) {
+  test::writeText(tmp / "held" / "file", "held open");
+  test::writeText(tmp / "swapped" / "file", "real");
+  const auto scan = service().scan(later);
+  for (const fs::path& item : {tmp / "held", tmp / "swapped", slackCache})
+    ASSERT_NE(find(scan, item), nullptr) << item << ::testing::PrintToString(scan.notices);
+
+  const UserProcess holder(tmp / "held" / "file");
+  const ApplicationProgram slackProgram("slack");
+  const UserProcess slack(std::nullopt, slackProgram.path());
+  fs::rename(tmp / "swapped", root / "moved-away");
+  fs::create_directory_symlink(root / "moved-away", tmp / "swapped");
+
+  const auto result = service().clean(scan, all(scan), later);
+  EXPECT_EQ(outcomeOf(result, tmp / "held").detail, message(CleanupFailure::busy));
+  EXPECT_EQ(outcomeOf(result, slackCache).detail, message(CleanupFailure::busy));
+  EXPECT_EQ(outcomeOf(result, tmp / "swapped").detail, message(CleanupFailure::unsafe));
+  for (const fs::path& item : {tmp / "held", tmp / "swapped", slackCache})
+    EXPECT_EQ(outcomeOf(result, item).status, CleanupOutcome::Status::skipped) << item;
+  EXPECT_EQ(test::readText(tmp / "held" / "file"), "held open");
+  EXPECT_EQ(test::readText(root / "moved-away" / "file"), "real");
+  EXPECT_TRUE(fs::exists(slackCache / "data_0"));
+  EXPECT_TRUE(noStagingLeft());
+  EXPECT_FALSE(fs::exists(root / "data/Trash/files/held"));
+
+  // Analysed while they run, the cache is preview-only with the running reason, and the held
+  // item is left out with the in-use notice; the cleanup reports the real reason.
+  const auto busyScan = service().scan(later);
+  const auto* cache = find(busyScan, slackCache);
+  ASSERT_NE(cache, nullptr);
+  const std::string running =
+      localized("The application is running or its stopped state could not be verified. Close it and analyze again.");
+  EXPECT_EQ(cache->protectionReason, running);
+  EXPECT_EQ(find(busyScan, tmp / "held"), nullptr);
+  EXPECT_NE(std::find(busyScan.notices.begin(), busyScan.notices.end(), message(CleanupFailure::busy)),
+            busyScan.notices.end());
+  const auto refused = service().clean(busyScan, {cache->id}, later);
+  ASSERT_EQ(refused.outcomes.size(), 1u);
+  EXPECT_EQ(refused.outcomes[0].detail, running);
+}
+
+TEST_F(CleanupEngine, AStalePreviewOrAHeldPathMovesNothing) {
+  const auto scan = service().scan(later);
+  ASSERT_FALSE(scan.candidates.empty());
+  const auto stale = service().clean(scan, all(scan), later + std::chrono::seconds(901));
+  for (const auto& outcome : stale.outcomes) EXPECT_EQ(outcome.detail, message(CleanupFailure::expired));
+
+  const auto held = CleanupActivity::reserveMutation({tmp});
+  ASSERT_TRUE(held);
+  const auto locked = service().clean(scan, all(scan), later);
+  for (const auto& outcome : locked.outcomes) EXPECT_EQ(outcome.detail, message(CleanupFailure::busy));
+  EXPECT_TRUE(locked.volumeChanges.empty());
+  CleanupActivity::releaseMutation(*held);
+  EXPECT_TRUE(fs::exists(tmp / "old-build" / "output.bin"));
+  EXPECT_TRUE(fs::exists(slackCache / "data_0"));
+}

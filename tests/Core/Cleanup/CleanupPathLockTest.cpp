@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "Core/Cleanup/CleanupActivity.h"
+
+using namespace vesk;
+
+// Each case holds one path, then asks for another while it is held.
+TEST(CleanupPathLock, RefusesTheSameNestedOrFoldedPathButNotSiblings) {
+  struct Case {
+    const char* held;
+    const char* requested;
+    bool granted;
+  } const cases[] = {
+      {"/home/u/a/b", "/home/u/a", false},
+      {"/home/u/a", "/home/u/a/b/c", false},
+      {"/home/u/a", "/home/u/a", false},
+      {"/home/u/a/", "/home/u/./a", false},
+      {"/home/u/x/../a", "/home/u/a/f", false},
+      {"/Users/x/Foo", "/users/X/foo/bar", false},
+      {"/home/u/Café", "/home/u/cafe", false},
+      {"/home/u/\uFF21pp", "/home/u/app", false},
+      {"/home/u/Cafe\u0301", "/home/u/caf\u00E9", false},
+      {"/a/b", "/a/bc", true},
+      {"/a/bc", "/a/b", true},
+      {"/tmp/a", "/private/tmp/a", true},  // no aliases on Linux
+  };
+  for (const auto& c : cases) {
+    const auto held = CleanupActivity::reserveMutation({c.held});
+    ASSERT_TRUE(held) << c.held;
+    const std::size_t before = CleanupActivity::mutationCount();
+    const auto second = CleanupActivity::reserveMutation({"/elsewhere/unrelated", c.requested});
+    EXPECT_EQ(second.has_value(), c.granted) << c.held << " then " << c.requested;
+    EXPECT_EQ(CleanupActivity::mutationCount(), before + (second ? 1 : 0));
+    if (second) CleanupActivity::releaseMutation(*second);
+    CleanupActivity::releaseMutation(*held);
+  }
+  EXPECT_EQ(CleanupActivity::mutationCount(), 0u);
+}
+
+TEST(CleanupPathLock, ReleasingFreesThePathOnceAndEmptyRequestsCount) {
+  const auto first = CleanupActivity::reserveMutation({"/p/q", "/p/q/r"});  // nested within one request
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(CleanupActivity::reserveMutation({"/p/q"}));
+  CleanupActivity::releaseMutation(*first);
+  CleanupActivity::releaseMutation(*first);
+  CleanupActivity::releaseMutation(Uuid::random());
+  const auto again = CleanupActivity::reserveMutation({"/p/q"});
+  ASSERT_TRUE(again);
+  const auto empty = CleanupActivity::reserveMutation({});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(CleanupActivity::mutationCount(), 2u);
+  CleanupActivity::releaseMutation(*again);
+  CleanupActivity::releaseMutation(*empty);
+  EXPECT_EQ(CleanupActivity::mutationCount(), 0u);
+}
+
+TEST(CleanupUpdateRegistry, ProtectsAListedFolderOnlyWhileListed) {
+  const std::filesystem::path folder = "/nonexistent-root/vesk-update-E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+  EXPECT_FALSE(CleanupActivity::isProtected(CleanupCategory::updates, folder));
+  CleanupActivity::registerUpdateFolder(folder);
+  EXPECT_TRUE(CleanupActivity::isProtected(CleanupCategory::updates, folder));
+  EXPECT_TRUE(CleanupActivity::isProtected(CleanupCategory::updates, folder.string() + "/"));
+  EXPECT_FALSE(CleanupActivity::isProtected(CleanupCategory::updates, folder.string() + "x"));
+  EXPECT_FALSE(CleanupActivity::isProtected(CleanupCategory::temporary, folder));
+  CleanupActivity::unregisterUpdateFolder(folder);
+  EXPECT_FALSE(CleanupActivity::isProtected(CleanupCategory::updates, folder));
+}

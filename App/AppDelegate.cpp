@@ -98,7 +98,9 @@ void AppDelegate::retireStaleWidgetExtension() {
   Defaults& defaults = Defaults::standard();
   const long long current = currentBuild();
   const long long last = defaults.integerValue("lastLaunchedBuild").value_or(0);
-  if (current != last) WidgetRetirement::retire(InstallLocation::widgetsExecutable());
+  const auto widgets = InstallLocation::widgetsExecutable();
+  if (current != last && WidgetRetirement::retire(widgets) > 0)
+    Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
   try {
     defaults.set("lastLaunchedBuild", current);
   } catch (const std::exception& error) {
@@ -120,6 +122,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   };
   refresher_ = UsageRefresher::live();
   codexRequests_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex");
+  startupFiles_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup");
   hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
   SessionsWidgetReloader::Options sessionsReload;
   sessionsReload.reload = [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); };
@@ -185,8 +188,23 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 
 AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 
+void AppDelegate::installWidgetHostAutostart() {
+  if (!InstallLocation::isInstalledPrefix(InstallLocation::executable())) return;
+  startupFiles_->run([host = InstallLocation::widgetsExecutable()](std::stop_token) {
+    const auto entry = AutostartEntry::forWidgetHost();
+    std::error_code error;
+    if (std::filesystem::exists(entry->entryFile(), error) || error) return;
+    try {
+      entry->registerExecutable(host);
+    } catch (const std::exception& failure) {
+      appLog().error(std::string("Could not install the widget host's autostart entry: ") + failure.what());
+    }
+  });
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
   retireStaleWidgetExtension();
+  installWidgetHostAutostart();
   if (canShowTray()) {
     motion_ = std::make_unique<MotionPreference>();
     statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),

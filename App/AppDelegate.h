@@ -50,10 +50,15 @@ class AppDelegate : public QObject {
 
   // The build number of this version: major * 10000 + minor * 100 + patch.
   static long long currentBuild();
-  // Ends widget hosts of an older build when the build changed, then stores the build.
+  // Ends widget hosts of an older build when the build changed (and starts the new one in
+  // their place, which restores the widgets), then stores the build.
   static void retireStaleWidgetExtension();
 
  private:
+  // The widget host starts at login by an autostart entry of its own, which the installed app
+  // puts in place when there is none; a user's change to it is kept.
+  void installWidgetHostAutostart();
+
   // Declared before the controller, which uses them until it is destroyed.
   std::shared_ptr<DesktopApplicationCatalog> applications_;
   std::shared_ptr<Workspace> workspace_;
@@ -61,6 +66,7 @@ class AppDelegate : public QObject {
   std::shared_ptr<SessionSignalBus> signals_;
   std::shared_ptr<UsageRefresher> refresher_;
   std::unique_ptr<BackgroundWork> codexRequests_;
+  std::unique_ptr<BackgroundWork> startupFiles_;
   std::unique_ptr<HookInstaller> hookInstaller_;
   std::unique_ptr<SessionsWidgetReloader> sessionsReloader_;
   std::unique_ptr<DistributedNotificationObserver> notifications_;

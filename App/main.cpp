@@ -1,42 +1,14 @@
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdlib>
 
 #include "App/AppDelegate.h"
 #include "Platform/Log.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/SingleInstance.h"
+#include "PlatformUI/TerminationSignals.h"
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT end the app through the event loop, so everything stops in order.
-void routeTerminationSignals(QApplication& app) {
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-    char byte;
-    [[maybe_unused]] const auto got = read(signalPipe[0], &byte, 1);
-    QCoreApplication::quit();
-  });
-  struct sigaction action {};
-  action.sa_handler = onTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
 
 // Without a display the app still runs its loops, hook upkeep and snapshot writing.
 void chooseOffscreenWithoutDisplay() {
@@ -66,7 +38,7 @@ int main(int argc, char** argv) {
     case vesk::SingleInstance::Role::Alone: break;
   }
 
-  routeTerminationSignals(app);
+  vesk::TerminationSignals::route(app);
   vesk::AppDelegate delegate;
   QObject::connect(&instance, &vesk::SingleInstance::urlsReceived, &delegate,
                    [&delegate](const QStringList& received) { delegate.open(received); });

@@ -39,19 +39,31 @@ bool flagSet(const std::string& text, const std::string& key, const std::string&
 
 }  // namespace
 
-AutostartEntry::AutostartEntry(std::filesystem::path entryFile) : entryFile_(std::move(entryFile)) {}
+AutostartEntry::AutostartEntry(std::filesystem::path entryFile, Program program)
+    : entryFile_(std::move(entryFile)), program_(std::move(program)) {}
 
 std::shared_ptr<AutostartEntry> AutostartEntry::forThisMachine() {
   return std::make_shared<AutostartEntry>(Paths::configHome() / "autostart" /
                                           (std::string(Paths::kBundleId) + ".desktop"));
 }
 
-std::string AutostartEntry::entryText(const std::filesystem::path& executable) {
+std::shared_ptr<AutostartEntry> AutostartEntry::forWidgetHost() {
+  Program host;
+  host.name = "Vesk Widgets";
+  host.comment = "Put AI limits, agent sessions and website status on the desktop";
+  host.arguments = {"--autostart"};
+  return std::make_shared<AutostartEntry>(
+      Paths::configHome() / "autostart" / (std::string(Paths::kBundleId) + ".Widgets.desktop"), std::move(host));
+}
+
+std::string AutostartEntry::entryText(const std::filesystem::path& executable, const Program& program) {
+  std::string exec = quotedExec(executable.string());
+  for (const auto& argument : program.arguments) exec += " " + quotedExec(argument);
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=Vesk\n"
-         "Comment=Watch your machine, AI usage limits and agent sessions from the tray\n"
-         "Exec=" + quotedExec(executable.string()) + "\n"
+         "Name=" + program.name + "\n"
+         "Comment=" + program.comment + "\n"
+         "Exec=" + exec + "\n"
          "Icon=app.halvendrik.Vesk\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n"
@@ -69,7 +81,7 @@ bool AutostartEntry::isEnabled() const {
 
 void AutostartEntry::registerExecutable(const std::filesystem::path& executable) {
   std::filesystem::create_directories(entryFile_.parent_path());
-  AtomicFile::write(entryFile_, entryText(executable), 0644);
+  AtomicFile::write(entryFile_, entryText(executable, program_), 0644);
 }
 
 void AutostartEntry::unregister() { std::filesystem::remove(entryFile_); }

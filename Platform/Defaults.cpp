@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <system_error>
 
 #include "Platform/JsonFile.h"
@@ -143,6 +144,30 @@ std::optional<std::string> Defaults::stringValue(const std::string& key) const {
   if (stored && stored->is_string()) return stored->get<std::string>();
   return std::nullopt;
 }
+
+namespace {
+constexpr const char* kDateTag = "$date";
+}
+
+nlohmann::json Defaults::dateJson(Dates::Date date) {
+  return nlohmann::json::object({{kDateTag, Dates::secondsSince1970(date)}});
+}
+
+std::optional<Dates::Date> Defaults::dateFromJson(const nlohmann::json& value) {
+  if (!value.is_object() || value.size() != 1) return std::nullopt;
+  auto seconds = value.find(kDateTag);
+  if (seconds == value.end() || !seconds->is_number()) return std::nullopt;
+  const double number = seconds->get<double>();
+  if (!std::isfinite(number) || std::fabs(number) > 9e9) return std::nullopt;
+  return Dates::fromSecondsSince1970(number);
+}
+
+std::optional<Dates::Date> Defaults::dateValue(const std::string& key) const {
+  auto stored = value(key);
+  return stored ? dateFromJson(*stored) : std::nullopt;
+}
+
+void Defaults::setDate(const std::string& key, Dates::Date date) { set(key, dateJson(date)); }
 
 nlohmann::json Defaults::readForUpdate() const {
   auto stored = JsonFile::read(file_, kMaxFileBytes, RegularFile::Links::follow);

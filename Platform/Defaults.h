@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/Dates.h"
 #include "Platform/ReadFailure.h"
 
 namespace vesk {
@@ -38,6 +39,12 @@ class Defaults {
   std::optional<double> doubleValue(const std::string& key) const;
   std::optional<long long> integerValue(const std::string& key) const;
   std::optional<std::string> stringValue(const std::string& key) const;
+  // Dates are stored as typed values, {"$date": <seconds since 1970>}, so every program that
+  // rewrites the file keeps them dates and a reader tells a date from a plain number.
+  std::optional<Dates::Date> dateValue(const std::string& key) const;
+  void setDate(const std::string& key, Dates::Date date);
+  static nlohmann::json dateJson(Dates::Date date);
+  static std::optional<Dates::Date> dateFromJson(const nlohmann::json& value);
 
   // Throw ReadError when the stored file cannot be read and std::system_error when it cannot be
   // written; the file is then unchanged. A file that is not a JSON object is first moved aside

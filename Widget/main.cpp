@@ -1,6 +1,72 @@
 #include <QApplication>
+#include <QDBusConnection>
+
+#include "Core/Usage/SnapshotStore.h"
+#include "Platform/Defaults.h"
+#include "Platform/Log.h"
+#include "Platform/Paths.h"
+#include "PlatformUI/MainThread.h"
+#include "PlatformUI/Scheduler.h"
+#include "PlatformUI/SingleInstance.h"
+#include "PlatformUI/TerminationSignals.h"
+#include "PlatformUI/WidgetReloadListener.h"
+#include "PlatformUI/Workspace.h"
+#include "Widget/WidgetHost.h"
+#include "Widget/WidgetHostStore.h"
+
+namespace {
+
+// The bus name of the running host; a second start hands over to it and ends.
+constexpr const char* kServiceName = "app.halvendrik.Vesk.Widgets";
+// Given by the autostart entry: at login the host only restores the widgets (and ends when there
+// are none); started by hand it opens the chooser.
+constexpr const char* kAutostartArgument = "--autostart";
+
+vesk::Defaults* sharedSuite() {
+  try {
+    vesk::Paths::sharedContainer();
+    return &vesk::Defaults::shared();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName(QStringLiteral("Vesk Widgets"));
+  QApplication::setDesktopFileName(QStringLiteral("app.halvendrik.Vesk.Widgets"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  const bool autostart = QCoreApplication::arguments().contains(QString::fromLatin1(kAutostartArgument));
+
+  vesk::SingleInstance instance(QDBusConnection::sessionBus(), QString::fromLatin1(kServiceName));
+  switch (instance.start({})) {
+    case vesk::SingleInstance::Role::Forwarded: return 0;
+    case vesk::SingleInstance::Role::NoAnswer:
+      vesk::Log("widgets").error("Another widget host is running but does not answer");
+      return 1;
+    case vesk::SingleInstance::Role::Primary:
+    case vesk::SingleInstance::Role::Alone: break;
+  }
+  vesk::TerminationSignals::route(app);
+
+  vesk::WidgetHost::Dependencies deps;
+  deps.scheduler = &vesk::Scheduler::main();
+  deps.storeFile = vesk::WidgetHostStore::fileURL();
+  deps.sharedSuite = sharedSuite;
+  deps.loadSnapshot = [] { return vesk::SnapshotStore::load(); };
+  deps.openLink = [](const vesk::Url& url) {
+    // The desktop's opener hands vesk: links to the app's link handler.
+    if (!vesk::Workspace::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url.toString())}))
+      vesk::Log("widgets").error("Could not open a widget link");
+  };
+  deps.quit = [] { QCoreApplication::quit(); };
+  vesk::WidgetHost host(std::move(deps));
+
+  vesk::WidgetReloadListener reloads(QDBusConnection::sessionBus(),
+                                     [&host](const std::string& kind) { host.reload(kind); });
+  QObject::connect(&instance, &vesk::SingleInstance::urlsReceived, &host, [&host] { host.showChooser(); });
+  vesk::MainThread::post(&host, [&host, autostart] { host.start(!autostart, autostart); });
+  return app.exec();
 }

@@ -141,6 +141,13 @@ void apply(const SessionTransition& transition, Provider provider, std::string_v
   AtomicFile::write(*path / name, bytes, 0600, /*durable=*/false);
 }
 
+void removeDone(Provider provider) {
+  for (const auto& session : loadAll(provider)) {
+    if (session.state == AgentSession::State::done)
+      apply(SessionTransition::remove(), session.provider, session.sessionID);
+  }
+}
+
 void prune(Dates::Date now) {
   auto folder = openFolder();
   if (!folder) return;

@@ -47,6 +47,9 @@ std::optional<AgentSession> load(Provider provider, std::string_view sessionID);
 // stays whole); remove never fails.
 void apply(const SessionTransition& transition, Provider provider, std::string_view sessionID);
 
+// Deletes every finished record of `provider`, whatever its age; other records stay.
+void removeDone(Provider provider);
+
 // Deletes the records that are no longer recent at `now`.
 void prune(Dates::Date now);
 

@@ -1,5 +1,7 @@
 #include "Core/Sessions/SessionTracker.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/JsonFields.h"
@@ -64,6 +66,26 @@ SessionTransition transition(const HookEvent& event, Provider provider, const st
   if (name == "Stop") return upsert(State::done, false);
   if (name == "Interrupt" || name == "SessionEnd") return SessionTransition::remove();
   return SessionTransition::ignore();
+}
+
+namespace {
+int rank(AgentSession::State state) {
+  switch (state) {
+    case AgentSession::State::waiting: return 0;
+    case AgentSession::State::running: return 1;
+    case AgentSession::State::done: return 2;
+  }
+  return 2;
+}
+}  // namespace
+
+std::vector<AgentSession> sorted(std::vector<AgentSession> sessions) {
+  std::sort(sessions.begin(), sessions.end(), [](const AgentSession& a, const AgentSession& b) {
+    if (rank(a.state) != rank(b.state)) return rank(a.state) < rank(b.state);
+    if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+    return a.id() < b.id();
+  });
+  return sessions;
 }
 
 }  // namespace SessionTracker

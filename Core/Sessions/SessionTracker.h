@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Core/Sessions/AgentSession.h"
 #include "Core/Sessions/SessionTransition.h"
@@ -37,6 +38,10 @@ std::string projectName(const std::optional<std::string>& cwd, const AgentSessio
 // running after a prompt, waiting while the agent asks, done after a stop, gone at the end).
 SessionTransition transition(const HookEvent& event, Provider provider, const std::optional<AgentSession>& existing,
                              Dates::Date now);
+
+// Display order: waiting, then running, then finished sessions, each group newest first (ties
+// by record name, so the order never depends on the folder's listing).
+std::vector<AgentSession> sorted(std::vector<AgentSession> sessions);
 
 }  // namespace SessionTracker
 

@@ -29,6 +29,29 @@ LocalizedNumberFormatter numbers(std::string_view locale) {
   return NumberFormatter::withLocale(IcuFormat::locale(locale)).roundingMode(UNUM_ROUND_HALFEVEN);
 }
 
+// Days (or, without them, all the hours), hours and minutes of `total` seconds: at most
+// `maxUnits` units, zero units left out, zero minutes when nothing is left.
+std::string durationText(long long total, bool withDays, int maxUnits, UMeasureFormatWidth width,
+                         std::string_view locale) {
+  const long long values[] = {withDays ? total / 86400 : 0, withDays ? total % 86400 / 3600 : total / 3600,
+                              total % 3600 / 60};
+  UErrorCode status = U_ZERO_ERROR;
+  auto unitAt = [&status](int index) {
+    return index == 0 ? icu::MeasureUnit::createDay(status)
+                      : index == 1 ? icu::MeasureUnit::createHour(status) : icu::MeasureUnit::createMinute(status);
+  };
+  std::vector<icu::Measure> measures;
+  for (int index = 0; index < 3 && static_cast<int>(measures.size()) < maxUnits; ++index) {
+    if (values[index] != 0) measures.emplace_back(icu::Formattable(static_cast<int64_t>(values[index])), unitAt(index), status);
+  }
+  if (measures.empty()) measures.emplace_back(icu::Formattable(static_cast<int64_t>(0)), unitAt(2), status);
+  icu::MeasureFormat formatter(IcuFormat::locale(locale), width, status);
+  icu::UnicodeString text;
+  icu::FieldPosition position;
+  if (U_SUCCESS(status)) formatter.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
+  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
+}
+
 }  // namespace
 
 std::string integer(std::int64_t value, std::string_view locale) {
@@ -53,6 +76,19 @@ std::string measure(double value, MeasureUnit unit, UnitWidth width, int fractio
                                .unitWidth(width == UnitWidth::narrow ? UNUM_UNIT_WIDTH_NARROW : UNUM_UNIT_WIDTH_SHORT)
                                .precision(Precision::fixedFraction(fractionDigits)),
                            value);
+}
+
+std::string percent(double fraction, int fractionDigits, std::string_view locale) {
+  return IcuFormat::format(numbers(locale)
+                               .unit(icu::NoUnit::percent())
+                               .scale(Scale::powerOfTen(2))
+                               .precision(Precision::fixedFraction(fractionDigits)),
+                           fraction);
+}
+
+std::string hoursMinutesNarrow(double seconds, std::string_view locale) {
+  const long long total = seconds > 0 && std::isfinite(seconds) && seconds < 9e15 ? static_cast<long long>(seconds) : 0;
+  return durationText(total, false, 2, UMEASFMT_WIDTH_NARROW, locale);
 }
 
 std::string relativeNarrow(Dates::Date date, Dates::Date now, std::string_view locale) {
@@ -109,23 +145,7 @@ bool isSameDay(Dates::Date a, Dates::Date b) {
 }
 
 std::string duration(std::chrono::seconds length, int maxUnits, std::string_view locale) {
-  const long long total = std::max<long long>(0, length.count());
-  const long long values[] = {total / 86400, total % 86400 / 3600, total % 3600 / 60};
-  UErrorCode status = U_ZERO_ERROR;
-  auto unitAt = [&status](int index) {
-    return index == 0 ? icu::MeasureUnit::createDay(status)
-                      : index == 1 ? icu::MeasureUnit::createHour(status) : icu::MeasureUnit::createMinute(status);
-  };
-  std::vector<icu::Measure> measures;
-  for (int index = 0; index < 3 && static_cast<int>(measures.size()) < maxUnits; ++index) {
-    if (values[index] != 0) measures.emplace_back(icu::Formattable(static_cast<int64_t>(values[index])), unitAt(index), status);
-  }
-  if (measures.empty()) measures.emplace_back(icu::Formattable(static_cast<int64_t>(0)), unitAt(2), status);
-  icu::MeasureFormat formatter(IcuFormat::locale(locale), UMEASFMT_WIDTH_SHORT, status);
-  icu::UnicodeString text;
-  icu::FieldPosition position;
-  if (U_SUCCESS(status)) formatter.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
-  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
+  return durationText(std::max<long long>(0, length.count()), true, maxUnits, UMEASFMT_WIDTH_SHORT, locale);
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string> values) {

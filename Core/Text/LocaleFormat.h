@@ -35,6 +35,13 @@ bool isSameDay(Dates::Date a, Dates::Date b);
 // A length of time in days, hours and minutes with abbreviated unit names, at most `maxUnits`
 // units, zero units left out, whole numbers only ("1 day, 2 hr").
 std::string duration(std::chrono::seconds length, int maxUnits, std::string_view locale);
+// An elapsed time in whole hours and minutes, narrow units, zero units left out ("1h 30m",
+// "45m", "2h"); under a minute is "0m". Negative times count as zero.
+std::string hoursMinutesNarrow(double seconds, std::string_view locale);
+
+// A fraction (1 = 100 %) as a percentage with exactly `fractionDigits` fraction digits, ties to
+// even ("99.4%").
+std::string percent(double fraction, int fractionDigits, std::string_view locale);
 
 // Fills a localised format: each "%@", "%lld" or "%d" takes the next value; "%1$@" style
 // positions take the value they name; "%%" is a percent sign.

@@ -24,6 +24,17 @@ TEST(LoginItemTest, RegistersAnAutostartEntryAndRemovesIt) {
   EXPECT_NO_THROW(entry->unregister());
 }
 
+TEST(LoginItemTest, TheWidgetHostHasAnEntryOfItsOwnThatStartsItForLogin) {
+  test::TempHome home;
+  auto entry = AutostartEntry::forWidgetHost();
+  entry->registerExecutable("/usr/bin/vesk-widgets");
+  EXPECT_EQ(entry->entryFile(), home.root() / "config/autostart/app.halvendrik.Vesk.Widgets.desktop");
+  const std::string text = test::readText(entry->entryFile());
+  EXPECT_NE(text.find("Exec=\"/usr/bin/vesk-widgets\" \"--autostart\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Name=Vesk Widgets\n"), std::string::npos) << text;
+  EXPECT_FALSE(AutostartEntry::forThisMachine()->isEnabled());  // the app's own entry is separate
+}
+
 TEST(LoginItemTest, QuotesUnusualPathsAsDesktopEntriesRequire) {
   const std::string text = AutostartEntry::entryText("/opt/my \"odd\" $dir\\/bin/vesk");
   EXPECT_NE(text.find("Exec=\"/opt/my \\\\\"odd\\\\\" \\\\$dir\\\\\\\\/bin/vesk\"\n"), std::string::npos) << text;

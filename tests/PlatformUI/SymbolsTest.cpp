@@ -42,7 +42,7 @@ TEST(Symbols, EveryOwnDrawingLoadsAndDraws) {
                            "exclamationmark.triangle.fill", "checkmark.circle.fill", "xmark.circle.fill", "arrow.down",
                            "arrow.up", "sparkles", "sparkle", "clock", "gearshape", "terminal", "flame.fill", "folder",
                            "hourglass", "arrow.clockwise", "info.circle", "creditcard", "clock.badge.exclamationmark",
-                           "arrow.counterclockwise"}) {
+                           "arrow.counterclockwise", "plus.circle", "moon.zzz"}) {
     ASSERT_FALSE(Symbols::fallbackPath(name).isEmpty()) << name;
     const QIcon icon = symbol(name);
     ASSERT_FALSE(icon.isNull()) << name;

@@ -218,3 +218,22 @@ TEST(SessionStore, PruneRemovesOnlyStaleTemporaries) {
   for (const auto& c : cases) EXPECT_EQ(fs::exists(sessionsDir() / c.name), !c.removed) << c.name;
   EXPECT_TRUE(SessionStore::load(Provider::claude, "s"));
 }
+
+TEST(SessionStore, RemoveDoneDeletesEveryFinishedRecordOfOneAgentOnly) {
+  test::TempHome home;
+  const double now = 1'800'000'000;
+  const std::vector<AgentSession> records = {
+      session(Provider::codex, "old-done", AgentSession::State::done, now - 200'000),  // past its window
+      session(Provider::codex, "done", AgentSession::State::done, now - 10),
+      session(Provider::codex, "running", AgentSession::State::running, now - 10),
+      session(Provider::codex, "waiting", AgentSession::State::waiting, now - 10),
+      session(Provider::claude, "claude-done", AgentSession::State::done, now - 10)};
+  for (const auto& record : records) SessionStore::apply(SessionTransition::upsert(record), record.provider, record.sessionID);
+
+  SessionStore::removeDone(Provider::codex);
+
+  std::vector<std::string> left;
+  for (const auto& record : SessionStore::loadAll()) left.push_back(record.id());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"claude-claude-done.json", "codex-running.json", "codex-waiting.json"}));
+}

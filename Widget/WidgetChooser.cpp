@@ -12,6 +12,7 @@
 #include "Platform/StringTable.h"
 #include "Widget/SessionsTimelineProvider.h"
 #include "Widget/UsageTimelineProvider.h"
+#include "Widget/WebsitesTimelineProvider.h"
 #include "Widget/WidgetWindow.h"
 
 namespace vesk {
@@ -96,8 +97,15 @@ void WidgetChooser::refresh() {
   auto* window = new WidgetWindow(sample, {}, scheduler_, previewFrame_);
   const auto now = scheduler_.clock().now();
   WidgetTimeline timeline;
-  if (kind == WidgetKind::aiSessions) timeline.timeline = Timeline<SessionsEntry>{{SessionsTimelineProvider::placeholder(now)}, {}};
-  else timeline.timeline = Timeline<UsageEntry>{{UsageTimelineProvider::placeholder(now)}, {}};
+  switch (kind) {
+    case WidgetKind::aiLimits: timeline.timeline = Timeline<UsageEntry>{{UsageTimelineProvider::placeholder(now)}, {}}; break;
+    case WidgetKind::aiSessions:
+      timeline.timeline = Timeline<SessionsEntry>{{SessionsTimelineProvider::placeholder(now)}, {}};
+      break;
+    case WidgetKind::websites:
+      timeline.timeline = Timeline<WebsitesEntry>{{WebsitesTimelineProvider::placeholder(now)}, {}};
+      break;
+  }
   window->showEntry(timeline, 0);
   window->move((previewFrame_->width() - window->width()) / 2, (previewFrame_->height() - window->height()) / 2);
   window->show();

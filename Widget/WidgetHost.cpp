@@ -6,6 +6,7 @@
 #include "Platform/Log.h"
 #include "Widget/SessionsTimelineProvider.h"
 #include "Widget/UsageTimelineProvider.h"
+#include "Widget/WebsitesTimelineProvider.h"
 #include "Widget/WidgetChooser.h"
 #include "Widget/WidgetHostStore.h"
 #include "Widget/WidgetTimelineRunner.h"
@@ -89,7 +90,7 @@ void WidgetHost::rebuild(const std::string& id) {
   const Clock& clock = deps_.scheduler->clock();
   found->second.request = files_.run(
       this,
-      [copy, &clock, suite = deps_.sharedSuite, load = deps_.loadSnapshot](std::stop_token) {
+      [copy, &clock, suite = deps_.sharedSuite, load = deps_.loadSnapshot, websites = deps_.loadWebsites](std::stop_token) {
         Defaults* defaults = suite ? suite() : nullptr;
         WidgetTimeline built;
         built.updateRequired = defaults && defaults->boolValue("updateRequired").value_or(false);
@@ -97,10 +98,8 @@ void WidgetHost::rebuild(const std::string& id) {
           case WidgetKind::aiSessions:
             built.timeline = SessionsTimelineProvider::timeline(copy.configuration, clock, defaults);
             break;
-          case WidgetKind::aiLimits:
-          case WidgetKind::websites:
-            built.timeline = UsageTimelineProvider::getTimeline(clock, load);
-            break;
+          case WidgetKind::aiLimits: built.timeline = UsageTimelineProvider::getTimeline(clock, load); break;
+          case WidgetKind::websites: built.timeline = WebsitesTimelineProvider::getTimeline(clock, websites); break;
         }
         return built;
       },

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/Usage/UsageSnapshot.h"
+#include "Core/WebsitesSnapshot/WebsitesSnapshot.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
 #include "Widget/WidgetAction.h"
@@ -34,8 +35,9 @@ class WidgetHost : public QObject {
     std::filesystem::path storeFile;
     // The shared defaults suite, or none when it cannot be had. Called off the main thread.
     std::function<Defaults*()> sharedSuite;
-    // snapshot.json; called off the main thread.
+    // snapshot.json and websites.json; called off the main thread.
     std::function<std::optional<UsageSnapshot>()> loadSnapshot;
+    std::function<std::optional<WebsitesSnapshot>()> loadWebsites;
     std::function<void(const Url&)> openLink;
     std::function<void()> quit;
   };

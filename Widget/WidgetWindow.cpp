@@ -7,10 +7,12 @@
 #include <QPainterPath>
 #include <QWindow>
 
+#include "Core/Text/AppLocale.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/DesktopWindowHints.h"
 #include "Widget/SessionsWidgetView.h"
 #include "Widget/UsageWidgetView.h"
+#include "Widget/WebsitesWidgetView.h"
 #include "Widget/WidgetStyle.h"
 
 namespace vesk {
@@ -61,11 +63,15 @@ void WidgetWindow::showEntry(const WidgetTimeline& timeline, std::size_t index) 
       SessionsWidgetView::Options options;
       options.family = instance_.family;
       options.updateRequired = timeline.updateRequired;
+      options.locale = AppLocale::current();
       options.now = [clock = &scheduler_.clock()] { return clock->now(); };
       const auto& entry = sessions->entries[index];
       needsTicks = !timeline.updateRequired && !entry.sessions.empty();
       next = new SessionsWidgetView(entry, options, callbacks_.action, this);
     }
+  } else if (const auto* websites = std::get_if<Timeline<WebsitesEntry>>(&timeline.timeline)) {
+    if (index < websites->entries.size())
+      next = new WebsitesWidgetView(websites->entries[index], instance_.family, timeline.updateRequired, this);
   }
   if (!next) return;
   delete content_;

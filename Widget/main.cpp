@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 
 #include "Core/Usage/SnapshotStore.h"
+#include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   deps.storeFile = vesk::WidgetHostStore::fileURL();
   deps.sharedSuite = sharedSuite;
   deps.loadSnapshot = [] { return vesk::SnapshotStore::load(); };
+  deps.loadWebsites = [] { return vesk::WebsitesSnapshotStore::load(); };
   deps.openLink = [](const vesk::Url& url) {
     // The desktop's opener hands vesk: links to the app's link handler.
     if (!vesk::Workspace::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url.toString())}))

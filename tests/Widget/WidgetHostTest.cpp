@@ -6,6 +6,7 @@
 
 #include "Core/Sessions/SessionStore.h"
 #include "Core/Usage/SnapshotStore.h"
+#include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
 #include "Platform/Defaults.h"
 #include "Platform/Paths.h"
 #include "Widget/SessionsWidgetView.h"
@@ -43,6 +44,7 @@ struct Harness {
     deps.storeFile = WidgetHostStore::fileURL();
     deps.sharedSuite = [this] { return suite.get(); };
     deps.loadSnapshot = [] { return SnapshotStore::load(); };
+    deps.loadWebsites = [] { return WebsitesSnapshotStore::load(); };
     deps.openLink = [this](const Url& url) { opened.push_back(url); };
     deps.quit = [this] { ++quits; };
     host = std::make_unique<WidgetHost>(std::move(deps));

@@ -11,6 +11,8 @@
 #include <QVariantAnimation>
 
 #include "App/ProviderSetupLinks.h"
+#include "App/Websites/WebsiteMonitor.h"
+#include "App/Websites/WebsitesOverview.h"
 #include "Core/Text/AppLocale.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/MainThread.h"
@@ -144,6 +146,7 @@ std::vector<OverviewPopover::Section> OverviewPopover::sections(const State& sta
   std::vector<Section> result{Section::title};
   if (state.update == UpdateState::available) result.push_back(Section::updateAvailable);
   result.push_back(state.hasUsage ? Section::usage : Section::waitingForData);
+  if (state.showsWebsites) result.push_back(Section::websites);
   if (state.tracksSessions && state.codexHooksNeedApproval) result.push_back(Section::codexHooksHint);
   result.push_back(Section::appButtons);
   return result;
@@ -215,6 +218,7 @@ void OverviewPopover::showRefreshing() {
 
 void OverviewPopover::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (websites_) websites_->refresh();
   rebuild();  // the usage is drawn for the moment it is shown
 }
 
@@ -246,7 +250,7 @@ void OverviewPopover::rebuild() {
   auto* layout = stack(body_, 12);
   const auto& snapshot = model_.snapshot();
   const State state{model_.updateState(), snapshot && !snapshot->providers.empty(), model_.tracksSessions(),
-                    model_.codexHooksNeedApproval()};
+                    model_.codexHooksNeedApproval(), websites_ && WebsitesOverview::isShown(*websites_)};
   bool hooksWarning = false;
   for (Section section : sections(state)) {
     switch (section) {
@@ -257,6 +261,10 @@ void OverviewPopover::rebuild() {
       case Section::usage:
       case Section::waitingForData:
         layout->addWidget(usageSection(snapshot));
+        layout->addWidget(divider());
+        break;
+      case Section::websites:
+        layout->addWidget(new WebsitesOverview(*websites_, scheduler_.clock().now(), AppLocale::current()));
         layout->addWidget(divider());
         break;
       case Section::codexHooksHint:
@@ -274,6 +282,14 @@ void OverviewPopover::rebuild() {
   fitHeight();
   // Labels that wrap only know their height once polished and shown: fit again after that.
   MainThread::post(this, [this] { fitHeight(); });
+}
+
+void OverviewPopover::setWebsiteMonitor(WebsiteMonitor* monitor) {
+  websites_ = monitor;
+  for (auto signal : {&WebsiteMonitor::sitesChanged, &WebsiteMonitor::statesChanged})
+    connect(monitor, signal, this, &OverviewPopover::rebuild, Qt::QueuedConnection);
+  connect(&monitor->cloud(), &WebsiteCloud::accountChanged, this, &OverviewPopover::rebuild, Qt::QueuedConnection);
+  rebuild();
 }
 
 QSize OverviewPopover::sizeHint() const { return {kWidth, heightForWidth(kWidth)}; }

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace vesk {
 
+class WebsiteMonitor;
+
 
 // The content of the main popover, one column 300 px wide: the title row with the refresh
 // button, the update area, the AI usage of each provider with its setup hints, and the footer
@@ -31,13 +33,14 @@ class OverviewPopover : public QWidget {
   static constexpr int kWidth = 300;
   static constexpr std::chrono::seconds kUsageRedraw{60};
 
-  enum class Section { title, updateRequired, updateAvailable, usage, waitingForData, codexHooksHint, appButtons };
+  enum class Section { title, updateRequired, updateAvailable, usage, waitingForData, websites, codexHooksHint, appButtons };
 
   struct State {
     UpdateState update = UpdateState::upToDate;
     bool hasUsage = false;  // a snapshot with at least one provider
     bool tracksSessions = false;
     bool codexHooksNeedApproval = false;
+    bool showsWebsites = false;  // signed in with at least one site
   };
   // What the column shows, top to bottom (dividers left out).
   static std::vector<Section> sections(const State& state);
@@ -57,6 +60,10 @@ class OverviewPopover : public QWidget {
                   Scheduler& scheduler = Scheduler::main());
   ~OverviewPopover() override;
 
+  // Adds the websites block, redrawn when the monitor's sites, states or account change, and
+  // refreshed each time the popover opens.
+  void setWebsiteMonitor(WebsiteMonitor* monitor);
+
   // The fixed width and the height the content needs at that width (labels wrap).
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -75,6 +82,7 @@ class OverviewPopover : public QWidget {
   QWidget* footer(bool showsHooksWarning);
 
   OverviewModel& model_;
+  WebsiteMonitor* websites_ = nullptr;
   std::function<void()> openSettings_;
   Scheduler& scheduler_;
   QToolButton* refresh_ = nullptr;

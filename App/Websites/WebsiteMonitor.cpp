@@ -59,16 +59,6 @@ std::string trimmed(const std::string& text) {
   return seen ? text.substr(begin, end - begin) : std::string();
 }
 
-WebsitesSnapshot::Health snapshotHealth(const SiteState::Health& health) {
-  switch (health.kind) {
-    case SiteState::Health::Kind::down: return WebsitesSnapshot::Health::down;
-    case SiteState::Health::Kind::unknown: return WebsitesSnapshot::Health::unknown;
-    case SiteState::Health::Kind::up: return WebsitesSnapshot::Health::up;
-    case SiteState::Health::Kind::slow: return WebsitesSnapshot::Health::slow;
-  }
-  return WebsitesSnapshot::Health::unknown;
-}
-
 struct WidgetEssentials {
   Uuid id;
   std::string name;
@@ -321,18 +311,9 @@ WebsitesSnapshot WebsiteMonitor::snapshotNow() const {
   WebsitesSnapshot snapshot{scheduler_.clock().now(), cloud_.isSignedIn(), {}};
   for (const auto& site : sites_.get()) {
     if (!site.isEnabled) continue;
-    const SiteState siteState = state(site);
-    WebsitesSnapshot::Site entry{site.id, site.displayName(), snapshotHealth(siteState.health)};
-    if (siteState.health.isDown() && siteState.health.problem &&
-        siteState.health.problem->kind == SiteProblem::Kind::httpStatus)
-      entry.failedStatusCode = siteState.health.problem->statusCode;
-    if (const auto& result = siteState.lastResult) {
-      if (result->latency) entry.latencyMs = SiteDetail::milliseconds(*result->latency);
-      entry.certificateExpiry = result->certificateExpiry;
-      entry.checkedAt = result->date;
-    }
-    if (auto uptime = uptimeDay_->find(site.id); uptime != uptimeDay_->end()) entry.uptimeDay = uptime->second;
-    snapshot.sites.push_back(std::move(entry));
+    auto uptime = uptimeDay_->find(site.id);
+    snapshot.sites.push_back(WebsitesSnapshot::Site::of(
+        site, state(site), uptime != uptimeDay_->end() ? std::optional(uptime->second) : std::nullopt));
   }
   return snapshot;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "Core/WebsitesSnapshot/SiteDetail.h"
 #include "Platform/JsonFields.h"
 
 namespace vesk {
@@ -55,6 +56,27 @@ const char* rawName(WebsitesSnapshot::Health health) {
     case WebsitesSnapshot::Health::down: return "down";
   }
   return "unknown";
+}
+
+WebsitesSnapshot::Site WebsitesSnapshot::Site::of(const MonitoredSite& site, const SiteState& state,
+                                                   std::optional<double> uptimeDay) {
+  Site entry{site.id, site.displayName(), Health::unknown};
+  const auto& problem = state.health.problem;
+  switch (state.health.kind) {
+    case SiteState::Health::Kind::down: entry.health = Health::down; break;
+    case SiteState::Health::Kind::up: entry.health = Health::up; break;
+    case SiteState::Health::Kind::slow: entry.health = Health::slow; break;
+    case SiteState::Health::Kind::unknown: break;
+  }
+  if (state.health.isDown() && problem && problem->kind == SiteProblem::Kind::httpStatus)
+    entry.failedStatusCode = problem->statusCode;
+  if (const auto& result = state.lastResult) {
+    if (result->latency) entry.latencyMs = SiteDetail::milliseconds(*result->latency);
+    entry.certificateExpiry = result->certificateExpiry;
+    entry.checkedAt = result->date;
+  }
+  entry.uptimeDay = uptimeDay;
+  return entry;
 }
 
 int WebsitesSnapshot::problemCount() const {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/WebsiteMonitoring/MonitoredSite.h"
+#include "Core/WebsiteMonitoring/SiteState.h"
 #include "Platform/Dates.h"
 #include "Platform/Uuid.h"
 
@@ -24,6 +26,10 @@ struct WebsitesSnapshot {
     std::optional<Dates::Date> certificateExpiry;
     std::optional<double> uptimeDay;  // 0…1 over the last 24 hours
     std::optional<Dates::Date> checkedAt;
+
+    // The widget's view of one site and its state: the display name, the health mapped one to
+    // one, the failing HTTP status, the latency in whole milliseconds and the last check.
+    static Site of(const MonitoredSite& site, const SiteState& state, std::optional<double> uptimeDay);
 
     bool operator==(const Site&) const = default;
   };

@@ -47,8 +47,14 @@ uint64_t zramBytes(const std::filesystem::path& sysRoot) {
 std::optional<int> psiLevel(const std::filesystem::path& procRoot) {
   auto text = KernelFiles::read(procRoot / "pressure" / "memory");
   if (!text) return std::nullopt;
+  return MemoryReader::parsePressure(*text);
+}
+
+}  // namespace
+
+std::optional<int> MemoryReader::parsePressure(std::string_view text) {
   std::optional<double> some, full;
-  KernelFiles::forEachLine(*text, [&](std::string_view line) {
+  KernelFiles::forEachLine(text, [&](std::string_view line) {
     auto parts = KernelFiles::fields(line);
     if (parts.size() < 2 || !parts[1].starts_with("avg10=")) return;
     auto value = KernelFiles::parseDouble(parts[1].substr(6));
@@ -58,8 +64,6 @@ std::optional<int> psiLevel(const std::filesystem::path& procRoot) {
   if (!some) return std::nullopt;
   return MemoryReader::pressureLevel(*some, full.value_or(0));
 }
-
-}  // namespace
 
 int MemoryReader::pressureLevel(double someAvg10, double fullAvg10) {
   if (fullAvg10 >= 10 || someAvg10 >= 40) return 4;

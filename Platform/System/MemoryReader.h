@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace vesk {
 
@@ -25,6 +26,8 @@ std::optional<KernelMemory> read(const std::filesystem::path& procRoot,
 // PSI "some"/"full" avg10 shares (percent) to a level: full ≥ 10 or some ≥ 40 is critical,
 // some ≥ 10 is warning.
 int pressureLevel(double someAvg10, double fullAvg10);
+// The level of the text of /proc/pressure/memory; none when it has no "some" avg10.
+std::optional<int> parsePressure(std::string_view text);
 }  // namespace MemoryReader
 
 }  // namespace vesk

@@ -1,0 +1,15 @@
+#pragma once
+#include <chrono>
+
+namespace vesk {
+
+// How much one slice of a detailed measurement may do; the worker's own limits cap it further.
+enum class StorageMeasurementPace { normal, slow };
+
+// 1,000 entries or 20 ms at the normal pace, 250 entries or 5 ms at the slow one.
+inline int entryLimit(StorageMeasurementPace pace) { return pace == StorageMeasurementPace::normal ? 1000 : 250; }
+inline std::chrono::nanoseconds timeLimit(StorageMeasurementPace pace) {
+  return pace == StorageMeasurementPace::normal ? std::chrono::milliseconds(20) : std::chrono::milliseconds(5);
+}
+
+}  // namespace vesk

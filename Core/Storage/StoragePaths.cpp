@@ -28,16 +28,4 @@ bool StoragePaths::overlaps(const std::string& first, const std::string& second)
   return isWithin(first, second) || isWithin(second, first);
 }
 
-std::vector<std::string> StoragePaths::components(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 }  // namespace vesk

@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "Platform/Storage/KnownAlias.h"
 
@@ -21,8 +20,5 @@ bool isWithin(const std::string& path, const std::string& anchor);
 bool isBelow(const std::string& path, const std::string& parent);
 // Equal, or one inside the other.
 bool overlaps(const std::string& first, const std::string& second);
-
-// The path split at "/" with empty components dropped.
-std::vector<std::string> components(const std::string& path);
 
 }  // namespace vesk::StoragePaths

@@ -1,7 +1,9 @@
 #pragma once
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -33,6 +35,14 @@ class FakeTree {
  private:
   std::filesystem::path root_;
 };
+
+// What an item occupies on disk (st_blocks × 512), the link itself for a symbolic link; 0 when
+// it cannot be examined.
+inline uint64_t allocatedBytes(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return 0;
+  return static_cast<uint64_t>(status.st_blocks) * 512;
+}
 
 inline std::filesystem::path fixture(const std::string& name) {
   return std::filesystem::path(VESK_FIXTURES_DIR) / name;

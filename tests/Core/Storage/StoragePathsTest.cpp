@@ -54,7 +54,6 @@ TEST(StoragePaths, StandardizedDropsDotsAndTrailingSlashes) {
   EXPECT_EQ(StoragePaths::standardized("/home/a/"), "/home/a");
   EXPECT_EQ(StoragePaths::standardized("/home/./a/../b"), "/home/b");
   EXPECT_EQ(StoragePaths::standardized("/"), "/");
-  EXPECT_EQ(StoragePaths::components("//a///b/"), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

@@ -1,0 +1,298 @@
+#include "Core/Storage/StorageMeasurementWorker.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "Core/Storage/StorageBlocks.h"
+#include "Core/Storage/StoragePaths.h"
+#include "Platform/Cleanup/CleanupFiles.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/Storage/IoPriority.h"
+#include "Platform/Storage/VolumeInfo.h"
+
+namespace vesk {
+namespace {
+
+constexpr int kDirectoryFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+
+using Reason = StorageOverviewPartialReason;
+using Status = StorageOverviewStatus;
+
+// The folder of a location opened from "/", or why not.
+struct Root {
+  UniqueFd fd;
+  Status failure = Status::unavailable;
+};
+
+// A path a walk may use: absolute, no NUL, made canonical.
+std::optional<std::string> trustedPath(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (text.empty() || text.front() != '/' || text.find('\0') != std::string::npos) return std::nullopt;
+  std::string canonical = StoragePaths::canonical(StoragePaths::standardized(path));
+  if (canonical.empty() || canonical.front() != '/') return std::nullopt;
+  return canonical;
+}
+
+// A directory at or below the anchor must be a local directory; the anchored opening already
+// keeps every one of them on the anchor's device, hence on the same file system.
+bool isLocalDirectory(int fd, struct stat& status) {
+  return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && VolumeInfo::isLocal(fd).value_or(false);
+}
+
+Root rootDescriptor(const StorageOverviewLocation& location) {
+  auto target = trustedPath(location.url);
+  auto anchor = trustedPath(location.anchorURL.value_or(location.url));
+  if (!target || !anchor || !StoragePaths::isWithin(*target, *anchor)) return {};
+  try {
+    Root root{CleanupFiles::openDirectory(*target, *anchor), Status::complete};
+    struct stat status {};
+    if (!isLocalDirectory(root.fd.get(), status)) return {};
+    return root;
+  } catch (const CleanupError& error) {
+    return {UniqueFd(), error.failure() == CleanupFailure::missing ? Status::missing : Status::unavailable};
+  }
+}
+
+}  // namespace
+
+struct StorageMeasurementWorker::Walk {
+  struct Frame {
+    DIR* stream = nullptr;
+    std::string name;
+    ino_t inode = 0;
+    int depth = 0;
+    Frame(DIR* s, std::string n, ino_t i, int d) : stream(s), name(std::move(n)), inode(i), depth(d) {}
+    Frame(Frame&& other) noexcept
+        : stream(std::exchange(other.stream, nullptr)), name(std::move(other.name)), inode(other.inode), depth(other.depth) {}
+    Frame& operator=(Frame&&) = delete;
+    ~Frame() {
+      if (stream) ::closedir(stream);
+    }
+    int fd() const { return ::dirfd(stream); }
+  };
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+  };
+  struct IdentityHash {
+    size_t operator()(const Identity& id) const noexcept { return std::hash<uint64_t>{}(id.device * 0x9E3779B97F4A7C15ULL ^ id.inode); }
+  };
+
+  std::string sessionID;
+  StorageOverviewLocation location;
+  Clock::Instant started{};
+  std::vector<Frame> frames;
+  std::unordered_set<Identity, IdentityHash> linked;
+  dev_t device = 0;
+  ino_t rootInode = 0;
+  uint64_t bytes = 0;
+  int64_t entries = 0;
+  bool yieldedWithoutAdvance = false;
+  StorageOverviewPartialReasons reasons;
+  std::optional<StorageOverviewRow> result;
+  std::optional<Clock::Date> finishedAt;
+
+  StorageMeasurementUpdate update() const {
+    return {sessionID, location.id, bytes, entries, result, finishedAt};
+  }
+
+  void finish(Status status, std::optional<Reason> reason, Clock::Date now) {
+    if (status == Status::unavailable) {
+      bytes = 0;
+      reasons.clear();
+    } else if (reason) {
+      reasons.insert(*reason);
+    }
+    frames.clear();
+    linked.clear();
+    result = StorageOverviewRow{location.id, location.title, location.url, bytes, entries, status, reasons};
+    finishedAt = now;
+  }
+
+  // The folders held open are still the ones that were opened: the root reached again from
+  // "/", then each frame's name in its parent naming the same directory.
+  bool validate() const {
+    Root root = rootDescriptor(location);
+    if (!root.fd) return false;
+    struct stat status {};
+    if (!isLocalDirectory(root.fd.get(), status) || status.st_dev != device || status.st_ino != rootInode) return false;
+    for (size_t i = 1; i < frames.size(); ++i) {
+      struct stat entry {};
+      if (::fstatat(frames[i - 1].fd(), frames[i].name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(entry.st_mode) || entry.st_dev != device || entry.st_ino != frames[i].inode)
+        return false;
+    }
+    return true;
+  }
+
+  // Adds st_blocks × 512; false when the block count or the total is too large to keep.
+  bool add(blkcnt_t blocks) {
+    const auto total = StorageBlocks::addWithinLimit(bytes, blocks);
+    if (total) bytes = *total;
+    return total.has_value();
+  }
+};
+
+StorageMeasurementWorker::StorageMeasurementWorker(ContinuousClock clock, Limits limits)
+    : clock_(std::move(clock)), limits_(limits) {
+  limits_.stepBudget = std::max(limits_.stepBudget, std::chrono::nanoseconds::zero());
+  limits_.maximumAge = std::max(limits_.maximumAge, std::chrono::nanoseconds::zero());
+  limits_.maximumEntriesPerStep = std::max(limits_.maximumEntriesPerStep, 1);
+}
+
+StorageMeasurementWorker::~StorageMeasurementWorker() = default;
+
+void StorageMeasurementWorker::cancel(const std::string& sessionID) {
+  if (walk_ && walk_->sessionID == sessionID) walk_.reset();
+}
+
+StorageMeasurementUpdate StorageMeasurementWorker::begin(const std::string& sessionID,
+                                                         const StorageOverviewLocation& location, Clock::Date now,
+                                                         std::stop_token stop) {
+  if (stop.stop_requested()) throw ProcessRunner::CancellationError();
+  if (walk_ && walk_->sessionID == sessionID) return walk_->update();
+  walk_.reset();
+  walk_ = std::make_unique<Walk>();
+  Walk& walk = *walk_;
+  walk.sessionID = sessionID;
+  walk.location = location;
+  walk.started = clock_();
+
+  IoPriority::IdleScope idle;
+  if (!idle.ok()) {
+    walk.finish(Status::unavailable, std::nullopt, now);
+    return walk.update();
+  }
+  Root root = rootDescriptor(location);
+  if (!root.fd) {
+    walk.finish(root.failure, std::nullopt, now);
+    return walk.update();
+  }
+  struct stat status {};
+  DIR* stream = nullptr;
+  if (isLocalDirectory(root.fd.get(), status)) stream = ::fdopendir(root.fd.get());
+  if (!stream) {
+    walk.finish(Status::unavailable, std::nullopt, now);
+    return walk.update();
+  }
+  root.fd.release();
+  walk.device = status.st_dev;
+  walk.rootInode = status.st_ino;
+  walk.frames.emplace_back(stream, std::string(), status.st_ino, 0);
+  return walk.update();
+}
+
+StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessionID, StorageMeasurementPace pace,
+                                                        Clock::Date now, std::stop_token stop) {
+  if (stop.stop_requested() || !walk_ || walk_->sessionID != sessionID) throw ProcessRunner::CancellationError();
+  Walk& walk = *walk_;
+  if (walk.result) return walk.update();
+  IoPriority::IdleScope idle;
+  if (!idle.ok()) {
+    walk.finish(Status::unavailable, std::nullopt, now);
+    return walk.update();
+  }
+
+  const Clock::Instant start = clock_();
+  const Clock::Instant deadline = start + std::min(limits_.stepBudget, timeLimit(pace));
+  const int entryLimitForSlice = std::min(limits_.maximumEntriesPerStep, entryLimit(pace));
+  // Ends the walk, first proving the held folders where the ending keeps what was counted.
+  auto end = [&](Status status, std::optional<Reason> reason) {
+    if (status != Status::unavailable && !walk.validate()) status = Status::unavailable;
+    walk.finish(status, reason, now);
+    return walk.update();
+  };
+
+  if (!walk.validate()) return end(Status::unavailable, std::nullopt);
+  if (start - walk.started > limits_.maximumAge) return end(Status::partial, Reason::measurementAgeLimit);
+
+  const bool mayStopAtOnce = !walk.yieldedWithoutAdvance;
+  bool advanced = false;
+  int examined = 0;
+  for (;;) {
+    if (walk.frames.empty()) return end(walk.reasons.empty() ? Status::complete : Status::partial, std::nullopt);
+    Walk::Frame& current = walk.frames.back();
+    if (stop.stop_requested()) {
+      walk.yieldedWithoutAdvance = !advanced;
+      throw ProcessRunner::CancellationError();
+    }
+    if (examined >= entryLimitForSlice) break;
+    if (clock_() >= deadline && (mayStopAtOnce || advanced)) break;
+
+    errno = 0;
+    const dirent* entry = ::readdir(current.stream);
+    advanced = true;
+    if (!entry) {
+      if (errno != 0) walk.reasons.insert(Reason::inaccessible);
+      if (!walk.validate()) return end(Status::unavailable, std::nullopt);
+      walk.frames.pop_back();
+      continue;
+    }
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    ++walk.entries;
+    struct stat status {};
+    const bool examinedOk = ::fstatat(current.fd(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    ++examined;
+    if (!examinedOk) {
+      walk.reasons.insert(Reason::inaccessible);
+      continue;
+    }
+    if (status.st_dev != walk.device || S_ISLNK(status.st_mode)) {
+      walk.reasons.insert(Reason::excludedLinkOrMount);
+      continue;
+    }
+    if (S_ISREG(status.st_mode)) {
+      if (status.st_nlink >= 2) {
+        const Walk::Identity identity{status.st_dev, status.st_ino};
+        if (walk.linked.contains(identity)) continue;
+        if (walk.linked.size() >= limits_.maximumLinkedIdentities)
+          return end(Status::partial, Reason::hardlinkTrackingLimit);
+        walk.linked.insert(identity);
+      }
+      if (!walk.add(status.st_blocks)) return end(Status::partial, Reason::measurementOverflow);
+      continue;
+    }
+    if (!S_ISDIR(status.st_mode)) continue;
+    if (current.depth >= limits_.maximumDepth) {
+      walk.reasons.insert(Reason::depthLimit);
+      continue;
+    }
+    UniqueFd child(::openat(current.fd(), entry->d_name, kDirectoryFlags));
+    struct stat opened {};
+    if (!child || ::fstat(child.get(), &opened) != 0) {
+      walk.reasons.insert(Reason::inaccessible);
+      continue;
+    }
+    if (!S_ISDIR(opened.st_mode) || opened.st_dev != walk.device || opened.st_ino != status.st_ino) {
+      walk.reasons.insert(Reason::changedMetadata);
+      continue;
+    }
+    DIR* stream = ::fdopendir(child.get());
+    if (!stream) {
+      walk.reasons.insert(Reason::inaccessible);
+      continue;
+    }
+    child.release();
+    std::string name = entry->d_name;
+    const int depth = current.depth + 1;
+    walk.frames.emplace_back(stream, std::move(name), status.st_ino, depth);
+    if (!walk.add(status.st_blocks)) return end(Status::partial, Reason::measurementOverflow);
+  }
+  if (!walk.validate()) return end(Status::unavailable, std::nullopt);
+  walk.yieldedWithoutAdvance = !advanced;
+  return walk.update();
+}
+
+}  // namespace vesk

@@ -1,0 +1,239 @@
+#include "Core/Storage/StorageMeasurementWorker.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "Platform/ProcessRunner.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeTree.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Reason = StorageOverviewPartialReason;
+using Status = StorageOverviewStatus;
+
+// A worker on a clock that moves only when the test says.
+struct Harness {
+  std::atomic<long long> nanos{1'000'000'000};
+  StorageMeasurementWorker worker{[this] { return Clock::Instant(nanos.load()); },
+                                  StorageMeasurementWorker::Limits{1000, 20ms, 64, 65536, 6h}};
+  Harness() = default;
+  explicit Harness(StorageMeasurementWorker::Limits limits)
+      : worker([this] { return Clock::Instant(nanos.load()); }, limits) {}
+
+  // Runs the walk to its end and returns the final update.
+  StorageMeasurementUpdate measure(const StorageOverviewLocation& location, const std::string& session = "s") {
+    auto update = worker.begin(session, location, Clock::Date{}, {});
+    for (int guard = 0; !update.result && guard < 100000; ++guard)
+      update = worker.step(session, StorageMeasurementPace::normal, Clock::Date{}, {});
+    return update;
+  }
+};
+
+StorageOverviewLocation at(const fs::path& folder, std::optional<fs::path> anchor = std::nullopt) {
+  return {"folder", "Folder", folder, std::move(anchor)};
+}
+
+TEST(StorageMeasurementWorker, OutcomesOfFolderShapes) {
+  test::FakeTree tree;
+  const fs::path root = tree.root();
+  fs::create_directories(root / "empty");
+  tree.write("links/target", std::string(10000, 'a'));
+  fs::create_symlink(root / "links/target", root / "links/link");
+  fs::create_symlink("loop-b", root / "links/loop-a");
+  fs::create_symlink("loop-a", root / "links/loop-b");
+  tree.write("real/inside/file", "x");
+  fs::create_symlink(root / "real", root / "alias");
+  tree.write("plain/file", "x");
+
+  struct Case {
+    const char* name;
+    StorageOverviewLocation location;
+    Status status;
+    StorageOverviewPartialReasons reasons;
+  } cases[] = {
+      {"missing folder", at(root / "nothing", root), Status::missing, {}},
+      {"missing anchor", at(root / "nothing/x", root / "nothing"), Status::missing, {}},
+      {"empty folder", at(root / "empty", root), Status::complete, {}},
+      {"symbolic link inside", at(root / "links", root), Status::partial, {Reason::excludedLinkOrMount}},
+      {"path through a link", at(root / "alias/inside", root), Status::unavailable, {}},
+      {"the folder is a link", at(root / "alias", root), Status::unavailable, {}},
+      {"relative path", at("relative/folder", "relative"), Status::unavailable, {}},
+      {"outside its anchor", at(root / "plain", root / "real"), Status::unavailable, {}},
+      {"a file, not a folder", at(root / "plain/file", root), Status::unavailable, {}},
+      {"no anchor means itself", at(root / "plain"), Status::complete, {}},
+  };
+  for (const auto& c : cases) {
+    Harness harness;
+    const auto update = harness.measure(c.location);
+    ASSERT_TRUE(update.result) << c.name;
+    EXPECT_EQ(update.result->status, c.status) << c.name;
+    EXPECT_EQ(update.result->partialReasons, c.reasons) << c.name;
+    if (c.status == Status::missing || c.status == Status::unavailable) {
+      EXPECT_EQ(update.result->allocatedBytes, 0u) << c.name;
+      EXPECT_EQ(update.result->entryCount, 0) << c.name;
+    }
+  }
+}
+
+TEST(StorageMeasurementWorker, CountsHardLinkedFilesOnceAndSubfoldersWithTheirOwnBlocks) {
+  test::FakeTree tree;
+  tree.write("m/a", std::string(1 << 20, 'a'));
+  fs::create_hard_link(tree.root() / "m/a", tree.root() / "m/b");
+  tree.write("m/sub/c", std::string(5000, 'c'));
+  tree.write("m/odd\nname\xff", "z");
+  Harness harness;
+  const auto update = harness.measure(at(tree.root() / "m", tree.root()));
+  ASSERT_TRUE(update.result);
+  EXPECT_EQ(update.result->status, Status::complete);
+  EXPECT_EQ(update.result->entryCount, 5);
+  EXPECT_EQ(update.result->allocatedBytes, test::allocatedBytes(tree.root() / "m/a") + test::allocatedBytes(tree.root() / "m/sub") +
+                                               test::allocatedBytes(tree.root() / "m/sub/c") +
+                                               test::allocatedBytes(tree.root() / "m/odd\nname\xff"));
+  EXPECT_EQ(update.result->url, tree.root() / "m");
+}
+
+TEST(StorageMeasurementWorker, AMeasuredTreeAgreesWithDu) {
+  test::FakeTree tree;
+  tree.write("t/a/one", std::string(123456, 'a'));
+  tree.write("t/a/b/two", std::string(7000, 'b'));
+  tree.write("t/c/three", "c");
+  fs::create_directories(tree.root() / "t/empty");
+  fs::create_hard_link(tree.root() / "t/a/one", tree.root() / "t/c/one-again");
+  Harness harness;
+  const auto update = harness.measure(at(tree.root() / "t", tree.root()));
+  ASSERT_TRUE(update.result);
+  const auto du = test::runProgram("du", {"-s", "-B1", (tree.root() / "t").string()}, "");
+  ASSERT_EQ(du.status, 0) << du.err;
+  // du also counts the measured folder itself, which the walk leaves out.
+  EXPECT_EQ(update.result->allocatedBytes, std::stoull(du.out) - test::allocatedBytes(tree.root() / "t"));
+  EXPECT_EQ(update.result->status, Status::complete);
+}
+
+TEST(StorageMeasurementWorker, FoldersBelowTheDepthLimitAreCountedButNotEntered) {
+  test::FakeTree tree;
+  fs::path deep = tree.root() / "d";
+  for (int level = 0; level < 66; ++level) deep /= "n";
+  fs::create_directories(deep);
+  tree.write("d/n/file", "x");
+  Harness harness;
+  const auto update = harness.measure(at(tree.root() / "d", tree.root()));
+  ASSERT_TRUE(update.result);
+  EXPECT_EQ(update.result->status, Status::partial);
+  EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::depthLimit});
+  // Folders at depths 1 to 64 are entered; the one at depth 65 is seen (an entry) but not
+  // entered, so its child at depth 66 is never seen.
+  EXPECT_EQ(update.result->entryCount, 1 + 65);
+}
+
+TEST(StorageMeasurementWorker, FoldersWithoutPermissionAreInaccessible) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  test::FakeTree tree;
+  tree.write("p/closed/file", "x");
+  ::chmod((tree.root() / "p/closed").c_str(), 0);
+  Harness harness;
+  const auto update = harness.measure(at(tree.root() / "p", tree.root()));
+  ::chmod((tree.root() / "p/closed").c_str(), 0700);
+  ASSERT_TRUE(update.result);
+  EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::inaccessible});
+}
+
+TEST(StorageMeasurementWorker, SessionsBeginOnceCancelOnlyTheirOwnAndRepeatTheirEnding) {
+  test::FakeTree tree;
+  tree.write("s/a", "a");
+  Harness harness;
+  auto& worker = harness.worker;
+  const auto first = worker.begin("one", at(tree.root() / "s", tree.root()), Clock::Date{}, {});
+  // Renaming the folder now would break a reopened walk; the same session is not reopened.
+  EXPECT_EQ(worker.begin("one", at(tree.root() / "elsewhere", tree.root()), Clock::Date{}, {}), first);
+  worker.cancel("other");
+  const auto final = worker.step("one", StorageMeasurementPace::normal, Clock::Date{std::chrono::seconds(7)}, {});
+  ASSERT_TRUE(final.result);
+  EXPECT_EQ(final.finishedAt, Clock::Date{std::chrono::seconds(7)});
+  EXPECT_EQ(worker.step("one", StorageMeasurementPace::slow, Clock::Date{}, {}), final);
+  worker.cancel("one");
+  EXPECT_THROW(worker.step("one", StorageMeasurementPace::normal, Clock::Date{}, {}), ProcessRunner::CancellationError);
+  EXPECT_THROW(worker.step("never", StorageMeasurementPace::normal, Clock::Date{}, {}), ProcessRunner::CancellationError);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(worker.begin("two", at(tree.root() / "s", tree.root()), Clock::Date{}, stop.get_token()),
+               ProcessRunner::CancellationError);
+}
+
+TEST(StorageMeasurementWorker, AFolderRenamedWhileThePausedWalkHoldsItEndsUnavailable) {
+  test::FakeTree tree;
+  for (int i = 0; i < 40; ++i) tree.write("r/sub/file" + std::to_string(i), "x");
+  Harness harness(StorageMeasurementWorker::Limits{3, 20ms, 64, 65536, 6h});
+  auto& worker = harness.worker;
+  worker.begin("s", at(tree.root() / "r", tree.root()), Clock::Date{}, {});
+  auto update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+  update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+  ASSERT_FALSE(update.result);
+  ASSERT_GT(update.allocatedBytes, 0u);
+  fs::rename(tree.root() / "r/sub", tree.root() / "r/moved");
+  update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+  ASSERT_TRUE(update.result);
+  EXPECT_EQ(update.result->status, Status::unavailable);
+  EXPECT_EQ(update.result->allocatedBytes, 0u);
+  EXPECT_TRUE(update.result->partialReasons.empty());
+  EXPECT_GT(update.result->entryCount, 0);
+}
+
+TEST(StorageMeasurementWorker, SlicesKeepToTheirPaceAndAgeLimit) {
+  test::FakeTree tree;
+  for (int i = 0; i < 600; ++i) tree.write("big/f" + std::to_string(i), "");
+  Harness harness;
+  auto& worker = harness.worker;
+  worker.begin("s", at(tree.root() / "big", tree.root()), Clock::Date{}, {});
+  EXPECT_EQ(worker.step("s", StorageMeasurementPace::slow, Clock::Date{}, {}).scannedEntries, 250);
+  EXPECT_EQ(worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {}).scannedEntries, 600);
+  Harness old;
+  old.worker.begin("s", at(tree.root() / "big", tree.root()), Clock::Date{}, {});
+  old.nanos += std::chrono::nanoseconds(6h + 1ns).count();
+  const auto ended = old.worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+  ASSERT_TRUE(ended.result);
+  EXPECT_EQ(ended.result->status, Status::partial);
+  EXPECT_EQ(ended.result->partialReasons, StorageOverviewPartialReasons{Reason::measurementAgeLimit});
+}
+
+TEST(StorageMeasurementWorker, AWalkWhoseSlicesAllStartPastTheirDeadlineStillEnds) {
+  test::FakeTree tree;
+  for (int i = 0; i < 5; ++i) tree.write("y/f" + std::to_string(i), "");
+  // A clock that jumps past every deadline at each reading: a slice that yielded without
+  // reading must read before it may yield again, or the walk would never move.
+  std::atomic<long long> nanos{0};
+  StorageMeasurementWorker worker([&] { return Clock::Instant(nanos += 1'000'000'000); },
+                                  StorageMeasurementWorker::Limits{1000, 20ms, 64, 65536, 6h});
+  worker.begin("s", at(tree.root() / "y", tree.root()), Clock::Date{}, {});
+  StorageMeasurementUpdate update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+  EXPECT_EQ(update.scannedEntries, 0);
+  for (int slice = 0; slice < 40 && !update.result; ++slice)
+    update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+  ASSERT_TRUE(update.result);
+  EXPECT_EQ(update.result->status, Status::complete);
+  EXPECT_EQ(update.result->entryCount, 5);
+}
+
+TEST(StorageMeasurementWorker, TheHardLinkTableIsBounded) {
+  test::FakeTree tree;
+  for (int i = 0; i < 3; ++i) {
+    tree.write("h/f" + std::to_string(i), "x");
+    fs::create_hard_link(tree.root() / ("h/f" + std::to_string(i)), tree.root() / ("h/g" + std::to_string(i)));
+  }
+  Harness harness(StorageMeasurementWorker::Limits{1000, 20ms, 64, 2, 6h});
+  const auto update = harness.measure(at(tree.root() / "h", tree.root()));
+  ASSERT_TRUE(update.result);
+  EXPECT_EQ(update.result->status, Status::partial);
+  EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::hardlinkTrackingLimit});
+}
+
+}  // namespace
+}  // namespace vesk

@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "Platform/ProcessRunner.h"
-#include "PlatformUI/DBusScreenWatcher.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/DBusScreenWatcher.h"
+#include "PlatformUI/PowerProfileWatcher.h"
 
 namespace vesk {
 namespace {
@@ -33,6 +34,25 @@ struct StorageMeasurementController::WorkerReply {
   Error error = Error::none;
   StorageMeasurementPace pace = StorageMeasurementPace::normal;
 };
+
+StorageMeasurementController::Dependencies StorageMeasurementController::Dependencies::forThisMachine() {
+  Dependencies deps;
+  deps.scheduler = &Scheduler::main();
+  const Clock& clock = deps.scheduler->clock();
+  deps.worker = std::make_shared<StorageMeasurementWorker>([&clock] { return clock.continuous(); },
+                                                           StorageMeasurementWorker::Limits{});
+  std::shared_ptr<PowerProfileWatcher> profile = PowerProfileWatcher::forThisMachine();
+  profile->start();
+  deps.conditions = [profile] { return StorageMeasurementConditions::current(profile->isPowerSaver()); };
+  // The screen saver tells its state only when it changes: until then the display counts as awake.
+  deps.displayAwakeReader = [] { return true; };
+  // A connection name that was never opened stands for "no such bus", so each watcher hears
+  // only its own source.
+  const QDBusConnection none(QStringLiteral("app.halvendrik.Vesk.no-bus"));
+  deps.systemSleep = std::make_unique<DBusScreenWatcher>(none, QDBusConnection::systemBus());
+  deps.displaySleep = std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), none);
+  return deps;
+}
 
 StorageMeasurementController::StorageMeasurementController(Dependencies dependencies, QObject* parent)
     : QObject(parent),

@@ -39,7 +39,7 @@ class StorageMeasurementController final : public QObject {
     Scheduler* scheduler = nullptr;  // waits, the age limit and the clocks
 
     // logind's PrepareForSleep, the screen saver's ActiveChanged, the machine's conditions
-    // and a worker with the interactive limits.
+    // with power-profiles-daemon's profile, and a worker with the interactive limits.
     static Dependencies forThisMachine();
   };
 

@@ -10,6 +10,7 @@
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/StringTable.h"
+#include "Platform/Url.h"
 #include "PlatformUI/Workspace.h"
 #include "Shared/Usage/UsageFonts.h"
 
@@ -47,14 +48,7 @@ QLabel* linkLabel(const SetupLink& link, QWidget* parent) {
 
 }  // namespace
 
-bool ClaudeLinks::isHostName(std::string_view text) {
-  if (text.empty() || text.size() > 253 || text.front() == '.' || text.front() == '-' || text.back() == '.') return false;
-  for (char c : text) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    if (!allowed) return false;
-  }
-  return text.find("..") == std::string_view::npos;
-}
+bool ClaudeLinks::isHostName(std::string_view text) { return Url::isHostName(text); }
 
 ClaudeLinks ClaudeLinks::from(const Defaults& defaults) {
   return {storedHost(defaults, kDocsHostKey, kDefaultDocsHost), storedHost(defaults, kWebAppHostKey, kDefaultWebAppHost)};

@@ -152,4 +152,13 @@ std::optional<std::string> Url::firstQueryValue(std::string_view name) const {
   return std::nullopt;
 }
 
+bool Url::isHostName(std::string_view text) {
+  if (text.empty() || text.size() > 253 || text.front() == '.' || text.front() == '-' || text.back() == '.') return false;
+  for (char c : text) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    if (!allowed) return false;
+  }
+  return text.find("..") == std::string_view::npos;
+}
+
 }  // namespace vesk

@@ -35,6 +35,10 @@ struct Url {
 
   // The value of the first item of that name; none when there is no such item or no value.
   std::optional<std::string> firstQueryValue(std::string_view name) const;
+
+  // A plain DNS host name (letters, digits, "-" and "."): what a host setting may hold, so a
+  // setting can never turn a link into another URL.
+  static bool isHostName(std::string_view text);
 };
 
 namespace UrlEncoding {

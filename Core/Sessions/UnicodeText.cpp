@@ -108,16 +108,20 @@ std::string joinLines(std::string_view utf8) {
   return joined;
 }
 
-std::string_view trimHorizontalSpace(std::string_view utf8) {
+std::string_view trimHorizontalSpace(std::string_view utf8) { return trim(utf8, isHorizontalSpace); }
+
+bool isWhitespaceOrNewline(char32_t c) { return isHorizontalSpace(c) || isNewline(c); }
+
+std::string_view trim(std::string_view utf8, bool (*drop)(char32_t)) {
   std::size_t begin = 0;
   while (begin < utf8.size()) {
     std::size_t next = begin;
-    if (!isHorizontalSpace(decode(utf8, next))) break;
+    if (!drop(decode(utf8, next))) break;
     begin = next;
   }
   std::size_t end = begin;
   for (std::size_t i = begin; i < utf8.size();) {
-    if (!isHorizontalSpace(decode(utf8, i))) end = i;
+    if (!drop(decode(utf8, i))) end = i;
   }
   return utf8.substr(begin, end - begin);
 }

@@ -22,6 +22,10 @@ std::string_view graphemePrefix(std::string_view utf8, std::size_t count);
 std::string joinLines(std::string_view utf8);
 // Drops horizontal space from both ends.
 std::string_view trimHorizontalSpace(std::string_view utf8);
+// Drops the code points for which `drop` holds from both ends.
+std::string_view trim(std::string_view utf8, bool (*drop)(char32_t));
+// Horizontal space or a newline.
+bool isWhitespaceOrNewline(char32_t c);
 
 // Grapheme break class of a code point, as the segmentation rules use it.
 enum class BreakClass : unsigned char {

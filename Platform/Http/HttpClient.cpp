@@ -168,6 +168,10 @@ Response perform(const Request& request, std::stop_token stop) {
   }
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+  if (!request.trustedCertificates.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, request.trustedCertificates.c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  }
   if (request.followRedirects && !carriesCredentials(request)) {
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
@@ -175,7 +179,9 @@ Response perform(const Request& request, std::stop_token stop) {
     if (request.url.starts_with("http://")) curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   }
   curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  // An empty value keeps libcurl from sending a header of its own under that name.
+  for (const auto& [name, value] : request.headers)
+    headers = curl_slist_append(headers, (value.empty() ? name + ":" : name + ": " + value).c_str());
   headers = curl_slist_append(headers, "Expect:");
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);

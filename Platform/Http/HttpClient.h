@@ -17,12 +17,14 @@ namespace vesk::Http {
 struct Request {
   std::string method = "GET";
   std::string url;
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> headers;  // an empty value: send no such header
   std::string body;
   std::chrono::milliseconds timeout{30'000};        // the whole exchange
   std::chrono::milliseconds connectTimeout{10'000};
   std::size_t maxResponseBytes = 16u << 20;         // a longer body fails with tooLarge
   bool followRedirects = true;
+  // A PEM file of certificates trusted instead of the system's store; empty = the system's.
+  std::string trustedCertificates;
 };
 
 struct Response {

@@ -1,6 +1,9 @@
 #include "tests/support/LocalHttpServer.h"
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,17 +12,50 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "tests/support/TestCertificate.h"
+
 namespace vesk::test {
 namespace {
 
-bool sendAll(int fd, const std::string& data) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
+// One accepted connection, plain or TLS.
+struct Connection {
+  int fd;
+  SSL* tls = nullptr;
+
+  ssize_t receive(char* buffer, std::size_t size) {
+    if (!tls) return ::recv(fd, buffer, size, 0);
+    const int n = SSL_read(tls, buffer, static_cast<int>(size));
+    return n > 0 ? n : -1;
   }
-  return true;
+  bool sendAll(const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+      const ssize_t n = tls ? SSL_write(tls, data.data() + sent, static_cast<int>(data.size() - sent))
+                            : ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+};
+
+SSL_CTX* serverContext(const TestCertificate& certificate) {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  BIO* certBio = BIO_new_mem_buf(certificate.certificatePEM().data(), static_cast<int>(certificate.certificatePEM().size()));
+  BIO* keyBio = BIO_new_mem_buf(certificate.privateKeyPEM().data(), static_cast<int>(certificate.privateKeyPEM().size()));
+  X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+  const bool ok = context && cert && key && SSL_CTX_use_certificate(context, cert) == 1 &&
+                  SSL_CTX_use_PrivateKey(context, key) == 1;
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  BIO_free(certBio);
+  BIO_free(keyBio);
+  if (!ok) {
+    SSL_CTX_free(context);
+    throw std::runtime_error("TLS server set-up failed");
+  }
+  return context;
 }
 
 std::string lower(std::string text) {
@@ -56,7 +92,12 @@ std::string LocalHttpServer::Request::query(const std::string& name) const {
   return {};
 }
 
-LocalHttpServer::LocalHttpServer(Handler handler) : handler_(std::move(handler)) {
+LocalHttpServer::LocalHttpServer(Handler handler, const TestCertificate* tls) : handler_(std::move(handler)) {
+  if (tls) {
+    // OpenSSL writes with plain send(): a client that hung up must not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
+    tlsContext_ = serverContext(*tls);
+  }
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("socket failed");
   sockaddr_in address{};
@@ -87,10 +128,11 @@ LocalHttpServer::~LocalHttpServer() {
   }
   for (auto& worker : workers) worker.join();
   ::close(listenFd_);
+  SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
 }
 
 std::string LocalHttpServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (tlsContext_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 std::vector<LocalHttpServer::Request> LocalHttpServer::requests() const {
@@ -117,10 +159,21 @@ void LocalHttpServer::acceptLoop() {
 }
 
 void LocalHttpServer::serve(int fd) {
+  Connection connection{fd};
+  if (tlsContext_) {
+    connection.tls = SSL_new(static_cast<SSL_CTX*>(tlsContext_));
+    SSL_set_fd(connection.tls, fd);
+    if (SSL_accept(connection.tls) != 1) {
+      // A client that refused our certificate: it is the test's subject, not an error here.
+      ERR_clear_error();
+      goto done;
+    }
+  }
+  {
   std::string buffer;
   char chunk[65536];
   auto fill = [&]() {
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    const ssize_t n = connection.receive(chunk, sizeof chunk);
     if (n <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
     return true;
@@ -172,10 +225,19 @@ void LocalHttpServer::serve(int fd) {
       out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
       for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
       out += "\r\n";
-      if (!sendAll(fd, out) || !sendAll(fd, response.body)) break;
+      if (response.cutOff) {
+        connection.sendAll(out + response.body.substr(0, response.body.size() / 2));
+        break;
+      }
+      if (!connection.sendAll(out) || !connection.sendAll(response.body)) break;
     }
   }
+  }
 done:
+  if (connection.tls) {
+    SSL_shutdown(connection.tls);
+    SSL_free(connection.tls);
+  }
   std::lock_guard guard(lock_);
   clientFds_.erase(std::remove(clientFds_.begin(), clientFds_.end(), fd), clientFds_.end());
   ::close(fd);

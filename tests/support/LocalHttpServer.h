@@ -10,8 +10,11 @@
 
 namespace vesk::test {
 
+class TestCertificate;
+
 // A small HTTP/1.1 server on 127.0.0.1 for tests of HTTP clients: keep-alive, bodies by
-// Content-Length, one thread per connection. Never listens on another address.
+// Content-Length, one thread per connection. Never listens on another address. Given a
+// certificate it speaks HTTPS only.
 class LocalHttpServer {
  public:
   struct Request {
@@ -29,10 +32,11 @@ class LocalHttpServer {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     bool hang = false;  // never answer; the connection stays open until the server stops
+    bool cutOff = false;  // announce the whole body, send half of it and close the connection
   };
   using Handler = std::function<Response(const Request&)>;
 
-  explicit LocalHttpServer(Handler handler);
+  explicit LocalHttpServer(Handler handler, const TestCertificate* tls = nullptr);
   ~LocalHttpServer();
   LocalHttpServer(const LocalHttpServer&) = delete;
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -47,6 +51,7 @@ class LocalHttpServer {
   void serve(int fd);
 
   Handler handler_;
+  void* tlsContext_ = nullptr;  // SSL_CTX when serving HTTPS
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -1,0 +1,33 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "App/Cloud/HTTPTransport.h"
+
+namespace vesk {
+
+// The HTTP transport of the cloud service and the Telegram Bot API, over libcurl: HTTPS only
+// (any other scheme fails before a connection is made), TLS verified, redirects never followed
+// (a 3xx is handed back as it is), answers cut off at `maxResponseBytes`.
+class URLSessionTransport final : public HTTPTransport {
+ public:
+  struct Options {
+    // Certificates trusted instead of the system's store (a test server's own); empty = system.
+    std::string trustedCertificates;
+    // Longest time one exchange may take; none = the request's own time-out.
+    std::optional<std::chrono::milliseconds> timeoutLimit;
+    std::size_t maxResponseBytes = 4u << 20;
+  };
+
+  URLSessionTransport() = default;
+  explicit URLSessionTransport(Options options) : options_(std::move(options)) {}
+
+  Http::Response data(const Http::Request& request, std::stop_token stop) override;
+
+ private:
+  Options options_;
+};
+
+}  // namespace vesk

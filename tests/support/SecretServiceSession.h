@@ -1,0 +1,35 @@
+#pragma once
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TempHome.h"
+
+namespace vesk::test {
+
+// A real Secret Service for the tests of one process: gnome-keyring-daemon with an unlocked
+// login keyring in a temporary home, on a dbus-daemon of its own. Start it before anything in
+// the process talks to the session bus (GLib keeps its first connection).
+class SecretServiceSession {
+ public:
+  // Started on first use; lives until the process ends.
+  static SecretServiceSession& shared();
+  ~SecretServiceSession();
+
+  // Empty when the service runs; otherwise why not (the tests then fail or skip with it).
+  const std::string& problem() const { return problem_; }
+  // gnome-keyring is not installed on this machine.
+  bool missing() const { return missing_; }
+
+ private:
+  SecretServiceSession();
+  std::unique_ptr<TempHome> home_;
+  std::unique_ptr<PrivateSessionBus> bus_;
+  pid_t daemon_ = -1;
+  std::string problem_;
+  bool missing_ = false;
+};
+
+}  // namespace vesk::test

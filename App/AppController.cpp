@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "App/AgentUpkeep.h"
+#include "App/Cloud/CloudAccount.h"
+#include "App/Cloud/TelegramSettings.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
@@ -69,6 +71,7 @@ void AppController::start() {
   if (updateState() == UpdateState::required) return;
 
   for (Service* service : services_) service->start();
+  resumeCloudSession();
   usage_.start();
 }
 
@@ -77,6 +80,8 @@ void AppController::stop() {
   if (deps_.updates) deps_.updates->stop();
   usage_.stop();
   std::for_each(services_.rbegin(), services_.rend(), [](Service* service) { service->stop(); });
+  if (deps_.telegram) deps_.telegram->stop();
+  if (deps_.cloudAccount) deps_.cloudAccount->stop();
   disconnect(updateObserver_);
 }
 
@@ -89,6 +94,43 @@ void AppController::refreshIfOutdated(Done done) {
 }
 
 void AppController::handleWake() { usage_.handleWake(); }
+
+// ---------------------------------------------------------------- cloud account
+
+// A session kept from the last run is refreshed; when it still holds, the Telegram values an
+// older version kept here move to the service.
+void AppController::resumeCloudSession() {
+  if (!deps_.cloudAccount) return;
+  MainThread::post(this, [this] {
+    deps_.cloudAccount->refresh([this] {
+      if (deps_.cloudAccount->isSignedIn() && deps_.telegram) deps_.telegram->migrateLegacySettings();
+    });
+  });
+}
+
+void AppController::didSignIn(Done done) {
+  auto finish = [done = std::move(done)] {
+    if (done) done();
+  };
+  if (!deps_.cloudAccount || !deps_.cloudAccount->isSignedIn() || !deps_.telegram) return finish();
+  deps_.telegram->migrateLegacySettings([this, finish] { deps_.telegram->load(finish); });
+}
+
+void AppController::signOut(Done done) {
+  if (!deps_.cloudAccount) {
+    if (done) done();
+    return;
+  }
+  deps_.cloudAccount->signOut(std::move(done));
+}
+
+void AppController::deleteAccount(Done done) {
+  if (!deps_.cloudAccount) {
+    if (done) done();
+    return;
+  }
+  deps_.cloudAccount->deleteAccount(std::move(done));
+}
 
 // ---------------------------------------------------------------- update gate
 

@@ -15,8 +15,10 @@
 namespace vesk {
 
 class AgentUpkeep;
+class CloudAccount;
 class Defaults;
 class Log;
+class TelegramSettings;
 class UsageRefreshService;
 
 // Runs the app's long-lived services: starts and stops them, gates them while an update is
@@ -40,6 +42,8 @@ class AppController : public OverviewModel {
     std::shared_ptr<LoginItem> loginItem;  // starting the app at login
     bool canManageLoginItem = false;
     std::filesystem::path executable;
+    CloudAccount* cloudAccount = nullptr;  // the cloud account; none = no cloud features
+    TelegramSettings* telegram = nullptr;  // with the account
   };
 
   explicit AppController(Dependencies dependencies, QObject* parent = nullptr);
@@ -58,6 +62,15 @@ class AppController : public OverviewModel {
   void refreshIfOutdated(Done done = {});
   // Called when the machine or its screens wake: refreshIfOutdated() three seconds later.
   void handleWake();
+
+  // --- cloud account (the Account tab's actions)
+  CloudAccount* cloudAccount() const { return deps_.cloudAccount; }
+  TelegramSettings* telegram() const { return deps_.telegram; }
+  // After a sign-in that left the account signed in: moves the Telegram values an older version
+  // kept here to the service, then loads the Telegram settings.
+  void didSignIn(Done done = {});
+  void signOut(Done done = {});
+  void deleteAccount(Done done = {});
 
   // --- update gate
   void applyUpdateState(bool required);
@@ -85,6 +98,7 @@ class AppController : public OverviewModel {
 
  private:
   void observeUpdates();
+  void resumeCloudSession();
   void suspendServices();
   void reloadAllWidgets();
   std::optional<bool> sharedBool(const std::string& key) const;

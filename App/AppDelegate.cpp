@@ -5,12 +5,17 @@
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QUrl>
 
 #include "App/Agents/AgentLauncher.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/Agents/HookInstaller.h"
 #include "App/AgentUpkeep.h"
 #include "App/AppController.h"
+#include "App/Cloud/CloudAccount.h"
+#include "App/Cloud/TelegramSettings.h"
+#include "App/Cloud/URLSessionTransport.h"
+#include "App/Cloud/WebAuthenticationSession.h"
 #include "App/InstallLocation.h"
 #include "App/MotionPreference.h"
 #include "App/Providers/CodexAppServer.h"
@@ -172,6 +177,15 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   };
   agents_ = std::make_unique<AgentUpkeep>(std::move(agents));
 
+  // One transport for the cloud service and the Telegram Bot API.
+  auto transport = std::make_shared<URLSessionTransport>();
+  cloudAccount_ = std::make_unique<CloudAccount>(KeychainItem::deviceToken(), defaults, CloudClient::liveBaseURL(defaults),
+                                                 transport);
+  telegram_ = std::make_unique<TelegramSettings>(*cloudAccount_, defaults, transport,
+                                                 TelegramSettings::liveBotAPIBaseURL(defaults));
+  appleSignIn_ = std::make_unique<WebAuthenticationSession>(
+      [workspace = workspace_](const std::string& url) { return bool(workspace->open(QUrl(QString::fromStdString(url)))); });
+
   AppController::Dependencies deps;
   deps.defaults = &defaults;
   deps.sharedDefaults = shared;
@@ -181,6 +195,8 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   deps.loginItem = AutostartEntry::forThisMachine();
   deps.canManageLoginItem = installed;
   deps.executable = executable;
+  deps.cloudAccount = cloudAccount_.get();
+  deps.telegram = telegram_.get();
   controller_ = std::make_unique<AppController>(std::move(deps));
   controller_->addService(*systemMonitor_);
   controller_->addService(*connectionWatchdog_);
@@ -233,6 +249,7 @@ void AppDelegate::open(const QStringList& urls) {
   links.removeDuplicates();
   for (const QString& text : links) {
     const std::string link = text.toStdString();
+    if (appleSignIn_->handleLink(link)) continue;
     if (auto provider = SessionLink::parseNewSession(link)) {
       if (auto url = SessionLink::newSessionURL(*provider, "")) launcher_->openAgentLink(*url, *provider);
       continue;

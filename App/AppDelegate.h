@@ -9,6 +9,9 @@ namespace vesk {
 class AgentLauncher;
 class AgentUpkeep;
 class BackgroundWork;
+class CloudAccount;
+class TelegramSettings;
+class WebAuthenticationSession;
 class AppController;
 class ConnectionWatchdog;
 class DesktopApplicationCatalog;
@@ -47,6 +50,8 @@ class AppDelegate : public QObject {
   void applicationWillTerminate();
 
   AppController& controller() { return *controller_; }
+  // The browser step of Sign in with Apple; its callback links arrive through open().
+  WebAuthenticationSession& appleSignIn() { return *appleSignIn_; }
 
   // The build number of this version: major * 10000 + minor * 100 + patch.
   static long long currentBuild();
@@ -74,6 +79,9 @@ class AppDelegate : public QObject {
   std::unique_ptr<SystemMonitorLink> monitorLink_;
   std::unique_ptr<ConnectionWatchdog> connectionWatchdog_;
   std::unique_ptr<UsageRefreshService> usage_;
+  std::unique_ptr<CloudAccount> cloudAccount_;
+  std::unique_ptr<TelegramSettings> telegram_;
+  std::unique_ptr<WebAuthenticationSession> appleSignIn_;
   std::unique_ptr<AgentUpkeep> agents_;
   std::unique_ptr<AppController> controller_;
   std::unique_ptr<ScreenWatcher> wake_;

@@ -40,6 +40,9 @@ std::optional<std::string> lookup(std::string_view service, std::string_view acc
 
 void store(std::string_view service, std::string_view account, std::string_view label, std::string_view secret) {
   const std::string s(service), a(account), l(label);
+  // libsecret replaces only an item of our own schema; one with the same attributes written by
+  // another client (secret-tool, an older version) would otherwise shadow the new value.
+  clear(service, account);
   std::unique_ptr<SecretValue, ValueDeleter> value(
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   GError* raw = nullptr;

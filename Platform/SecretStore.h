@@ -17,7 +17,7 @@ struct Error : std::runtime_error {
 
 // The stored bytes, or none when there is no such item or the store cannot be reached.
 std::optional<std::string> lookup(std::string_view service, std::string_view account);
-// Stores `secret`, replacing an item with the same attributes; throws Error.
+// Stores `secret`, replacing every item with the same attributes; throws Error.
 void store(std::string_view service, std::string_view account, std::string_view label, std::string_view secret);
 // Removes the item if there is one; failures are ignored.
 void clear(std::string_view service, std::string_view account);

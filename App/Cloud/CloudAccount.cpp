@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "App/Cloud/AppleCallback.h"
+#include "App/Cloud/RequestOutcome.h"
 #include "Core/Text/AppLocale.h"
 #include "Core/Sessions/UnicodeText.h"
 #include "Platform/Clock.h"
@@ -10,7 +11,6 @@
 #include "Platform/JsonFields.h"
 #include "Platform/StringTable.h"
 #include "Platform/Utf8.h"
-#include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/DeviceName.h"
 
 namespace vesk {
@@ -65,29 +65,9 @@ void call(const CloudAccount::Done& done) {
 
 }  // namespace
 
-template <class T>
-struct CloudAccount::Outcome {
-  std::optional<T> value;
-  std::exception_ptr failure;
-};
-
-// Runs `work(stop)` off the main thread and hands its value or its failure to `then` on the
-// main thread, while this account lives.
 template <class Work, class Then>
 void CloudAccount::perform(Work work, Then then) {
-  using Value = std::invoke_result_t<Work&, std::stop_token>;
-  requests_->run(
-      this,
-      [work = std::move(work)](std::stop_token stop) mutable {
-        Outcome<Value> outcome;
-        try {
-          outcome.value.emplace(work(stop));
-        } catch (...) {
-          outcome.failure = std::current_exception();
-        }
-        return outcome;
-      },
-      std::move(then));
+  performRequest(*requests_, this, std::move(work), std::move(then));
 }
 
 CloudAccount::CloudAccount(KeychainItem keychain, Defaults& defaults, std::string baseURL,
@@ -155,7 +135,7 @@ void CloudAccount::handle(const std::exception_ptr& failure) {
 void CloudAccount::establishSession(Login login, Done done) {
   isWorking_ = true;
   perform([name = environment_.deviceName](std::stop_token) { return name(); },
-          [this, login = std::move(login), done = std::move(done)](Outcome<std::string> device) {
+          [this, login = std::move(login), done = std::move(done)](RequestOutcome<std::string> device) {
             if (device.failure) return failSignIn(device.failure, done);
             login(*device.value, [this, done](std::optional<CloudLogin> signedIn, std::exception_ptr failure) {
               if (!signedIn) return failSignIn(failure ? failure : std::make_exception_ptr(SignInCancelled()), done);
@@ -163,7 +143,7 @@ void CloudAccount::establishSession(Login login, Done done) {
                 item.write(token);
                 return true;
               },
-                      [this, done, deviceID = signedIn->device.id](Outcome<bool> stored) {
+                      [this, done, deviceID = signedIn->device.id](RequestOutcome<bool> stored) {
                         if (stored.failure) return failSignIn(stored.failure, done);
                         try {
                           defaults_.set(kDeviceIDKey, deviceID.text());
@@ -171,7 +151,7 @@ void CloudAccount::establishSession(Login login, Done done) {
                           return failSignIn(std::current_exception(), done);
                         }
                         perform([client = client_](std::stop_token stop) { return client.me(stop); },
-                                [this, done](Outcome<CloudMe> record) {
+                                [this, done](RequestOutcome<CloudMe> record) {
                                   if (record.failure) return failSignIn(record.failure, done);
                                   try {
                                     adopt(*record.value);
@@ -215,7 +195,7 @@ void CloudAccount::signInWithApple(Authenticate authenticate, Done done) {
         perform([client = client_, pkce = *pkce, deviceName](std::stop_token stop) {
           return client.startAppleSignIn(pkce, deviceName, stop);
         },
-                [this, authenticate, finish, pkce = *pkce](Outcome<AppleSignInStart> started) {
+                [this, authenticate, finish, pkce = *pkce](RequestOutcome<AppleSignInStart> started) {
                   if (started.failure) return finish(std::nullopt, started.failure);
                   const std::string attempt = started.value->attemptId;
                   authenticate(started.value->authorizeUrl, [this, finish, pkce, attempt](
@@ -230,7 +210,7 @@ void CloudAccount::signInWithApple(Authenticate authenticate, Done done) {
                     perform([client = client_, attempt, code, verifier = pkce.verifier](std::stop_token stop) {
                       return client.finishAppleSignIn(attempt, code, verifier, stop);
                     },
-                            [finish](Outcome<CloudLogin> login) {
+                            [finish](RequestOutcome<CloudLogin> login) {
                               finish(std::move(login.value),
                                      replacingUnauthorized(login.failure, "Apple sign-in failed. Try again."));
                             });
@@ -251,7 +231,7 @@ void CloudAccount::requestEmailCode(const std::string& email, Done done) {
     PKCE pkce = PKCE::make();
     return Started{client.startEmailSignIn(address, environment.deviceName(), environment.language(), pkce, stop), pkce};
   },
-          [this, address, done = std::move(done)](Outcome<Started> started) {
+          [this, address, done = std::move(done)](RequestOutcome<Started> started) {
             if (started.failure) {
               error_ = cloudFailureText(started.failure);
             } else {
@@ -283,7 +263,7 @@ void CloudAccount::verifyEmailCode(const std::string& code, Done done) {
         perform([client = client_, pending, digits](std::stop_token stop) {
           return client.verifyEmailCode(pending.attemptID, digits, pending.pkce.verifier, stop);
         },
-                [finish](Outcome<CloudLogin> login) {
+                [finish](RequestOutcome<CloudLogin> login) {
                   finish(std::move(login.value), replacingUnauthorized(login.failure, "The code is wrong or expired."));
                 });
       },
@@ -300,7 +280,7 @@ void CloudAccount::refresh(Done done) {
     if (!item.read()) return std::nullopt;
     return client.me(stop);
   },
-          [this, done = std::move(done)](Outcome<std::optional<CloudMe>> fetched) {
+          [this, done = std::move(done)](RequestOutcome<std::optional<CloudMe>> fetched) {
             if (fetched.failure) {
               if (isUnauthorized(fetched.failure)) {
                 handle(fetched.failure);
@@ -330,7 +310,7 @@ void CloudAccount::signOut(Done done) {
     client.revokeDevice(id, stop);
     return true;
   },
-          [this, done = std::move(done)](Outcome<bool> revoked) {
+          [this, done = std::move(done)](RequestOutcome<bool> revoked) {
             if (revoked.failure) logger_.error("Device revoke failed: " + cloudFailureText(revoked.failure));
             forgetSession();
             call(done);
@@ -343,7 +323,7 @@ void CloudAccount::deleteAccount(Done done) {
     client.deleteAccount(stop);
     return true;
   },
-          [this, done = std::move(done)](Outcome<bool> deleted) {
+          [this, done = std::move(done)](RequestOutcome<bool> deleted) {
             if (deleted.failure) {
               handle(deleted.failure);
               error_ = cloudFailureText(deleted.failure);

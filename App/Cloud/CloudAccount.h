@@ -89,8 +89,6 @@ class CloudAccount : public QObject {
   void pendingEmailChanged();
 
  private:
-  template <class T>
-  struct Outcome;
   template <class Work, class Then>
   void perform(Work work, Then then);
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/WebsiteMonitoring/MonitoredSite.h"
 #include "Platform/Uuid.h"
 
 namespace vesk {
@@ -20,6 +21,12 @@ struct CloudSite {
   bool operator==(const CloudSite&) const = default;
 
   static CloudSite decode(const nlohmann::json& value);
+  // The wire form of a monitored site with the interval of this synchronisation.
+  static CloudSite from(const MonitoredSite& site, std::int64_t intervalMinutes);
+
+  // The site in the app's model; none when `url` is not an http or https address (the model
+  // holds no other kind). The service's interval is not carried over.
+  std::optional<MonitoredSite> monitoredSite() const;
   // The request form: every member present, snake-case keys, the id in upper case.
   nlohmann::ordered_json wireDocument() const;
 };

@@ -24,4 +24,16 @@ CloudSiteHistory CloudSiteHistory::decode(const nlohmann::json& value) {
           listOf<CloudIncident>(object, "incidents")};
 }
 
+SiteHistorySummary CloudSiteHistory::summary() const {
+  auto points = [](const std::vector<CloudLatencyPoint>& list) {
+    std::vector<LatencyPoint> converted;
+    for (const auto& point : list) converted.push_back({point.at, point.latencyMs});
+    return converted;
+  };
+  SiteHistorySummary result{uptime24h, uptime7d, uptime30d, points(latency24h), points(latency7dHourly), {}};
+  for (std::size_t i = 0; i < incidents.size(); ++i)
+    result.incidents.push_back({static_cast<std::int64_t>(i), incidents[i].startedAt, incidents[i].endedAt, incidents[i].reason});
+  return result;
+}
+
 }  // namespace vesk

@@ -6,6 +6,7 @@
 
 #include "App/Cloud/CloudIncident.h"
 #include "App/Cloud/CloudLatencyPoint.h"
+#include "Core/SiteHistory/SiteHistorySummary.h"
 
 namespace vesk {
 
@@ -20,6 +21,8 @@ struct CloudSiteHistory {
 
   bool operator==(const CloudSiteHistory&) const = default;
   static CloudSiteHistory decode(const nlohmann::json& value);
+  // The history as the app shows it: everything in the order received, incidents numbered from 0.
+  SiteHistorySummary summary() const;
 };
 
 }  // namespace vesk

@@ -18,4 +18,26 @@ CloudSiteStatus CloudSiteStatus::decode(const nlohmann::json& value) {
           CloudDecoder::optionalDate(object, "last_certificate_expiry")};
 }
 
+SiteProblem CloudSiteStatus::problem() const {
+  if (lastProblemKind == "timeout") return SiteProblem::timeout();
+  if (lastProblemKind == "certificate_invalid") return SiteProblem::certificateInvalid();
+  if (lastProblemKind == "keyword_missing") return SiteProblem::keywordMissing();
+  if (lastProblemKind == "http_status" && lastStatusCode) return SiteProblem::httpStatus(*lastStatusCode);
+  return SiteProblem::unreachable(lastProblemDetail);
+}
+
+SiteState CloudSiteStatus::state() const {
+  SiteState state;
+  if (lastCheckedAt) {
+    std::optional<double> latency;
+    if (lastLatencyMs) latency = static_cast<double>(*lastLatencyMs) / 1000.0;
+    state.lastResult = SiteProbeResult{*lastCheckedAt, lastStatusCode, latency, lastCertificateExpiry};
+  }
+  if (health == "up") state.health = SiteState::Health::up();
+  else if (health == "slow") state.health = SiteState::Health::slow();
+  else if (health == "down") state.health = SiteState::Health::down(problem());
+  else state.health = SiteState::Health::unknown();
+  return state;
+}
+
 }  // namespace vesk

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/Cloud/CloudSite.h"
+#include "Core/WebsiteMonitoring/SiteState.h"
 
 namespace vesk {
 
@@ -25,6 +26,13 @@ struct CloudSiteStatus {
 
   bool operator==(const CloudSiteStatus&) const = default;
   static CloudSiteStatus decode(const nlohmann::json& value);
+
+  // The app's state for this verdict: the health (the problem members count only for "down")
+  // and, once the service has checked the site, its last result.
+  SiteState state() const;
+
+ private:
+  SiteProblem problem() const;
 };
 
 }  // namespace vesk

@@ -92,24 +92,33 @@ void CloudAccount::stop() {
   isWorking_ = false;
 }
 
-// The cached record counts only while a token exists; without one it is left in place.
+// The cached record counts only while a token exists; without one it is left in place. The
+// Secret Service is asked off the main thread (it may first have to be started); a session
+// adopted or forgotten meanwhile wins over the cache.
 void CloudAccount::restore() {
-  if (!keychain_.read()) return;
-  const auto cached = defaults_.value(kAccountKey);
-  if (!cached) return;
-  try {
-    me_ = CloudMe::fromCache(*cached);
-  } catch (const std::exception&) {
-  }
+  const auto generation = sessionGeneration_;
+  perform([item = keychain_](std::stop_token) { return item.read().has_value(); },
+          [this, generation](RequestOutcome<bool> token) {
+            const auto cached = defaults_.value(kAccountKey);
+            if (generation == sessionGeneration_ && token.value && *token.value && cached) {
+              try {
+                me_ = CloudMe::fromCache(*cached);
+              } catch (const std::exception&) {
+              }
+            }
+            emit restoreFinished();
+          });
 }
 
 void CloudAccount::adopt(const CloudMe& record) {
+  ++sessionGeneration_;
   me_ = record;
   refreshedAt_ = environment_.now();
   defaults_.set(kAccountKey, record.cacheDocument());
 }
 
 void CloudAccount::forgetSession() {
+  ++sessionGeneration_;
   keychain_.remove();
   removeStored(kDeviceIDKey);
   removeStored(kAccountKey);
@@ -174,6 +183,7 @@ void CloudAccount::failSignIn(const std::exception_ptr& failure, const Done& don
     // The token (this attempt's, or an earlier session's) goes; so must the account shown for
     // it, or the app would show a signed-in account whose every request fails. The device id
     // stays: the next sign-in overwrites it.
+    ++sessionGeneration_;
     keychain_.remove();
     removeStored(kAccountKey);
     me_ = std::nullopt;

@@ -47,6 +47,8 @@ class CloudAccount : public QObject {
     std::function<Date()> now;                // default: the shared clock
   };
 
+  // Restores the account cached by the last run when the Secret Service still holds a token;
+  // `me` follows shortly after construction (the store is asked off the main thread).
   CloudAccount(KeychainItem keychain, Defaults& defaults, std::string baseURL, std::shared_ptr<HTTPTransport> transport,
                Environment environment = {}, QObject* parent = nullptr);
   ~CloudAccount() override;
@@ -87,6 +89,8 @@ class CloudAccount : public QObject {
   void isWorkingChanged();
   void errorChanged();
   void pendingEmailChanged();
+  // The account cached by the last run has been looked at (once, after construction).
+  void restoreFinished();
 
  private:
   template <class Work, class Then>
@@ -112,6 +116,7 @@ class CloudAccount : public QObject {
   Observable<std::optional<std::string>> error_;
   Observable<std::optional<PendingEmailSignIn>> pendingEmail_;
   Date refreshedAt_ = Date::min();
+  int sessionGeneration_ = 0;  // moves with every adoption or forgetting; a late restore yields
 };
 
 }  // namespace vesk

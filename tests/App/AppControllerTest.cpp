@@ -6,6 +6,8 @@
 #include "App/AgentUpkeep.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/AppController.h"
+#include "App/Cloud/CloudAccount.h"
+#include "App/Cloud/TelegramSettings.h"
 #include "Platform/AutostartEntry.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
@@ -13,7 +15,9 @@
 #include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
 #include "Platform/AtomicFile.h"
+#include "tests/App/Cloud/CloudTestService.h"
 #include "tests/support/ManualScheduler.h"
+#include "tests/support/SecretServiceSession.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -62,7 +66,8 @@ struct Harness {
   std::unique_ptr<AgentUpkeep> agents;
   std::unique_ptr<AppController> controller;
 
-  explicit Harness(bool installed = false, std::optional<UsageSnapshot> stored = std::nullopt) {
+  explicit Harness(bool installed = false, std::optional<UsageSnapshot> stored = std::nullopt,
+                   std::function<void(AppController::Dependencies&)> extra = {}) {
     test::qtApp();
     auto reload = [this](const std::string& kind) { reloads.push_back(kind); };
     UsageRefreshService::Dependencies usageDeps;
@@ -105,6 +110,7 @@ struct Harness {
     deps.loginItem = AutostartEntry::forThisMachine();
     deps.canManageLoginItem = installed;
     deps.executable = "/usr/bin/vesk";
+    if (extra) extra(deps);
     controller = std::make_unique<AppController>(std::move(deps));
   }
 
@@ -490,6 +496,48 @@ TEST(AppControllerTest, TearingDownEndsEveryThreadTheServicesStarted) {
   }
   EXPECT_TRUE(test::waitUntil([&] { return threadCount() == baseline; }))
       << threadCount() - baseline << " threads outlived their owners";
+}
+
+TEST(AppControllerTest, StartResumesTheCloudSessionAndASignInLoadsTheTelegramSettings) {
+  const auto& secrets = test::SecretServiceSession::shared();
+  if (secrets.missing()) GTEST_SKIP() << secrets.problem();
+  ASSERT_EQ(secrets.problem(), "");
+  test::CloudTestService service;
+  service.on("GET /api/v1/me", test::CloudTestService::json(200, R"({"email":"a@b.c","plan":"pro","max_sites":5,
+      "min_interval_minutes":1,"allowed_channels":[],"history_days":7})"));
+  service.on("PUT /api/v1/notifications/settings",
+             test::CloudTestService::json(200, R"({"telegram_chat_id":"-100777","has_custom_bot_token":false})"));
+  service.on("GET /api/v1/notifications/settings",
+             test::CloudTestService::json(200, R"({"telegram_chat_id":"-100888","has_custom_bot_token":true})"));
+  test::TempHome accountHome;
+  Defaults accountDefaults(accountHome.root() / "defaults.json");
+  accountDefaults.set("telegramChatID", "-100777");
+  KeychainItem::deviceToken().write("kept-from-the-last-run");
+  CloudAccount account(KeychainItem::deviceToken(), accountDefaults, service.baseURL(), service.transport());
+  TelegramSettings telegram(account, accountDefaults, service.transport(), service.url("/"));
+
+  Harness h(false, std::nullopt, [&](AppController::Dependencies& deps) {
+    deps.cloudAccount = &account;
+    deps.telegram = &telegram;
+  });
+  h.controller->start();
+  ASSERT_TRUE(test::waitUntil([&] { return telegram.chatID() == "-100777"; }, 30s));
+  EXPECT_TRUE(account.isSignedIn());
+  EXPECT_EQ(service.routes(), (std::vector<std::string>{"GET /api/v1/me", "PUT /api/v1/notifications/settings"}));
+  EXPECT_EQ(accountDefaults.value("telegramChatID"), std::nullopt);
+
+  bool done = false;
+  h.controller->didSignIn([&] { done = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
+  EXPECT_EQ(telegram.chatID(), "-100888");
+  EXPECT_EQ(service.routes().back(), "GET /api/v1/notifications/settings");
+
+  done = false;
+  h.controller->signOut([&] { done = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
+  EXPECT_FALSE(account.isSignedIn());
+  EXPECT_EQ(KeychainItem::deviceToken().read(), std::nullopt);
+  h.controller->stop();
 }
 
 }  // namespace

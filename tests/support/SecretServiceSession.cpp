@@ -57,7 +57,12 @@ SecretServiceSession::SecretServiceSession() {
     problem_ = "dbus-daemon could not be started";
     return;
   }
-  std::filesystem::create_directories(home_->root() / "runtime");
+  // A runtime folder of its own: gnome-keyring keeps its control socket there, and a daemon that
+  // finds another one's socket hands over to it and exits.
+  const auto runtime = home_->root() / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   int input[2];
   if (pipe2(input, O_CLOEXEC) != 0) {
     problem_ = "pipe failed";

@@ -10,7 +10,8 @@
 namespace vesk::test {
 
 // A real Secret Service for the tests of one process: gnome-keyring-daemon with an unlocked
-// login keyring in a temporary home, on a dbus-daemon of its own. Start it before anything in
+// login keyring in a temporary home and runtime folder (XDG_RUNTIME_DIR is moved there for the
+// rest of the process), on a dbus-daemon of its own. Start it before anything in
 // the process talks to the session bus (GLib keeps its first connection).
 class SecretServiceSession {
  public:

@@ -117,7 +117,7 @@ TEST_F(CloudAccountTest, EmailSignInKeepsTheTokenInTheSecretServiceOnly) {
 
   // The next start finds the session again.
   auto restarted = makeAccount();
-  EXPECT_EQ(restarted->me(), kAnn);
+  EXPECT_TRUE(test::waitUntil([&] { return restarted->me() == kAnn; }));
 }
 
 TEST_F(CloudAccountTest, FailedSignInsLeaveNoTokenAndNoAccount) {
@@ -223,12 +223,19 @@ TEST_F(CloudAccountTest, UnauthorizedAnswersSignOutEverywhere) {
 }
 
 TEST_F(CloudAccountTest, StartRestoresTheCachedAccountOnlyWithAToken) {
+  auto restored = [&] {
+    auto account = makeAccount();
+    bool settled = false;
+    QObject::connect(account.get(), &CloudAccount::restoreFinished, [&] { settled = true; });
+    EXPECT_TRUE(test::waitUntil([&] { return settled; }, std::chrono::seconds(30)));
+    return account->me();
+  };
   defaults.set("cloudAccount", kAnn.cacheDocument());
-  EXPECT_EQ(makeAccount()->me(), std::nullopt) << "no token";
+  EXPECT_EQ(restored(), std::nullopt) << "no token";
   keychain.write("t");
-  EXPECT_EQ(makeAccount()->me(), kAnn);
+  EXPECT_EQ(restored(), kAnn);
   defaults.set("cloudAccount", nlohmann::json{{"email", "x"}});
-  EXPECT_EQ(makeAccount()->me(), std::nullopt) << "a cache that does not decode";
+  EXPECT_EQ(restored(), std::nullopt) << "a cache that does not decode";
 }
 
 TEST_F(CloudAccountTest, AppleSignInThroughTheCallbackLink) {

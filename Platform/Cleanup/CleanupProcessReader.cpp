@@ -112,16 +112,19 @@ std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::u
   std::vector<std::int32_t> result;
   const bool listed = forEachProcess(proc_, [&](std::int32_t pid) {
     const auto status = readSmall(path(pid, "status"));
-    const auto stat = readSmall(path(pid, "stat"));
-    if (!status || !stat) return;  // ended meanwhile; the snapshots tell
+    if (!status) return;  // ended meanwhile; the snapshots tell
     const auto ids = statusIds(*status);
+    if (ids && ids->real != uid && ids->effective != uid) return;
+    // Only the user's processes cost a second read, for the kernel-thread flag.
+    const auto stat = readSmall(path(pid, "stat"));
+    if (!stat) return;
     const auto fields = statFields(*stat);
     unsigned long flags = 0;
     if (!ids || !fields || fields->size() < 7 || !parseNumber((*fields)[6], flags)) {
       result.push_back(pid);  // unreadable: keep it, so the state check refuses
       return;
     }
-    if (!(flags & kKernelThread) && (ids->real == uid || ids->effective == uid)) result.push_back(pid);
+    if (!(flags & kKernelThread)) result.push_back(pid);
   });
   if (!listed) return std::nullopt;
   return result;

@@ -241,3 +241,44 @@ TEST_F(CleanupEngine, AStalePreviewOrAHeldPathMovesNothing) {
   EXPECT_TRUE(fs::exists(tmp / "old-build" / "output.bin"));
   EXPECT_TRUE(fs::exists(slackCache / "data_0"));
 }
+
+// When the Trash refuses, the item goes back to its place; when something has taken its place
+// meanwhile, it stays in its staging folder and the outcome says where.
+TEST_F(CleanupEngine, AnInterruptedMoveIsPutBackOrReportedWithItsRecoveryLocation) {
+  const auto scan = service().scan(later);
+  const auto* item = find(scan, tmp / "old-build");
+  ASSERT_NE(item, nullptr);
+
+  auto refusing = service();
+  refusing.trash = [](int, const std::string&, const fs::path&) { throw std::runtime_error("Trash is full"); };
+  const auto refused = refusing.clean(scan, {item->id}, later);
+  ASSERT_EQ(refused.outcomes.size(), 1u);
+  EXPECT_EQ(refused.outcomes[0].status, CleanupOutcome::Status::failed);
+  EXPECT_EQ(refused.outcomes[0].detail,
+            localized("Could not move to Trash. The item has been kept; check permissions and try again."));
+  EXPECT_EQ(test::readText(tmp / "old-build" / "output.bin"), std::string(20000, 'o'));
+  EXPECT_TRUE(noStagingLeft());
+
+  // Putting it back changed the item's status time: a new preview is needed.
+  const auto again = service().scan(later);
+  const auto* same = find(again, tmp / "old-build");
+  ASSERT_NE(same, nullptr);
+  auto squatted = service();
+  squatted.trash = [&](int, const std::string&, const fs::path&) {
+    test::writeText(tmp / "old-build", "a new file of the same name");
+    throw std::runtime_error("Trash is full");
+  };
+  const auto result = squatted.clean(again, {same->id}, later);
+  ASSERT_EQ(result.outcomes.size(), 1u);
+  const auto& outcome = result.outcomes[0];
+  EXPECT_EQ(outcome.status, CleanupOutcome::Status::failed);
+  ASSERT_TRUE(outcome.recoveryURL) << outcome.detail;
+  EXPECT_TRUE(outcome.recoveryURL->parent_path().filename().string().starts_with(".vesk-cleanup-"));
+  EXPECT_EQ(test::readText(*outcome.recoveryURL / "output.bin"), std::string(20000, 'o'));
+  EXPECT_EQ(test::readText(tmp / "old-build"), "a new file of the same name");
+
+  // The next analysis lists the staging folder for the user.
+  const auto next = service().scan(later);
+  EXPECT_NE(std::find(next.recoveryLocations.begin(), next.recoveryLocations.end(), outcome.recoveryURL->parent_path()),
+            next.recoveryLocations.end());
+}

@@ -68,6 +68,14 @@ std::string percent(double fraction, std::string_view locale) {
       fraction);
 }
 
+std::string percentWithFraction(double fraction, int minFraction, int maxFraction, std::string_view locale) {
+  return IcuFormat::format(numbers(locale)
+                               .unit(icu::NoUnit::percent())
+                               .scale(Scale::powerOfTen(2))
+                               .precision(Precision::minMaxFraction(minFraction, maxFraction)),
+                           fraction);
+}
+
 std::string measure(double value, MeasureUnit unit, UnitWidth width, int fractionDigits, std::string_view locale) {
   const icu::MeasureUnit measureUnit =
       unit == MeasureUnit::celsius ? icu::MeasureUnit::getCelsius() : icu::MeasureUnit::getGigahertz();

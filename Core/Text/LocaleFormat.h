@@ -16,6 +16,8 @@ std::string integer(std::int64_t value, std::string_view locale);
 std::string decimal(double value, int minFraction, int maxFraction, std::string_view locale);
 // A fraction (1 = 100 %) as a whole percentage in the locale's pattern, ties to even ("42%").
 std::string percent(double fraction, std::string_view locale);
+// The same with `minFraction` to `maxFraction` fraction digits ("99.95%").
+std::string percentWithFraction(double fraction, int minFraction, int maxFraction, std::string_view locale);
 
 enum class MeasureUnit { celsius, gigahertz };
 enum class UnitWidth { narrow, abbreviated };

@@ -20,6 +20,7 @@
 #include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/LinuxMonitorServices.h"
+#include "App/System/NetworkProbe.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemMonitorLink.h"
 #include "App/System/SystemStatusItems.h"
@@ -28,8 +29,10 @@
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/AutostartEntry.h"
 #include "Platform/Defaults.h"
+#include "Platform/DiskLabelLinks.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
+#include "Platform/OSReleaseFile.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/DBusScreenWatcher.h"
@@ -136,7 +139,9 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 
   systemMonitor_ = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
   monitorLink_ = std::make_unique<SystemMonitorLink>(*systemMonitor_);
-  connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, defaults);
+  probe_ = std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(defaults, std::make_shared<SystemClock>()));
+  connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, defaults,
+                                                             ConnectionWatchdog::Dependencies::forThisMachine(*probe_));
 
   auto usage = UsageRefreshService::Dependencies::forThisMachine(refresher_);
   // Each loop pass of the usage refresh ends with the agents' upkeep.
@@ -212,7 +217,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_, [] { return std::make_unique<TrayStatusItem>(); },
-        MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(), {launcher_, workspace_}}));
+        MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(),
+                                                   {launcher_, workspace_, OSReleaseFile::forThisMachine()},
+                                                   DiskLabelLinks::forThisMachine(), probe_}));
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }

@@ -15,6 +15,7 @@ class DesktopApplicationCatalog;
 class DistributedNotificationObserver;
 class HookInstaller;
 class MotionPreference;
+class NetworkProbe;
 class ScreenWatcher;
 class SessionSignalBus;
 class SessionsWidgetReloader;
@@ -72,6 +73,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DistributedNotificationObserver> notifications_;
   std::unique_ptr<SystemMonitor> systemMonitor_;
   std::unique_ptr<SystemMonitorLink> monitorLink_;
+  std::shared_ptr<NetworkProbe> probe_;
   std::unique_ptr<ConnectionWatchdog> connectionWatchdog_;
   std::unique_ptr<UsageRefreshService> usage_;
   std::unique_ptr<AgentUpkeep> agents_;

@@ -35,7 +35,7 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
     tray->placedAt = QRect(900, 0, 24, 24);
     RecordingStatusItem* trayItem = tray.get();
     MetricStatusItem item(expected.metric, monitor, std::move(tray),
-                          MetricDetailView::factory(source, {nullptr, desktop.handoff()}));
+                          MetricDetailView::factory(source, desktop.details()));
     trayItem->click();
     auto* view = qobject_cast<MetricDetailView*>(item.popover().content());
     ASSERT_NE(view, nullptr) << metric;

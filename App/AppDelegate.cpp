@@ -33,6 +33,7 @@
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/OSReleaseFile.h"
+#include "Platform/ProcRunningPrograms.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/DBusScreenWatcher.h"
@@ -97,20 +98,6 @@ long long AppDelegate::currentBuild() {
   return major * 10000LL + minor * 100LL + patch;
 }
 
-void AppDelegate::retireStaleWidgetExtension() {
-  Defaults& defaults = Defaults::standard();
-  const long long current = currentBuild();
-  const long long last = defaults.integerValue("lastLaunchedBuild").value_or(0);
-  const auto widgets = InstallLocation::widgetsExecutable();
-  if (current != last && WidgetRetirement::retire(widgets) > 0)
-    Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
-  try {
-    defaults.set("lastLaunchedBuild", current);
-  } catch (const std::exception& error) {
-    appLog().error(std::string("Could not record the build: ") + error.what());
-  }
-}
-
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   Defaults& defaults = Defaults::standard();
   applications_ = DesktopApplicationCatalog::forThisMachine();
@@ -123,7 +110,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   auto reloadWidgets = [bus = signals_](const std::string& kind) {
     bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
   };
-  refresher_ = UsageRefresher::live();
+  refresher_ = UsageRefresher::live(clock_, [reloadWidgets] { reloadWidgets(WidgetReload::kAILimitsWidget); });
   codexRequests_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex");
   startupFiles_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup");
   hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
@@ -139,7 +126,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 
   systemMonitor_ = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
   monitorLink_ = std::make_unique<SystemMonitorLink>(*systemMonitor_);
-  probe_ = std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(defaults, std::make_shared<SystemClock>()));
+  probe_ = std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(defaults, clock_));
   connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, defaults,
                                                              ConnectionWatchdog::Dependencies::forThisMachine(*probe_));
 
@@ -208,18 +195,23 @@ void AppDelegate::installWidgetHostAutostart() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-  retireStaleWidgetExtension();
+  const auto widgets = InstallLocation::widgetsExecutable();
+  // A retired host is started again from the new build, which restores the widgets.
+  if (WidgetRetirement::retireAfterUpdate(Defaults::standard(), *ProcRunningPrograms::forThisMachine(), widgets,
+                                          currentBuild()) > 0)
+    Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
   installWidgetHostAutostart();
   if (canShowTray()) {
     motion_ = std::make_unique<MotionPreference>();
     statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
-                                                         motion_.get(), std::function<void()>{});
+                                                         StatusItemController::Dependencies{motion_.get(), clock_, {}});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_, [] { return std::make_unique<TrayStatusItem>(); },
         MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(),
                                                    {launcher_, workspace_, OSReleaseFile::forThisMachine()},
-                                                   DiskLabelLinks::forThisMachine(), probe_}));
+                                                   DiskLabelLinks::forThisMachine(), probe_}),
+        clock_);
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }

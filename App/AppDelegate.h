@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "Platform/Clock.h"
+
 namespace vesk {
 
 class AgentLauncher;
@@ -51,9 +53,6 @@ class AppDelegate : public QObject {
 
   // The build number of this version: major * 10000 + minor * 100 + patch.
   static long long currentBuild();
-  // Ends widget hosts of an older build when the build changed (and starts the new one in
-  // their place, which restores the widgets), then stores the build.
-  static void retireStaleWidgetExtension();
 
  private:
   // The widget host starts at login by an autostart entry of its own, which the installed app
@@ -61,6 +60,7 @@ class AppDelegate : public QObject {
   void installWidgetHostAutostart();
 
   // Declared before the controller, which uses them until it is destroyed.
+  std::shared_ptr<const Clock> clock_ = std::make_shared<SystemClock>();
   std::shared_ptr<DesktopApplicationCatalog> applications_;
   std::shared_ptr<Workspace> workspace_;
   std::shared_ptr<AgentLauncher> launcher_;

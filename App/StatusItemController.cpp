@@ -40,9 +40,13 @@ SparkleIcon::Dot StatusItemController::dot(UpdateState state) {
 }
 
 StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item,
-                                           MotionPreference* motion, std::function<void()> openSettings, QObject* parent)
-    : QObject(parent), model_(model), item_(std::move(item)), motion_(motion),
-      openSettings_(std::move(openSettings)) {
+                                           Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      item_(std::move(item)),
+      motion_(dependencies.motion),
+      clock_(std::move(dependencies.clock)),
+      openSettings_(std::move(dependencies.openSettings)) {
   frameTimer_.setInterval(SparkleIcon::kFrameInterval);
   frameTimer_.setTimerType(Qt::CoarseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, &StatusItemController::showFrame);
@@ -68,7 +72,7 @@ bool StatusItemController::isPopoverShown() const { return popover_ && popover_-
 void StatusItemController::render() {
   const std::string locale = AppLocale::current();
   const auto& snapshot = model_.snapshot();
-  SparkleIcon::Appearance next{badge(snapshot, Clock::shared()->now(), locale), dot(model_.updateState())};
+  SparkleIcon::Appearance next{badge(snapshot, clock_->now(), locale), dot(model_.updateState())};
   item_->setToolTip(accessibilityText(snapshot, locale));
   if (rendered_ && next == appearance_) return;
   appearance_ = std::move(next);
@@ -99,7 +103,7 @@ void StatusItemController::showFrame() {
 
 void StatusItemController::togglePopover() {
   if (!popover_) {
-    popover_ = std::make_unique<Popover>();
+    popover_ = std::make_unique<Popover>(nullptr, clock_);
     popover_->setWindowTitle(QStringLiteral("Vesk"));
     QPointer<StatusItemController> self(this);
     popover_->setContent(new OverviewPopover(model_, [self] {

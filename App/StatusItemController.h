@@ -13,6 +13,7 @@
 #include "App/SparkleIcon.h"
 #include "App/UpdateStatus.h"
 #include "Core/Usage/UsageSnapshot.h"
+#include "Platform/Clock.h"
 #include "PlatformUI/StatusItem.h"
 
 namespace vesk {
@@ -33,8 +34,14 @@ class StatusItemController : public QObject {
   static QString accessibilityText(const std::optional<UsageSnapshot>& snapshot, const std::string& locale);
   static SparkleIcon::Dot dot(UpdateState state);
 
-  StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, MotionPreference* motion,
-                       std::function<void()> openSettings, QObject* parent = nullptr);
+  struct Dependencies {
+    MotionPreference* motion = nullptr;    // none: always animated
+    std::shared_ptr<const Clock> clock;    // the badge's "now" and the popover's reopen guard
+    std::function<void()> openSettings;    // none: the settings button does nothing
+  };
+
+  StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, Dependencies dependencies,
+                       QObject* parent = nullptr);
   ~StatusItemController() override;
 
   void invalidate();
@@ -52,6 +59,7 @@ class StatusItemController : public QObject {
   OverviewModel& model_;
   std::unique_ptr<StatusItem> item_;
   QPointer<MotionPreference> motion_;
+  std::shared_ptr<const Clock> clock_;
   std::function<void()> openSettings_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;

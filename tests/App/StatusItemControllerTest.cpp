@@ -66,7 +66,8 @@ struct Harness {
     test::qtApp();
     auto recording = std::make_unique<RecordingStatusItem>();
     item = recording.get();
-    status = std::make_unique<StatusItemController>(model, std::move(recording), nullptr, nullptr);
+    status = std::make_unique<StatusItemController>(
+        model, std::move(recording), StatusItemController::Dependencies{nullptr, std::make_shared<SystemClock>(), {}});
   }
 };
 

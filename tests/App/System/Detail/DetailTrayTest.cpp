@@ -125,7 +125,7 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
   ConnectionWatchdog watchdog(link, defaults, quiet);
   SystemMonitorDetailSource source(monitor);
   SystemStatusItems items(monitor, [] { return std::make_unique<TrayStatusItem>(); },
-                          MetricDetailView::factory(source, apps.details(&watchdog)));
+                          MetricDetailView::factory(source, apps.details(&watchdog)), std::make_shared<SystemClock>());
   monitor.start();
   ASSERT_EQ(items.items().size(), all.size());
   // Until the host has embedded an icon Qt reports it at the origin.

@@ -12,10 +12,10 @@
 #include "App/AgentUpkeep.h"
 #include "App/AppController.h"
 #include "App/InstallLocation.h"
-#include "App/MotionPreference.h"
 #include "App/Providers/CodexAppServer.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
+#include "App/ProviderSetupLinks.h"
 #include "App/StatusItemController.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/ConnectionWatchdog.h"
@@ -37,6 +37,7 @@
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/DBusScreenWatcher.h"
+#include "PlatformUI/DesktopMotionPreference.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
 #include "PlatformUI/DistributedNotificationObserver.h"
 #include "PlatformUI/BackgroundWork.h"
@@ -124,7 +125,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     notifications_->watchFile(DistributedNotifications::kClaudeLimitsChanged, "claude-limits.json");
   }
 
-  systemMonitor_ = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
+  systemMonitor_ = std::make_unique<SystemMonitor>(defaults, SystemMonitor::Dependencies::forThisMachine());
   monitorLink_ = std::make_unique<SystemMonitorLink>(*systemMonitor_);
   probe_ = std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(defaults, clock_));
   connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, defaults,
@@ -202,9 +203,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
   installWidgetHostAutostart();
   if (canShowTray()) {
-    motion_ = std::make_unique<MotionPreference>();
+    motion_ = DesktopMotionPreference::forThisMachine();
     statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
-                                                         StatusItemController::Dependencies{motion_.get(), clock_, {}});
+                                                         StatusItemController::Dependencies{motion_.get(), clock_, {}, ProviderSetupLinks::Actions::forThisMachine()});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_, [] { return std::make_unique<TrayStatusItem>(); },

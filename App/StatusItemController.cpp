@@ -1,6 +1,6 @@
 #include "App/StatusItemController.h"
 
-#include "App/MotionPreference.h"
+#include "PlatformUI/MotionPreference.h"
 #include "App/OverviewPopover.h"
 #include "App/TrayColors.h"
 #include "Core/System/MetricFormat.h"
@@ -46,7 +46,8 @@ StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr
       item_(std::move(item)),
       motion_(dependencies.motion),
       clock_(std::move(dependencies.clock)),
-      openSettings_(std::move(dependencies.openSettings)) {
+      openSettings_(std::move(dependencies.openSettings)),
+      setupLinks_(std::move(dependencies.setupLinks)) {
   frameTimer_.setInterval(SparkleIcon::kFrameInterval);
   frameTimer_.setTimerType(Qt::CoarseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, &StatusItemController::showFrame);
@@ -110,7 +111,7 @@ void StatusItemController::togglePopover() {
       if (!self) return;
       self->popover_->hide();
       if (self->openSettings_) self->openSettings_();
-    }));
+    }, setupLinks_));
   }
   const bool wasShown = popover_->isVisible();
   popover_->toggle(*item_);

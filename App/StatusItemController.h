@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/OverviewModel.h"
+#include "App/ProviderSetupLinks.h"
 #include "App/SparkleIcon.h"
 #include "App/UpdateStatus.h"
 #include "Core/Usage/UsageSnapshot.h"
@@ -35,9 +36,10 @@ class StatusItemController : public QObject {
   static SparkleIcon::Dot dot(UpdateState state);
 
   struct Dependencies {
-    MotionPreference* motion = nullptr;    // none: always animated
+    MotionPreference* motion = nullptr;    // whether to animate; must outlive the controller
     std::shared_ptr<const Clock> clock;    // the badge's "now" and the popover's reopen guard
     std::function<void()> openSettings;    // none: the settings button does nothing
+    ProviderSetupLinks::Actions setupLinks;  // the overview's sign-in and setup links
   };
 
   StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, Dependencies dependencies,
@@ -61,6 +63,7 @@ class StatusItemController : public QObject {
   QPointer<MotionPreference> motion_;
   std::shared_ptr<const Clock> clock_;
   std::function<void()> openSettings_;
+  ProviderSetupLinks::Actions setupLinks_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;
   std::vector<QImage> frames_;  // the animation cycle, or the resting picture alone

@@ -114,7 +114,7 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
 
   test::TempHome home;
   Defaults defaults(home.root() / "defaults.json");
-  SystemMonitor monitor(defaults, SystemMonitor::linuxServices());
+  SystemMonitor monitor(defaults, SystemMonitor::Dependencies::forThisMachine());
   SystemMonitor::MetricSet all;
   for (const auto& expected : test::liveDetailExpectations()) all.insert(expected.metric);
   monitor.setEnabledMetrics(all);

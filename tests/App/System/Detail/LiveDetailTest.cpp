@@ -23,7 +23,7 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
   test::TempHome home;
   test::qtApp();
   Defaults defaults(home.root() / "defaults.json");
-  SystemMonitor monitor(defaults, SystemMonitor::linuxServices());
+  SystemMonitor monitor(defaults, SystemMonitor::Dependencies::forThisMachine());
   monitor.start();
   SystemMonitorDetailSource source(monitor);
   test::TestDesktop desktop;

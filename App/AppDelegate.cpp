@@ -17,14 +17,15 @@
 #include "App/Cloud/URLSessionTransport.h"
 #include "App/Cloud/WebAuthenticationSession.h"
 #include "App/InstallLocation.h"
-#include "App/MotionPreference.h"
 #include "App/Providers/CodexAppServer.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
+#include "App/ProviderSetupLinks.h"
 #include "App/StatusItemController.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/LinuxMonitorServices.h"
+#include "App/System/NetworkProbe.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemMonitorLink.h"
 #include "App/System/SystemStatusItems.h"
@@ -33,11 +34,15 @@
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/AutostartEntry.h"
 #include "Platform/Defaults.h"
+#include "Platform/DiskLabelLinks.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Log.h"
+#include "Platform/OSReleaseFile.h"
+#include "Platform/ProcRunningPrograms.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/DBusScreenWatcher.h"
+#include "PlatformUI/DesktopMotionPreference.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
 #include "PlatformUI/DistributedNotificationObserver.h"
 #include "PlatformUI/BackgroundWork.h"
@@ -99,20 +104,6 @@ long long AppDelegate::currentBuild() {
   return major * 10000LL + minor * 100LL + patch;
 }
 
-void AppDelegate::retireStaleWidgetExtension() {
-  Defaults& defaults = Defaults::standard();
-  const long long current = currentBuild();
-  const long long last = defaults.integerValue("lastLaunchedBuild").value_or(0);
-  const auto widgets = InstallLocation::widgetsExecutable();
-  if (current != last && WidgetRetirement::retire(widgets) > 0)
-    Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
-  try {
-    defaults.set("lastLaunchedBuild", current);
-  } catch (const std::exception& error) {
-    appLog().error(std::string("Could not record the build: ") + error.what());
-  }
-}
-
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   Defaults& defaults = Defaults::standard();
   applications_ = DesktopApplicationCatalog::forThisMachine();
@@ -125,7 +116,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   auto reloadWidgets = [bus = signals_](const std::string& kind) {
     bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
   };
-  refresher_ = UsageRefresher::live();
+  refresher_ = UsageRefresher::live(clock_, [reloadWidgets] { reloadWidgets(WidgetReload::kAILimitsWidget); });
   codexRequests_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex");
   startupFiles_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup");
   hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
@@ -139,9 +130,11 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     notifications_->watchFile(DistributedNotifications::kClaudeLimitsChanged, "claude-limits.json");
   }
 
-  systemMonitor_ = std::make_unique<SystemMonitor>(defaults, SystemMonitor::linuxServices());
+  systemMonitor_ = std::make_unique<SystemMonitor>(defaults, SystemMonitor::Dependencies::forThisMachine());
   monitorLink_ = std::make_unique<SystemMonitorLink>(*systemMonitor_);
-  connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, defaults);
+  probe_ = std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(defaults, clock_));
+  connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, defaults,
+                                                             ConnectionWatchdog::Dependencies::forThisMachine(*probe_));
 
   auto usage = UsageRefreshService::Dependencies::forThisMachine(refresher_);
   // Each loop pass of the usage refresh ends with the agents' upkeep.
@@ -219,16 +212,23 @@ void AppDelegate::installWidgetHostAutostart() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-  retireStaleWidgetExtension();
+  const auto widgets = InstallLocation::widgetsExecutable();
+  // A retired host is started again from the new build, which restores the widgets.
+  if (WidgetRetirement::retireAfterUpdate(Defaults::standard(), *ProcRunningPrograms::forThisMachine(), widgets,
+                                          currentBuild()) > 0)
+    Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
   installWidgetHostAutostart();
   if (canShowTray()) {
-    motion_ = std::make_unique<MotionPreference>();
+    motion_ = DesktopMotionPreference::forThisMachine();
     statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
-                                                         motion_.get(), std::function<void()>{});
+                                                         StatusItemController::Dependencies{motion_.get(), clock_, {}, ProviderSetupLinks::Actions::forThisMachine()});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_, [] { return std::make_unique<TrayStatusItem>(); },
-        MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(), {launcher_, workspace_}}));
+        MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(),
+                                                   {launcher_, workspace_, OSReleaseFile::forThisMachine()},
+                                                   DiskLabelLinks::forThisMachine(), probe_}),
+        clock_);
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }

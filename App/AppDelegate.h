@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "Platform/Clock.h"
+
 namespace vesk {
 
 class AgentLauncher;
@@ -18,6 +20,7 @@ class DesktopApplicationCatalog;
 class DistributedNotificationObserver;
 class HookInstaller;
 class MotionPreference;
+class NetworkProbe;
 class ScreenWatcher;
 class SessionSignalBus;
 class SessionsWidgetReloader;
@@ -55,9 +58,6 @@ class AppDelegate : public QObject {
 
   // The build number of this version: major * 10000 + minor * 100 + patch.
   static long long currentBuild();
-  // Ends widget hosts of an older build when the build changed (and starts the new one in
-  // their place, which restores the widgets), then stores the build.
-  static void retireStaleWidgetExtension();
 
  private:
   // The widget host starts at login by an autostart entry of its own, which the installed app
@@ -65,6 +65,7 @@ class AppDelegate : public QObject {
   void installWidgetHostAutostart();
 
   // Declared before the controller, which uses them until it is destroyed.
+  std::shared_ptr<const Clock> clock_ = std::make_shared<SystemClock>();
   std::shared_ptr<DesktopApplicationCatalog> applications_;
   std::shared_ptr<Workspace> workspace_;
   std::shared_ptr<AgentLauncher> launcher_;
@@ -77,6 +78,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DistributedNotificationObserver> notifications_;
   std::unique_ptr<SystemMonitor> systemMonitor_;
   std::unique_ptr<SystemMonitorLink> monitorLink_;
+  std::shared_ptr<NetworkProbe> probe_;
   std::unique_ptr<ConnectionWatchdog> connectionWatchdog_;
   std::unique_ptr<UsageRefreshService> usage_;
   std::unique_ptr<CloudAccount> cloudAccount_;

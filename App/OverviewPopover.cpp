@@ -162,9 +162,13 @@ std::vector<OverviewPopover::UsageBlock> OverviewPopover::usageBlocks(const Usag
   return blocks;
 }
 
-OverviewPopover::OverviewPopover(OverviewModel& model, std::function<void()> openSettings, QWidget* parent,
-                                 Scheduler& scheduler)
-    : QWidget(parent), model_(model), openSettings_(std::move(openSettings)), scheduler_(scheduler) {
+OverviewPopover::OverviewPopover(OverviewModel& model, std::function<void()> openSettings,
+                                 ProviderSetupLinks::Actions setupLinks, QWidget* parent, Scheduler& scheduler)
+    : QWidget(parent),
+      model_(model),
+      openSettings_(std::move(openSettings)),
+      setupLinks_(std::move(setupLinks)),
+      scheduler_(scheduler) {
   setObjectName(QStringLiteral("VeskOverview"));
   setWindowTitle(QStringLiteral("Vesk"));
   setFixedWidth(kWidth);
@@ -324,7 +328,7 @@ QWidget* OverviewPopover::usageSection(const std::optional<UsageSnapshot>& snaps
                                             block));
     if (shown[i].setupHint) layout->addWidget(setupHint(*shown[i].setupHint));
     if (shown[i].setupLinks) {
-      auto* links = new ProviderSetupLinks(*shown[i].setupLinks, ClaudeLinks::shared(), {}, block);
+      auto* links = new ProviderSetupLinks(*shown[i].setupLinks, ClaudeLinks::shared(), setupLinks_, block);
       links->setObjectName(QStringLiteral("setupLinks"));
       layout->addWidget(links);
     }

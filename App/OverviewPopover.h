@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "App/OverviewModel.h"
+#include "App/ProviderSetupLinks.h"
 #include "App/UpdateStatus.h"
 #include "Core/Usage/ProviderSetup.h"
 #include "Core/Usage/UsageSnapshot.h"
@@ -55,9 +56,10 @@ class OverviewPopover : public QWidget {
   // In the snapshot's order.
   static std::vector<UsageBlock> usageBlocks(const UsageSnapshot& snapshot);
 
-  // `scheduler` times the usage redraw and gives the time the usage is drawn for.
-  OverviewPopover(OverviewModel& model, std::function<void()> openSettings, QWidget* parent = nullptr,
-                  Scheduler& scheduler = Scheduler::main());
+  // `setupLinks` acts for the links under a provider that needs setting up; `scheduler` times
+  // the usage redraw and gives the time the usage is drawn for.
+  OverviewPopover(OverviewModel& model, std::function<void()> openSettings, ProviderSetupLinks::Actions setupLinks,
+                  QWidget* parent = nullptr, Scheduler& scheduler = Scheduler::main());
   ~OverviewPopover() override;
 
   // Adds the websites block, redrawn when the monitor's sites, states or account change, and
@@ -84,6 +86,7 @@ class OverviewPopover : public QWidget {
   OverviewModel& model_;
   WebsiteMonitor* websites_ = nullptr;
   std::function<void()> openSettings_;
+  ProviderSetupLinks::Actions setupLinks_;
   Scheduler& scheduler_;
   QToolButton* refresh_ = nullptr;
   QLabel* sparkles_ = nullptr;

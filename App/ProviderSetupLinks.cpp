@@ -76,14 +76,17 @@ std::vector<SetupLink> ProviderSetupLinks::links(ProviderSetup setup, bool claud
   return row;
 }
 
+ProviderSetupLinks::Actions ProviderSetupLinks::Actions::forThisMachine() {
+  Actions actions;
+  actions.signIn = [launcher = std::make_shared<ClaudeSignInLauncher>(ClaudeSignInLauncher::forThisMachine())] {
+    launcher->open();
+  };
+  actions.open = openInBrowser;
+  return actions;
+}
+
 ProviderSetupLinks::ProviderSetupLinks(ProviderSetup setup, const ClaudeLinks& targets, Actions actions, QWidget* parent)
     : QWidget(parent) {
-  if (!actions.signIn) {
-    actions.signIn = [launcher = std::make_shared<ClaudeSignInLauncher>(ClaudeSignInLauncher::forThisMachine())] {
-      launcher->open();
-    };
-  }
-  if (!actions.open) actions.open = openInBrowser;
   const bool claudeCLIFound = AgentDetection::claudeCLIExecutable(Paths::home()).has_value();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);

@@ -54,11 +54,14 @@ class ProviderSetupLinks : public QWidget {
   static std::vector<SetupLink> links(ProviderSetup setup, bool claudeCLIFound, const ClaudeLinks& targets);
 
   struct Actions {
-    std::function<void()> signIn;             // default: a ClaudeSignInLauncher of this machine
-    std::function<void(const QUrl&)> open;    // default: the desktop's opener
+    std::function<void()> signIn;            // starts the Claude sign-in in a terminal
+    std::function<void(const QUrl&)> open;   // opens a link in the browser
+
+    // A ClaudeSignInLauncher of this machine and the desktop's opener.
+    static Actions forThisMachine();
   };
   // Looks for the Claude command-line tool each time it is built.
-  ProviderSetupLinks(ProviderSetup setup, const ClaudeLinks& targets, Actions actions = {}, QWidget* parent = nullptr);
+  ProviderSetupLinks(ProviderSetup setup, const ClaudeLinks& targets, Actions actions, QWidget* parent = nullptr);
 };
 
 }  // namespace vesk

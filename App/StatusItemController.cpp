@@ -1,6 +1,6 @@
 #include "App/StatusItemController.h"
 
-#include "App/MotionPreference.h"
+#include "PlatformUI/MotionPreference.h"
 #include "App/OverviewPopover.h"
 #include "App/TrayColors.h"
 #include "Core/System/MetricFormat.h"
@@ -40,9 +40,14 @@ SparkleIcon::Dot StatusItemController::dot(UpdateState state) {
 }
 
 StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item,
-                                           MotionPreference* motion, std::function<void()> openSettings, QObject* parent)
-    : QObject(parent), model_(model), item_(std::move(item)), motion_(motion),
-      openSettings_(std::move(openSettings)) {
+                                           Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      item_(std::move(item)),
+      motion_(dependencies.motion),
+      clock_(std::move(dependencies.clock)),
+      openSettings_(std::move(dependencies.openSettings)),
+      setupLinks_(std::move(dependencies.setupLinks)) {
   frameTimer_.setInterval(SparkleIcon::kFrameInterval);
   frameTimer_.setTimerType(Qt::CoarseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, &StatusItemController::showFrame);
@@ -68,7 +73,7 @@ bool StatusItemController::isPopoverShown() const { return popover_ && popover_-
 void StatusItemController::render() {
   const std::string locale = AppLocale::current();
   const auto& snapshot = model_.snapshot();
-  SparkleIcon::Appearance next{badge(snapshot, Clock::shared()->now(), locale), dot(model_.updateState())};
+  SparkleIcon::Appearance next{badge(snapshot, clock_->now(), locale), dot(model_.updateState())};
   item_->setToolTip(accessibilityText(snapshot, locale));
   if (rendered_ && next == appearance_) return;
   appearance_ = std::move(next);
@@ -99,14 +104,14 @@ void StatusItemController::showFrame() {
 
 void StatusItemController::togglePopover() {
   if (!popover_) {
-    popover_ = std::make_unique<Popover>();
+    popover_ = std::make_unique<Popover>(nullptr, clock_);
     popover_->setWindowTitle(QStringLiteral("Vesk"));
     QPointer<StatusItemController> self(this);
     popover_->setContent(new OverviewPopover(model_, [self] {
       if (!self) return;
       self->popover_->hide();
       if (self->openSettings_) self->openSettings_();
-    }));
+    }, setupLinks_));
   }
   const bool wasShown = popover_->isVisible();
   popover_->toggle(*item_);

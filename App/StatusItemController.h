@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "App/OverviewModel.h"
+#include "App/ProviderSetupLinks.h"
 #include "App/SparkleIcon.h"
 #include "App/UpdateStatus.h"
 #include "Core/Usage/UsageSnapshot.h"
+#include "Platform/Clock.h"
 #include "PlatformUI/StatusItem.h"
 
 namespace vesk {
@@ -33,8 +35,15 @@ class StatusItemController : public QObject {
   static QString accessibilityText(const std::optional<UsageSnapshot>& snapshot, const std::string& locale);
   static SparkleIcon::Dot dot(UpdateState state);
 
-  StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, MotionPreference* motion,
-                       std::function<void()> openSettings, QObject* parent = nullptr);
+  struct Dependencies {
+    MotionPreference* motion = nullptr;    // whether to animate; must outlive the controller
+    std::shared_ptr<const Clock> clock;    // the badge's "now" and the popover's reopen guard
+    std::function<void()> openSettings;    // none: the settings button does nothing
+    ProviderSetupLinks::Actions setupLinks;  // the overview's sign-in and setup links
+  };
+
+  StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, Dependencies dependencies,
+                       QObject* parent = nullptr);
   ~StatusItemController() override;
 
   void invalidate();
@@ -52,7 +61,9 @@ class StatusItemController : public QObject {
   OverviewModel& model_;
   std::unique_ptr<StatusItem> item_;
   QPointer<MotionPreference> motion_;
+  std::shared_ptr<const Clock> clock_;
   std::function<void()> openSettings_;
+  ProviderSetupLinks::Actions setupLinks_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;
   std::vector<QImage> frames_;  // the animation cycle, or the resting picture alone

@@ -1,64 +1,21 @@
 #include "App/WidgetRetirement.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
-#include <optional>
-#include <csignal>
-#include <string>
-#include <system_error>
+#include "Platform/Defaults.h"
+#include "Platform/Log.h"
+#include "Platform/RunningPrograms.h"
 
 namespace vesk::WidgetRetirement {
-namespace {
 
-constexpr std::string_view kDeletedSuffix = " (deleted)";
-
-std::optional<pid_t> pidOf(const std::string& name) {
-  pid_t pid = 0;
-  const auto* end = name.data() + name.size();
-  auto [at, error] = std::from_chars(name.data(), end, pid);
-  if (error != std::errc() || at != end || pid <= 0) return std::nullopt;
-  return pid;
-}
-
-bool runs(const std::filesystem::path& procDir, const std::filesystem::path& executable) {
-  std::error_code error;
-  std::string target = std::filesystem::read_symlink(procDir / "exe", error).string();
-  if (error) return false;
-  if (target.size() > kDeletedSuffix.size() && target.ends_with(kDeletedSuffix))
-    target.resize(target.size() - kDeletedSuffix.size());
-  return target == executable.string();
-}
-
-}  // namespace
-
-std::vector<pid_t> matchingProcesses(const std::filesystem::path& executable, const std::filesystem::path& procRoot) {
-  std::vector<pid_t> pids;
-  std::error_code error;
-  const pid_t self = getpid();
-  for (const auto& entry : std::filesystem::directory_iterator(procRoot, error)) {
-    const auto pid = pidOf(entry.path().filename().string());
-    if (!pid || *pid == self) continue;
-    if (runs(entry.path(), executable)) pids.push_back(*pid);
+int retireAfterUpdate(Defaults& defaults, RunningPrograms& programs, const std::filesystem::path& widgetsExecutable,
+                      long long build) {
+  const long long last = defaults.integerValue(kLastLaunchedBuildKey).value_or(0);
+  const int ended = build != last ? programs.kill(widgetsExecutable) : 0;
+  try {
+    defaults.set(kLastLaunchedBuildKey, build);
+  } catch (const std::exception& error) {
+    Log("app").error(std::string("Could not record the build: ") + error.what());
   }
-  return pids;
-}
-
-int retire(const std::filesystem::path& executable) {
-  if (executable.empty()) return 0;
-  int signalled = 0;
-  for (pid_t pid : matchingProcesses(executable)) {
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) continue;  // gone already, or not ours to signal
-    // Re-check now that the pid is pinned: it cannot be reused while the pidfd is open.
-    if (runs("/proc/" + std::to_string(pid), executable) &&
-        syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0)
-      ++signalled;
-    close(pidfd);
-  }
-  return signalled;
+  return ended;
 }
 
 }  // namespace vesk::WidgetRetirement

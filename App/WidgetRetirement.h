@@ -1,22 +1,20 @@
 #pragma once
 #include <filesystem>
-#include <sys/types.h>
-#include <vector>
 
 namespace vesk {
+
+class Defaults;
+class RunningPrograms;
 
 // Ends widget-host processes left running by an older build, so the desktop starts the new one.
 namespace WidgetRetirement {
 
-// The pids under `procRoot` whose executable is `executable` — also when that file was
-// replaced or deleted since the process started (the kernel then appends " (deleted)").
-std::vector<pid_t> matchingProcesses(const std::filesystem::path& executable,
-                                     const std::filesystem::path& procRoot = "/proc");
+inline constexpr const char* kLastLaunchedBuildKey = "lastLaunchedBuild";
 
-// Sends SIGKILL to each process whose executable is verified to be `executable`. Each process
-// is pinned with a pidfd before its executable is checked, so a recycled pid is never hit.
-// Returns how many were signalled; failures are not reported.
-int retire(const std::filesystem::path& executable);
+// When `build` differs from the build stored in `defaults`, ends every process that runs
+// `widgetsExecutable`; then stores `build`. Returns how many processes were ended.
+int retireAfterUpdate(Defaults& defaults, RunningPrograms& programs, const std::filesystem::path& widgetsExecutable,
+                      long long build);
 
 }  // namespace WidgetRetirement
 }  // namespace vesk

@@ -2,16 +2,8 @@
 
 #include <time.h>
 
-#include <mutex>
-
 namespace vesk {
 namespace {
-
-std::mutex sharedLock;
-std::shared_ptr<Clock>& sharedClock() {
-  static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-  return clock;
-}
 
 Clock::Instant read(clockid_t id) {
   timespec value{};
@@ -20,16 +12,6 @@ Clock::Instant read(clockid_t id) {
 }
 
 }  // namespace
-
-std::shared_ptr<Clock> Clock::shared() {
-  std::lock_guard guard(sharedLock);
-  return sharedClock();
-}
-
-void Clock::setShared(std::shared_ptr<Clock> clock) {
-  std::lock_guard guard(sharedLock);
-  sharedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
-}
 
 Clock::Date SystemClock::now() const { return std::chrono::system_clock::now(); }
 Clock::Instant SystemClock::continuous() const { return read(CLOCK_BOOTTIME); }

@@ -7,6 +7,7 @@ namespace vesk {
 // Three clocks, injectable so timing rules can be tested in virtual time:
 // wall = dates written to files; continuous = time since boot including suspend
 // (CLOCK_BOOTTIME); monotonic = time since boot without suspend (CLOCK_MONOTONIC).
+// Classes take one through their dependencies; tests pass a ManualClock (tests/support).
 class Clock {
  public:
   using Date = std::chrono::system_clock::time_point;
@@ -16,10 +17,6 @@ class Clock {
   virtual Date now() const = 0;
   virtual Instant continuous() const = 0;
   virtual Instant monotonic() const = 0;
-
-  // The process-wide clock; tests may swap it for a ManualClock (tests/support).
-  static std::shared_ptr<Clock> shared();
-  static void setShared(std::shared_ptr<Clock> clock);
 };
 
 class SystemClock final : public Clock {

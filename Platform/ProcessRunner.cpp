@@ -61,7 +61,8 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
   bool timedOut = false;
   bool killed = false;
   auto termSentAt = std::chrono::steady_clock::now();
-  const auto& clock = *Clock::shared();
+  // A real child's time limit is real time.
+  const SystemClock clock;
   const auto deadline = options.timeLimit ? std::optional(clock.continuous() + *options.timeLimit) : std::nullopt;
   auto cancel = [&] {
     cancelled = true;

@@ -23,7 +23,8 @@ class Popover : public QWidget {
   // A click on the item that closed the popup (it counts as a click outside) must not reopen it.
   static constexpr std::chrono::milliseconds kReopenGuard{300};
 
-  explicit Popover(QWidget* parent = nullptr, std::shared_ptr<const Clock> clock = Clock::shared());
+  // `clock` times the reopen guard.
+  Popover(QWidget* parent, std::shared_ptr<const Clock> clock);
   ~Popover() override;
 
   // Where a popup of `size` goes for `anchor` inside `available` (all global coordinates).

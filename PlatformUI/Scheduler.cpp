@@ -11,7 +11,7 @@
 namespace vesk {
 
 Scheduler& Scheduler::main() {
-  static QtScheduler scheduler;
+  static QtScheduler scheduler(std::make_shared<SystemClock>());
   return scheduler;
 }
 

@@ -39,7 +39,7 @@ class Scheduler {
 // machine counts towards the delay (a plain QTimer would wake late after a resume).
 class QtScheduler final : public Scheduler {
  public:
-  explicit QtScheduler(std::shared_ptr<const Clock> clock = Clock::shared());
+  explicit QtScheduler(std::shared_ptr<const Clock> clock);
   std::unique_ptr<Timer> schedule(Duration delay, Duration tolerance, std::function<void()> task) override;
   const Clock& clock() const override { return *clock_; }
 

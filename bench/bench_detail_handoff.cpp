@@ -11,6 +11,7 @@
 
 #include "App/Agents/AgentLauncher.h"
 #include "App/System/Detail/HandoffButtons.h"
+#include "Platform/OSReleaseFile.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
 #include "PlatformUI/Workspace.h"
 
@@ -65,9 +66,10 @@ void BM_OpenDetailForAMinute(benchmark::State& state) {
   reads = 0;
   auto workspace = std::make_shared<Workspace>(Workspace::forThisMachine(catalog));
   auto agents = std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(workspace));
+  auto osRelease = OSReleaseFile::forThisMachine();
   DetailInputs inputs;
   for (auto _ : state) {
-    HandoffButtons buttons(SystemMetric::cpu, {agents, workspace});
+    HandoffButtons buttons(SystemMetric::cpu, {agents, workspace, osRelease});
     for (int i = 0; i < kRefreshesPerMinute; ++i) {
       buttons.set(inputs, {}, {});
       QCoreApplication::processEvents();

@@ -87,7 +87,7 @@ std::unique_ptr<UsageRefresher> makeRefresher(Defaults& defaults, int& reloads, 
         writes += store->save(snapshot);
         reloader->reloadIfNeeded(snapshot, std::chrono::system_clock::now());
       },
-      defaults);
+      defaults, std::make_shared<SystemClock>());
 }
 
 void BM_RefreshPass(benchmark::State& state) {

@@ -35,7 +35,7 @@ ClaudeUsageProbe::ClaudeUsageProbe(Executable executable, std::chrono::milliseco
       clock_(std::move(clock)) {}
 
 ClaudeUsageProbe& ClaudeUsageProbe::shared() {
-  static ClaudeUsageProbe probe;
+  static ClaudeUsageProbe probe({}, kTimeLimit, std::make_shared<SystemClock>());
   return probe;
 }
 

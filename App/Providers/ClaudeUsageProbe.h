@@ -26,8 +26,8 @@ class ClaudeUsageProbe {
   using Executable = std::function<std::optional<std::string>()>;
   static constexpr std::chrono::milliseconds kTimeLimit{15'000};
 
-  explicit ClaudeUsageProbe(Executable executable = {}, std::chrono::milliseconds timeLimit = kTimeLimit,
-                            std::shared_ptr<const Clock> clock = Clock::shared());
+  // No executable: the Claude command-line tool found in the home folder.
+  ClaudeUsageProbe(Executable executable, std::chrono::milliseconds timeLimit, std::shared_ptr<const Clock> clock);
   static ClaudeUsageProbe& shared();
 
   // The "claudeUsageCommand" setting; true when absent or not a boolean.

@@ -33,7 +33,7 @@ ClaudeUsageProvider::Sources withDefaults(ClaudeUsageProvider::Sources sources) 
 }  // namespace
 
 ClaudeUsageProvider::ClaudeUsageProvider()
-    : ClaudeUsageProvider(ClaudeUsageProbe::shared(), Defaults::standard(), Sources{}) {}
+    : ClaudeUsageProvider(ClaudeUsageProbe::shared(), Defaults::standard(), Sources{}, std::make_shared<SystemClock>()) {}
 
 ClaudeUsageProvider::ClaudeUsageProvider(ClaudeUsageProbe& probe, Defaults& defaults, Sources sources,
                                          std::shared_ptr<const Clock> clock)

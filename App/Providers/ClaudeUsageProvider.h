@@ -23,8 +23,7 @@ class ClaudeUsageProvider final : public UsageProviding {
   };
 
   ClaudeUsageProvider();
-  ClaudeUsageProvider(ClaudeUsageProbe& probe, Defaults& defaults, Sources sources,
-                      std::shared_ptr<const Clock> clock = Clock::shared());
+  ClaudeUsageProvider(ClaudeUsageProbe& probe, Defaults& defaults, Sources sources, std::shared_ptr<const Clock> clock);
 
   Provider provider() const override { return Provider::claude; }
   bool isAvailable() const override { return sources_.isInstalled(); }

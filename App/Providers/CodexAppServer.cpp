@@ -169,7 +169,7 @@ std::vector<std::string> CodexAppServer::exchange(const std::filesystem::path& e
   for (const auto& text : lines) payload += text + '\n';
   child.write(payload);
 
-  const Clock& clock = *Clock::shared();
+  const SystemClock clock;
   const auto deadline = clock.continuous() + timeout;
   ReplyCollector collector(count, maxLineBytes);
   std::string buffer;

@@ -54,15 +54,19 @@ UsageRefresher::UsageRefresher(std::vector<std::shared_ptr<UsageProviding>> prov
 
 UsageRefresher::~UsageRefresher() = default;
 
-std::shared_ptr<UsageRefresher> UsageRefresher::live() {
+std::shared_ptr<UsageRefresher> UsageRefresher::live(std::shared_ptr<const Clock> clock,
+                                                    std::function<void()> reloadLimitsWidget) {
   std::vector<std::shared_ptr<UsageProviding>> providers{
       std::make_shared<ClaudeUsageProvider>(),
       std::make_shared<CodexUsageProvider>(CodexAppServer(CodexAppServer::kTimeout))};
-  auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::fileURL)](const UsageSnapshot& snapshot) {
+  auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::fileURL),
+                  reloader = std::make_shared<UsageWidgetReloader>(std::move(reloadLimitsWidget)),
+                  clock](const UsageSnapshot& snapshot) {
     store->save(snapshot);
-    UsageWidgetReloader::shared().reloadIfNeeded(snapshot, Clock::shared()->now());
+    reloader->reloadIfNeeded(snapshot, clock->now());
   };
-  return std::make_shared<UsageRefresher>(std::move(providers), SnapshotStore::load, publish, Defaults::standard());
+  return std::make_shared<UsageRefresher>(std::move(providers), SnapshotStore::load, publish, Defaults::standard(),
+                                          std::move(clock));
 }
 
 bool UsageRefresher::begin() {

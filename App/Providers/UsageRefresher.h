@@ -30,11 +30,13 @@ class UsageRefresher {
   using Done = std::function<void(std::optional<UsageSnapshot>)>;
 
   UsageRefresher(std::vector<std::shared_ptr<UsageProviding>> providers, LoadSnapshot loadSnapshot, Publish publish,
-                 Defaults& defaults, std::shared_ptr<const Clock> clock = Clock::shared());
+                 Defaults& defaults, std::shared_ptr<const Clock> clock);
   ~UsageRefresher();
 
-  // Claude, then Codex (25 s app-server timeout); snapshot.json; the limits-widget reload.
-  static std::shared_ptr<UsageRefresher> live();
+  // Claude, then Codex (25 s app-server timeout); snapshot.json; the limits-widget reload
+  // through `reloadLimitsWidget` (called on the refresher's worker).
+  static std::shared_ptr<UsageRefresher> live(std::shared_ptr<const Clock> clock,
+                                              std::function<void()> reloadLimitsWidget);
 
   // One pass on the calling thread. None when a pass is already running, or when nothing was
   // due and nothing changed; never throws (failures go into the snapshot or the log).

@@ -1,16 +1,8 @@
 #include "App/Providers/UsageWidgetReloader.h"
 
-#include "Platform/WidgetReload.h"
-
 namespace vesk {
 
-UsageWidgetReloader::UsageWidgetReloader(std::function<void()> reload)
-    : reload_(reload ? std::move(reload) : [] { WidgetReload::request(WidgetReload::kAILimitsWidget); }) {}
-
-UsageWidgetReloader& UsageWidgetReloader::shared() {
-  static UsageWidgetReloader reloader;
-  return reloader;
-}
+UsageWidgetReloader::UsageWidgetReloader(std::function<void()> reload) : reload_(std::move(reload)) {}
 
 bool UsageWidgetReloader::isDue(const std::optional<UsageSnapshot>& lastContent, std::optional<Dates::Date> reloadedAt,
                                 const UsageSnapshot& content, Dates::Date now) {

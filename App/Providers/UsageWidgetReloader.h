@@ -14,9 +14,8 @@ class UsageWidgetReloader {
  public:
   static constexpr double kRefreshSeconds = 1500;
 
-  // Default: the D-Bus reload signal for the "AILimitsWidget" kind.
-  explicit UsageWidgetReloader(std::function<void()> reload = {});
-  static UsageWidgetReloader& shared();
+  // `reload` asks for the reload (the app sends the widget host's reload signal).
+  explicit UsageWidgetReloader(std::function<void()> reload);
 
   void reloadIfNeeded(const UsageSnapshot& snapshot, Dates::Date now);
 

@@ -41,8 +41,13 @@ void deliverDesktop(const std::string& identifier, const ConnectionWatchdog::Not
 
 }  // namespace
 
-ConnectionWatchdog::ConnectionWatchdog(LinkStateSource& monitor, Defaults& defaults, QObject* parent)
-    : ConnectionWatchdog(monitor, defaults, Dependencies{}, parent) {}
+ConnectionWatchdog::Dependencies ConnectionWatchdog::Dependencies::forThisMachine(NetworkProbe& probe) {
+  Dependencies dependencies;
+  dependencies.scheduler = &Scheduler::main();
+  dependencies.probe = [&probe](ProbeDone done) { probe.latencyAsync(4, std::move(done)); };
+  dependencies.notify = deliverDesktop;
+  return dependencies;
+}
 
 ConnectionWatchdog::ConnectionWatchdog(LinkStateSource& monitor, Defaults& defaults, Dependencies dependencies,
                                        QObject* parent)
@@ -54,13 +59,7 @@ ConnectionWatchdog::ConnectionWatchdog(LinkStateSource& monitor, Defaults& defau
       alertsEnabled_(storedSwitch(defaults, kAlertsKey), [this] { emit alertsEnabledChanged(); },
                      persistedTo<bool>(defaults, kAlertsKey)),
       latencyMonitoringEnabled_(storedSwitch(defaults, kLatencyKey), [this] { emit latencyMonitoringEnabledChanged(); },
-                                persistedTo<bool>(defaults, kLatencyKey)) {
-  if (!dependencies_.scheduler) dependencies_.scheduler = &Scheduler::main();
-  if (!dependencies_.probe) {
-    dependencies_.probe = [](ProbeDone done) { NetworkProbe::shared().latencyAsync(4, std::move(done)); };
-  }
-  if (!dependencies_.notify) dependencies_.notify = deliverDesktop;
-}
+                                persistedTo<bool>(defaults, kLatencyKey)) {}
 
 ConnectionWatchdog::~ConnectionWatchdog() = default;
 

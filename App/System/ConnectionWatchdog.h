@@ -17,6 +17,7 @@
 namespace vesk {
 
 class Defaults;
+class NetworkProbe;
 
 // What the watchdog reads of the system monitor: the link state and its changes.
 class LinkStateSource {
@@ -46,12 +47,15 @@ class ConnectionWatchdog : public QObject, public Service {
     bool operator==(const Notice&) const = default;
   };
   struct Dependencies {
-    Scheduler* scheduler = nullptr;                      // none = the main loop's
-    std::function<void(ProbeDone)> probe;                // none = 4 samples of NetworkProbe::shared()
-    std::function<void(const std::string& identifier, const Notice&)> notify;  // none = desktop notifications
+    Scheduler* scheduler = nullptr;
+    std::function<void(ProbeDone)> probe;
+    std::function<void(const std::string& identifier, const Notice&)> notify;
+
+    // The main loop's scheduler, 4 latency samples of `probe` (which must outlive the
+    // watchdog) and desktop notifications.
+    static Dependencies forThisMachine(NetworkProbe& probe);
   };
 
-  ConnectionWatchdog(LinkStateSource& monitor, Defaults& defaults, QObject* parent = nullptr);
   ConnectionWatchdog(LinkStateSource& monitor, Defaults& defaults, Dependencies dependencies, QObject* parent = nullptr);
   ~ConnectionWatchdog() override;
 

@@ -11,9 +11,9 @@ constexpr qreal kDevicePixelRatio = 2;
 }  // namespace
 
 MetricStatusItem::MetricStatusItem(SystemMetric metric, MetricTrayModel& monitor, std::unique_ptr<StatusItem> item,
-                                   DetailFactory detail, QObject* parent)
+                                   DetailFactory detail, std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), metric_(metric), monitor_(monitor), item_(std::move(item)), detail_(std::move(detail)),
-      popover_(std::make_unique<Popover>()) {
+      popover_(std::make_unique<Popover>(nullptr, std::move(clock))) {
   popover_->setWindowTitle(QString::fromStdString(displayName(metric_)));
   connect(item_.get(), &StatusItem::clicked, this, &MetricStatusItem::togglePopover);
   // However the popup closes (a click elsewhere, the item, a teardown), the detail ends.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/System/SystemReading.h"
+#include "Platform/Clock.h"
 #include "PlatformUI/StatusItem.h"
 
 namespace vesk {
@@ -24,8 +25,9 @@ class MetricStatusItem : public QObject {
   // (MetricDetailView::factory); none = clicks do nothing.
   using DetailFactory = std::function<QWidget*(SystemMetric metric)>;
 
+  // `clock` times the popover's reopen guard.
   MetricStatusItem(SystemMetric metric, MetricTrayModel& monitor, std::unique_ptr<StatusItem> item,
-                   DetailFactory detail, QObject* parent = nullptr);
+                   DetailFactory detail, std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
   ~MetricStatusItem() override;
 
   // Redraws when the text or level of a line changed.

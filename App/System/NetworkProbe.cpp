@@ -45,34 +45,30 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-NetworkProbe& NetworkProbe::shared() {
-  static NetworkProbe probe({}, &Defaults::standard());
-  return probe;
+NetworkProbe::Dependencies NetworkProbe::Dependencies::forThisMachine(const Defaults& defaults,
+                                                                     std::shared_ptr<const Clock> clock) {
+  Dependencies dependencies;
+  dependencies.connect = TcpConnect::timedConnect;
+  dependencies.fetch = realFetch;
+  dependencies.sleep = realSleep;
+  dependencies.clock = std::move(clock);
+  dependencies.latencyHost = [&defaults] {
+    const auto host = defaults.stringValue(kLatencyHostKey);
+    // A name would add a lookup to every timed connect: numeric addresses only.
+    return host && TcpConnect::isNumericAddress(*host) ? *host : std::string(kDefaultLatencyHost);
+  };
+  dependencies.publicIPURL = [&defaults] {
+    const auto url = defaults.stringValue(kPublicIPURLKey);
+    // The address is fetched over HTTPS only.
+    return url && url->starts_with("https://") ? *url : std::string(kDefaultPublicIPURL);
+  };
+  return dependencies;
 }
 
-NetworkProbe::NetworkProbe(Dependencies dependencies, Defaults* defaults)
+NetworkProbe::NetworkProbe(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
       latencyQueue_(std::make_unique<SerialQueue>("app.halvendrik.Vesk.latency")),
-      addressQueue_(std::make_unique<SerialQueue>("app.halvendrik.Vesk.public-ip")) {
-  if (!dependencies_.connect) dependencies_.connect = TcpConnect::timedConnect;
-  if (!dependencies_.fetch) dependencies_.fetch = realFetch;
-  if (!dependencies_.sleep) dependencies_.sleep = realSleep;
-  if (!dependencies_.clock) dependencies_.clock = Clock::shared();
-  if (!dependencies_.latencyHost) {
-    dependencies_.latencyHost = [defaults] {
-      const auto host = defaults ? defaults->stringValue(kLatencyHostKey) : std::nullopt;
-      // A name would add a lookup to every timed connect: numeric addresses only.
-      return host && TcpConnect::isNumericAddress(*host) ? *host : std::string(kDefaultLatencyHost);
-    };
-  }
-  if (!dependencies_.publicIPURL) {
-    dependencies_.publicIPURL = [defaults] {
-      const auto url = defaults ? defaults->stringValue(kPublicIPURLKey) : std::nullopt;
-      // The address is fetched over HTTPS only.
-      return url && url->starts_with("https://") ? *url : std::string(kDefaultPublicIPURL);
-    };
-  }
-}
+      addressQueue_(std::make_unique<SerialQueue>("app.halvendrik.Vesk.public-ip")) {}
 
 NetworkProbe::~NetworkProbe() = default;
 

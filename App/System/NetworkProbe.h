@@ -41,11 +41,12 @@ class NetworkProbe {
     std::shared_ptr<const Clock> clock;
     std::function<std::string()> latencyHost;
     std::function<std::string()> publicIPURL;
+
+    // Real connects, fetches and pauses on `clock`, with the endpoints read from `defaults`.
+    static Dependencies forThisMachine(const Defaults& defaults, std::shared_ptr<const Clock> clock);
   };
 
-  static NetworkProbe& shared();
-  // Missing dependencies are the real ones, reading the settings from `defaults`.
-  explicit NetworkProbe(Dependencies dependencies, Defaults* defaults = nullptr);
+  explicit NetworkProbe(Dependencies dependencies);
   ~NetworkProbe();
 
   // `samples` timed connects with a 0.15 s pause after each; the mean and jitter of those that

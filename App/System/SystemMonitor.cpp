@@ -54,11 +54,11 @@ void append(std::vector<T>& list, T value) {
 
 }  // namespace
 
-SystemMonitor::SystemMonitor(Defaults& defaults, Services services, QObject* parent)
+SystemMonitor::SystemMonitor(Defaults& defaults, Dependencies dependencies, QObject* parent)
     : QObject(parent),
       defaults_(defaults),
-      services_(std::move(services)),
-      scheduler_(services_.scheduler ? *services_.scheduler : Scheduler::main()),
+      services_(std::move(dependencies)),
+      scheduler_(*services_.scheduler),
       hardware_(HardwareInfo::unknown(), [this] { emit hardwareChanged(); }),
       isSuspended_(false, [this] { emit isSuspendedChanged(); }),
       reading_(std::nullopt, [this] { emit readingChanged(); }),
@@ -83,17 +83,15 @@ SystemMonitor::SystemMonitor(Defaults& defaults, Services services, QObject* par
                    }) {
 }
 
-SystemMonitor::SystemMonitor(Defaults& defaults, QObject* parent)
-    : SystemMonitor(defaults, linuxServices(), parent) {}
-
 SystemMonitor::~SystemMonitor() { stop(); }
 
-SystemMonitor::Services SystemMonitor::linuxServices() {
-  Services services;
+SystemMonitor::Dependencies SystemMonitor::Dependencies::forThisMachine() {
+  Dependencies services;
   services.sampler = std::make_unique<QueuedSampler>(SystemSampler::forThisMachine());
   services.screens = DBusScreenWatcher::forThisMachine();
   services.link = std::make_unique<NetlinkLinkWatcher>();
   services.hardware = std::make_unique<PoolHardwareLoader>();
+  services.scheduler = &Scheduler::main();
   return services;
 }
 

@@ -32,22 +32,21 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
   using History = std::map<SystemMetric, std::vector<double>>;
   using RateHistory = std::map<RateSeries, std::vector<double>>;
 
-  struct Services {
+  struct Dependencies {
     std::unique_ptr<SamplingService> sampler;
     std::unique_ptr<ScreenWatcher> screens;
     std::unique_ptr<LinkWatcher> link;
     std::unique_ptr<HardwareLoader> hardware;
-    Scheduler* scheduler = nullptr;  // the main scheduler when null
+    Scheduler* scheduler = nullptr;
+
+    // The machine's own sampler, desktop services and the main scheduler.
+    static Dependencies forThisMachine();
   };
 
   static constexpr size_t historyLength = 60;
 
   // Reads the metric choice and order from `defaults`; writes nothing and starts nothing.
-  SystemMonitor(Defaults& defaults, Services services, QObject* parent = nullptr);
-  // With the machine's own services (linuxServices()).
-  explicit SystemMonitor(Defaults& defaults, QObject* parent = nullptr);
-  // The machine's own sampler, desktop services and the main scheduler.
-  static Services linuxServices();
+  SystemMonitor(Defaults& defaults, Dependencies dependencies, QObject* parent = nullptr);
   ~SystemMonitor() override;
 
   void start() override;
@@ -95,7 +94,7 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
   void loadHardwareIfNeeded();
 
   Defaults& defaults_;
-  Services services_;
+  Dependencies services_;
   Scheduler& scheduler_;
 
   Observable<HardwareInfo> hardware_;

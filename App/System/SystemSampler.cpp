@@ -22,7 +22,7 @@ SystemSampler::SystemSampler(std::unique_ptr<SystemSources> sources,
 
 std::unique_ptr<SystemSampler> SystemSampler::forThisMachine() {
   return std::make_unique<SystemSampler>(std::make_unique<LinuxSystemSources>(),
-                                         std::make_unique<TemperatureSensors>());
+                                         std::make_unique<TemperatureSensors>(), std::make_shared<SystemClock>());
 }
 
 // A snapshot dated in the future (the clock was set back) still counts.

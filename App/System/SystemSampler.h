@@ -17,7 +17,7 @@ namespace vesk {
 class SystemSampler {
  public:
   SystemSampler(std::unique_ptr<SystemSources> sources, std::unique_ptr<TemperatureSource> temperatures,
-                std::shared_ptr<const Clock> clock = Clock::shared());
+                std::shared_ptr<const Clock> clock);
   // The machine's own sources under /proc and /sys.
   static std::unique_ptr<SystemSampler> forThisMachine();
 

@@ -8,8 +8,13 @@
 namespace vesk {
 
 SystemStatusItems::SystemStatusItems(MetricTrayModel& monitor, ItemFactory makeItem,
-                                     MetricStatusItem::DetailFactory detail, QObject* parent)
-    : QObject(parent), monitor_(monitor), makeItem_(std::move(makeItem)), detail_(std::move(detail)) {
+                                     MetricStatusItem::DetailFactory detail, std::shared_ptr<const Clock> clock,
+                                     QObject* parent)
+    : QObject(parent),
+      monitor_(monitor),
+      makeItem_(std::move(makeItem)),
+      detail_(std::move(detail)),
+      clock_(std::move(clock)) {
   monitor_.observe(this, [this] { scheduleSync(); });
   sync();
 }
@@ -48,7 +53,7 @@ void SystemStatusItems::sync() {
   }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     if (!enabled.count(*it) || items_.count(*it)) continue;
-    items_[*it] = std::make_unique<MetricStatusItem>(*it, monitor_, makeItem_(), detail_);
+    items_[*it] = std::make_unique<MetricStatusItem>(*it, monitor_, makeItem_(), detail_, clock_);
   }
   for (auto& [metric, item] : items_) item->render(monitor_.reading());
 }

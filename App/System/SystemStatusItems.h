@@ -19,9 +19,9 @@ class SystemStatusItems : public QObject {
  public:
   using ItemFactory = std::function<std::unique_ptr<StatusItem>()>;
 
-  // Shows the items for the current state at once.
+  // Shows the items for the current state at once. `clock` times the popovers' reopen guard.
   SystemStatusItems(MetricTrayModel& monitor, ItemFactory makeItem, MetricStatusItem::DetailFactory detail,
-                    QObject* parent = nullptr);
+                    std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
   ~SystemStatusItems() override;
 
   // Removes every item.
@@ -36,6 +36,7 @@ class SystemStatusItems : public QObject {
   MetricTrayModel& monitor_;
   ItemFactory makeItem_;
   MetricStatusItem::DetailFactory detail_;
+  std::shared_ptr<const Clock> clock_;
   std::map<SystemMetric, std::unique_ptr<MetricStatusItem>> items_;
   std::vector<SystemMetric> renderedOrder_;
   bool syncScheduled_ = false;

@@ -22,7 +22,6 @@ void realSleep(std::chrono::nanoseconds duration, std::stop_token stop) {
 
 TopProcessesSampler::TopProcessesSampler(Options options)
     : options_(std::move(options)), reader_(options_.procRoot) {
-  if (!options_.clock) options_.clock = Clock::shared();
   if (!options_.sleep) options_.sleep = realSleep;
 }
 

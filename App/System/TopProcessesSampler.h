@@ -30,7 +30,7 @@ class TopProcessesSampler {
 
   struct Options {
     std::filesystem::path procRoot = "/proc";
-    std::shared_ptr<const Clock> clock = Clock::shared();
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     // The processor list needs two samples; the first call takes them this far apart.
     std::chrono::milliseconds firstWindow{500};
     Sleep sleep;  // none = a real sleep that a stop request cuts short

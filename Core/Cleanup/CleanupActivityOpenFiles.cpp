@@ -25,7 +25,7 @@ OpenFilesSources OpenFilesSources::forUser(std::uint32_t uid, long long maximumR
   sources.inventory = CleanupProcessInventory::forUser(uid, maximumRegions);
   sources.processFiles = [reader](std::int32_t pid) { return reader->files(pid); };
   sources.executableName = [reader](std::int32_t pid) { return reader->executableName(pid); };
-  sources.now = [] { return Clock::shared()->continuous(); };
+  sources.now = [] { return SystemClock().continuous(); };
   return sources;
 }
 

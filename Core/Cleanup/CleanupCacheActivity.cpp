@@ -20,7 +20,7 @@ CleanupCacheActivity CleanupCacheActivity::forThisUser() {
   CleanupCacheActivity activity;
   activity.inventory = CleanupProcessInventory::forUser(::geteuid(), 100000);
   activity.identity = [reader](std::int32_t pid) { return reader->executableName(pid); };
-  activity.clock = [] { return Clock::shared()->continuous(); };
+  activity.clock = [] { return SystemClock().continuous(); };
   activity.desktopRunning = [](const std::vector<std::string>&) { return false; };
   activity.executablesFor = [](const std::vector<std::string>& ids) {
     std::vector<std::string> names;

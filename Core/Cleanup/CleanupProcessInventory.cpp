@@ -18,7 +18,7 @@ CleanupProcessInventory CleanupProcessInventory::forUser(std::uint32_t uid, long
   inventory.processIDs = [reader, uid] { return reader->processIDs(uid); };
   inventory.processState = [reader](std::int32_t pid) { return reader->state(pid); };
   inventory.mappedRegions = [reader](std::int32_t pid) { return reader->regions(pid); };
-  inventory.now = [] { return Clock::shared()->continuous(); };
+  inventory.now = [] { return SystemClock().continuous(); };
   inventory.maximumRegions = maximumRegions;
   inventory.reportFailure = [](CleanupInventoryFailure, const std::string&) {};
   inventory.didReadRegions = [](long long) {};

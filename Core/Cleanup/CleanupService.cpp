@@ -35,15 +35,15 @@ CleanupService::CleanupService() {
   };
   openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
   trash = [](int directory, const std::string& name, const std::filesystem::path& originalPath) {
-    FreedesktopTrash::forThisUser().moveToTrash(directory, name, originalPath, Clock::shared()->now());
+    FreedesktopTrash::forThisUser().moveToTrash(directory, name, originalPath, SystemClock().now());
   };
   availableSpace = [](const std::filesystem::path& path) -> std::optional<std::uint64_t> {
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
   };
-  clock = [] { return Clock::shared()->now(); };
-  monotonicNow = [] { return Clock::shared()->continuous(); };
+  clock = [] { return SystemClock().now(); };
+  monotonicNow = [] { return SystemClock().continuous(); };
   deviceForDirectory = CleanupFiles::sameDevice;
   volumeForDirectory = [](const std::filesystem::path& directory, std::uint64_t device) {
     return CleanupVolume::containing(directory, device);

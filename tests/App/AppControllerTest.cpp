@@ -485,7 +485,8 @@ TEST(AppControllerTest, TearingDownEndsEveryThreadTheServicesStarted) {
   const std::size_t baseline = threadCount();
   {
     Harness h;
-    UsageRefresher refresher({}, [] { return std::optional<UsageSnapshot>(); }, [](const UsageSnapshot&) {}, h.defaults);
+    UsageRefresher refresher({}, [] { return std::optional<UsageSnapshot>(); }, [](const UsageSnapshot&) {}, h.defaults,
+                             std::make_shared<SystemClock>());
     h.controller->start();
     bool refreshed = false, opened = false;
     refresher.refreshAsync([&](std::optional<UsageSnapshot>) { refreshed = true; });

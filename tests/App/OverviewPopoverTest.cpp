@@ -127,11 +127,13 @@ struct Harness {
   test::TempHome home;
   ManualScheduler scheduler;
   test::FakeOverviewModel model;
+  QStringList opened;
+  ProviderSetupLinks::Actions links{[] {}, [this](const QUrl& url) { opened << url.toString(); }};
   std::unique_ptr<OverviewPopover> popover;
 
   Harness() {
     test::qtApp();
-    popover = std::make_unique<OverviewPopover>(model, [] {}, nullptr, scheduler);
+    popover = std::make_unique<OverviewPopover>(model, [] {}, links, nullptr, scheduler);
   }
 
   void publish(UsageSnapshot snapshot) {
@@ -163,8 +165,13 @@ TEST(OverviewPopoverTest, WaitsForDataThenDrawsOneBlockPerProvider) {
   EXPECT_TRUE(labelTexts(claude).contains(QStringLiteral("42%")));
   EXPECT_TRUE(labelTexts(codex).contains(QStringLiteral("75%")));
   EXPECT_NE(claude->findChild<QWidget*>(QStringLiteral("setupHint")), nullptr);
-  EXPECT_NE(claude->findChild<QWidget*>(QStringLiteral("setupLinks")), nullptr);
+  auto* links = claude->findChild<QWidget*>(QStringLiteral("setupLinks"));
+  ASSERT_NE(links, nullptr);
   EXPECT_EQ(codex->findChild<QWidget*>(QStringLiteral("setupLinks")), nullptr);
+  // The links act through what the app handed the popover.
+  auto* usagePage = links->findChildren<QLabel*>().back();
+  emit usagePage->linkActivated(usagePage->text().section('"', 1, 1));
+  EXPECT_EQ(h.opened, QStringList{QStringLiteral("https://claude.ai/settings/usage")});
 
   h.publish(UsageSnapshot{});  // every agent removed
   EXPECT_NE(h.find("waitingForData"), nullptr);

@@ -2,6 +2,7 @@
 
 #include "App/OverviewPopover.h"
 #include "App/StatusItemController.h"
+#include "tests/support/FakeMotionPreference.h"
 #include "tests/support/FakeOverviewModel.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QtTestApp.h"
@@ -59,6 +60,7 @@ TEST(StatusItemControllerTest, OverviewSectionsFollowTheUpdateStateAndTheHooksHi
 
 struct Harness {
   test::FakeOverviewModel model;
+  test::FakeMotionPreference motion;
   RecordingStatusItem* item = nullptr;
   std::unique_ptr<StatusItemController> status;
 
@@ -66,7 +68,8 @@ struct Harness {
     test::qtApp();
     auto recording = std::make_unique<RecordingStatusItem>();
     item = recording.get();
-    status = std::make_unique<StatusItemController>(model, std::move(recording), nullptr, nullptr);
+    status = std::make_unique<StatusItemController>(
+        model, std::move(recording), StatusItemController::Dependencies{&motion, std::make_shared<SystemClock>(), {}, {[] {}, [](const QUrl&) {}}});
   }
 };
 
@@ -86,6 +89,23 @@ TEST(StatusItemControllerTest, AnimatesPreRenderedFramesAndRedrawsOnlyOnChange) 
   h.status->invalidate();
   EXPECT_FALSE(h.status->isAnimating());
   EXPECT_FALSE(h.item->visible);
+}
+
+// A desktop that asks apps to hold still gets the resting picture, and the animation again
+// once it no longer asks.
+TEST(StatusItemControllerTest, HoldsStillWhileTheDesktopAsksForLessMotion) {
+  Harness h;
+  ASSERT_TRUE(h.status->isAnimating());
+  h.motion.set(true);
+  EXPECT_FALSE(h.status->isAnimating());
+  const QImage resting = h.item->image();
+  ASSERT_FALSE(resting.isNull());
+  h.model.publish(snapshotWithPeak(80));
+  test::processEvents();
+  EXPECT_FALSE(h.status->isAnimating());
+  EXPECT_NE(h.item->image(), resting);  // the badge is drawn on the resting picture too
+  h.motion.set(false);
+  EXPECT_TRUE(h.status->isAnimating());
 }
 
 TEST(StatusItemControllerTest, AClickTogglesTheOverviewAndOnlyOpeningTellsTheModel) {

@@ -132,7 +132,7 @@ TEST(TrayScreenshotTest, TheOverviewDrawsBothProvidersOnLightAndDarkPalettes) {
     app.setPalette(palette);
     test::FakeOverviewModel model;
     model.publish(snapshot);
-    OverviewPopover popover(model, [] {}, nullptr, scheduler);
+    OverviewPopover popover(model, [] {}, ProviderSetupLinks::Actions{[] {}, [](const QUrl&) {}}, nullptr, scheduler);
     popover.show();
     test::processEvents();
     const QImage picture = popover.grab().toImage();
@@ -159,7 +159,7 @@ TEST(TrayScreenshotTest, TheOverviewDrawsBothProvidersOnLightAndDarkPalettes) {
     }
     // No data yet: the centred "Waiting for data" panel.
     test::FakeOverviewModel waitingModel;
-    OverviewPopover waiting(waitingModel, [] {}, nullptr, scheduler);
+    OverviewPopover waiting(waitingModel, [] {}, ProviderSetupLinks::Actions{[] {}, [](const QUrl&) {}}, nullptr, scheduler);
     waiting.show();
     test::processEvents();
     const QImage waitingPicture = waiting.grab().toImage();

@@ -1,92 +1,33 @@
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <filesystem>
-
 #include "App/WidgetRetirement.h"
-#include "tests/support/TempHome.h"
 
-extern char** environ;
+#include <gtest/gtest.h>
+
+#include "Platform/Defaults.h"
+#include "tests/support/FakeRunningPrograms.h"
+#include "tests/support/TempHome.h"
 
 namespace vesk {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A process whose executable is a copy of sleep at the given path.
-class Sleeper {
- public:
-  explicit Sleeper(const fs::path& exe) {
-    fs::create_directories(exe.parent_path());
-    fs::copy_file(SLEEP_PATH(), exe, fs::copy_options::overwrite_existing);
-    std::string program = exe.string();
-    char seconds[] = "60";
-    char* argv[] = {program.data(), seconds, nullptr};
-    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+// Widget hosts of another build are ended once, at the first launch of a new build.
+TEST(WidgetRetirementTest, EndsTheWidgetHostsOnlyWhenTheBuildChanged) {
+  const std::filesystem::path widgets = "/opt/vesk/bin/vesk-widgets";
+  struct Case {
+    const char* name;
+    std::optional<long long> stored;
+    int ended;
+  } cases[] = {{"first launch", std::nullopt, 2}, {"same build", 10203, 0}, {"other build", 10100, 2}};
+  for (const auto& c : cases) {
+    test::TempHome home;
+    Defaults defaults(home.root() / "defaults.json");
+    if (c.stored) defaults.set(WidgetRetirement::kLastLaunchedBuildKey, *c.stored);
+    test::FakeRunningPrograms programs;
+    programs.running[widgets] = {41, 42};
+    programs.running["/usr/bin/other"] = {43};
+    EXPECT_EQ(WidgetRetirement::retireAfterUpdate(defaults, programs, widgets, 10203), c.ended) << c.name;
+    EXPECT_EQ(programs.running.count("/usr/bin/other"), 1u) << c.name;
+    EXPECT_EQ(defaults.integerValue(WidgetRetirement::kLastLaunchedBuildKey), 10203) << c.name;
   }
-  ~Sleeper() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The signal that ended the process, waiting for it.
-  int endingSignal() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  }
-  bool running() {
-    int status = 0;
-    return waitpid(pid_, &status, WNOHANG) == 0;
-  }
-
- private:
-  static fs::path SLEEP_PATH() { return fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep"; }
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
-
-bool listed(const std::vector<pid_t>& pids, pid_t pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); }
-
-TEST(WidgetRetirementTest, EndsOnlyProcessesRunningOurOwnWidgetsExecutable) {
-  test::TempHome home;
-  const fs::path ours = home.root() / "prefix/bin/vesk-widgets";
-  Sleeper stale(ours);
-  Sleeper namesake(home.root() / "elsewhere/vesk-widgets");
-  Sleeper neighbour(home.root() / "prefix/bin/other-tool");
-  ASSERT_GT(stale.pid(), 0);
-
-  const auto found = WidgetRetirement::matchingProcesses(ours);
-  EXPECT_TRUE(listed(found, stale.pid()));
-  EXPECT_FALSE(listed(found, namesake.pid()));
-  EXPECT_FALSE(listed(found, neighbour.pid()));
-
-  EXPECT_EQ(WidgetRetirement::retire(ours), 1);
-  EXPECT_EQ(stale.endingSignal(), SIGKILL);
-  EXPECT_TRUE(namesake.running());
-  EXPECT_TRUE(neighbour.running());
-}
-
-TEST(WidgetRetirementTest, FindsAProcessWhoseExecutableWasReplacedByAnUpdate) {
-  test::TempHome home;
-  const fs::path ours = home.root() / "prefix/bin/vesk-widgets";
-  Sleeper stale(ours);
-  fs::remove(ours);
-  EXPECT_TRUE(listed(WidgetRetirement::matchingProcesses(ours), stale.pid()));
-  EXPECT_EQ(WidgetRetirement::retire(ours), 1);
-  EXPECT_EQ(stale.endingSignal(), SIGKILL);
-}
-
-TEST(WidgetRetirementTest, NothingToRetireIsQuiet) {
-  test::TempHome home;
-  EXPECT_EQ(WidgetRetirement::retire(home.root() / "bin/vesk-widgets"), 0);
-  EXPECT_EQ(WidgetRetirement::retire(""), 0);
 }
 
 }  // namespace

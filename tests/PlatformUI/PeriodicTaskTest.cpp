@@ -143,7 +143,7 @@ TEST(ManualScheduler, RunsTimersInDeadlineOrderIncludingOnesScheduledOnTheWay) {
 
 TEST(QtScheduler, FiresOnTheEventLoopAndACancelledTimerNeverDoes) {
   test::qtApp();
-  QtScheduler scheduler;
+  QtScheduler scheduler(std::make_shared<SystemClock>());
   bool fired = false, cancelledFired = false;
   auto timer = scheduler.schedule(5ms, 0s, [&] { fired = true; });
   auto cancelled = scheduler.schedule(1ms, 0s, [&] { cancelledFired = true; });

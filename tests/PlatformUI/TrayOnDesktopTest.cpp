@@ -44,7 +44,7 @@ TEST(TrayOnDesktop, ShowsTheRenderedIconAndReportsClicks) {
   }
 
   // Leave it up with its popover open a while for screenshots.
-  Popover popover;
+  Popover popover(nullptr, std::make_shared<SystemClock>());
   auto* label = new QWidget;
   label->setFixedSize(240, 140);
   label->setStyleSheet("background: #2b2b2b;");

@@ -6,6 +6,8 @@
 
 #include "App/System/SystemMonitor.h"
 #include "Platform/Defaults.h"
+#include "tests/support/FakeLinkWatcher.h"
+#include "tests/support/FakeScreenWatcher.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/TempHome.h"
 
@@ -27,8 +29,10 @@ struct QuietMonitor {
   int closes = 0;
 
   QuietMonitor() {
-    SystemMonitor::Services services;
+    SystemMonitor::Dependencies services;
     services.scheduler = &scheduler;
+    services.screens = std::make_unique<FakeScreenWatcher>();
+    services.link = std::make_unique<FakeLinkWatcher>();
     services.sampler = std::make_unique<SilentSampler>();
     services.hardware = std::make_unique<SilentHardware>();
     monitor = std::make_unique<SystemMonitor>(defaults, std::move(services));

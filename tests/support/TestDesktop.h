@@ -7,14 +7,19 @@
 
 #include "App/Agents/AgentLauncher.h"
 #include "App/System/Detail/HandoffButtons.h"
+#include "App/System/Detail/MetricDetailView.h"
+#include "App/System/NetworkProbe.h"
 #include "PlatformUI/Workspace.h"
 #include "tests/support/FakeApplicationCatalog.h"
+#include "tests/support/FakeOSRelease.h"
+#include "tests/support/FakeVolumeLabels.h"
 #include "tests/support/ManualScheduler.h"
 
 namespace vesk::test {
 
 // A desktop whose applications the test sets, whose workspace records what it would start
-// (program first) and an agent launcher over them on a manual scheduler.
+// (program first), an agent launcher over them on a manual scheduler, and a machine whose
+// operating system and volume labels the test sets and whose network answers nothing.
 struct TestDesktop {
   std::shared_ptr<FakeApplicationCatalog> catalog = std::make_shared<FakeApplicationCatalog>();
   std::shared_ptr<std::vector<QStringList>> started = std::make_shared<std::vector<QStringList>>();
@@ -27,7 +32,19 @@ struct TestDesktop {
   std::shared_ptr<AgentLauncher> agents =
       std::make_shared<AgentLauncher>(AgentLauncher::Dependencies{AgentWorkspace::desktop(workspace), &scheduler});
 
-  HandoffButtons::Dependencies handoff() const { return {agents, workspace}; }
+  std::shared_ptr<FakeOSRelease> osRelease = std::make_shared<FakeOSRelease>();
+  std::shared_ptr<FakeVolumeLabels> volumeLabels = std::make_shared<FakeVolumeLabels>();
+  // Every connect and fetch fails at once, so no test reaches out to the internet.
+  std::shared_ptr<NetworkProbe> probe = std::make_shared<NetworkProbe>(NetworkProbe::Dependencies{
+      [](const std::string&, int, std::chrono::milliseconds, std::stop_token) { return std::optional<double>(); },
+      [](const std::string&, std::chrono::milliseconds, std::stop_token) { return std::optional<std::string>(); },
+      [](std::chrono::nanoseconds, std::stop_token) {}, std::make_shared<SystemClock>(),
+      [] { return std::string("192.0.2.1"); }, [] { return std::string("https://echo.invalid/"); }});
+
+  HandoffButtons::Dependencies handoff() const { return {agents, workspace, osRelease}; }
+  MetricDetailView::Dependencies details(ConnectionWatchdog* watchdog = nullptr) const {
+    return {watchdog, handoff(), volumeLabels, probe};
+  }
 };
 
 }  // namespace vesk::test

@@ -1,14 +1,11 @@
 #include "App/System/Detail/DiskDetail.h"
 
-#include <sys/stat.h>
-
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <system_error>
 
 #include "App/System/Detail/DetailSection.h"
 #include "Shared/Style/DetailStyle.h"
@@ -18,6 +15,7 @@
 #include "Core/System/MetricFormat.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "Platform/VolumeLabels.h"
 
 namespace vesk {
 
@@ -73,27 +71,11 @@ class Card : public QWidget {
   }
 };
 
-// Reverses the escaping udev applies to label link names ("My\x20Disk").
-QString unescapeLabel(const std::string& name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-      try {
-        out.push_back(static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16)));
-        i += 3;
-        continue;
-      } catch (const std::exception&) {
-      }
-    }
-    out.push_back(name[i]);
-  }
-  return QString::fromStdString(out);
-}
-
 }  // namespace
 
-DiskDetail::DiskDetail(QWidget* parent)
+DiskDetail::DiskDetail(std::shared_ptr<const VolumeLabels> labels, QWidget* parent)
     : MetricContent(parent),
+      labels_(std::move(labels)),
       card_(new Card),
       name_(DetailStyle::plainLabel({}, DetailStyle::withWeight(DetailStyle::callout(), QFont::DemiBold))),
       writeLegend_(new RateLegend(DetailPalette::upload())),
@@ -129,7 +111,7 @@ DiskDetail::DiskDetail(QWidget* parent)
   static_cast<Card*>(card_)->onShow = [this] {
     // The name is read when the card comes on screen, not on every sample, and off the main
     // thread: finding it walks the device links.
-    reads_.run(this, [](std::stop_token) { return rootVolumeName(); }, [this](QString name) {
+    reads_.run(this, [labels = labels_](std::stop_token) { return rootVolumeName(*labels); }, [this](QString name) {
       volumeName_ = std::move(name);
       static_cast<QLabel*>(name_)->setText(volumeName_);
     });
@@ -174,20 +156,9 @@ DiskDetail::Model DiskDetail::model(const DetailInputs& inputs, const QString& v
   return model;
 }
 
-QString DiskDetail::rootVolumeName(const std::filesystem::path& byLabel) {
-  const QString fallback = DetailText::tr("Filesystem Root");
-  struct stat root {};
-  if (::stat("/", &root) != 0) return fallback;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(byLabel, error)) {
-    struct stat device {};
-    if (::stat(entry.path().c_str(), &device) != 0 || !S_ISBLK(device.st_mode)) continue;
-    if (device.st_rdev == root.st_dev) {
-      const QString name = unescapeLabel(entry.path().filename().string());
-      return name.isEmpty() ? fallback : name;
-    }
-  }
-  return fallback;
+QString DiskDetail::rootVolumeName(const VolumeLabels& labels) {
+  const auto label = labels.labelOf("/");
+  return label ? QString::fromStdString(*label) : DetailText::tr("Filesystem Root");
 }
 
 void DiskDetail::apply(const DetailInputs& inputs) {

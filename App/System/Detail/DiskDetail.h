@@ -1,5 +1,5 @@
 #pragma once
-#include <filesystem>
+#include <memory>
 
 #include "App/System/Detail/CPUDetail.h"
 #include "PlatformUI/BackgroundWork.h"
@@ -7,6 +7,7 @@
 namespace vesk {
 
 class MirroredRateChart;
+class VolumeLabels;
 class VolumeUsageBar;
 
 // The disk content: a card for the root volume (name, read and write rates beside their
@@ -28,21 +29,23 @@ class DiskDetail : public MetricContent {
     std::optional<RowModel> temperature;
   };
 
-  explicit DiskDetail(QWidget* parent = nullptr);
+  // `labels` names the root volume.
+  explicit DiskDetail(std::shared_ptr<const VolumeLabels> labels, QWidget* parent = nullptr);
 
   // (total − available) / total; 0 when nothing is used or the total is 0.
   static double usedFraction(const DiskUsage& disk);
   // Blue below 0.7, orange below 0.9, red from 0.9; blue when the total is 0.
   static QColor usageColor(const DiskUsage& disk);
   static Model model(const DetailInputs& inputs, const QString& volumeName);
-  // The label of the file system mounted at "/", found through /dev/disk/by-label; "Filesystem
-  // Root" when it has none or it cannot be read.
-  static QString rootVolumeName(const std::filesystem::path& byLabel = "/dev/disk/by-label");
+  // The label of the file system mounted at "/"; "Filesystem Root" when it has none or it
+  // cannot be found. Blocks like the labels' lookup.
+  static QString rootVolumeName(const VolumeLabels& labels);
 
   void apply(const DetailInputs& inputs) override;
   const QString& volumeName() const { return volumeName_; }
 
  private:
+  std::shared_ptr<const VolumeLabels> labels_;
   BackgroundWork reads_{"app.halvendrik.Vesk.disk-detail"};
   QString volumeName_;
   QWidget* card_;

@@ -7,12 +7,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <fstream>
 
 #include "App/Agents/AgentLauncher.h"
 #include "Shared/Style/DetailStyle.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/System/MetricFormat.h"
+#include "Platform/OSRelease.h"
 #include "PlatformUI/Workspace.h"
 #include "Shared/Usage/ProviderLogo.h"
 
@@ -113,25 +113,6 @@ std::string HandoffButtons::machineText(const HardwareInfo& hardware, const std:
   return hardware.chip + ", " + operatingSystem;
 }
 
-std::string HandoffButtons::operatingSystem(const std::filesystem::path& osRelease) {
-  std::ifstream file(osRelease);
-  std::string line, pretty, name;
-  while (std::getline(file, line)) {
-    auto value = [&](std::string_view key) -> std::optional<std::string> {
-      if (!line.starts_with(key)) return std::nullopt;
-      std::string text = line.substr(key.size());
-      if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
-        text = text.substr(1, text.size() - 2);
-      }
-      return text;
-    };
-    if (auto found = value("PRETTY_NAME=")) pretty = *found;
-    if (auto found = value("NAME=")) name = *found;
-  }
-  if (!pretty.empty()) return pretty;
-  return name.empty() ? "Linux" : name;
-}
-
 void HandoffButtons::set(const DetailInputs& inputs, std::vector<Insight> insights, std::vector<ProcessUsage> processes) {
   inputs_ = inputs;
   insights_ = std::move(insights);
@@ -176,7 +157,7 @@ std::string HandoffButtons::prompt(AgentHandoffPrompt::Audience audience) const 
   std::vector<std::string> names;
   for (const auto& process : processes_) names.push_back(process.name);
   return AgentHandoffPrompt::make(metric_, HandoffSummary::lines(inputs_.reading, inputs_.locale), findings, names,
-                                  machineText(inputs_.hardware, operatingSystem()), audience);
+                                  machineText(inputs_.hardware, dependencies_.osRelease->name()), audience);
 }
 
 void HandoffButtons::handOff(Provider provider) const {

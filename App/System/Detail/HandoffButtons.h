@@ -1,6 +1,5 @@
 #pragma once
 #include <QWidget>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 namespace vesk {
 
 class AgentLauncher;
+class OSRelease;
 class Workspace;
 
 // The measured-value lines of a hand-off prompt: one per sampled group, fixed labels.
@@ -32,6 +32,7 @@ class HandoffButtons : public QWidget {
   struct Dependencies {
     std::shared_ptr<const AgentLauncher> agents;  // which agents can start a session, and starting it
     std::shared_ptr<const Workspace> workspace;   // the browser for the web chats
+    std::shared_ptr<const OSRelease> osRelease;   // the operating system the prompt names
   };
 
   HandoffButtons(SystemMetric metric, Dependencies dependencies, QWidget* parent = nullptr);
@@ -44,8 +45,6 @@ class HandoffButtons : public QWidget {
   static QString note(bool agents);
   // "<chip>, <operating system>": the machine as the prompt names it.
   static std::string machineText(const HardwareInfo& hardware, const std::string& operatingSystem);
-  // PRETTY_NAME of os-release, else NAME, else "Linux".
-  static std::string operatingSystem(const std::filesystem::path& osRelease = "/etc/os-release");
 
   void set(const DetailInputs& inputs, std::vector<Insight> insights, std::vector<ProcessUsage> processes);
   std::string prompt(AgentHandoffPrompt::Audience audience) const;

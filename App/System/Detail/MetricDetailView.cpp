@@ -51,8 +51,8 @@ MetricDetailView::MetricDetailView(SystemMetric metric, DetailSource& source, De
   auto* readyLayout = new QVBoxLayout(ready_);
   readyLayout->setContentsMargins(0, 0, 0, 0);
   readyLayout->setSpacing(10);
+  content_ = makeContent(metric_, dependencies, locale_);
   insights_ = new InsightsSection(metric_, std::move(dependencies.handoff));
-  content_ = makeContent(metric_, watchdog_, locale_);
   readyLayout->addWidget(insights_);
   readyLayout->addWidget(content_);
   stack->addWidget(spinner_);
@@ -97,19 +97,21 @@ MetricDetailView::~MetricDetailView() {
 
 std::function<QWidget*(SystemMetric)> MetricDetailView::factory(DetailSource& source, Dependencies dependencies) {
   QPointer<ConnectionWatchdog> guarded(dependencies.watchdog);
-  return [&source, guarded, handoff = std::move(dependencies.handoff)](SystemMetric metric) -> QWidget* {
-    return new MetricDetailView(metric, source, {guarded, handoff}, std::make_unique<ProcessFeed>(metric));
+  return [&source, guarded, dependencies = std::move(dependencies)](SystemMetric metric) -> QWidget* {
+    auto opening = dependencies;
+    opening.watchdog = guarded;
+    return new MetricDetailView(metric, source, std::move(opening), std::make_unique<ProcessFeed>(metric));
   };
 }
 
-MetricContent* MetricDetailView::makeContent(SystemMetric metric, ConnectionWatchdog* watchdog,
+MetricContent* MetricDetailView::makeContent(SystemMetric metric, const Dependencies& dependencies,
                                              const std::string& locale) {
   switch (metric) {
     case SystemMetric::cpu: return new CPUDetail;
     case SystemMetric::gpu: return new GPUDetail;
     case SystemMetric::memory: return new MemoryDetail;
-    case SystemMetric::disk: return new DiskDetail;
-    case SystemMetric::network: return new NetworkDetail(watchdog, locale);
+    case SystemMetric::disk: return new DiskDetail(dependencies.volumeLabels);
+    case SystemMetric::network: return new NetworkDetail(dependencies.watchdog, dependencies.probe, locale);
     case SystemMetric::temperature: return new TemperatureDetail;
   }
   return new TemperatureDetail;

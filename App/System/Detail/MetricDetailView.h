@@ -15,7 +15,9 @@ namespace vesk {
 
 class ConnectionWatchdog;
 class InsightsSection;
+class NetworkProbe;
 class ProcessFeed;
+class VolumeLabels;
 
 // Where the detail popover reads the monitor: the inputs of a metric once a sample for its open
 // detail has arrived, and a signal for every change.
@@ -40,6 +42,8 @@ class MetricDetailView : public QWidget {
   struct Dependencies {
     ConnectionWatchdog* watchdog = nullptr;  // none: no connection verdict
     HandoffButtons::Dependencies handoff;    // its workspace also opens the system monitor
+    std::shared_ptr<const VolumeLabels> volumeLabels;  // names the disk detail's volume
+    std::shared_ptr<NetworkProbe> probe;               // the network detail's latency and public address
   };
 
   MetricDetailView(SystemMetric metric, DetailSource& source, Dependencies dependencies,
@@ -50,7 +54,7 @@ class MetricDetailView : public QWidget {
   // over `source` with a new process feed. `source` must outlive the items.
   static std::function<QWidget*(SystemMetric)> factory(DetailSource& source, Dependencies dependencies);
   // The content view of a metric.
-  static MetricContent* makeContent(SystemMetric metric, ConnectionWatchdog* watchdog, const std::string& locale);
+  static MetricContent* makeContent(SystemMetric metric, const Dependencies& dependencies, const std::string& locale);
   // The system monitor to open: the first installed of the usual desktop ones.
   static std::vector<std::string> systemMonitorIds();
 

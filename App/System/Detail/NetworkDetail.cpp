@@ -94,9 +94,11 @@ std::optional<QString> optionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-NetworkDetail::NetworkDetail(ConnectionWatchdog* watchdog, std::string locale, QWidget* parent)
+NetworkDetail::NetworkDetail(ConnectionWatchdog* watchdog, std::shared_ptr<NetworkProbe> probe, std::string locale,
+                             QWidget* parent)
     : MetricContent(parent),
       watchdog_(watchdog),
+      probe_(std::move(probe)),
       locale_(std::move(locale)),
       loop_(Scheduler::main(), kRefreshInterval, Scheduler::Duration::zero(),
             [this](PeriodicTask::Done done) { refreshPass(std::move(done)); }),
@@ -144,7 +146,7 @@ NetworkDetail::NetworkDetail(ConnectionWatchdog* watchdog, std::string locale, Q
     auto* latencyToggle =
         new WrappingToggle(latencyMonitoring_, DetailText::tr("Monitor latency and notify when the connection is poor"));
     latencyToggle->setToolTip(DetailText::tr("Checks latency once a minute with a tiny TCP connection to ") +
-                              QString::fromStdString(NetworkProbe::shared().latencyHost()) + QStringLiteral("."));
+                              QString::fromStdString(probe_->latencyHost()) + QStringLiteral("."));
     for (auto* toggle : {alertsToggle, latencyToggle}) {
       toggle->setFont(DetailStyle::caption());
       layout->addWidget(toggle);
@@ -256,14 +258,14 @@ void NetworkDetail::refreshPass(PeriodicTask::Done done) {
                  if (--*pending == 0) done();
                };
                QPointer<NetworkDetail> self(this);
-               NetworkProbe::shared().publicIPAddressAsync([self, finish](std::optional<std::string> address) {
+               probe_->publicIPAddressAsync([self, finish](std::optional<std::string> address) {
                  if (self) {
                    self->facts_.publicIP = std::move(address);
                    self->render();
                  }
                  finish();
                });
-               NetworkProbe::shared().latencyAsync(kLatencySamples, [self, finish](auto summary) {
+               probe_->latencyAsync(kLatencySamples, [self, finish](auto summary) {
                  if (self) {
                    self->facts_.latency = summary ? std::optional<double>(summary->latency) : std::nullopt;
                    self->facts_.jitter = summary ? std::optional<double>(summary->jitter) : std::nullopt;

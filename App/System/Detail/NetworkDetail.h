@@ -17,6 +17,7 @@ namespace vesk {
 class ConnectionWatchdog;
 class ConnectivityGrid;
 class MirroredRateChart;
+class NetworkProbe;
 class StatusBadge;
 class SpeedTestSection;
 
@@ -50,7 +51,9 @@ class NetworkDetail : public MetricContent {
     std::vector<RowModel> address;
   };
 
-  NetworkDetail(ConnectionWatchdog* watchdog, std::string locale, QWidget* parent = nullptr);
+  // `probe` measures the latency and finds the public address.
+  NetworkDetail(ConnectionWatchdog* watchdog, std::shared_ptr<NetworkProbe> probe, std::string locale,
+                QWidget* parent = nullptr);
   ~NetworkDetail() override;
 
   // "Wi-Fi (wlp2s0)", the interface name alone, or the absent mark without one.
@@ -72,6 +75,7 @@ class NetworkDetail : public MetricContent {
   void render();
 
   QPointer<ConnectionWatchdog> watchdog_;
+  std::shared_ptr<NetworkProbe> probe_;
   std::string locale_;
   Facts facts_;
   DetailInputs inputs_;

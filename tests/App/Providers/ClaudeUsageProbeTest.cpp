@@ -146,9 +146,10 @@ TEST(ClaudeUsageProbeReal, SignedOutClaudeCodeAsksForSignIn) {
   auto claude = test::installedTool("claude");
   if (!claude) GTEST_SKIP() << "Claude Code is not installed";
   test::TempHome home;
-  ClaudeUsageProbe probe([&] { return std::optional(claude->string()); }, 60s);
+  const auto clock = std::make_shared<SystemClock>();
+  ClaudeUsageProbe probe([&] { return std::optional(claude->string()); }, 60s, clock);
   try {
-    probe.reading(Clock::shared()->now());
+    probe.reading(clock->now());
     FAIL() << "a signed-out Claude Code gave limits";
   } catch (const SetupRequired& required) {
     EXPECT_EQ(required.setup(), ProviderSetup::claudeCodeSignedOut);

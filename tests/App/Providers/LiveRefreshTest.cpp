@@ -19,12 +19,13 @@ TEST(LiveRefresh, SignedOutToolsEndInTheSnapshotFile) {
   if (!claude || !codex) GTEST_SKIP() << "the Claude Code and Codex CLIs are not installed";
   test::TempHome home;
   Defaults defaults(Paths::appDefaultsFile());
-  ClaudeUsageProbe probe([&] { return std::optional(claude->string()); }, std::chrono::seconds(60));
+  const auto clock = std::make_shared<SystemClock>();
+  ClaudeUsageProbe probe([&] { return std::optional(claude->string()); }, std::chrono::seconds(60), clock);
   std::vector<std::shared_ptr<UsageProviding>> providers{
-      std::make_shared<ClaudeUsageProvider>(probe, defaults, ClaudeUsageProvider::Sources{}),
+      std::make_shared<ClaudeUsageProvider>(probe, defaults, ClaudeUsageProvider::Sources{}, clock),
       std::make_shared<CodexUsageProvider>(CodexAppServer(std::chrono::seconds(120), [&] { return codex; }))};
-  UsageRefresher refresher(providers, SnapshotStore::load, SnapshotStore::save, defaults);
-  auto before = Clock::shared()->now();
+  UsageRefresher refresher(providers, SnapshotStore::load, SnapshotStore::save, defaults, clock);
+  auto before = clock->now();
 
   auto result = refresher.refresh();
   ASSERT_TRUE(result);

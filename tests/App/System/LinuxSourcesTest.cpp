@@ -81,7 +81,7 @@ TEST(SystemMonitorOnThisMachineTest, PublishesAReadingFromTheSamplerQueue) {
   QCoreApplication app(argc, argv);
   test::TempHome home;
   Defaults defaults(home.root() / "defaults.json");
-  SystemMonitor monitor(defaults);
+  SystemMonitor monitor(defaults, SystemMonitor::Dependencies::forThisMachine());
   monitor.start();
   QElapsedTimer timer;
   timer.start();

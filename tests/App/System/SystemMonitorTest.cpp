@@ -61,7 +61,7 @@ struct MonitorTest : ::testing::Test {
   FakeHardware* hardware = nullptr;
 
   std::unique_ptr<SystemMonitor> make() {
-    SystemMonitor::Services services;
+    SystemMonitor::Dependencies services;
     auto s = std::make_unique<FakeSampling>();
     auto sc = std::make_unique<test::FakeScreenWatcher>();
     auto l = std::make_unique<test::FakeLinkWatcher>();

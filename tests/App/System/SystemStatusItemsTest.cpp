@@ -15,7 +15,6 @@ namespace {
 
 struct Harness {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  std::shared_ptr<Clock> savedClock = Clock::shared();
   test::QuietMonitor quiet;
   SystemMonitor& monitor = *quiet.monitor;
   std::vector<RecordingStatusItem*> created;
@@ -25,7 +24,6 @@ struct Harness {
 
   Harness() {
     test::qtApp();
-    Clock::setShared(clock);  // the popovers' reopen guard reads it
     monitor.setEnabledMetrics({SystemMetric::cpu, SystemMetric::network});
     items = std::make_unique<SystemStatusItems>(
         monitor,
@@ -38,12 +36,10 @@ struct Harness {
           detailsOpened.push_back(metric);
           views.emplace_back(new QWidget);
           return views.back();
-        });
+        },
+        clock);
   }
-  ~Harness() {
-    items.reset();
-    Clock::setShared(savedClock);
-  }
+  ~Harness() { items.reset(); }
   MetricStatusItem& item(SystemMetric metric) { return *items->items().at(metric); }
   RecordingStatusItem& trayItem(SystemMetric metric) { return static_cast<RecordingStatusItem&>(item(metric).item()); }
 };

@@ -134,7 +134,7 @@ TEST(DetailPopover, OpensAtItsItemWithTheSpinnerThenFollowsTheContentsSize) {
   const QRect anchor(available.left() + 100, available.bottom() - 23, 24, 24);
   trayItem->placedAt = anchor;
   MetricStatusItem item(SystemMetric::temperature, *quiet.monitor, std::move(tray),
-                        MetricDetailView::factory(source, {nullptr, desktop.handoff()}));
+                        MetricDetailView::factory(source, desktop.details()), std::make_shared<SystemClock>());
   Popover& popover = item.popover();
 
   trayItem->click();

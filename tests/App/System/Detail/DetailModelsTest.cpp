@@ -11,6 +11,7 @@
 #include "App/System/Detail/TemperatureDetail.h"
 #include "App/System/Detail/TopProcessesSection.h"
 #include "Core/System/MetricFormat.h"
+#include "tests/support/FakeVolumeLabels.h"
 #include "tests/support/QtTestApp.h"
 
 namespace vesk {
@@ -150,9 +151,13 @@ TEST(DiskDetail, VolumeCard) {
   EXPECT_FALSE(DiskDetail::model(DetailInputs{}, "x").hasDisk);
 }
 
-TEST(DiskDetail, RootVolumeNameFallsBackWithoutALabel) {
+TEST(DiskDetail, RootVolumeNameIsTheRootsLabelOrFallsBack) {
   test::qtApp();
-  EXPECT_EQ(DiskDetail::rootVolumeName("/nonexistent/by-label"), "Filesystem Root");
+  test::FakeVolumeLabels labels;
+  labels.labels["/home"] = "Home";
+  EXPECT_EQ(DiskDetail::rootVolumeName(labels), "Filesystem Root");
+  labels.labels["/"] = "Data Disk";
+  EXPECT_EQ(DiskDetail::rootVolumeName(labels), "Data Disk");
 }
 
 TEST(ProcessTable, FormatsEachMetricsValues) {
@@ -176,7 +181,7 @@ TEST(DetailViews, DrawWithoutAnyData) {
   CPUDetail cpu;
   GPUDetail gpu;
   MemoryDetail memory;
-  DiskDetail disk;
+  DiskDetail disk(std::make_shared<test::FakeVolumeLabels>());
   TemperatureDetail temperature;
   for (MetricContent* view : std::initializer_list<MetricContent*>{&cpu, &gpu, &memory, &disk, &temperature}) {
     view->apply(empty);

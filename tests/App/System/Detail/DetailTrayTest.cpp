@@ -114,18 +114,18 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
 
   test::TempHome home;
   Defaults defaults(home.root() / "defaults.json");
-  SystemMonitor monitor(defaults, SystemMonitor::linuxServices());
+  SystemMonitor monitor(defaults, SystemMonitor::Dependencies::forThisMachine());
   SystemMonitor::MetricSet all;
   for (const auto& expected : test::liveDetailExpectations()) all.insert(expected.metric);
   monitor.setEnabledMetrics(all);
   SystemMonitorLink link(monitor);
-  ConnectionWatchdog::Dependencies quiet;
+  test::TestDesktop apps;
+  auto quiet = ConnectionWatchdog::Dependencies::forThisMachine(*apps.probe);
   quiet.notify = [](const std::string&, const ConnectionWatchdog::Notice&) {};
   ConnectionWatchdog watchdog(link, defaults, quiet);
   SystemMonitorDetailSource source(monitor);
-  test::TestDesktop apps;
   SystemStatusItems items(monitor, [] { return std::make_unique<TrayStatusItem>(); },
-                          MetricDetailView::factory(source, {&watchdog, apps.handoff()}));
+                          MetricDetailView::factory(source, apps.details(&watchdog)), std::make_shared<SystemClock>());
   monitor.start();
   ASSERT_EQ(items.items().size(), all.size());
   // Until the host has embedded an icon Qt reports it at the origin.

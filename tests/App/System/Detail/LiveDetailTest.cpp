@@ -23,7 +23,7 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
   test::TempHome home;
   test::qtApp();
   Defaults defaults(home.root() / "defaults.json");
-  SystemMonitor monitor(defaults, SystemMonitor::linuxServices());
+  SystemMonitor monitor(defaults, SystemMonitor::Dependencies::forThisMachine());
   monitor.start();
   SystemMonitorDetailSource source(monitor);
   test::TestDesktop desktop;
@@ -35,7 +35,7 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
     tray->placedAt = QRect(900, 0, 24, 24);
     RecordingStatusItem* trayItem = tray.get();
     MetricStatusItem item(expected.metric, monitor, std::move(tray),
-                          MetricDetailView::factory(source, {nullptr, desktop.handoff()}));
+                          MetricDetailView::factory(source, desktop.details()), std::make_shared<SystemClock>());
     trayItem->click();
     auto* view = qobject_cast<MetricDetailView*>(item.popover().content());
     ASSERT_NE(view, nullptr) << metric;

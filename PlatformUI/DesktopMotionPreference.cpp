@@ -1,4 +1,4 @@
-#include "App/MotionPreference.h"
+#include "PlatformUI/DesktopMotionPreference.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -42,16 +42,17 @@ std::optional<bool> asBool(const QVariant& raw) {
 
 }  // namespace
 
-bool MotionPreference::reducesMotion(std::optional<bool> animationsEnabled, const std::optional<QString>& powerProfile) {
+bool DesktopMotionPreference::reducesMotion(std::optional<bool> animationsEnabled, const std::optional<QString>& powerProfile) {
   if (animationsEnabled == false) return true;
   return powerProfile == QStringLiteral("power-saver");
 }
 
-MotionPreference::MotionPreference(QObject* parent)
-    : MotionPreference(QDBusConnection::sessionBus(), QDBusConnection::systemBus(), parent) {}
+std::unique_ptr<DesktopMotionPreference> DesktopMotionPreference::forThisMachine() {
+  return std::make_unique<DesktopMotionPreference>(QDBusConnection::sessionBus(), QDBusConnection::systemBus());
+}
 
-MotionPreference::MotionPreference(QDBusConnection sessionBus, QDBusConnection systemBus, QObject* parent)
-    : QObject(parent), session_(std::move(sessionBus)), system_(std::move(systemBus)) {
+DesktopMotionPreference::DesktopMotionPreference(QDBusConnection sessionBus, QDBusConnection systemBus, QObject* parent)
+    : MotionPreference(parent), session_(std::move(sessionBus)), system_(std::move(systemBus)) {
   if (session_.isConnected()) {
     session_.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
                      SLOT(settingChanged(QString, QString, QDBusVariant)));
@@ -66,7 +67,7 @@ MotionPreference::MotionPreference(QDBusConnection sessionBus, QDBusConnection s
   }
 }
 
-void MotionPreference::readAnimations() {
+void DesktopMotionPreference::readAnimations() {
   auto message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
   message << kInterfaceNamespace << kAnimationsKey;
   auto* watcher = new QDBusPendingCallWatcher(session_.asyncCall(message, 5000), this);
@@ -78,7 +79,7 @@ void MotionPreference::readAnimations() {
   });
 }
 
-void MotionPreference::readPowerProfile(const QString& service, const QString& path, const QString& interface) {
+void DesktopMotionPreference::readPowerProfile(const QString& service, const QString& path, const QString& interface) {
   auto message = QDBusMessage::createMethodCall(service, path, kProperties, QStringLiteral("Get"));
   message << interface << kActiveProfile;
   auto* watcher = new QDBusPendingCallWatcher(system_.asyncCall(message, 5000), this);
@@ -91,19 +92,19 @@ void MotionPreference::readPowerProfile(const QString& service, const QString& p
   });
 }
 
-void MotionPreference::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
+void DesktopMotionPreference::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
   if (nameSpace != kInterfaceNamespace || key != kAnimationsKey) return;
   update(asBool(value.variant()), powerProfile_);
 }
 
-void MotionPreference::powerPropertiesChanged(const QString&, const QVariantMap& changedProperties, const QStringList&) {
+void DesktopMotionPreference::powerPropertiesChanged(const QString&, const QVariantMap& changedProperties, const QStringList&) {
   const auto found = changedProperties.find(kActiveProfile);
   if (found == changedProperties.end()) return;
   const QVariant value = unwrap(*found);
   if (value.typeId() == QMetaType::QString) update(animationsEnabled_, value.toString());
 }
 
-void MotionPreference::update(std::optional<bool> animations, std::optional<QString> profile) {
+void DesktopMotionPreference::update(std::optional<bool> animations, std::optional<QString> profile) {
   const bool before = reducesMotion();
   animationsEnabled_ = animations;
   powerProfile_ = std::move(profile);

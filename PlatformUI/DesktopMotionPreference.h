@@ -1,31 +1,32 @@
 #pragma once
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QObject>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+
+#include "PlatformUI/MotionPreference.h"
 
 namespace vesk {
 
-// Whether the desktop asks apps to hold still: animations turned off in the desktop settings
-// (the XDG desktop portal's org.gnome.desktop.interface enable-animations) or the power-saver
-// profile of power-profiles-daemon. A source that is not there counts as "animate".
-class MotionPreference : public QObject {
+// The desktop's motion preference: animations turned off in the desktop settings (the XDG
+// desktop portal's org.gnome.desktop.interface enable-animations) or the power-saver profile of
+// power-profiles-daemon. A source that is not there counts as "animate".
+class DesktopMotionPreference final : public MotionPreference {
   Q_OBJECT
  public:
   // The decision from the two facts; none means the source is unavailable.
   static bool reducesMotion(std::optional<bool> animationsEnabled, const std::optional<QString>& powerProfile);
 
   // Reads both sources asynchronously and follows their changes.
-  MotionPreference(QDBusConnection sessionBus, QDBusConnection systemBus, QObject* parent = nullptr);
-  explicit MotionPreference(QObject* parent = nullptr);
+  DesktopMotionPreference(QDBusConnection sessionBus, QDBusConnection systemBus, QObject* parent = nullptr);
+  // On the session and system buses.
+  static std::unique_ptr<DesktopMotionPreference> forThisMachine();
 
-  bool reducesMotion() const { return reducesMotion(animationsEnabled_, powerProfile_); }
-
- signals:
-  void changed();
+  bool isAvailable() const override { return session_.isConnected() || system_.isConnected(); }
+  bool reducesMotion() const override { return reducesMotion(animationsEnabled_, powerProfile_); }
 
  private slots:
   void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "App/MotionPreference.h"
+#include "PlatformUI/DesktopMotionPreference.h"
 
 namespace vesk {
 namespace {
 
-TEST(MotionPreferenceTest, HoldsStillOnlyWhenTheDesktopSaysSo) {
+TEST(DesktopMotionPreference, HoldsStillOnlyWhenTheDesktopSaysSo) {
   struct Case {
     std::optional<bool> animations;
     std::optional<QString> profile;
@@ -20,7 +20,7 @@ TEST(MotionPreferenceTest, HoldsStillOnlyWhenTheDesktopSaysSo) {
       {true, QStringLiteral("performance"), false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(MotionPreference::reducesMotion(c.animations, c.profile), c.reduces)
+    EXPECT_EQ(DesktopMotionPreference::reducesMotion(c.animations, c.profile), c.reduces)
         << c.animations.value_or(-1) << " " << c.profile.value_or("-").toStdString();
 }
 

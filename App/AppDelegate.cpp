@@ -11,6 +11,7 @@
 #include "App/Agents/HookInstaller.h"
 #include "App/AgentUpkeep.h"
 #include "App/AppController.h"
+#include "App/FailureNotice.h"
 #include "App/InstallLocation.h"
 #include "App/MotionPreference.h"
 #include "App/Providers/CodexAppServer.h"
@@ -38,7 +39,8 @@
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
-#include "PlatformUI/TrayStatusItem.h"
+#include "PlatformUI/DesktopStatusItems.h"
+#include "PlatformUI/TrayHost.h"
 #include "PlatformUI/Workspace.h"
 
 namespace vesk {
@@ -206,12 +208,23 @@ void AppDelegate::applicationDidFinishLaunching() {
   retireStaleWidgetExtension();
   installWidgetHostAutostart();
   if (canShowTray()) {
+    // Without any tray the app would be invisible: say so once, and what helps.
+    connect(&TrayHost::shared(), &TrayHost::missing, this, [] {
+      FailureNotice::show("Vesk has no tray to show its items in",
+                          "This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension; Vesk's "
+                          "items appear as soon as a tray is there.");
+    });
     motion_ = std::make_unique<MotionPreference>();
-    statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
+    statusItem_ = std::make_unique<StatusItemController>(*controller_,
+                                                         DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),
                                                          motion_.get(), std::function<void()>{});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
-        *systemMonitor_, [] { return std::make_unique<TrayStatusItem>(); },
+        *systemMonitor_,
+        [](SystemMetric metric) {
+          return DesktopStatusItems::make(QStringLiteral("vesk-") + QString::fromUtf8(rawName(metric).data()),
+                                          QString::fromStdString(displayName(metric)));
+        },
         MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(), {launcher_, workspace_}}));
   } else {
     appLog().notice("No display: Vesk runs without tray items");

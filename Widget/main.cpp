@@ -34,7 +34,26 @@ vesk::Defaults* sharedSuite() {
 
 }  // namespace
 
+#include "Platform/ProgramInfo.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: vesk-widgets\n"
+    "\n"
+    "Shows Vesk's desktop widgets (AI limits, AI sessions, websites) as small windows on the\n"
+    "desktop. Vesk starts it and asks it to reload through the session bus.\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto text = vesk::ProgramInfo::answer(argc, argv, "vesk-widgets", kHelp)) {
+    vesk::ProgramInfo::print(*text);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesk Widgets"));
   QApplication::setDesktopFileName(QStringLiteral("app.halvendrik.Vesk.Widgets"));

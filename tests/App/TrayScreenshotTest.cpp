@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "App/OverviewPopover.h"
@@ -35,7 +39,8 @@ bool have(const char* program) { return !QStandardPaths::findExecutable(QString:
 
 class Desktop {
  public:
-  Desktop() {
+  // `tint`: the panel's colour, dark by default.
+  explicit Desktop(const QString& tint = QStringLiteral("0x303030")) {
     // Xvfb picks a free display itself and names it once it accepts clients, so tests running
     // at the same time never share one.
     xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
@@ -44,7 +49,7 @@ class Desktop {
     for (int i = 0; i < 100 && run({"xdpyinfo"}) != 0; ++i) QThread::msleep(100);
     trayer_.setProcessEnvironment(environment());
     trayer_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                             "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"});
+                                             "28", "--transparent", "false", "--tint", tint, "--SetDockType", "true"});
     QThread::msleep(1000);
   }
   ~Desktop() {
@@ -275,6 +280,111 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   EXPECT_TRUE(app.waitForFinished(10000));
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The busy share of all processors between two /proc/stat readings, as the kernel counts it:
+// interrupts are work, waiting for I/O and stolen time are not.
+struct CpuTicks {
+  double busy = 0, total = 0;
+};
+CpuTicks procStat() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  double user, nice, system, idle, iowait, irq, softirq, steal;
+  stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+  return {user + system + irq + softirq, user + nice + system + idle + iowait + irq + softirq + steal};
+}
+
+// The tray icon windows of a process: (window id, geometry).
+std::vector<std::pair<QString, QRect>> trayWindows(const Desktop& desktop, qint64 pid) {
+  QString windows;
+  desktop.run({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}, &windows);
+  std::vector<std::pair<QString, QRect>> found;
+  for (const QString& window : windows.split('\n', Qt::SkipEmptyParts)) {
+    QString geometry;
+    desktop.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
+    std::map<QString, int> field;
+    for (const QString& line : geometry.split('\n', Qt::SkipEmptyParts)) field[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+    const QRect area(field["X"], field["Y"], field["WIDTH"], field["HEIGHT"]);
+    if (area.height() > 0 && area.height() <= 64 && area.top() < 28) found.emplace_back(window, area);
+  }
+  return found;
+}
+
+// The digits tesseract reads in `crop`, scaled up eight times and turned into black on white:
+// the brighter of the two shades on the plate is taken for the digits.
+std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int attempt) {
+  const QImage big = crop.convertToFormat(QImage::Format_RGB32).scaled(crop.size() * 8, Qt::IgnoreAspectRatio,
+                                                                        Qt::SmoothTransformation);
+  QImage bw(big.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) bw.setPixel(x, y, qGray(big.pixel(x, y)) > 150 ? 0xFF000000 : 0xFFFFFFFF);
+  const fs::path file = folder / ("cpu-" + std::to_string(attempt) + ".png");
+  bw.save(QString::fromStdString(file.string()));
+  QProcess tesseract;
+  tesseract.start(QStringLiteral("tesseract"), {QString::fromStdString(file.string()), QStringLiteral("stdout"),
+                                                QStringLiteral("--psm"), QStringLiteral("7"), QStringLiteral("-c"),
+                                                QStringLiteral("tessedit_char_whitelist=0123456789")});
+  if (!tesseract.waitForFinished(30000)) return std::nullopt;
+  bool ok = false;
+  const int value = QString::fromUtf8(tesseract.readAllStandardOutput()).trimmed().toInt(&ok);
+  return ok ? std::optional(value) : std::nullopt;
+}
+
+// At 1x on a light and on a dark panel, OCR reads the processor item's digits as the load
+// /proc/stat shows over the same moments, within 5 points.
+TEST(TrayScreenshotTest, TheProcessorItemReadsAsTheLoadTheKernelCounts) {
+  for (const char* program : {"Xvfb", "trayer", "xdotool", "import", "xdpyinfo", "tesseract"})
+    if (!have(program)) GTEST_SKIP() << program << " is not installed";
+  const fs::path vesk = fs::path(VESK_BINARY_DIR) / "vesk";
+  if (!fs::exists(vesk)) GTEST_SKIP() << "no vesk program at " << vesk;
+  test::qtApp();
+  for (const char* tint : {"0x303030", "0xe8e8e8"}) {
+    SCOPED_TRACE(tint);
+    test::TempHome home;
+    test::PrivateSessionBus bus;
+    if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+    test::writeText(home.root() / "config/app.halvendrik.Vesk/defaults.json", R"({"enabledSystemMetrics":["cpu"]})");
+    const fs::path shots = fs::path(::testing::TempDir()) / ("vesk-ocr-" + std::to_string(::getpid()) + "-" + tint);
+    fs::create_directories(shots);
+    Desktop desktop(QString::fromLatin1(tint));
+    QProcess app;
+    auto env = desktop.environment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QString::fromStdString(vesk.string()), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+
+    // Each pass: a screenshot, then the load over the seconds before it (the app samples every
+    // 2 s); any pass that reads within 5 points proves the picture legible and right.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, CpuTicks>> ticks;
+    std::optional<std::string> match;
+    std::string seen;
+    for (int attempt = 0; clock.elapsed() < 50000 && !match; ++attempt) {
+      ticks.emplace_back(clock.elapsed(), procStat());
+      const QImage screen = desktop.screenshot(shots / "screen.png");
+      const CpuTicks now = procStat();
+      const qint64 at = clock.elapsed();
+      for (const auto& [window, area] : trayWindows(desktop, app.processId())) {
+        const auto value = readDigits(screen.copy(area), shots, attempt);
+        if (!value) continue;
+        // The load over the 2 to 4 s before the screenshot: the window of the shown sample.
+        for (const auto& [when, before] : ticks) {
+          if (at - when < 2000 || at - when > 4000 || now.total <= before.total) continue;
+          const double load = 100 * (now.busy - before.busy) / (now.total - before.total);
+          seen += std::to_string(*value) + " vs " + std::to_string(load) + "; ";
+          if (std::abs(*value - load) <= 5) match = seen;
+        }
+      }
+    }
+    EXPECT_TRUE(match.has_value()) << "OCR and /proc never agreed: " << seen << " see " << shots;
+    app.terminate();
+    app.waitForFinished(10000);
+  }
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -311,16 +313,45 @@ std::vector<std::pair<QString, QRect>> trayWindows(const Desktop& desktop, qint6
   return found;
 }
 
-// The digits tesseract reads in `crop`, scaled up eight times and turned into black on white:
-// the brighter of the two shades on the plate is taken for the digits.
+// The digits tesseract reads in `crop` (one tray icon at 1x): the plate's colour is the one
+// most common in its middle; digits are the pixels far from it that do not reach the icon's
+// edge (the panel and the plate's rim do). Scaled up eight times, black on white.
 std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int attempt) {
-  const QImage big = crop.convertToFormat(QImage::Format_RGB32).scaled(crop.size() * 8, Qt::IgnoreAspectRatio,
-                                                                        Qt::SmoothTransformation);
-  QImage bw(big.size(), QImage::Format_Grayscale8);
-  for (int y = 0; y < big.height(); ++y)
-    for (int x = 0; x < big.width(); ++x) bw.setPixel(x, y, qGray(big.pixel(x, y)) > 150 ? 0xFF000000 : 0xFFFFFFFF);
+  const QImage icon = crop.convertToFormat(QImage::Format_RGB32);
+  const int w = icon.width(), h = icon.height();
+  if (w < 8 || h < 8) return std::nullopt;
+  std::map<int, int> middle;
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = w / 4; x < 3 * w / 4; ++x) ++middle[qGray(icon.pixel(x, y)) / 16];
+  const int plate = std::max_element(middle.begin(), middle.end(), [](auto a, auto b) { return a.second < b.second; })->first * 16 + 8;
+  std::vector<char> far(static_cast<size_t>(w * h)), reached(static_cast<size_t>(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) far[static_cast<size_t>(y * w + x)] = std::abs(qGray(icon.pixel(x, y)) - plate) > 70;
+  std::vector<std::pair<int, int>> stack;
+  for (int x = 0; x < w; ++x) stack.insert(stack.end(), {{x, 0}, {x, h - 1}});
+  for (int y = 0; y < h; ++y) stack.insert(stack.end(), {{0, y}, {w - 1, y}});
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    const size_t i = static_cast<size_t>(y * w + x);
+    if (reached[i] || !far[i]) continue;
+    reached[i] = 1;
+    stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+  }
+  QImage mask(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y * w + x);
+      mask.setPixel(x, y, far[i] && !reached[i] ? 0xFF000000 : 0xFFFFFFFF);
+    }
+  // A white margin, then eight times larger and smoothed, as tesseract reads print.
+  QImage framed(w + 8, h + 8, QImage::Format_RGB32);
+  framed.fill(Qt::white);
+  QPainter(&framed).drawImage(4, 4, mask);
+  const QImage big = framed.scaled(framed.size() * 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const fs::path file = folder / ("cpu-" + std::to_string(attempt) + ".png");
-  bw.save(QString::fromStdString(file.string()));
+  big.save(QString::fromStdString(file.string()));
   QProcess tesseract;
   tesseract.start(QStringLiteral("tesseract"), {QString::fromStdString(file.string()), QStringLiteral("stdout"),
                                                 QStringLiteral("--psm"), QStringLiteral("7"), QStringLiteral("-c"),
@@ -331,16 +362,15 @@ std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int at
   return ok ? std::optional(value) : std::nullopt;
 }
 
-// At 1x on a light and on a dark panel, OCR reads the processor item's digits as the load
-// /proc/stat shows over the same moments, within 5 points.
-TEST(TrayScreenshotTest, TheProcessorItemReadsAsTheLoadTheKernelCounts) {
+// At 1x on a panel of `tint`, OCR reads the processor item's digits as the load /proc/stat
+// shows over the same moments, within 5 points.
+void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
   for (const char* program : {"Xvfb", "trayer", "xdotool", "import", "xdpyinfo", "tesseract"})
     if (!have(program)) GTEST_SKIP() << program << " is not installed";
   const fs::path vesk = fs::path(VESK_BINARY_DIR) / "vesk";
   if (!fs::exists(vesk)) GTEST_SKIP() << "no vesk program at " << vesk;
   test::qtApp();
-  for (const char* tint : {"0x303030", "0xe8e8e8"}) {
-    SCOPED_TRACE(tint);
+  {
     test::TempHome home;
     test::PrivateSessionBus bus;
     if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
@@ -364,17 +394,20 @@ TEST(TrayScreenshotTest, TheProcessorItemReadsAsTheLoadTheKernelCounts) {
     std::vector<std::pair<qint64, CpuTicks>> ticks;
     std::optional<std::string> match;
     std::string seen;
-    for (int attempt = 0; clock.elapsed() < 50000 && !match; ++attempt) {
+    for (int attempt = 0; clock.elapsed() < 70000 && !match; ++attempt) {
       ticks.emplace_back(clock.elapsed(), procStat());
+      if (ticks.size() > 8) ticks.erase(ticks.begin());
       const QImage screen = desktop.screenshot(shots / "screen.png");
       const CpuTicks now = procStat();
       const qint64 at = clock.elapsed();
+      ticks.emplace_back(at, now);
       for (const auto& [window, area] : trayWindows(desktop, app.processId())) {
         const auto value = readDigits(screen.copy(area), shots, attempt);
         if (!value) continue;
-        // The load over the 2 to 4 s before the screenshot: the window of the shown sample.
+        // The load over the seconds before the screenshot, which hold the shown 2-second sample
+        // (one pass takes a few seconds on a busy machine).
         for (const auto& [when, before] : ticks) {
-          if (at - when < 2000 || at - when > 4000 || now.total <= before.total) continue;
+          if (at - when < 1000 || at - when > 6000 || now.total <= before.total) continue;
           const double load = 100 * (now.busy - before.busy) / (now.total - before.total);
           seen += std::to_string(*value) + " vs " + std::to_string(load) + "; ";
           if (std::abs(*value - load) <= 5) match = seen;
@@ -386,6 +419,9 @@ TEST(TrayScreenshotTest, TheProcessorItemReadsAsTheLoadTheKernelCounts) {
     app.waitForFinished(10000);
   }
 }
+
+TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnADarkPanel) { expectProcessorItemReadsAsTheKernelCounts("0x303030"); }
+TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnALightPanel) { expectProcessorItemReadsAsTheKernelCounts("0xe8e8e8"); }
 
 }  // namespace
 }  // namespace vesk

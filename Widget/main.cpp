@@ -6,6 +6,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/ProgramInfo.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SingleInstance.h"
@@ -32,20 +33,16 @@ vesk::Defaults* sharedSuite() {
   }
 }
 
-}  // namespace
-
-#include "Platform/ProgramInfo.h"
-
-namespace {
-
 constexpr const char* kHelp =
-    "Usage: vesk-widgets\n"
+    "Usage: vesk-widgets [--autostart]\n"
     "\n"
     "Shows Vesk's desktop widgets (AI limits, AI sessions, websites) as small windows on the\n"
-    "desktop. Vesk starts it and asks it to reload through the session bus.\n"
+    "desktop. Started by hand it opens the widget chooser; a second start hands over to the\n"
+    "running host.\n"
     "\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n";
+    "  --autostart  only restore the stored widgets (at login)\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n";
 
 }  // namespace
 

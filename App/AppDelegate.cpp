@@ -16,6 +16,7 @@
 #include "App/Cloud/TelegramSettings.h"
 #include "App/Cloud/URLSessionTransport.h"
 #include "App/Cloud/WebAuthenticationSession.h"
+#include "App/FailureNotice.h"
 #include "App/InstallLocation.h"
 #include "App/Providers/CodexAppServer.h"
 #include "App/Providers/UsageRefreshService.h"
@@ -48,7 +49,8 @@
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
-#include "PlatformUI/TrayStatusItem.h"
+#include "PlatformUI/DesktopStatusItems.h"
+#include "PlatformUI/TrayHost.h"
 #include "PlatformUI/Workspace.h"
 
 namespace vesk {
@@ -219,12 +221,23 @@ void AppDelegate::applicationDidFinishLaunching() {
     Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
   installWidgetHostAutostart();
   if (canShowTray()) {
+    // Without any tray the app would be invisible: say so once, and what helps.
+    connect(&TrayHost::shared(), &TrayHost::missing, this, [] {
+      FailureNotice::show("Vesk has no tray to show its items in",
+                          "This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension; Vesk's "
+                          "items appear as soon as a tray is there.");
+    });
     motion_ = DesktopMotionPreference::forThisMachine();
-    statusItem_ = std::make_unique<StatusItemController>(*controller_, std::make_unique<TrayStatusItem>(),
-                                                         StatusItemController::Dependencies{motion_.get(), clock_, {}, ProviderSetupLinks::Actions::forThisMachine()});
+    statusItem_ = std::make_unique<StatusItemController>(
+        *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),
+        StatusItemController::Dependencies{motion_.get(), clock_, {}, ProviderSetupLinks::Actions::forThisMachine()});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
-        *systemMonitor_, [] { return std::make_unique<TrayStatusItem>(); },
+        *systemMonitor_,
+        [](SystemMetric metric) {
+          return DesktopStatusItems::make(QStringLiteral("vesk-") + QString::fromUtf8(rawName(metric).data()),
+                                          QString::fromStdString(displayName(metric)));
+        },
         MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(),
                                                    {launcher_, workspace_, OSReleaseFile::forThisMachine()},
                                                    DiskLabelLinks::forThisMachine(), probe_}),

@@ -296,7 +296,12 @@ void OverviewPopover::setWebsiteMonitor(WebsiteMonitor* monitor) {
   rebuild();
 }
 
-QSize OverviewPopover::sizeHint() const { return {kWidth, heightForWidth(kWidth)}; }
+QSize OverviewPopover::sizeHint() const {
+  // Without a wrapping label (no usage yet) the column has no height-for-width, and
+  // heightForWidth answers -1: the column's own hint holds then.
+  const int height = hasHeightForWidth() ? heightForWidth(kWidth) : column_->sizeHint().height();
+  return {kWidth, std::max(height, column_->minimumSize().height())};
+}
 
 QSize OverviewPopover::minimumSizeHint() const { return sizeHint(); }
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "App/Agents/ClaudeSignInLauncher.h"
+#include "PlatformUI/DesktopTerminalLauncher.h"
 #include "Core/Agents/AgentDetection.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
@@ -87,7 +88,9 @@ ProviderSetupLinks::Actions ProviderSetupLinks::Actions::forThisMachine() {
 
 ProviderSetupLinks::ProviderSetupLinks(ProviderSetup setup, const ClaudeLinks& targets, Actions actions, QWidget* parent)
     : QWidget(parent) {
-  const bool claudeCLIFound = AgentDetection::claudeCLIExecutable(Paths::home()).has_value();
+  // The sign-in button needs a terminal to run in as much as the tool itself.
+  const bool claudeCLIFound = AgentDetection::claudeCLIExecutable(Paths::home()).has_value() &&
+                              DesktopTerminalLauncher(DesktopTerminalLauncher::forThisMachine()).isAvailable();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);

@@ -75,6 +75,7 @@ void StatusItemController::render() {
   const auto& snapshot = model_.snapshot();
   SparkleIcon::Appearance next{badge(snapshot, clock_->now(), locale), dot(model_.updateState())};
   item_->setToolTip(accessibilityText(snapshot, locale));
+  item_->setLabel(next.badge);
   if (rendered_ && next == appearance_) return;
   appearance_ = std::move(next);
   rendered_ = true;

@@ -4,11 +4,23 @@
 
 #include "App/AppDelegate.h"
 #include "Platform/Log.h"
+#include "Platform/ProgramInfo.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/SingleInstance.h"
 #include "PlatformUI/TerminationSignals.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Usage: vesk [LINK...]\n"
+    "\n"
+    "Vesk shows the processor, graphics, memory, disk, network and temperature of this machine and\n"
+    "the Claude Code and Codex limits in the desktop's tray. Started again while it runs, it hands\n"
+    "its links (vesk://session?provider=...&id=..., vesk://new?provider=claude|codex) to the\n"
+    "running Vesk; started again without links, it refreshes the limits.\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n";
 
 // Without a display the app still runs its loops, hook upkeep and snapshot writing.
 void chooseOffscreenWithoutDisplay() {
@@ -20,6 +32,11 @@ void chooseOffscreenWithoutDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before Qt, the bus or any file is touched.
+  if (auto text = vesk::ProgramInfo::answer(argc, argv, "vesk", kHelp)) {
+    vesk::ProgramInfo::print(*text);
+    return 0;
+  }
   chooseOffscreenWithoutDisplay();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesk"));

@@ -28,16 +28,25 @@ DesktopTerminalLauncher::DesktopTerminalLauncher(Dependencies dependencies) : de
 
 std::vector<std::vector<std::string>> DesktopTerminalLauncher::commands(const std::string& script,
                                                                         const std::string& terminalVariable) {
+  return commands(std::vector<std::string>{script}, terminalVariable);
+}
+
+std::vector<std::vector<std::string>> DesktopTerminalLauncher::commands(const std::vector<std::string>& program,
+                                                                        const std::string& terminalVariable) {
+  auto with = [&](std::vector<std::string> command) {
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+  };
   std::vector<std::vector<std::string>> commands;
-  if (!terminalVariable.empty()) commands.push_back({terminalVariable, "-e", script});
-  commands.push_back({"x-terminal-emulator", "-e", script});
-  commands.push_back({"gnome-terminal", "--", script});
-  commands.push_back({"konsole", "-e", script});
-  commands.push_back({"xfce4-terminal", "-x", script});
-  commands.push_back({"kitty", script});
-  commands.push_back({"alacritty", "-e", script});
-  commands.push_back({"foot", script});
-  commands.push_back({"xterm", "-e", script});
+  if (!terminalVariable.empty()) commands.push_back(with({terminalVariable, "-e"}));
+  commands.push_back(with({"x-terminal-emulator", "-e"}));
+  commands.push_back(with({"gnome-terminal", "--"}));
+  commands.push_back(with({"konsole", "-e"}));
+  commands.push_back(with({"xfce4-terminal", "-x"}));
+  commands.push_back(with({"kitty"}));
+  commands.push_back(with({"alacritty", "-e"}));
+  commands.push_back(with({"foot"}));
+  commands.push_back(with({"xterm", "-e"}));
   return commands;
 }
 
@@ -59,14 +68,23 @@ std::optional<std::string> DesktopTerminalLauncher::program(const std::string& n
 }
 
 bool DesktopTerminalLauncher::isAvailable() const {
-  for (const auto& command : commands({}, dependencies_.terminalVariable)) {
+  for (const auto& command : commands(std::string(), dependencies_.terminalVariable)) {
     if (program(command.front())) return true;
   }
   return false;
 }
 
 bool DesktopTerminalLauncher::run(const std::filesystem::path& script) {
-  for (const auto& command : commands(script.string(), dependencies_.terminalVariable)) {
+  return start(commands(script.string(), dependencies_.terminalVariable));
+}
+
+bool DesktopTerminalLauncher::runProgram(const std::vector<std::string>& program) {
+  if (program.empty()) return false;
+  return start(commands(program, dependencies_.terminalVariable));
+}
+
+bool DesktopTerminalLauncher::start(const std::vector<std::vector<std::string>>& commands) {
+  for (const auto& command : commands) {
     const auto executable = program(command.front());
     if (!executable) continue;
     ChildProcessSpawn::Request request;

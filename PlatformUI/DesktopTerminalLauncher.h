@@ -24,12 +24,18 @@ class DesktopTerminalLauncher final : public TerminalLauncher {
 
   // The command lines to try for `script`, in order.
   static std::vector<std::vector<std::string>> commands(const std::string& script, const std::string& terminalVariable);
+  // The command lines to try for `program` (a path and its arguments), in order; each terminal
+  // passes what follows its option on to the program as separate arguments.
+  static std::vector<std::vector<std::string>> commands(const std::vector<std::string>& program,
+                                                        const std::string& terminalVariable);
 
   bool isAvailable() const override;
   bool run(const std::filesystem::path& script) override;
+  bool runProgram(const std::vector<std::string>& program) override;
 
  private:
   std::optional<std::string> program(const std::string& name) const;
+  bool start(const std::vector<std::vector<std::string>>& commands);
 
   Dependencies dependencies_;
 };

@@ -1,12 +1,14 @@
 #include "PlatformUI/Popover.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "PlatformUI/StatusItem.h"
 
@@ -33,8 +35,21 @@ class Popover::Scroller final : public QScrollArea {
   QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
+namespace {
+
+// The popovers that are open; at most one at a time.
+std::vector<Popover*>& openPopovers() {
+  static std::vector<Popover*> open;
+  return open;
+}
+
+}  // namespace
+
 Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), clock_(std::move(clock)), scroller_(new Scroller) {
+    // Not a Qt::Popup: a popup grabs the pointer, so the click on another tray item would only
+    // close it and never reach that item's host.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      clock_(std::move(clock)), scroller_(new Scroller) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The window is always the content's preferred size, also when that changes while open.
@@ -43,7 +58,7 @@ Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock)
   scroller_->viewport()->installEventFilter(this);
 }
 
-Popover::~Popover() = default;
+Popover::~Popover() { std::erase(openPopovers(), this); }
 
 QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& available) {
   const int centredX = anchor.left() + (anchor.width() - size.width()) / 2;
@@ -61,6 +76,24 @@ QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& a
   position.setX(std::max(available.left(), std::min(position.x(), available.right() + 1 - size.width())));
   position.setY(std::max(available.top(), std::min(position.y(), available.bottom() + 1 - size.height())));
   return position;
+}
+
+QRect Popover::anchorAt(const QPoint& point, const QRect& screen) {
+  const int toTop = point.y() - screen.top(), toBottom = screen.bottom() - point.y();
+  const int toLeft = point.x() - screen.left(), toRight = screen.right() - point.x();
+  const int nearest = std::min({toTop, toBottom, toLeft, toRight});
+  if (nearest == toTop) return QRect(QPoint(point.x(), screen.top()), QPoint(point.x(), point.y()));
+  if (nearest == toBottom) return QRect(QPoint(point.x(), point.y()), QPoint(point.x(), screen.bottom()));
+  if (nearest == toLeft) return QRect(QPoint(screen.left(), point.y()), QPoint(point.x(), point.y()));
+  return QRect(QPoint(point.x(), point.y()), QPoint(screen.right(), point.y()));
+}
+
+int Popover::maximumHeight(const QRect& anchor, const QRect& available) {
+  if (anchor.right() < available.left() || anchor.left() > available.right()) return available.height();
+  const bool below = anchor.center().y() < available.center().y();
+  const int room = below ? available.bottom() - std::max(anchor.bottom() + kGap, available.top() - 1)
+                         : std::min(anchor.top() - kGap, available.bottom() + 1) - available.top();
+  return std::max(0, std::min(room, available.height()));
 }
 
 void Popover::setContent(QWidget* content) {
@@ -94,12 +127,19 @@ void Popover::toggle(std::optional<QRect> anchor) {
   showAnchored(anchor);
 }
 
+int Popover::heightLimit() const { return scroller_->limit; }
+
 bool Popover::isReopenGuarded() const { return hiddenAt_ && clock_->monotonic() - *hiddenAt_ < kReopenGuard; }
 
 void Popover::showAnchored(std::optional<QRect> anchor) {
   anchor_ = anchor.value_or(QRect(QCursor::pos(), QSize(1, 1)));
-  // Content taller than the screen scrolls instead of running off it.
-  scroller_->limit = availableArea().height();
+  // A point stands for an item whose extent the desktop did not tell.
+  if (anchor_.width() <= 1 && anchor_.height() <= 1) anchor_ = anchorAt(anchor_.topLeft(), screenArea());
+  // Content taller than the room beside the item scrolls instead of covering it.
+  scroller_->limit = maximumHeight(anchor_, availableArea());
+  for (Popover* other : std::vector<Popover*>(openPopovers())) {
+    if (other != this) other->hide();
+  }
   scroller_->updateGeometry();
   adjustSize();
   place();
@@ -114,6 +154,12 @@ QRect Popover::availableArea() const {
   return screen ? screen->availableGeometry() : QRect(anchor_.topLeft(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
+QRect Popover::screenArea() const {
+  QScreen* screen = QGuiApplication::screenAt(anchor_.topLeft());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect(anchor_.topLeft(), QSize(1, 1));
+}
+
 void Popover::place() { move(placement(anchor_, size(), availableArea())); }
 
 void Popover::resizeEvent(QResizeEvent* event) {
@@ -122,13 +168,30 @@ void Popover::resizeEvent(QResizeEvent* event) {
   if (isVisible()) place();
 }
 
+void Popover::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    hide();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool Popover::event(QEvent* event) {
+  // The user went on in another window.
+  if (event->type() == QEvent::WindowDeactivate && isVisible()) hide();
+  return QWidget::event(event);
+}
+
 void Popover::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (std::find(openPopovers().begin(), openPopovers().end(), this) == openPopovers().end())
+    openPopovers().push_back(this);
   emit opened();
 }
 
 void Popover::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  std::erase(openPopovers(), this);
   hiddenAt_ = clock_->monotonic();
   emit closed();
 }

@@ -17,10 +17,23 @@ class StatusItem : public QObject {
  public:
   using QObject::QObject;
 
+  // A picture drawn for a square slot `side` device pixels wide and high.
+  using Picture = std::function<QImage(int side)>;
+  // The slot sizes hosts use (16 px panels up to 2× scaled 32 px ones); each is drawn on its
+  // own rather than scaled, so strokes and digits stay on whole pixels.
+  static constexpr int kPictureSides[] = {16, 22, 24, 32, 44, 48, 64};
+  // The side an item offers when it can give the host only one picture.
+  static constexpr int kSinglePictureSide = 44;
+
   // `image` carries its device pixel ratio. Implementations hand it to the desktop only when
   // its pixels differ from the last one.
   virtual void setImage(const QImage& image) = 0;
+  // Shows `picture`: items that can offer several sizes draw one per slot size; the others
+  // show the picture drawn for kSinglePictureSide.
+  virtual void setPicture(const Picture& picture) { setImage(picture(kSinglePictureSide)); }
   virtual void setToolTip(const QString& text) = 0;
+  // A short text that hosts able to show labels put next to the picture; others ignore it.
+  virtual void setLabel(const QString& text) { (void)text; }
   virtual void setVisible(bool visible) = 0;
   virtual bool isVisible() const = 0;
   // The item's place on screen in global coordinates; none when the desktop does not say

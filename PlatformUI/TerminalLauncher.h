@@ -1,9 +1,11 @@
 #pragma once
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace vesk {
 
-// Runs a script in a new window of the desktop's terminal emulator. Main thread.
+// Runs a script or a program in a new window of the desktop's terminal emulator. Main thread.
 class TerminalLauncher {
  public:
   virtual ~TerminalLauncher() = default;
@@ -11,6 +13,9 @@ class TerminalLauncher {
   virtual bool isAvailable() const = 0;
   // Opens a terminal on `script`; false when none could be started.
   virtual bool run(const std::filesystem::path& script) = 0;
+  // Opens a terminal running `program` (its path, then its arguments, each handed over as one
+  // argument: no shell reads them); false when none could be started.
+  virtual bool runProgram(const std::vector<std::string>& program) = 0;
 };
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #include "PlatformUI/TrayStatusItem.h"
 
 #include <QPixmap>
+#include <algorithm>
 
 namespace vesk {
 
@@ -18,11 +19,21 @@ TrayStatusItem::TrayStatusItem(TrayHost& host, QObject* parent) : StatusItem(par
   });
 }
 
-void TrayStatusItem::setImage(const QImage& image) {
-  if (samePixels(image, image_)) return;
-  image_ = image;
+void TrayStatusItem::setImage(const QImage& image) { setImages({image}); }
+
+void TrayStatusItem::setPicture(const Picture& picture) {
+  std::vector<QImage> images;
+  for (int side : kPictureSides) images.push_back(picture(side));
+  setImages(std::move(images));
+}
+
+void TrayStatusItem::setImages(std::vector<QImage> images) {
+  if (std::equal(images.begin(), images.end(), images_.begin(), images_.end(), samePixels)) return;
+  images_ = std::move(images);
   ++imageUpdates_;
-  tray_.setIcon(QIcon(QPixmap::fromImage(image)));
+  QIcon icon;
+  for (const QImage& image : images_) icon.addPixmap(QPixmap::fromImage(image));
+  tray_.setIcon(icon);
 }
 
 void TrayStatusItem::setToolTip(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QIcon>
 #include <QSystemTrayIcon>
+#include <vector>
 
 #include "PlatformUI/StatusItem.h"
 #include "PlatformUI/TrayHost.h"
@@ -15,6 +16,8 @@ class TrayStatusItem final : public StatusItem {
   explicit TrayStatusItem(TrayHost& host = TrayHost::shared(), QObject* parent = nullptr);
 
   void setImage(const QImage& image) override;
+  // One pixmap per slot size in the icon; Qt hands the tray the one that fits its slot.
+  void setPicture(const Picture& picture) override;
   void setToolTip(const QString& text) override;
   void setVisible(bool visible) override;
   bool isVisible() const override { return wanted_; }
@@ -26,9 +29,10 @@ class TrayStatusItem final : public StatusItem {
 
  private:
   void show();
+  void setImages(std::vector<QImage> images);
   TrayHost& host_;
   QSystemTrayIcon tray_;
-  QImage image_;
+  std::vector<QImage> images_;
   bool wanted_ = false;
   int imageUpdates_ = 0;
 };

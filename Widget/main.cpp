@@ -6,6 +6,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/ProgramInfo.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SingleInstance.h"
@@ -32,9 +33,24 @@ vesk::Defaults* sharedSuite() {
   }
 }
 
+constexpr const char* kHelp =
+    "Usage: vesk-widgets [--autostart]\n"
+    "\n"
+    "Shows Vesk's desktop widgets (AI limits, AI sessions, websites) as small windows on the\n"
+    "desktop. Started by hand it opens the widget chooser; a second start hands over to the\n"
+    "running host.\n"
+    "\n"
+    "  --autostart  only restore the stored widgets (at login)\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto text = vesk::ProgramInfo::answer(argc, argv, "vesk-widgets", kHelp)) {
+    vesk::ProgramInfo::print(*text);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesk Widgets"));
   QApplication::setDesktopFileName(QStringLiteral("app.halvendrik.Vesk.Widgets"));

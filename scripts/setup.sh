@@ -10,7 +10,8 @@ packages=(
   libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   dbus dbus-x11 gnome-keyring libsecret-tools trash-cli libglib2.0-bin gvfs
-  xvfb xauth trayer x11-utils imagemagick xdotool
+  xvfb xauth trayer x11-utils imagemagick xdotool lxqt-panel tesseract-ocr tesseract-ocr-eng
+  pci.ids
 )
 
 missing=()

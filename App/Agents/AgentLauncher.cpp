@@ -1,7 +1,11 @@
 #include "App/Agents/AgentLauncher.h"
 
+#include "App/FailureNotice.h"
+#include "Core/Agents/AgentDetection.h"
 #include "Core/Agents/SessionLink.h"
 #include "Platform/Log.h"
+#include "Platform/Paths.h"
+#include "PlatformUI/DesktopTerminalLauncher.h"
 
 namespace vesk {
 namespace {
@@ -13,12 +17,47 @@ const Log& log() {
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
 
+std::string agentName(Provider provider) { return provider == Provider::claude ? "Claude" : "Codex"; }
+
 }  // namespace
 
 AgentLauncher::AgentLauncher(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
 AgentLauncher::Dependencies AgentLauncher::forThisMachine(std::shared_ptr<Workspace> workspace) {
-  return {AgentWorkspace::desktop(std::move(workspace)), &Scheduler::main()};
+  Dependencies dependencies{AgentWorkspace::desktop(std::move(workspace)), &Scheduler::main()};
+  dependencies.agentCLI = [](Provider provider) {
+    return provider == Provider::claude ? AgentDetection::claudeCLIExecutable(Paths::home())
+                                        : AgentDetection::codexExecutable(Paths::home());
+  };
+  dependencies.terminal = std::make_shared<DesktopTerminalLauncher>(DesktopTerminalLauncher::forThisMachine());
+  dependencies.reportFailure = [](const std::string& title, const std::string& body) { FailureNotice::show(title, body); };
+  return dependencies;
+}
+
+std::optional<std::string> AgentLauncher::cli(Provider provider) const {
+  if (!dependencies_.agentCLI || !dependencies_.terminal || !dependencies_.terminal->isAvailable()) return std::nullopt;
+  return dependencies_.agentCLI(provider);
+}
+
+void AgentLauncher::report(const std::string& title, const std::string& body) const {
+  if (dependencies_.reportFailure) dependencies_.reportFailure(title, body);
+}
+
+bool AgentLauncher::startInTerminal(const Url& url) const {
+  const auto request = SessionLink::parseAgentNewSession(url);
+  if (!request) return false;
+  const auto executable = cli(request->provider);
+  if (!executable) return false;
+  std::vector<std::string> program{*executable};
+  if (!request->prompt.empty()) program.push_back(request->prompt);
+  if (dependencies_.terminal->runProgram(program)) {
+    log().info("Agent started in a terminal: " + std::string(rawValue(request->provider)));
+  } else {
+    log().error("Starting the agent in a terminal failed");
+    report(agentName(request->provider) + " did not start",
+           "No terminal emulator could be started. Install one (for example xterm) or set $TERMINAL.");
+  }
+  return true;
 }
 
 std::chrono::milliseconds AgentLauncher::linkDelay(Provider provider) {
@@ -40,9 +79,11 @@ void AgentLauncher::openActivating(const Url& url) const {
   auto workspace = dependencies_.workspace;
   auto handler = workspace->applicationForURL(url);
   if (handler) workspace->yieldActivation(*handler);
-  workspace->openURL(url, [workspace, handler](AgentWorkspace::Report report) {
+  auto launcher = *this;
+  workspace->openURL(url, [launcher, url, workspace, handler](AgentWorkspace::Report report) {
     if (report.error) {
       log().error("Opening agent app failed: " + *report.error);
+      launcher.reportUnopened(url, *report.error);
       return;
     }
     bool activated = report.running && handler && workspace->activate(*handler);
@@ -53,7 +94,10 @@ void AgentLauncher::openActivating(const Url& url) const {
 void AgentLauncher::openAfterActivatingApp(const Url& url, std::chrono::milliseconds delay) const {
   auto workspace = dependencies_.workspace;
   auto application = workspace->applicationForURL(url);
-  if (!application) return openActivating(url);
+  if (!application) {
+    if (startInTerminal(url)) return;
+    return openActivating(url);
+  }
   workspace->yieldActivation(*application);
   auto launcher = *this;  // the completion may run after this launcher is gone
   workspace->openApplication(*application, [launcher, url, delay, application](AgentWorkspace::Report report) {
@@ -69,7 +113,21 @@ void AgentLauncher::openAfterActivatingApp(const Url& url, std::chrono::millisec
 
 bool AgentLauncher::canStartSession(Provider provider) const {
   auto url = SessionLink::newSessionURL(provider, "");
-  return url && dependencies_.workspace->applicationForURL(*url).has_value();
+  return url && (dependencies_.workspace->applicationForURL(*url).has_value() || cli(provider).has_value());
+}
+
+void AgentLauncher::reportUnopened(const Url& url, const std::string& error) const {
+  const std::string scheme = url.scheme;
+  for (Provider provider : {Provider::claude, Provider::codex}) {
+    if (scheme != SessionLink::newSessionURL(provider, "")->scheme) continue;
+    const std::string body = SessionLink::parseAgentNewSession(url)
+                                 ? "Neither an app for " + scheme + ": links nor the " +
+                                       std::string(rawValue(provider)) + " command-line tool was found on this computer."
+                                 : "No app on this computer opens " + scheme + ": links.";
+    report(agentName(provider) + " did not open", body);
+    return;
+  }
+  report("The link did not open", error);
 }
 
 }  // namespace vesk

@@ -1,11 +1,15 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "App/Agents/AgentWorkspace.h"
 #include "Core/Usage/Provider.h"
 #include "Platform/Url.h"
 #include "PlatformUI/Scheduler.h"
+#include "PlatformUI/TerminalLauncher.h"
 
 namespace vesk {
 
@@ -13,12 +17,21 @@ class Workspace;
 
 // Opens a session link or a new-session link in the agent's own app: the app is started (or
 // found running) first, and only once it reports back — for Codex after a further short wait —
-// does it receive the link. Nothing is reported to callers; failures go to the log. Main thread.
+// does it receive the link. Where no app handles the agent's links (the usual case on Linux,
+// where people use the command-line agents), a new-session link opens the user's terminal
+// running the agent's command-line tool with the prompt as its one argument. Nothing is
+// reported to callers; failures go to the log, and those the user must hear of (nothing could
+// take the link) to reportFailure. Main thread.
 class AgentLauncher {
  public:
   struct Dependencies {
     std::shared_ptr<AgentWorkspace> workspace;
     Scheduler* scheduler = nullptr;  // must outlive the launcher's timers
+    // The path of the agent's command-line tool; none when it is not installed.
+    std::function<std::optional<std::string>(Provider)> agentCLI;
+    std::shared_ptr<TerminalLauncher> terminal;
+    // Tells the user why nothing opened (a title and a sentence).
+    std::function<void(const std::string& title, const std::string& body)> reportFailure;
   };
   // The desktop's workspace and the main scheduler.
   static Dependencies forThisMachine(std::shared_ptr<Workspace> workspace);
@@ -34,12 +47,19 @@ class AgentLauncher {
   // A session or new-session link of `provider`, with its agent's delay.
   void openAgentLink(const Url& url, Provider provider) const { openAfterActivatingApp(url, linkDelay(provider)); }
 
-  // Whether the agent's new-session link can be formed and an installed application opens it;
-  // the hand-off buttons offer only such agents.
+  // Whether the agent's new-session link can be formed and an installed application opens it,
+  // or else its command-line tool and a terminal exist; the hand-off buttons offer only such
+  // agents.
   bool canStartSession(Provider provider) const;
 
  private:
   void openActivating(const Url& url) const;
+  // The new-session link run by the agent's command-line tool in a terminal; false when the
+  // tool or a terminal is missing.
+  bool startInTerminal(const Url& url) const;
+  std::optional<std::string> cli(Provider provider) const;
+  void report(const std::string& title, const std::string& body) const;
+  void reportUnopened(const Url& url, const std::string& error) const;
   void after(std::chrono::milliseconds delay, std::function<void()> task) const;
 
   Dependencies dependencies_;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "App/FailureNotice.h"
 #include "Core/Agents/AgentDetection.h"
 #include "Core/Sessions/HookConfig.h"
 #include "Platform/AtomicFile.h"
@@ -53,8 +54,12 @@ void ClaudeSignInLauncher::open() {
         }
       },
       [terminal = dependencies_.terminal](std::optional<fs::path> script) {
-        if (script && !terminal->run(*script))
+        if (script && !terminal->run(*script)) {
           Log("claude").error("Opening Claude sign-in in a terminal failed: no terminal emulator was found.");
+          FailureNotice::show("Claude sign-in did not open",
+                              "No terminal emulator could be started. Install one (for example xterm) or set "
+                              "$TERMINAL, or run claude auth login yourself.");
+        }
       });
 }
 

@@ -55,7 +55,7 @@ std::string languageCode() {
 CloudAccount::Environment completed(CloudAccount::Environment environment) {
   if (!environment.deviceName) environment.deviceName = DeviceName::current;
   if (!environment.language) environment.language = languageCode;
-  if (!environment.now) environment.now = [] { return Clock::shared()->now(); };
+  if (!environment.now) environment.now = [clock = std::make_shared<SystemClock>()] { return clock->now(); };
   return environment;
 }
 

@@ -44,7 +44,7 @@ class CloudAccount : public QObject {
   struct Environment {
     std::function<std::string()> deviceName;  // called off the main thread; default DeviceName::current
     std::function<std::string()> language;    // default: the language of AppLocale::current()
-    std::function<Date()> now;                // default: the shared clock
+    std::function<Date()> now;                // default: the system clock
   };
 
   // Restores the account cached by the last run when the Secret Service still holds a token;

@@ -16,25 +16,6 @@ namespace {
 
 constexpr const char* kPlaceholderText = "\u2013";
 
-struct Fonts {
-  QFont label, value, row;
-};
-
-// Created once and shared by every item.
-const Fonts& fonts() {
-  static const Fonts shared = [] {
-    const QFont base = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    auto make = [&](int pixels, QFont::Weight weight) {
-      QFont font = base;
-      font.setPixelSize(pixels);
-      font.setWeight(weight);
-      return font;
-    };
-    return Fonts{make(7, QFont::Light), make(12, QFont::Normal), make(9, QFont::Medium)};
-  }();
-  return shared;
-}
-
 std::string_view levelName(MetricLevel level) {
   switch (level) {
     case MetricLevel::warning: return "warning";
@@ -58,93 +39,137 @@ MetricLevel temperatureLevel(double t) {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QImage canvas(double width, qreal dpr) {
-  QImage image(QSize(static_cast<int>(std::ceil(width * dpr)), static_cast<int>(std::ceil(kHeight * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(dpr);
+// The digits a picture shows: the unit goes to the label and the tooltip ("42%" -> "42",
+// "1.2 M/s" -> "1.2M").
+QString digits(const std::string& text) {
+  QString shown = qs(text);
+  for (const char* unit : {"%", "°C", "/s", " "}) shown.remove(QString::fromUtf8(unit));
+  return shown;
+}
+
+// The bold system font at the largest pixel size at which `widest` fits `width` and whose
+// digits fit `height`.
+QFont fitted(const QString& widest, double width, double height) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setBold(true);
+  for (int pixels = static_cast<int>(std::floor(height * 1.4)); pixels > 5; --pixels) {
+    font.setPixelSize(pixels);
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(widest) <= width && metrics.capHeight() <= height) return font;
+  }
+  font.setPixelSize(6);
+  return font;
+}
+
+// `text` centred on `centre`, its digits (cap height) centred vertically.
+void drawCentred(QPainter& painter, const QString& text, QPointF centre) {
+  const QFontMetricsF metrics(painter.font());
+  painter.drawText(QPointF(centre.x() - metrics.horizontalAdvance(text) / 2, centre.y() + metrics.capHeight() / 2),
+                   text);
+}
+
+QImage squareCanvas(int side) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   return image;
 }
 
-// Coordinates below follow the layout rules, measured from the bottom edge; Qt's y grows down.
-double fromBottom(double y) { return kHeight - y; }
-
-QImage labeledValue(const char* label, const Line& line, qreal dpr) {
-  constexpr double kWidth = 32;
-  QImage image = canvas(kWidth, dpr);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(fonts().label);
-  painter.setPen(TrayColors::label());
-  painter.drawText(QPointF(0, fromBottom(12)), QString::fromLatin1(label));
-  painter.setFont(fonts().value);
-  painter.setPen(TrayColors::forLevel(line.level));
-  painter.drawText(QPointF(0, fromBottom(1)), qs(line.text));
-  return image;
-}
-
-QImage rows(const std::vector<Line>& lines, qreal dpr) {
-  const QFontMetricsF metrics(fonts().row);
-  const double arrowWidth = std::ceil(metrics.horizontalAdvance(QStringLiteral("\u2193")));
-  const double valueWidth = std::ceil(metrics.horizontalAdvance(QStringLiteral("888 K/s")));
-  const double lineHeight = metrics.height();
-  QImage image = canvas(3 + arrowWidth + valueWidth, dpr);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(fonts().row);
-  const double rowHeight = kHeight / static_cast<double>(lines.empty() ? 1 : lines.size());
-  const double offset = (rowHeight - lineHeight) * 0.5;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const double y = kHeight - static_cast<double>(i + 1) * rowHeight + offset;
-    const double top = fromBottom(y + lineHeight);
-    painter.setPen(TrayColors::label());
-    painter.drawText(QRectF(0, top, arrowWidth, lineHeight), Qt::AlignLeft | Qt::AlignTop,
-                     qs(lines[i].arrow.value_or("")));
-    painter.setPen(TrayColors::forLevel(lines[i].level));
-    painter.drawText(QRectF(arrowWidth + 3, top, valueWidth, lineHeight), Qt::AlignRight | Qt::AlignTop,
-                     qs(lines[i].text));
+// The plate of a metric inside `side`: its shape tells which metric it is.
+QPainterPath plateShape(SystemMetric metric, double side) {
+  const double pin = std::max(1.0, std::round(side / 11));  // pins and notches
+  const QRectF body(pin, pin, side - 2 * pin, side - 2 * pin);
+  const double radius = std::max(1.5, side / 8);
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  switch (metric) {
+    case SystemMetric::temperature:
+      path.addEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
+      return path;
+    case SystemMetric::cpu:
+    case SystemMetric::gpu: {
+      path.addRoundedRect(body, radius, radius);
+      QPainterPath pins;
+      for (double at : {side * 0.3, side * 0.7 - pin}) {
+        if (metric == SystemMetric::cpu) {
+          pins.addRect(QRectF(0, at, pin, pin));
+          pins.addRect(QRectF(side - pin, at, pin, pin));
+        } else {
+          pins.addRect(QRectF(at, 0, pin, pin));
+          pins.addRect(QRectF(at, side - pin, pin, pin));
+        }
+      }
+      QPainterPath whole = path.united(pins);
+      return whole;
+    }
+    case SystemMetric::memory: {
+      path.addRoundedRect(QRectF(0, pin, side, side - 2 * pin), radius / 2, radius / 2);
+      QPainterPath notches;
+      for (double at : {side * 0.25, side * 0.62}) notches.addRect(QRectF(at, side - 2 * pin, pin * 1.5, pin));
+      return path.subtracted(notches);
+    }
+    case SystemMetric::disk:
+    case SystemMetric::network:
+      path.addRoundedRect(QRectF(0, pin, side, side - 2 * pin), radius, radius);
+      return path;
   }
-  return image;
-}
-
-// A flame outline in a 9 x 11 box, the temperature item's symbol.
-const QPainterPath& flame() {
-  static const QPainterPath path = [] {
-    QPainterPath p;
-    p.moveTo(4.5, 0);
-    p.cubicTo(5.5, 2.5, 9, 4.5, 9, 7.2);
-    p.cubicTo(9, 9.4, 7, 11, 4.5, 11);
-    p.cubicTo(2, 11, 0, 9.4, 0, 7.2);
-    p.cubicTo(0, 5.6, 1, 4.4, 2, 3.6);
-    p.cubicTo(2.1, 4.8, 2.6, 5.6, 3.3, 6);
-    p.cubicTo(3.2, 3.8, 3.6, 1.8, 4.5, 0);
-    p.closeSubpath();
-    return p;
-  }();
   return path;
 }
 
-QImage flameValue(const Line& line, qreal dpr) {
-  const QColor color = TrayColors::forLevel(line.level);
-  const QRectF symbol = flame().boundingRect();
-  const double symbolWidth = std::ceil(symbol.width());
-  const QFontMetricsF metrics(fonts().value);
-  const double referenceWidth = std::ceil(metrics.horizontalAdvance(QStringLiteral("100°C")));
-  QImage image = canvas(symbolWidth + 2 + referenceWidth, dpr);
+QImage plate(SystemMetric metric, const Line& line, int side) {
+  QImage image = squareCanvas(side);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(color);
-  painter.drawPath(flame().translated(0, (kHeight - symbol.height()) * 0.5));
-  painter.setFont(fonts().value);
-  painter.setPen(color);
-  const QString text = qs(line.text);
-  const double textHeight = metrics.height();
-  painter.drawText(QRectF(symbolWidth + 2, (kHeight - textHeight) * 0.5, referenceWidth + 4, textHeight),
-                   Qt::AlignLeft | Qt::AlignTop, text);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  const PlateColors colours = plateColors(line.level);
+  const QPainterPath shape = plateShape(metric, side);
+  painter.setPen(QPen(colours.edge, 1));
+  painter.setBrush(colours.plate);
+  painter.drawPath(shape);
+  const double pin = std::max(1.0, std::round(side / 11.0));
+  if (metric == SystemMetric::disk) {
+    // The drive's slot along the bottom.
+    painter.setPen(QPen(colours.edge, std::max(1.0, side / 22.0)));
+    painter.drawLine(QPointF(side * 0.25, side - 2.5 * pin), QPointF(side * 0.75, side - 2.5 * pin));
+  }
+  const double inner = side - 2 * pin - 2;
+  painter.setPen(colours.text);
+  painter.setFont(fitted(QStringLiteral("100"), inner, side * 0.5));
+  drawCentred(painter, digits(line.text), QPointF(side / 2.0, metric == SystemMetric::disk ? side / 2.0 - pin / 2 : side / 2.0));
   return image;
 }
 
+// Network: the up and down rates in two rows on one plate, a small triangle before each.
+QImage rows(const std::vector<Line>& lines, int side) {
+  QImage image = squareCanvas(side);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  const PlateColors colours = plateColors(MetricLevel::normal);
+  painter.setPen(QPen(colours.edge, 1));
+  painter.setBrush(colours.plate);
+  painter.drawPath(plateShape(SystemMetric::network, side));
+  const double arrow = std::max(2.0, std::round(side / 7.0));
+  const double rowHeight = (side - 2.0) / 2;
+  const double textWidth = side - arrow - 4;
+  painter.setFont(fitted(QStringLiteral("888K"), textWidth, rowHeight * 0.72));
+  for (size_t i = 0; i < lines.size() && i < 2; ++i) {
+    const double centreY = 1 + rowHeight * (static_cast<double>(i) + 0.5);
+    const bool up = lines[i].arrow && *lines[i].arrow == "↑";
+    if (lines[i].arrow) {
+      QPolygonF triangle;
+      const double left = 1.5, half = arrow / 2;
+      if (up) triangle << QPointF(left, centreY + half) << QPointF(left + arrow, centreY + half) << QPointF(left + half, centreY - half);
+      else triangle << QPointF(left, centreY - half) << QPointF(left + arrow, centreY - half) << QPointF(left + half, centreY + half);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(colours.text);
+      painter.drawPolygon(triangle);
+    }
+    painter.setPen(plateColors(lines[i].level).text);
+    const double centreX = lines[i].arrow ? arrow + 2 + textWidth / 2 : side / 2.0;
+    drawCentred(painter, digits(lines[i].text), QPointF(centreX, centreY));
+  }
+  return image;
+}
 }  // namespace
 
 std::vector<Line> placeholder() { return {Line{std::nullopt, kPlaceholderText, MetricLevel::normal}}; }
@@ -193,20 +218,29 @@ std::string accessibilityText(SystemMetric metric, const std::vector<Line>& line
   return text;
 }
 
-QImage image(SystemMetric metric, const std::vector<Line>& lines, qreal devicePixelRatio) {
+std::string label(const std::vector<Line>& lines) {
+  std::string text;
+  for (const auto& line : lines) {
+    if (!text.empty()) text += " ";
+    text += line.arrow.value_or("") + line.text;
+  }
+  return text;
+}
+
+PlateColors plateColors(MetricLevel level) {
+  switch (level) {
+    case MetricLevel::warning: return {TrayColors::orange(), TrayColors::orange().darker(160), QColor(Qt::black)};
+    case MetricLevel::critical: return {TrayColors::red(), TrayColors::red().darker(160), QColor(Qt::white)};
+    case MetricLevel::normal: break;
+  }
+  // A dark plate with a light rim: the rim outlines it on dark panels, the plate on light ones.
+  return {QColor(0x26, 0x26, 0x26), QColor(0xA0, 0xA0, 0xA0), QColor(Qt::white)};
+}
+
+QImage picture(SystemMetric metric, const std::vector<Line>& lines, int side) {
   const Line first = lines.empty() ? placeholder().front() : lines.front();
-  const auto draw = [&] {
-    switch (metric) {
-      case SystemMetric::cpu: return labeledValue("CPU", first, devicePixelRatio);
-      case SystemMetric::gpu: return labeledValue("GPU", first, devicePixelRatio);
-      case SystemMetric::memory: return labeledValue("RAM", first, devicePixelRatio);
-      case SystemMetric::disk: return labeledValue("SSD", first, devicePixelRatio);
-      case SystemMetric::network: return rows(lines, devicePixelRatio);
-      case SystemMetric::temperature: break;
-    }
-    return flameValue(first, devicePixelRatio);
-  };
-  return TrayColors::withHalo(draw());
+  if (metric == SystemMetric::network) return rows(lines.empty() ? placeholder() : lines, side);
+  return plate(metric, first, side);
 }
 
 }  // namespace vesk::MetricIcon

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -22,8 +23,6 @@ struct Line {
   bool operator==(const Line&) const = default;
 };
 
-inline constexpr double kHeight = 22;  // logical pixels
-
 // One line "–" at the normal level: no value yet.
 std::vector<Line> placeholder();
 
@@ -37,8 +36,21 @@ std::string key(const std::vector<Line>& lines);
 // The tooltip: the metric's display name and the lines' texts ("Network 1.2M 30K").
 std::string accessibilityText(SystemMetric metric, const std::vector<Line>& lines);
 
-// The tray picture at `devicePixelRatio`; its width depends only on the metric.
-QImage image(SystemMetric metric, const std::vector<Line>& lines, qreal devicePixelRatio);
+// The value as a label next to the picture, for hosts that show one ("42%", "↑1.2M ↓30K").
+std::string label(const std::vector<Line>& lines);
+
+// The tray picture for a square slot `side` pixels wide: the value in digits on a plate of
+// the level's colour (its own background, so it reads on light and dark panels alike), the
+// metric told apart by the plate's shape: a chip with pins on its sides (processor), pins on
+// top and bottom (graphics), a memory stick's notched edge (memory), a drive's slot line
+// (disk), a round plate (temperature), two rows with arrows (network).
+QImage picture(SystemMetric metric, const std::vector<Line>& lines, int side);
+
+// The colours of a plate and of the digits on it, per level.
+struct PlateColors {
+  QColor plate, edge, text;
+};
+PlateColors plateColors(MetricLevel level);
 
 }  // namespace MetricIcon
 }  // namespace vesk

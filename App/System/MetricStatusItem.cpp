@@ -5,11 +5,6 @@
 #include "PlatformUI/Popover.h"
 
 namespace vesk {
-namespace {
-// Pictures are drawn at twice the logical size so hosts that scale them stay sharp.
-constexpr qreal kDevicePixelRatio = 2;
-}  // namespace
-
 MetricStatusItem::MetricStatusItem(SystemMetric metric, MetricTrayModel& monitor, std::unique_ptr<StatusItem> item,
                                    DetailFactory detail, std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), metric_(metric), monitor_(monitor), item_(std::move(item)), detail_(std::move(detail)),
@@ -29,7 +24,8 @@ void MetricStatusItem::render(const std::optional<SystemReading>& reading) {
   std::string key = MetricIcon::key(lines);
   if (renderedKey_ == key) return;
   renderedKey_ = std::move(key);
-  item_->setImage(MetricIcon::image(metric_, lines, kDevicePixelRatio));
+  item_->setPicture([metric = metric_, lines](int side) { return MetricIcon::picture(metric, lines, side); });
+  item_->setLabel(QString::fromStdString(MetricIcon::label(lines)));
   item_->setToolTip(QString::fromStdString(MetricIcon::accessibilityText(metric_, lines)));
   // Shown with its first picture: a tray icon without one would be an empty slot.
   if (!item_->isVisible()) item_->setVisible(true);

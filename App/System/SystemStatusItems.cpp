@@ -53,9 +53,13 @@ void SystemStatusItems::sync() {
   }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     if (!enabled.count(*it) || items_.count(*it)) continue;
-    items_[*it] = std::make_unique<MetricStatusItem>(*it, monitor_, makeItem_(), detail_, clock_);
+    items_[*it] = std::make_unique<MetricStatusItem>(*it, monitor_, makeItem_(*it), detail_, clock_);
   }
-  for (auto& [metric, item] : items_) item->render(monitor_.reading());
+  // In the configured order: a new item appears with its first picture, and hosts place items
+  // in the order they appear.
+  for (SystemMetric metric : order) {
+    if (auto found = items_.find(metric); found != items_.end()) found->second->render(monitor_.reading());
+  }
 }
 
 }  // namespace vesk

@@ -17,7 +17,7 @@ class MetricTrayModel;
 class SystemStatusItems : public QObject {
   Q_OBJECT
  public:
-  using ItemFactory = std::function<std::unique_ptr<StatusItem>()>;
+  using ItemFactory = std::function<std::unique_ptr<StatusItem>(SystemMetric metric)>;
 
   // Shows the items for the current state at once. `clock` times the popovers' reopen guard.
   SystemStatusItems(MetricTrayModel& monitor, ItemFactory makeItem, MetricStatusItem::DetailFactory detail,

@@ -40,6 +40,16 @@ std::optional<Url> newSessionURL(Provider provider, std::string_view prompt) {
   return url;
 }
 
+std::optional<NewSessionRequest> parseAgentNewSession(const Url& url) {
+  for (Provider provider : {Provider::claude, Provider::codex}) {
+    const Url shape = *newSessionURL(provider, "");
+    if (url.scheme != shape.scheme || url.host != shape.host || url.path != shape.path) continue;
+    const char* item = provider == Provider::codex ? "prompt" : "q";
+    return NewSessionRequest{provider, url.firstQueryValue(item).value_or("")};
+  }
+  return std::nullopt;
+}
+
 std::optional<SessionReference> parse(const Url& url) {
   if (!ownLink(url, "session")) return std::nullopt;
   auto provider = providerItem(url);

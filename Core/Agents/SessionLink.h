@@ -17,6 +17,15 @@ std::optional<Url> claudeURL(std::string_view desktopSessionID);
 // codex://threads/new?prompt=… or claude://code/new?q=…; no query at all for an empty prompt.
 std::optional<Url> newSessionURL(Provider provider, std::string_view prompt);
 
+// The agent and the prompt of a new-session link that newSessionURL made (an empty prompt when
+// it has none); none for any other link.
+struct NewSessionRequest {
+  Provider provider;
+  std::string prompt;
+  bool operator==(const NewSessionRequest&) const = default;
+};
+std::optional<NewSessionRequest> parseAgentNewSession(const Url& url);
+
 struct SessionReference {
   Provider provider;
   std::string sessionID;

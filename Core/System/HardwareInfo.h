@@ -20,6 +20,8 @@ struct HardwareInfo {
   std::vector<CoreCluster> clusters;  // level 0 (the fastest) first
   std::optional<int> gpuCores;
   std::optional<double> gpuMaxMHz;
+  // The graphics card's own name (DRM and the PCI id database); none where it is not known.
+  std::optional<std::string> gpuName;
   bool operator==(const HardwareInfo&) const = default;
 
   // The placeholder shown before the facts are read.

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "App/OverviewPopover.h"
 #include "App/ProviderSetupLinks.h"
@@ -102,12 +104,49 @@ TEST(OverviewPopoverTest, LinkHostsComeFromSettingsOnlyWhenTheyAreHostNames) {
   EXPECT_EQ(ClaudeLinks::from(defaults).webAppHost, "claude.ai");
 }
 
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (saved_) setenv(name_, saved_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// The sign-in button needs the tool and a terminal to run it in; else the guide link shows.
+TEST(OverviewPopoverTest, SignInNeedsATerminalToRunIn) {
+  test::TempHome home;
+  test::qtApp();
+  const auto claude = home.home() / ".local/bin/claude";
+  test::writeText(claude, "#!/bin/sh\n");
+  std::filesystem::permissions(claude, std::filesystem::perms::owner_all);
+  ScopedVariable noTerminal("TERMINAL", "");
+  ScopedVariable emptyPath("PATH", (home.root() / "no-programs").string());
+  ProviderSetupLinks row(ProviderSetup::claudeCodeSignedOut, ClaudeLinks{}, {[] {}, [](const QUrl&) {}});
+  EXPECT_EQ(row.findChild<QLabel*>(QStringLiteral("signIn")), nullptr);
+  QStringList texts;
+  for (auto* label : row.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.join(' ').contains(QStringLiteral("How to sign in")));
+}
+
 TEST(OverviewPopoverTest, TheSignInLinkRunsTheLauncherAndTheOthersOpenTheirPage) {
   test::TempHome home;
   test::qtApp();
   const auto claude = home.home() / ".local/bin/claude";
   test::writeText(claude, "#!/bin/sh\n");
   std::filesystem::permissions(claude, std::filesystem::perms::owner_all);
+  const auto terminal = home.root() / "bin/some-terminal";
+  test::writeText(terminal, "#!/bin/sh\n");
+  std::filesystem::permissions(terminal, std::filesystem::perms::owner_all);
+  ScopedVariable named("TERMINAL", terminal.string());
   int signIns = 0;
   QStringList opened;
   ProviderSetupLinks row(ProviderSetup::claudeCodeSignedOut, ClaudeLinks{},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "App/OverviewPopover.h"
 #include "App/StatusItemController.h"
 #include "tests/support/FakeMotionPreference.h"
@@ -84,6 +86,7 @@ TEST(StatusItemControllerTest, AnimatesPreRenderedFramesAndRedrawsOnlyOnChange) 
   h.model.publish(snapshotWithPeak(80));
   test::processEvents();
   EXPECT_EQ(h.item->toolTip, QStringLiteral("Vesk, peak usage 80%"));
+  EXPECT_EQ(h.item->label, QStringLiteral("80%"));  // for hosts that show labels
   EXPECT_GT(h.item->image().width(), plain.width());  // the badge follows the icon
 
   h.status->invalidate();
@@ -118,6 +121,30 @@ TEST(StatusItemControllerTest, AClickTogglesTheOverviewAndOnlyOpeningTellsTheMod
   EXPECT_FALSE(h.status->isPopoverShown());
   test::processEvents();
   EXPECT_EQ(h.model.openings, 1);  // closing starts nothing
+}
+
+// Before any usage data the overview still opens at a real size, with its title, the waiting
+// panel and the Settings and Quit buttons inside the window.
+TEST(StatusItemControllerTest, WithoutDataTheOverviewOpensWithItsButtonsInView) {
+  Harness h;
+  h.item->placedAt = QRect(500, 0, 24, 24);
+  h.item->click();
+  ASSERT_TRUE(h.status->isPopoverShown());
+  QWidget* window = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->findChild<OverviewPopover*>()) window = top;
+  ASSERT_NE(window, nullptr);
+  test::processEvents();
+  EXPECT_GE(window->width(), OverviewPopover::kWidth);
+  for (const char* name : {"waitingForData", "settings", "quit", "refresh"}) {
+    auto* part = window->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(part, nullptr) << name;
+    EXPECT_TRUE(part->isVisible()) << name;
+    const QRect inWindow(part->mapTo(window, QPoint(0, 0)), part->size());
+    EXPECT_FALSE(inWindow.isEmpty()) << name;
+    EXPECT_TRUE(window->rect().contains(inWindow)) << name;
+  }
+  h.item->click();
 }
 
 }  // namespace

@@ -9,12 +9,18 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "App/OverviewPopover.h"
@@ -35,7 +41,8 @@ bool have(const char* program) { return !QStandardPaths::findExecutable(QString:
 
 class Desktop {
  public:
-  Desktop() {
+  // `tint`: the panel's colour, dark by default.
+  explicit Desktop(const QString& tint = QStringLiteral("0x303030")) {
     // Xvfb picks a free display itself and names it once it accepts clients, so tests running
     // at the same time never share one.
     xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
@@ -44,7 +51,7 @@ class Desktop {
     for (int i = 0; i < 100 && run({"xdpyinfo"}) != 0; ++i) QThread::msleep(100);
     trayer_.setProcessEnvironment(environment());
     trayer_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                             "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"});
+                                             "28", "--transparent", "false", "--tint", tint, "--SetDockType", "true"});
     QThread::msleep(1000);
   }
   ~Desktop() {
@@ -276,6 +283,145 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
 }
+
+// The busy share of all processors between two /proc/stat readings, as the kernel counts it:
+// interrupts are work, waiting for I/O and stolen time are not.
+struct CpuTicks {
+  double busy = 0, total = 0;
+};
+CpuTicks procStat() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  double user, nice, system, idle, iowait, irq, softirq, steal;
+  stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+  return {user + system + irq + softirq, user + nice + system + idle + iowait + irq + softirq + steal};
+}
+
+// The tray icon windows of a process: (window id, geometry).
+std::vector<std::pair<QString, QRect>> trayWindows(const Desktop& desktop, qint64 pid) {
+  QString windows;
+  desktop.run({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}, &windows);
+  std::vector<std::pair<QString, QRect>> found;
+  for (const QString& window : windows.split('\n', Qt::SkipEmptyParts)) {
+    QString geometry;
+    desktop.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
+    std::map<QString, int> field;
+    for (const QString& line : geometry.split('\n', Qt::SkipEmptyParts)) field[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+    const QRect area(field["X"], field["Y"], field["WIDTH"], field["HEIGHT"]);
+    if (area.height() > 0 && area.height() <= 64 && area.top() < 28) found.emplace_back(window, area);
+  }
+  return found;
+}
+
+// The digits tesseract reads in `crop` (one tray icon at 1x): the plate's colour is the one
+// most common in its middle; digits are the pixels far from it that do not reach the icon's
+// edge (the panel and the plate's rim do). Scaled up eight times, black on white.
+std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int attempt) {
+  const QImage icon = crop.convertToFormat(QImage::Format_RGB32);
+  const int w = icon.width(), h = icon.height();
+  if (w < 8 || h < 8) return std::nullopt;
+  std::map<int, int> middle;
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = w / 4; x < 3 * w / 4; ++x) ++middle[qGray(icon.pixel(x, y)) / 16];
+  const int plate = std::max_element(middle.begin(), middle.end(), [](auto a, auto b) { return a.second < b.second; })->first * 16 + 8;
+  std::vector<char> far(static_cast<size_t>(w * h)), reached(static_cast<size_t>(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) far[static_cast<size_t>(y * w + x)] = std::abs(qGray(icon.pixel(x, y)) - plate) > 70;
+  std::vector<std::pair<int, int>> stack;
+  for (int x = 0; x < w; ++x) stack.insert(stack.end(), {{x, 0}, {x, h - 1}});
+  for (int y = 0; y < h; ++y) stack.insert(stack.end(), {{0, y}, {w - 1, y}});
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    const size_t i = static_cast<size_t>(y * w + x);
+    if (reached[i] || !far[i]) continue;
+    reached[i] = 1;
+    stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+  }
+  QImage mask(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y * w + x);
+      mask.setPixel(x, y, far[i] && !reached[i] ? 0xFF000000 : 0xFFFFFFFF);
+    }
+  // A white margin, then eight times larger and smoothed, as tesseract reads print.
+  QImage framed(w + 8, h + 8, QImage::Format_RGB32);
+  framed.fill(Qt::white);
+  QPainter(&framed).drawImage(4, 4, mask);
+  const QImage big = framed.scaled(framed.size() * 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const fs::path file = folder / ("cpu-" + std::to_string(attempt) + ".png");
+  big.save(QString::fromStdString(file.string()));
+  QProcess tesseract;
+  tesseract.start(QStringLiteral("tesseract"), {QString::fromStdString(file.string()), QStringLiteral("stdout"),
+                                                QStringLiteral("--psm"), QStringLiteral("7"), QStringLiteral("-c"),
+                                                QStringLiteral("tessedit_char_whitelist=0123456789")});
+  if (!tesseract.waitForFinished(30000)) return std::nullopt;
+  bool ok = false;
+  const int value = QString::fromUtf8(tesseract.readAllStandardOutput()).trimmed().toInt(&ok);
+  return ok ? std::optional(value) : std::nullopt;
+}
+
+// At 1x on a panel of `tint`, OCR reads the processor item's digits as the load /proc/stat
+// shows over the same moments, within 5 points.
+void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
+  for (const char* program : {"Xvfb", "trayer", "xdotool", "import", "xdpyinfo", "tesseract"})
+    if (!have(program)) GTEST_SKIP() << program << " is not installed";
+  const fs::path vesk = fs::path(VESK_BINARY_DIR) / "vesk";
+  if (!fs::exists(vesk)) GTEST_SKIP() << "no vesk program at " << vesk;
+  test::qtApp();
+  {
+    test::TempHome home;
+    test::PrivateSessionBus bus;
+    if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+    test::writeText(home.root() / "config/app.halvendrik.Vesk/defaults.json", R"({"enabledSystemMetrics":["cpu"]})");
+    const fs::path shots = fs::path(::testing::TempDir()) / ("vesk-ocr-" + std::to_string(::getpid()) + "-" + tint);
+    fs::create_directories(shots);
+    Desktop desktop(QString::fromLatin1(tint));
+    QProcess app;
+    auto env = desktop.environment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QString::fromStdString(vesk.string()), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+
+    // Each pass: a screenshot, then the load over the seconds before it (the app samples every
+    // 2 s); any pass that reads within 5 points proves the picture legible and right.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, CpuTicks>> ticks;
+    std::optional<std::string> match;
+    std::string seen;
+    for (int attempt = 0; clock.elapsed() < 70000 && !match; ++attempt) {
+      ticks.emplace_back(clock.elapsed(), procStat());
+      if (ticks.size() > 8) ticks.erase(ticks.begin());
+      const QImage screen = desktop.screenshot(shots / "screen.png");
+      const CpuTicks now = procStat();
+      const qint64 at = clock.elapsed();
+      ticks.emplace_back(at, now);
+      for (const auto& [window, area] : trayWindows(desktop, app.processId())) {
+        const auto value = readDigits(screen.copy(area), shots, attempt);
+        if (!value) continue;
+        // The load over the seconds before the screenshot, which hold the shown 2-second sample
+        // (one pass takes a few seconds on a busy machine).
+        for (const auto& [when, before] : ticks) {
+          if (at - when < 1000 || at - when > 6000 || now.total <= before.total) continue;
+          const double load = 100 * (now.busy - before.busy) / (now.total - before.total);
+          seen += std::to_string(*value) + " vs " + std::to_string(load) + "; ";
+          if (std::abs(*value - load) <= 5) match = seen;
+        }
+      }
+    }
+    EXPECT_TRUE(match.has_value()) << "OCR and /proc never agreed: " << seen << " see " << shots;
+    app.terminate();
+    app.waitForFinished(10000);
+  }
+}
+
+TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnADarkPanel) { expectProcessorItemReadsAsTheKernelCounts("0x303030"); }
+TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnALightPanel) { expectProcessorItemReadsAsTheKernelCounts("0xe8e8e8"); }
 
 }  // namespace
 }  // namespace vesk

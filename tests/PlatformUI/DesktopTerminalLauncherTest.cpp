@@ -9,16 +9,23 @@
 using namespace vesk;
 namespace fs = std::filesystem;
 
+namespace {
+// A terminal that runs what follows its "-e", in `bin`.
+void writeFakeXterm(const fs::path& bin) {
+  test::writeText(bin / "xterm", "#!/bin/sh\n[ \"$1\" = -e ] || exit 9\nshift\nexec \"$@\"\n");
+  ::chmod((bin / "xterm").c_str(), 0755);
+}
+}  // namespace
+
 TEST(DesktopTerminalLauncher, RunsTheScriptInTheFirstTerminalFound) {
   test::qtApp();
   test::TempHome home;
   // A fake terminal that runs what it is given, and a script that records that it ran.
   const fs::path bin = home.root() / "bin";
   const fs::path record = home.root() / "ran";
-  test::writeText(bin / "xterm", "#!/bin/sh\n[ \"$1\" = -e ] || exit 9\nshift\nexec \"$@\"\n");
+  writeFakeXterm(bin);
   test::writeText(home.root() / "script", "#!/bin/sh\necho ran > '" + record.string() + ".tmp'\nmv '" +
                                                record.string() + ".tmp' '" + record.string() + "'\n");
-  ::chmod((bin / "xterm").c_str(), 0755);
   ::chmod((home.root() / "script").c_str(), 0755);
 
   DesktopTerminalLauncher launcher({"", "relative/bin:" + bin.string()});
@@ -40,4 +47,24 @@ TEST(DesktopTerminalLauncher, EachTerminalTakesTheScriptItsOwnWay) {
   EXPECT_EQ(commands[2], (std::vector<std::string>{"gnome-terminal", "--", "/s"}));
   EXPECT_EQ(DesktopTerminalLauncher::commands("/s", "").front(),
             (std::vector<std::string>{"x-terminal-emulator", "-e", "/s"}));
+}
+
+// An agent's prompt reaches the program as one argument, whatever shell syntax it holds.
+TEST(DesktopTerminalLauncher, AProgramGetsEachArgumentAsItStands) {
+  test::qtApp();
+  test::TempHome home;
+  const fs::path bin = home.root() / "bin";
+  const fs::path record = home.root() / "arguments";
+  writeFakeXterm(bin);
+  // Records its argument count and its first argument, then publishes the record by rename.
+  test::writeText(bin / "agent", "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + record.string() + ".tmp'\nmv '" +
+                                     record.string() + ".tmp' '" + record.string() + "'\n");
+  ::chmod((bin / "agent").c_str(), 0755);
+  const std::string prompt = "CPU at 98%; `touch " + (home.root() / "pwned").string() + "` $(id) \"quoted\" 'single'\nnext";
+
+  DesktopTerminalLauncher launcher({"", bin.string()});
+  ASSERT_TRUE(launcher.runProgram({(bin / "agent").string(), prompt}));
+  ASSERT_TRUE(test::waitUntil([&] { return fs::exists(record); }));
+  EXPECT_EQ(test::readText(record), "1\n" + prompt);
+  EXPECT_FALSE(fs::exists(home.root() / "pwned"));
 }

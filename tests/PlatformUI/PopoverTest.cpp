@@ -36,6 +36,36 @@ TEST(Popover, Placement) {
   for (const auto& c : cases) EXPECT_EQ(Popover::placement(c.anchor, popup, c.available), c.expected) << c.what;
 }
 
+// A host that reports only a point: the item is taken to reach from it to the nearest screen
+// edge, and the popup gets the room on the far side of it, never the item's own band.
+TEST(Popover, PointsStandForItemsAtTheNearestEdgeAndTheRoomBesideThemLimitsTheHeight) {
+  const QRect screen(0, 0, 1280, 800);
+  struct Case {
+    const char* what;
+    QPoint point;
+    QRect available;
+    QRect anchor;
+    int maximumHeight;
+  };
+  const int gap = Popover::kGap;
+  const Case cases[] = {
+      {"top panel without a strut", {700, 14}, screen, {700, 0, 1, 15}, 800 - 15 - gap},
+      {"top panel with a strut", {700, 27}, {0, 28, 1280, 772}, {700, 0, 1, 28}, 772 - gap},
+      {"bottom panel", {300, 790}, {0, 0, 1280, 772}, {300, 790, 1, 10}, 772},
+      {"right panel", {1270, 400}, {0, 0, 1240, 800}, {1270, 400, 10, 1}, 800},
+  };
+  for (const auto& c : cases) {
+    const QRect anchor = Popover::anchorAt(c.point, screen);
+    EXPECT_EQ(anchor, c.anchor) << c.what;
+    EXPECT_EQ(Popover::maximumHeight(anchor, c.available), c.maximumHeight) << c.what;
+    const QSize tall(300, 2000);
+    const QSize fitted(300, std::min(tall.height(), c.maximumHeight));
+    const QRect placed(Popover::placement(anchor, fitted, c.available), fitted);
+    EXPECT_FALSE(placed.intersects(anchor)) << c.what;
+    EXPECT_TRUE(c.available.contains(placed)) << c.what;
+  }
+}
+
 TEST(Popover, OpensAtTheItemOrThePointerAndTogglesShut) {
   test::qtApp();
   auto clock = std::make_shared<ManualClock>();
@@ -59,7 +89,7 @@ TEST(Popover, OpensAtTheItemOrThePointerAndTogglesShut) {
   EXPECT_FALSE(popover.isVisible());
   EXPECT_EQ(closed, 1);
 
-  // The click that closed it (outside the popup, on the item) arrives right after: no reopening.
+  // The click whose panel took the focus (closing it) arrives right after: no reopening.
   popover.toggle(item);
   EXPECT_FALSE(popover.isVisible());
   clock->advance(Popover::kReopenGuard);
@@ -96,11 +126,33 @@ TEST(Popover, ContentTallerThanTheScreenScrolls) {
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   content->setFixedSize(300, available.height() + 200);
   popover.setContent(content);
-  popover.showAnchored(QRect(available.left() + 200, available.top(), 24, 24));
-  EXPECT_EQ(popover.height(), available.height());
+  const QRect item(available.left() + 200, available.top(), 24, 24);  // a panel inside the area
+  popover.showAnchored(item);
+  EXPECT_EQ(popover.height(), Popover::maximumHeight(item, available));
   EXPECT_GT(popover.width(), 300);  // room for the scroll bar beside the content
   EXPECT_TRUE(available.contains(popover.geometry()));
+  EXPECT_FALSE(popover.geometry().intersects(item));
   EXPECT_EQ(content->width(), 300);
   EXPECT_EQ(content->height(), available.height() + 200);  // whole, not squeezed
   popover.hide();
+}
+
+TEST(Popover, OpeningOneClosesTheOtherAtOnce) {
+  test::qtApp();
+  auto clock = std::make_shared<ManualClock>();
+  Popover first(nullptr, clock), second(nullptr, clock);
+  for (Popover* popover : {&first, &second}) {
+    auto* label = new QLabel("Detail");
+    label->setFixedSize(200, 100);
+    popover->setContent(label);
+  }
+  RecordingStatusItem cpu, memory;
+  cpu.placedAt = QRect(400, 0, 24, 24);
+  memory.placedAt = QRect(430, 0, 24, 24);
+  first.toggle(cpu);
+  ASSERT_TRUE(first.isVisible());
+  second.toggle(memory);  // one click on the other item
+  EXPECT_TRUE(second.isVisible());
+  EXPECT_FALSE(first.isVisible());
+  second.hide();
 }

@@ -6,11 +6,17 @@
 
 namespace vesk::test {
 
-// Records the scripts it is asked to run; `available` decides whether a terminal "starts".
+// Records the scripts and programs it is asked to run; `available` decides whether a terminal
+// "starts".
 struct FakeTerminalLauncher final : TerminalLauncher {
   bool available = true;
   std::vector<std::filesystem::path> scripts;
+  std::vector<std::vector<std::string>> programs;
 
+  bool runProgram(const std::vector<std::string>& program) override {
+    programs.push_back(program);
+    return available;
+  }
   bool isAvailable() const override { return available; }
   bool run(const std::filesystem::path& script) override {
     scripts.push_back(script);

@@ -12,6 +12,7 @@ class RecordingStatusItem final : public StatusItem {
 
   void setImage(const QImage& image) override { images.push_back(image); }
   void setToolTip(const QString& text) override { toolTip = text; }
+  void setLabel(const QString& text) override { label = text; }
   void setVisible(bool value) override { visible = value; }
   bool isVisible() const override { return visible; }
   std::optional<QRect> geometry() const override { return placedAt; }
@@ -21,6 +22,7 @@ class RecordingStatusItem final : public StatusItem {
 
   std::vector<QImage> images;
   QString toolTip;
+  QString label;
   bool visible = false;
   std::optional<QRect> placedAt;
 };

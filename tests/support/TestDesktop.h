@@ -23,11 +23,12 @@ namespace vesk::test {
 struct TestDesktop {
   std::shared_ptr<FakeApplicationCatalog> catalog = std::make_shared<FakeApplicationCatalog>();
   std::shared_ptr<std::vector<QStringList>> started = std::make_shared<std::vector<QStringList>>();
-  std::shared_ptr<Workspace> workspace = std::make_shared<Workspace>(
-      Workspace::Dependencies{catalog, [started = started](const QString& program, const QStringList& arguments) {
-                                started->push_back(QStringList{program} + arguments);
-                                return true;
-                              }});
+  std::shared_ptr<bool> startsPrograms = std::make_shared<bool>(true);  // false: every start fails
+  std::shared_ptr<Workspace> workspace = std::make_shared<Workspace>(Workspace::Dependencies{
+      catalog, [started = started, starts = startsPrograms](const QString& program, const QStringList& arguments) {
+        started->push_back(QStringList{program} + arguments);
+        return *starts;
+      }});
   ManualScheduler scheduler;
   std::shared_ptr<AgentLauncher> agents =
       std::make_shared<AgentLauncher>(AgentLauncher::Dependencies{AgentWorkspace::desktop(workspace), &scheduler});

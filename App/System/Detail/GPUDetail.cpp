@@ -54,7 +54,8 @@ GPUDetail::Model GPUDetail::model(const DetailInputs& inputs) {
   }
   Model model{utilizationRing(renderer, locale), utilizationRing(device, locale), utilizationRing(tiler, locale),
               inputs.historyOf(SystemMetric::gpu), {}};
-  model.details.push_back({DetailText::tr("Model"), DetailText::fromStd(hardware.chip), std::nullopt});
+  model.details.push_back(
+      {DetailText::tr("Model"), hardware.gpuName ? DetailText::fromStd(*hardware.gpuName) : DetailText::absent(), std::nullopt});
   model.details.push_back({DetailText::tr("Cores"),
                            hardware.gpuCores ? QString::number(*hardware.gpuCores) : DetailText::absent(),
                            std::nullopt});

@@ -67,11 +67,18 @@ MetricDetailView::MetricDetailView(SystemMetric metric, DetailSource& source, De
   divider->setPalette(dividerPalette);
   stack->addWidget(divider);
 
-  auto* monitor = new QPushButton(DetailText::tr("Open System Monitor"));
-  monitor->setFlat(true);
-  monitor->setFont(DetailStyle::callout());
-  connect(monitor, &QPushButton::clicked, this, &MetricDetailView::openSystemMonitor);
-  stack->addWidget(monitor, 0, Qt::AlignHCenter);
+  monitorButton_ = new QPushButton(DetailText::tr("Open System Monitor"));
+  monitorButton_->setObjectName(QStringLiteral("openSystemMonitor"));
+  monitorButton_->setFlat(true);
+  monitorButton_->setFont(DetailStyle::callout());
+  connect(monitorButton_, &QPushButton::clicked, this, &MetricDetailView::openSystemMonitor);
+  stack->addWidget(monitorButton_, 0, Qt::AlignHCenter);
+  monitorButton_->setVisible(offersSystemMonitor());
+  monitorFailure_ = DetailStyle::plainLabel({}, DetailStyle::caption2(), DetailStyle::secondary(palette()), true);
+  monitorFailure_->setObjectName(QStringLiteral("systemMonitorFailure"));
+  monitorFailure_->setAlignment(Qt::AlignHCenter);
+  monitorFailure_->hide();
+  stack->addWidget(monitorFailure_);
 
   for (auto* section : findChildren<TopProcessesSection*>()) section->setFeed(feed_.get(), locale_);
   if (feed_) connect(feed_.get(), &ProcessFeed::processesChanged, this, &MetricDetailView::refresh);
@@ -123,13 +130,30 @@ std::vector<std::string> MetricDetailView::systemMonitorIds() {
           "lxqt-qps.desktop", "mate-system-monitor.desktop"};
 }
 
-void MetricDetailView::openSystemMonitor() const {
+bool MetricDetailView::offersSystemMonitor() const {
+  const auto& applications = workspace_->applications();
+  if (!applications.isAvailable()) return true;  // not read yet: a click finds out
+  for (const auto& id : systemMonitorIds()) {
+    if (applications.application(id)) return true;
+  }
+  return false;
+}
+
+void MetricDetailView::openSystemMonitor() {
   for (const auto& id : systemMonitorIds()) {
     if (auto entry = workspace_->applications().application(id)) {
-      workspace_->openApplication(*entry);
+      const auto result = workspace_->openApplication(*entry);
+      if (result) {
+        monitorFailure_->hide();
+      } else {
+        monitorFailure_->setText(DetailText::tr("The system monitor did not open: ") + result.message);
+        monitorFailure_->show();
+      }
       return;
     }
   }
+  monitorFailure_->setText(DetailText::tr("No system monitor app is installed."));
+  monitorFailure_->show();
 }
 
 bool MetricDetailView::isShowingSpinner() const { return !spinner_->isHidden(); }

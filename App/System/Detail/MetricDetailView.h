@@ -63,7 +63,10 @@ class MetricDetailView : public QWidget {
   InsightsSection* insights() const { return insights_; }
   MetricContent* content() const { return content_; }
   ProcessFeed* feed() const { return feed_.get(); }
-  void openSystemMonitor() const;
+  // Opens the first installed system monitor; says below the button why when none opens.
+  void openSystemMonitor();
+  // Whether the button shows: hidden once the installed applications are known to hold none.
+  bool offersSystemMonitor() const;
   // Redraws from the source now.
   void refresh();
 
@@ -82,6 +85,8 @@ class MetricDetailView : public QWidget {
   QWidget* spinner_;
   QWidget* ready_;
   InsightsSection* insights_;
+  QPushButton* monitorButton_ = nullptr;
+  QLabel* monitorFailure_ = nullptr;
   MetricContent* content_;
 };
 

@@ -6,6 +6,7 @@
 #include "Core/Agents/SessionLink.h"
 #include "PlatformUI/Workspace.h"
 #include "tests/support/FakeApplicationCatalog.h"
+#include "tests/support/FakeTerminalLauncher.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/TempHome.h"
 
@@ -111,6 +112,56 @@ TEST_F(AgentLauncherTest, CanStartSessionNeedsAnInstalledHandler) {
   EXPECT_FALSE(launcher.canStartSession(Provider::codex));
   workspace->handler = app;
   EXPECT_TRUE(launcher.canStartSession(Provider::codex));
+}
+
+// Without an app for the agent's links, a new-session link runs the agent's command-line tool in
+// a terminal, the prompt as its one argument; what cannot open at all is told to the user.
+TEST(AgentLauncherCommandLine, NewSessionsRunTheToolInATerminalAndFailuresAreTold) {
+  struct Case {
+    const char* what;
+    bool handler;
+    bool cliInstalled;
+    bool terminal;
+    std::string prompt;
+    std::vector<std::vector<std::string>> programs;  // what the terminal ran
+    bool canStart;
+    const char* failure;  // the title the user is shown, or none
+  };
+  const std::string prompt = "CPU at 98%; why? \"$(id)\"";
+  const Case cases[] = {
+      {"tool and terminal", false, true, true, prompt, {{"/opt/bin/claude", prompt}}, true, nullptr},
+      {"no prompt: the tool alone", false, true, true, "", {{"/opt/bin/claude"}}, true, nullptr},
+      {"the app wins", true, true, true, prompt, {}, true, nullptr},
+      {"no tool", false, false, true, prompt, {}, false, "Claude did not open"},
+      {"no terminal", false, true, false, prompt, {}, false, "Claude did not open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto workspace = std::make_shared<FakeWorkspace>();
+    if (c.handler) workspace->handler = DesktopEntry{"claude.desktop", "/apps/claude.desktop", "Claude", "claude %u", "", {}};
+    auto terminal = std::make_shared<test::FakeTerminalLauncher>();
+    terminal->available = c.terminal;
+    std::vector<std::string> failures;
+    ManualScheduler scheduler;
+    AgentLauncher::Dependencies dependencies{workspace, &scheduler};
+    dependencies.agentCLI = [&](Provider provider) -> std::optional<std::string> {
+      if (!c.cliInstalled) return std::nullopt;
+      return "/opt/bin/" + std::string(rawValue(provider));
+    };
+    dependencies.terminal = terminal;
+    dependencies.reportFailure = [&](const std::string& title, const std::string&) { failures.push_back(title); };
+    AgentLauncher launcher(dependencies);
+    EXPECT_EQ(launcher.canStartSession(Provider::claude), c.canStart);
+    testing::internal::CaptureStderr();
+    launcher.openAgentLink(*SessionLink::newSessionURL(Provider::claude, c.prompt), Provider::claude);
+    // A link handed to the desktop fails there when nothing takes it.
+    for (auto& open : workspace->opens) open({"no application opens claude: links", false});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(terminal->programs, c.programs);
+    EXPECT_EQ(failures, c.failure ? std::vector<std::string>{c.failure} : std::vector<std::string>{});
+    workspace->launches.clear();
+    workspace->opens.clear();
+  }
 }
 
 TEST(AgentLauncherDesktop, HandlersComeFromDesktopEntries) {

@@ -114,26 +114,47 @@ bool shows(const QImage& image, const QColor& color) {
   return false;
 }
 
-TEST(MetricIconTest, ImagesKeepTheirWidthAndColourTheValueByLevel) {
+TEST(MetricIconTest, PicturesFillTheSquareSlotAndTakeTheLevelColourOnTheirPlate) {
   test::qtApp();
-  const auto low = MetricIcon::image(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.1)), 2);
-  const auto high = MetricIcon::image(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.95)), 2);
-  EXPECT_EQ(low.size(), QSize(64, 44));
-  EXPECT_EQ(high.size(), low.size());
+  SystemReading busy = temperatureAt(99);
+  busy.network = NetworkUsage{900'000'000, 900'000'000};
+  busy.cpu = CPULoad{0.95, 0, {}};
+  for (int side : {16, 22, 48}) {
+    for (auto metric : {SystemMetric::cpu, SystemMetric::network, SystemMetric::temperature}) {
+      SCOPED_TRACE(std::to_string(side) + " " + displayName(metric));
+      const auto idle = MetricIcon::picture(metric, MetricIcon::lines(metric, std::nullopt), side);
+      const auto loaded = MetricIcon::picture(metric, MetricIcon::lines(metric, busy), side);
+      EXPECT_EQ(idle.size(), QSize(side, side));
+      EXPECT_EQ(loaded.size(), idle.size());
+      EXPECT_NE(idle, loaded);
+    }
+  }
+  const auto low = MetricIcon::picture(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.1)), 22);
+  const auto high = MetricIcon::picture(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.95)), 22);
   EXPECT_FALSE(shows(low, TrayColors::red()));
   EXPECT_TRUE(shows(high, TrayColors::red()));
-
-  for (auto metric : {SystemMetric::network, SystemMetric::temperature}) {
-    const auto a = MetricIcon::image(metric, MetricIcon::lines(metric, std::nullopt), 2);
-    SystemReading busy = temperatureAt(99);
-    busy.network = NetworkUsage{900'000'000, 900'000'000};
-    const auto b = MetricIcon::image(metric, MetricIcon::lines(metric, busy), 2);
-    EXPECT_EQ(a.size(), b.size());
-    EXPECT_EQ(a.height(), 44);
-    EXPECT_NE(a, b);
-  }
-  const auto hot = MetricIcon::image(SystemMetric::temperature, MetricIcon::lines(SystemMetric::temperature, temperatureAt(99)), 2);
+  const auto hot = MetricIcon::picture(SystemMetric::temperature, MetricIcon::lines(SystemMetric::temperature, temperatureAt(99)), 22);
   EXPECT_TRUE(shows(hot, TrayColors::red()));
+}
+
+TEST(MetricIconTest, TheShapeTellsTheMetricsApart) {
+  test::qtApp();
+  const auto placeholder = MetricIcon::placeholder();
+  std::vector<QImage> pictures;
+  for (auto metric : {SystemMetric::cpu, SystemMetric::gpu, SystemMetric::memory, SystemMetric::disk,
+                      SystemMetric::temperature}) {
+    pictures.push_back(MetricIcon::picture(metric, placeholder, 22));
+  }
+  for (size_t a = 0; a < pictures.size(); ++a)
+    for (size_t b = a + 1; b < pictures.size(); ++b) EXPECT_NE(pictures[a], pictures[b]) << a << " " << b;
+}
+
+TEST(MetricIconTest, TheLabelCarriesTheValueWithItsUnitAndArrows) {
+  SystemReading reading = cpuAt(0.42);
+  reading.network = NetworkUsage{1'500'000, 30'000};
+  EXPECT_EQ(MetricIcon::label(MetricIcon::lines(SystemMetric::cpu, reading)), "42%");
+  EXPECT_EQ(MetricIcon::label(MetricIcon::lines(SystemMetric::network, reading)),
+            "\u2191" + MetricFormat::compactRate(30'000) + " \u2193" + MetricFormat::compactRate(1'500'000));
 }
 
 // Pixels of the icon laid over a panel of `panel` colour that stand out from the panel.
@@ -153,8 +174,8 @@ TEST(MetricIconTest, TextsStayReadableOnLightAndDarkPanels) {
   test::qtApp();
   SystemReading traffic = cpuAt(0.02);
   traffic.network = NetworkUsage{12'000, 1'500'000};
-  const auto icons = {MetricIcon::image(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, traffic), 2),
-                      MetricIcon::image(SystemMetric::network, MetricIcon::lines(SystemMetric::network, traffic), 2)};
+  const auto icons = {MetricIcon::picture(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, traffic), 44),
+                      MetricIcon::picture(SystemMetric::network, MetricIcon::lines(SystemMetric::network, traffic), 44)};
   for (const QImage& icon : icons)
     for (QColor panel : {QColor(0x20, 0x20, 0x20), QColor(0xDC, 0xDC, 0xD8), QColor(Qt::white)})
       EXPECT_GT(contrastingPixels(icon, panel), 40) << panel.name().toStdString();

@@ -27,7 +27,7 @@ struct Harness {
     monitor.setEnabledMetrics({SystemMetric::cpu, SystemMetric::network});
     items = std::make_unique<SystemStatusItems>(
         monitor,
-        [this] {
+        [this](SystemMetric) {
           auto item = std::make_unique<RecordingStatusItem>();
           created.push_back(item.get());
           return item;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include "tests/support/FakeTree.h"
 
 using namespace vesk;
 
@@ -60,7 +61,17 @@ TEST(HardwareFormatTest, FrequencyAndClusterNames) {
 TEST(HardwareInfoReaderTest, ThisMachineAndMissingFiles) {
   auto fixtures = std::filesystem::path(VESK_FIXTURES_DIR);
   auto info = HardwareInfoReader::read(fixtures / "proc-vm", fixtures / "sys-vm");
-  EXPECT_EQ(info, (HardwareInfo{"AMD EPYC", {{"", 8, std::nullopt}}, std::nullopt, std::nullopt}));
+  EXPECT_EQ(info, (HardwareInfo{"AMD EPYC", {{"", 8, std::nullopt}}, std::nullopt, std::nullopt, std::nullopt}));
   auto nothing = HardwareInfoReader::read("/no/such/proc", "/no/such/sys");
   EXPECT_EQ(nothing, HardwareInfo::unknown());
+}
+
+TEST(HardwareInfoReaderTest, TheGraphicsNameComesFromTheCardsIdsInTheDatabase) {
+  test::FakeTree sys;
+  sys.write("class/drm/card0/device/vendor", "0x10de\n").write("class/drm/card0/device/device", "0x2206\n");
+  test::FakeTree data;
+  data.write("pci.ids", "10de  NVIDIA Corporation\n\t2206  GA102 [GeForce RTX 3080]\n");
+  const auto named = HardwareInfoReader::read("/no/such/proc", sys.root(), {"/no/such/pci.ids", data.root() / "pci.ids"});
+  EXPECT_EQ(named.gpuName, "NVIDIA Corporation GA102 [GeForce RTX 3080]");
+  EXPECT_EQ(HardwareInfoReader::read("/no/such/proc", sys.root(), {"/no/such/pci.ids"}).gpuName, std::nullopt);
 }

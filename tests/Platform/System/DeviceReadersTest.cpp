@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "Platform/System/DiskStatsReader.h"
 #include "Platform/System/GpuReader.h"
 #include "Platform/System/NetworkCountersReader.h"
+#include "Platform/System/PciIds.h"
 #include "Platform/System/VolumeReader.h"
 #include "tests/support/FakeTree.h"
 
@@ -71,4 +74,60 @@ TEST(VolumeReaderTest, CapacityOfTheRootVolume) {
   EXPECT_GT(capacity->total, 0u);
   EXPECT_LE(capacity->available, capacity->total);
   EXPECT_FALSE(VolumeReader::capacity("/no/such/volume/here"));
+}
+
+TEST(GpuReaderTest, ThePrimaryCardIsTheBootDisplayElseTheFirstCardWithIds) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::optional<GpuReader::PciId> expected;
+  };
+  const Case cases[] = {
+      {"boot display wins", {{"class/drm/card0/device/vendor", "0x8086\n"}, {"class/drm/card0/device/device", "0x46a6\n"},
+                             {"class/drm/card0/device/boot_vga", "0\n"}, {"class/drm/card1/device/vendor", "0x10de\n"},
+                             {"class/drm/card1/device/device", "0x2206\n"}, {"class/drm/card1/device/boot_vga", "1\n"}},
+       GpuReader::PciId{0x10de, 0x2206}},
+      {"no boot flag: the first card", {{"class/drm/card0/device/vendor", "0x1002\n"}, {"class/drm/card0/device/device", "0x73BF\n"}},
+       GpuReader::PciId{0x1002, 0x73bf}},
+      {"connectors and broken ids are no cards", {{"class/drm/card0-DP-1/device/vendor", "0x1002\n"},
+                                                  {"class/drm/card0-DP-1/device/device", "0x73bf\n"},
+                                                  {"class/drm/card1/device/vendor", "1002\n"},
+                                                  {"class/drm/card1/device/device", "0x73bf\n"}},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeTree sys;
+    for (const auto& [path, text] : c.files) sys.write(path, text);
+    EXPECT_EQ(GpuReader::primaryCard(sys.root()), c.expected) << c.what;
+  }
+  EXPECT_EQ(GpuReader::primaryCard(fixture("sys-vm")), std::nullopt);
+}
+
+TEST(PciIdsTest, NamesTheDeviceWithinItsVendorsBlockOnly) {
+  const std::string database =
+      "# comment\n"
+      "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n"
+      "\t73bf  Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]\n"
+      "\t\t1002 0e3a  Radeon RX 6900 XT\n"
+      "# a comment inside the block\n"
+      "\t73df  Navi 22 [Radeon RX 6700/6700 XT/6750 XT / 6800M/6850M XT]\n"
+      "10de  NVIDIA Corporation\n"
+      "\t2206  GA102 [GeForce RTX 3080]\n";
+  struct Case {
+    uint16_t vendor, device;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {0x1002, 0x73bf, "Advanced Micro Devices, Inc. [AMD/ATI] Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]"},
+      {0x1002, 0x73df, "Advanced Micro Devices, Inc. [AMD/ATI] Navi 22 [Radeon RX 6700/6700 XT/6750 XT / 6800M/6850M XT]"},
+      {0x10de, 0x2206, "NVIDIA Corporation GA102 [GeForce RTX 3080]"},
+      {0x10de, 0x73bf, std::nullopt},  // another vendor's device id
+      {0x1002, 0x0e3a, std::nullopt},  // a subsystem id is no device
+      {0x8086, 0x46a6, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::istringstream stream(database);
+    EXPECT_EQ(PciIds::deviceName(stream, c.vendor, c.device), c.expected) << std::hex << c.vendor << ":" << c.device;
+  }
+  EXPECT_EQ(PciIds::deviceName({"/no/such/pci.ids"}, 0x1002, 0x73bf), std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 
@@ -15,6 +16,7 @@
 #include "tests/support/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestDesktop.h"
+#include "tests/support/TempHome.h"
 
 namespace vesk {
 namespace {
@@ -139,7 +141,6 @@ TEST(DetailPopover, OpensAtItsItemWithTheSpinnerThenFollowsTheContentsSize) {
 
   trayItem->click();
   ASSERT_TRUE(popover.isVisible());
-  EXPECT_EQ(QApplication::activePopupWidget(), &popover);
   QPointer<MetricDetailView> view = qobject_cast<MetricDetailView*>(popover.content());
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->metric(), SystemMetric::temperature);
@@ -167,6 +168,37 @@ TEST(DetailPopover, OpensAtItsItemWithTheSpinnerThenFollowsTheContentsSize) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(view.isNull());
   EXPECT_EQ(feed, nullptr);
+}
+
+// The system monitor button shows only where one is installed (or before the applications are
+// known), and a start that fails says why under it.
+TEST(DetailPopover, TheSystemMonitorButtonNeedsOneInstalledAndSaysWhyItDidNotOpen) {
+  test::qtApp();
+  test::TempHome home;
+  FakeSource source;
+  test::TestDesktop desktop;
+  auto view = [&] { return std::make_unique<MetricDetailView>(SystemMetric::cpu, source, MetricDetailView::Dependencies{nullptr, desktop.handoff()}, nullptr); };
+  auto button = [](MetricDetailView& v) { return v.findChild<QWidget*>(QStringLiteral("openSystemMonitor")); };
+  auto failure = [](MetricDetailView& v) { return v.findChild<QLabel*>(QStringLiteral("systemMonitorFailure")); };
+
+  desktop.catalog->catalog.reset();  // not read yet
+  EXPECT_FALSE(button(*view())->isHidden());
+  desktop.catalog->catalog = DesktopEntries::Catalog{};  // read: none installed
+  EXPECT_TRUE(button(*view())->isHidden());
+
+  test::writeText(home.root() / "data/applications/org.gnome.SystemMonitor.desktop",
+                  "[Desktop Entry]\nType=Application\nName=System Monitor\nExec=gnome-system-monitor\n");
+  desktop.catalog->catalog = DesktopEntries::Catalog::read({{}, {home.root() / "data"}, {}});
+  auto installed = view();
+  EXPECT_FALSE(button(*installed)->isHidden());
+  *desktop.startsPrograms = false;
+  installed->openSystemMonitor();
+  EXPECT_FALSE(failure(*installed)->isHidden());
+  EXPECT_TRUE(failure(*installed)->text().startsWith(QStringLiteral("The system monitor did not open")));
+  *desktop.startsPrograms = true;
+  installed->openSystemMonitor();
+  EXPECT_TRUE(failure(*installed)->isHidden());
+  EXPECT_EQ(desktop.started->back(), QStringList{"gnome-system-monitor"});
 }
 
 }  // namespace

@@ -98,7 +98,10 @@ TEST(GPUDetail, RingsAndRows) {
   auto model = GPUDetail::model(inputs);
   EXPECT_EQ(model.device.segments[0].color, SystemColors::red());
   EXPECT_EQ(model.renderer.text, kAbsent);
-  EXPECT_EQ(row(model.details, "Model")->value, QString::fromStdString(HardwareInfo::unknown().chip));
+  EXPECT_EQ(row(model.details, "Model")->value, kAbsent);  // the processor's name is no graphics model
+  inputs.hardware.gpuName = "NVIDIA Corporation GA102 [GeForce RTX 3080]";
+  EXPECT_EQ(row(GPUDetail::model(inputs).details, "Model")->value,
+            QStringLiteral("NVIDIA Corporation GA102 [GeForce RTX 3080]"));
   EXPECT_EQ(row(model.details, "Cores")->value, kAbsent);
   EXPECT_FALSE(row(model.details, "Max frequency"));
   EXPECT_EQ(model.details.back().label, "Tiler utilization");

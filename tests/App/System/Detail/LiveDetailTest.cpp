@@ -45,6 +45,14 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
     ASSERT_TRUE(monitor.reading().has_value());
     EXPECT_TRUE(monitor.readyDetails().count(expected.metric)) << metric;
     test::expectDetailShows(view, expected);
+    // The popup follows its content's new size on the next turns of the event loop.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          return item.popover().height() ==
+                 std::min(view->heightForWidth(MetricDetailView::kWidth), item.popover().heightLimit());
+        },
+        test::kDetailHangGuard))
+        << metric;
 
     const QImage image = item.popover().grab().toImage();
     ASSERT_FALSE(image.isNull());

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+#include "PlatformUI/StatusItem.h"
+
+namespace vesk {
+
+// The status items of this desktop: StatusNotifierItems when a watcher runs on the session bus
+// (every current panel), else the XEmbed tray through QSystemTrayIcon (trayer, stalonetray,
+// older panels), which also waits for a tray that starts after the app.
+namespace DesktopStatusItems {
+
+// `id` names the item to the host and stays the same across runs ("vesk", "vesk-cpu").
+std::unique_ptr<StatusItem> make(const QString& id, const QString& title);
+
+}  // namespace DesktopStatusItems
+}  // namespace vesk

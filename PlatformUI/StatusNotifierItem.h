@@ -1,0 +1,89 @@
+#pragma once
+#include <QDBusConnection>
+#include <QPoint>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "PlatformUI/StatusItem.h"
+#include "PlatformUI/StatusNotifierTypes.h"
+
+class QDBusServiceWatcher;
+
+namespace vesk {
+
+// A StatusItem shown through the StatusNotifierItem protocol (KDE Plasma, the GNOME
+// AppIndicator extension, XFCE and LXQt panels). Each item has a bus connection of its own, so
+// its object sits at the protocol's fixed path "/StatusNotifierItem" under its own unique name,
+// which every watcher accepts; hiding the item closes that connection and the host drops it.
+// Hosts pick the pixmap nearest to their slot from the sizes we offer; a click arrives as
+// Activate(x, y) with the point where the popover belongs. When the watcher restarts (a new
+// panel) the item registers again.
+class StatusNotifierItem final : public StatusItem {
+  Q_OBJECT
+ public:
+  static constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
+  static constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+  static constexpr const char* kWatcherInterface = "org.kde.StatusNotifierWatcher";
+  static constexpr const char* kObjectPath = "/StatusNotifierItem";
+
+  // Opens a new connection to the bus the items live on, under a connection name of Qt's.
+  using Connect = std::function<QDBusConnection(const QString& connectionName)>;
+  // The session bus.
+  static Connect sessionBus();
+  // Whether a watcher owns its name on the bus behind `bus`.
+  static bool watcherAvailable(const QDBusConnection& bus);
+
+  // `id` names the item to the host (stable per item, e.g. "vesk-cpu").
+  StatusNotifierItem(QString id, QString title, Connect connect = sessionBus(), QObject* parent = nullptr);
+  ~StatusNotifierItem() override;
+
+  void setImage(const QImage& image) override;
+  void setPicture(const Picture& picture) override;
+  void setToolTip(const QString& text) override;
+  void setLabel(const QString& text) override;
+  void setVisible(bool visible) override;
+  bool isVisible() const override { return wanted_; }
+  // A 1×1 rectangle at the point of the last Activate, none before the first.
+  std::optional<QRect> geometry() const override;
+
+  // Whether the watcher accepted the item (registered and not since closed).
+  bool isRegistered() const { return registered_; }
+  // The item's unique bus name while shown.
+  QString busName() const;
+
+  // What the host reads (the adaptor's properties).
+  const QString& id() const { return id_; }
+  const QString& title() const { return title_; }
+  const SniPixmaps& pixmaps() const { return pixmaps_; }
+  SniToolTip toolTip() const { return {QString(), {}, title_, toolTip_}; }
+  const QString& label() const { return label_; }
+
+  // From the host.
+  void activate(int x, int y);
+
+ signals:
+  void registeredChanged(bool registered);
+  // For the adaptor, which turns them into the protocol's signals.
+  void iconChanged();
+  void toolTipChanged();
+  void labelChanged(const QString& label);
+
+ private:
+  void open();
+  void close();
+  void registerWithWatcher();
+  void setPixmaps(SniPixmaps pixmaps);
+
+  QString id_, title_;
+  Connect connect_;
+  QString connectionName_;  // empty while closed
+  std::unique_ptr<QDBusServiceWatcher> watcher_;
+  SniPixmaps pixmaps_;
+  QString toolTip_, label_;
+  bool wanted_ = false;
+  bool registered_ = false;
+  std::optional<QPoint> activatedAt_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,74 @@
+#pragma once
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+
+#include "PlatformUI/StatusNotifierTypes.h"
+
+namespace vesk {
+
+class StatusNotifierItem;
+
+// The org.kde.StatusNotifierItem interface of one item, with the Ayatana label extension that
+// the GNOME AppIndicator extension shows. Properties are read from the item on each request.
+class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+  Q_PROPERTY(QString Category READ category)
+  Q_PROPERTY(QString Id READ id)
+  Q_PROPERTY(QString Title READ title)
+  Q_PROPERTY(QString Status READ status)
+  Q_PROPERTY(int WindowId READ windowId)
+  Q_PROPERTY(QString IconThemePath READ empty)
+  Q_PROPERTY(QString IconName READ empty)
+  Q_PROPERTY(QList<vesk::SniPixmap> IconPixmap READ iconPixmap)
+  Q_PROPERTY(QString OverlayIconName READ empty)
+  Q_PROPERTY(QList<vesk::SniPixmap> OverlayIconPixmap READ noPixmaps)
+  Q_PROPERTY(QString AttentionIconName READ empty)
+  Q_PROPERTY(QList<vesk::SniPixmap> AttentionIconPixmap READ noPixmaps)
+  Q_PROPERTY(QString AttentionMovieName READ empty)
+  Q_PROPERTY(vesk::SniToolTip ToolTip READ toolTip)
+  Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+  Q_PROPERTY(QDBusObjectPath Menu READ menu)
+  Q_PROPERTY(QString XAyatanaLabel READ label)
+  Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+
+ public:
+  explicit StatusNotifierItemAdaptor(StatusNotifierItem& item);
+
+  QString category() const { return QStringLiteral("ApplicationStatus"); }
+  QString id() const;
+  QString title() const;
+  QString status() const { return QStringLiteral("Active"); }
+  int windowId() const { return 0; }
+  QString empty() const { return {}; }
+  QList<SniPixmap> iconPixmap() const;
+  QList<SniPixmap> noPixmaps() const { return {}; }
+  SniToolTip toolTip() const;
+  bool itemIsMenu() const { return false; }
+  // No menu: hosts that ask for one get nothing and send ContextMenu instead.
+  QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+  QString label() const;
+  QString labelGuide() const;
+
+ public slots:
+  // Every button opens the item's popover: hosts differ in which one a left click reports.
+  void Activate(int x, int y);
+  void SecondaryActivate(int x, int y);
+  void ContextMenu(int x, int y);
+  void Scroll(int delta, const QString& orientation);
+  void ProvideXdgActivationToken(const QString& token);
+
+ signals:
+  void NewTitle();
+  void NewIcon();
+  void NewAttentionIcon();
+  void NewOverlayIcon();
+  void NewToolTip();
+  void NewStatus(const QString& status);
+  void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+ private:
+  StatusNotifierItem& item_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,155 @@
+// A status item over the StatusNotifierItem protocol, seen from a panel: a watcher on a private
+// session bus and a host that reads the item's properties and clicks it.
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "PlatformUI/Popover.h"
+#include "PlatformUI/StatusNotifierItem.h"
+#include "tests/PlatformUI/FakeStatusNotifierWatcher.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/QtTestApp.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kInterface = "org.kde.StatusNotifierItem";
+
+StatusNotifierItem::Connect connectTo(test::PrivateBus& bus) {
+  return [address = bus.address()](const QString& name) { return QDBusConnection::connectToBus(address, name); };
+}
+
+QVariant property(QDBusConnection& host, const QString& service, const char* name) {
+  QDBusMessage get = QDBusMessage::createMethodCall(service, StatusNotifierItem::kObjectPath,
+                                                    "org.freedesktop.DBus.Properties", "Get");
+  get << QString::fromLatin1(kInterface) << QString::fromLatin1(name);
+  const QDBusMessage reply = host.call(get, QDBus::BlockWithGui);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+  return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+template <class T>
+T demarshal(const QVariant& value) {
+  T result;
+  value.value<QDBusArgument>() >> result;
+  return result;
+}
+
+// A square in one colour, a different one per side, so the host's choice can be told apart.
+QImage square(int side) {
+  QImage image(side, side, QImage::Format_ARGB32);
+  image.fill(QColor(0x11, 0x22, side));
+  return image;
+}
+
+struct Panel {
+  test::PrivateBus bus;
+  QDBusConnection host = bus.connect();
+  test::FakeStatusNotifierWatcher watcher{host};
+};
+
+TEST(StatusNotifierItemTest, AHostReadsTheItemsPropertiesAndHearsItsLabel) {
+  Panel panel;
+  ASSERT_TRUE(panel.watcher.registered);
+  registerStatusNotifierTypes();
+  StatusNotifierItem item(QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(panel.bus));
+  item.setPicture(square);
+  item.setToolTip(QStringLiteral("Processor 42%"));
+  item.setLabel(QStringLiteral("42%"));
+  item.setVisible(true);
+  ASSERT_TRUE(test::waitUntil([&] { return item.isRegistered(); }));
+  ASSERT_EQ(panel.watcher.items.size(), 1);
+  const QString service = panel.watcher.items.first();
+  EXPECT_EQ(service, panel.watcher.senders.first());  // its own unique name, as every watcher takes
+
+  EXPECT_EQ(property(panel.host, service, "Id").toString(), QStringLiteral("vesk-cpu"));
+  EXPECT_EQ(property(panel.host, service, "Title").toString(), QStringLiteral("Processor"));
+  EXPECT_EQ(property(panel.host, service, "Status").toString(), QStringLiteral("Active"));
+  EXPECT_FALSE(property(panel.host, service, "ItemIsMenu").toBool());
+  EXPECT_EQ(property(panel.host, service, "XAyatanaLabel").toString(), QStringLiteral("42%"));
+  const auto tip = demarshal<SniToolTip>(property(panel.host, service, "ToolTip"));
+  EXPECT_EQ(tip.title, QStringLiteral("Processor"));
+  EXPECT_EQ(tip.text, QStringLiteral("Processor 42%"));
+
+  // One pixmap per slot size, each drawn for its size, in ARGB network byte order.
+  const auto pixmaps = demarshal<SniPixmaps>(property(panel.host, service, "IconPixmap"));
+  ASSERT_EQ(pixmaps.size(), static_cast<qsizetype>(std::size(StatusItem::kPictureSides)));
+  for (int i = 0; i < pixmaps.size(); ++i) {
+    const int side = StatusItem::kPictureSides[i];
+    EXPECT_EQ(pixmaps[i].width, side);
+    EXPECT_EQ(pixmaps[i].height, side);
+    ASSERT_EQ(pixmaps[i].argb.size(), side * side * 4);
+    EXPECT_EQ(pixmaps[i].argb.left(4), QByteArray::fromHex("ff1122") + QByteArray(1, char(side)));
+  }
+
+  test::StatusNotifierSignals heard(panel.host, service);
+  item.setLabel(QStringLiteral("57%"));
+  item.setLabel(QStringLiteral("57%"));  // unchanged: no signal
+  item.setLabel(QStringLiteral("100%"));
+  ASSERT_TRUE(test::waitUntil([&] { return heard.labels.size() >= 2; }));
+  EXPECT_EQ(heard.labels, QStringList({"57%", "100%"}));
+  EXPECT_EQ(property(panel.host, service, "XAyatanaLabel").toString(), QStringLiteral("100%"));
+
+  // Hidden, the item leaves the bus, and the host with it.
+  item.setVisible(false);
+  EXPECT_FALSE(item.isRegistered());
+  ASSERT_TRUE(test::waitUntil([&] { return !property(panel.host, service, "Id").isValid(); }));
+}
+
+TEST(StatusNotifierItemTest, ActivateOpensThePopoverAtThatPointOutsideTheItem) {
+  Panel panel;
+  StatusNotifierItem item(QStringLiteral("vesk"), QStringLiteral("Vesk"), connectTo(panel.bus));
+  item.setPicture(square);
+  item.setVisible(true);
+  ASSERT_TRUE(test::waitUntil([&] { return item.isRegistered(); }));
+  auto clock = std::make_shared<ManualClock>();
+  Popover popover(nullptr, clock);
+  auto* content = new QWidget;
+  content->setFixedSize(120, 80);
+  popover.setContent(content);
+  QObject::connect(&item, &StatusItem::clicked, &popover, [&] { popover.toggle(item); });
+
+  struct Case {
+    QPoint at;  // where the host says the click was
+  };
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  for (const Case c : {Case{{screen.center().x(), screen.top() + 5}}, Case{{screen.center().x(), screen.bottom() - 5}},
+                       Case{{screen.right() - 5, screen.top() + 5}}}) {
+    SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+    QDBusMessage activate = QDBusMessage::createMethodCall(panel.watcher.items.last(), StatusNotifierItem::kObjectPath,
+                                                           kInterface, "Activate");
+    activate << c.at.x() << c.at.y();
+    panel.host.asyncCall(activate);
+    ASSERT_TRUE(test::waitUntil([&] { return popover.isVisible(); }));
+    const QRect shown = popover.frameGeometry();
+    EXPECT_FALSE(shown.contains(c.at));
+    EXPECT_TRUE(screen.contains(shown));
+    // Right above or below the click, overlapping it horizontally.
+    EXPECT_LE(std::min(std::abs(shown.top() - c.at.y()), std::abs(shown.bottom() - c.at.y())), 2 * Popover::kGap);
+    EXPECT_LE(shown.left(), c.at.x());
+    EXPECT_GE(shown.right(), c.at.x());
+    popover.hide();
+    clock->advance(Popover::kReopenGuard);
+  }
+}
+
+TEST(StatusNotifierItemTest, RegistersAgainWhenThePanelStartsLater) {
+  test::PrivateBus bus;
+  StatusNotifierItem item(QStringLiteral("vesk-memory"), QStringLiteral("Memory"), connectTo(bus));
+  item.setPicture(square);
+  item.setVisible(true);
+  QDBusConnection host = bus.connect();
+  EXPECT_FALSE(StatusNotifierItem::watcherAvailable(host));
+  test::FakeStatusNotifierWatcher watcher(host);
+  ASSERT_TRUE(test::waitUntil([&] { return item.isRegistered(); }));
+  EXPECT_EQ(watcher.items, QStringList({item.busName()}));
+}
+
+}  // namespace
+}  // namespace vesk

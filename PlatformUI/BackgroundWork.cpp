@@ -53,8 +53,10 @@ void BackgroundWork::runAll(std::vector<std::function<void(std::stop_token)>> ta
       task(taskStop);
     }));
   }
+  // Waiting tasks first: a running task told to stop first could end before a task behind it
+  // is cancelled, and the queue would start that one.
   std::stop_callback cancel(stop, [&handles] {
-    for (const auto& handle : handles) handle.cancel();
+    for (auto handle = handles.rbegin(); handle != handles.rend(); ++handle) handle->cancel();
   });
   std::unique_lock guard(join->lock);
   join->finished.wait(guard, [&] { return join->left == 0; });

@@ -26,11 +26,13 @@ struct ValueDeleter {
 
 }  // namespace
 
-std::optional<std::string> lookup(std::string_view service, std::string_view account) {
+std::optional<std::string> lookup(std::string_view service, std::string_view account, std::stop_token stop) {
   const std::string s(service), a(account);
+  std::unique_ptr<GCancellable, decltype(&g_object_unref)> cancellable(g_cancellable_new(), g_object_unref);
+  std::stop_callback cancel(stop, [token = cancellable.get()] { g_cancellable_cancel(token); });
   GError* raw = nullptr;
-  std::unique_ptr<SecretValue, ValueDeleter> value(
-      secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", s.c_str(), "account", a.c_str(), nullptr));
+  std::unique_ptr<SecretValue, ValueDeleter> value(secret_password_lookup_binary_sync(
+      schema(), cancellable.get(), &raw, "service", s.c_str(), "account", a.c_str(), nullptr));
   std::unique_ptr<GError, ErrorDeleter> error(raw);
   if (error || !value) return std::nullopt;
   gsize length = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,9 @@ struct Error : std::runtime_error {
   int status;  // libsecret's (GLib) error code; never 0
 };
 
-// The stored bytes, or none when there is no such item or the store cannot be reached.
-std::optional<std::string> lookup(std::string_view service, std::string_view account);
+// The stored bytes, or none when there is no such item or the store cannot be reached. A
+// triggered `stop` ends a call still waiting for the store (one that must first be started).
+std::optional<std::string> lookup(std::string_view service, std::string_view account, std::stop_token stop = {});
 // Stores `secret`, replacing every item with the same attributes; throws Error.
 void store(std::string_view service, std::string_view account, std::string_view label, std::string_view secret);
 // Removes the item if there is one; failures are ignored.

@@ -97,7 +97,7 @@ void CloudAccount::stop() {
 // adopted or forgotten meanwhile wins over the cache.
 void CloudAccount::restore() {
   const auto generation = sessionGeneration_;
-  perform([item = keychain_](std::stop_token) { return item.read().has_value(); },
+  perform([item = keychain_](std::stop_token stop) { return item.read(stop).has_value(); },
           [this, generation](RequestOutcome<bool> token) {
             const auto cached = defaults_.value(kAccountKey);
             if (generation == sessionGeneration_ && token.value && *token.value && cached) {
@@ -287,7 +287,7 @@ void CloudAccount::verifyEmailCode(const std::string& code, Done done) {
 
 void CloudAccount::refresh(Done done) {
   perform([client = client_, item = keychain_](std::stop_token stop) -> std::optional<CloudMe> {
-    if (!item.read()) return std::nullopt;
+    if (!item.read(stop)) return std::nullopt;
     return client.me(stop);
   },
           [this, done = std::move(done)](RequestOutcome<std::optional<CloudMe>> fetched) {

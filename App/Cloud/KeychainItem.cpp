@@ -10,8 +10,8 @@ KeychainError::KeychainError(std::int32_t code) : std::runtime_error("keychain e
 
 std::string KeychainError::description() const { return localized("Keychain error ") + std::to_string(status); }
 
-std::optional<std::string> KeychainItem::read() const {
-  auto data = SecretStore::lookup(service, account);
+std::optional<std::string> KeychainItem::read(std::stop_token stop) const {
+  auto data = SecretStore::lookup(service, account, stop);
   if (!data || !Utf8::isValid(*data)) return std::nullopt;
   return data;
 }

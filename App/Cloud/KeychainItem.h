@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 namespace vesk {
@@ -26,8 +27,9 @@ struct KeychainItem {
   static KeychainItem deviceToken() { return {"app.halvendrik.Vesk.cloud", "device-token"}; }
   static KeychainItem legacyTelegramBotToken() { return {"app.halvendrik.Vesk.telegram", "bot-token"}; }
 
-  // None when there is no item, the store is unavailable or the data is not UTF-8.
-  std::optional<std::string> read() const;
+  // None when there is no item, the store is unavailable or the data is not UTF-8 (or when
+  // `stop` ended the wait).
+  std::optional<std::string> read(std::stop_token stop = {}) const;
   // Replaces the item's data or adds the item; throws KeychainError.
   void write(const std::string& text) const;
   // Removes the item; a missing item or an unavailable store is not an error.

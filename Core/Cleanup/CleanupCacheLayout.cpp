@@ -73,6 +73,14 @@ CleanupCacheLayout row(const std::filesystem::path& root, const Owner& owner, Ki
   return {root, owner.ids, owner.name, kind, owner.executables};
 }
 
+// A browser's profile folder in the configuration folder: passwords and history beside the
+// GPU caches, so only the caches inside its profiles count.
+CleanupCacheLayout profileRow(const std::filesystem::path& root, const Owner& owner) {
+  CleanupCacheLayout layout = row(root, owner, Kind::chromium);
+  layout.rootHoldsOnlyCaches = false;
+  return layout;
+}
+
 bool isProfileNumber(std::string_view rest) {
   return !rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -108,14 +116,14 @@ std::vector<CleanupCacheLayout> CleanupCacheLayout::linuxLayouts(const std::file
   // cache beside the profile in the configuration folder: both places are layouts.
   return {
       row(cacheHome / "google-chrome", chrome(), Kind::chromium),
-      row(configHome / "google-chrome", chrome(), Kind::chromium),
+      profileRow(configHome / "google-chrome", chrome()),
       row(cacheHome / "microsoft-edge", edge(), Kind::chromium),
-      row(configHome / "microsoft-edge", edge(), Kind::chromium),
+      profileRow(configHome / "microsoft-edge", edge()),
       row(cacheHome / "BraveSoftware/Brave-Browser", brave(), Kind::chromium),
-      row(configHome / "BraveSoftware/Brave-Browser", brave(), Kind::chromium),
+      profileRow(configHome / "BraveSoftware/Brave-Browser", brave()),
       row(cacheHome / "chromium", chromium(), Kind::chromium),
-      row(configHome / "chromium", chromium(), Kind::chromium),
-      row(configHome / "Codex", codex(), Kind::chromium),
+      profileRow(configHome / "chromium", chromium()),
+      profileRow(configHome / "Codex", codex()),
       row(cacheHome / "mozilla/firefox", firefox(), Kind::firefox),
       row(configHome / "Slack", slack(), Kind::application),
       row(configHome / "Mattermost", mattermost(), Kind::application),

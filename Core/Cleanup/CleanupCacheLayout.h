@@ -17,6 +17,9 @@ struct CleanupCacheLayout {
   // Names of the owner's Linux executables (the last component of /proc/<pid>/exe). A process
   // running one of them is the owner running.
   std::vector<std::string> executables;
+  // False where `root` is the application's own profile folder with caches inside its
+  // profiles, not a folder of caches alone: it is never measured whole as a cache.
+  bool rootHoldsOnlyCaches = true;
 
   friend bool operator==(const CleanupCacheLayout&, const CleanupCacheLayout&) = default;
 

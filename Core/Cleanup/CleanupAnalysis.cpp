@@ -6,6 +6,7 @@
 
 #include "Core/Cleanup/CleanupNames.h"
 #include "Core/Cleanup/CleanupProjectMarkerReader.h"
+#include "Platform/ProcessRunner.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {
@@ -55,6 +56,18 @@ void CleanupAnalysis::addFailure(const std::filesystem::path& url, CleanupFailur
   notices_.insert(text(failure));
 }
 
+void CleanupAnalysis::leaveOut(const std::filesystem::path& url) {
+  try {
+    throw;
+  } catch (const CleanupCancelled&) {
+    throw;
+  } catch (const ProcessRunner::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
+    addFailure(url, CleanupFailure::unreadable);
+  }
+}
+
 CleanupScan CleanupAnalysis::run() {
   if (stop_.stop_requested()) throw CleanupCancelled();
   deadline_ = service_.monotonicNow() + service_.scanTimeLimit;
@@ -99,10 +112,14 @@ void CleanupAnalysis::visitRoot(CleanupCategory category, const std::filesystem:
         if (error.failure() == CleanupFailure::missing) continue;
         if (error.failure() == CleanupFailure::limit) throw;
         addFailure(root / name, error.failure());
+      } catch (...) {
+        leaveOut(root / name);
       }
     }
   } catch (const CleanupError& error) {
     if (error.failure() != CleanupFailure::missing) addFailure(root, error.failure());
+  } catch (...) {
+    leaveOut(root);
   }
 }
 

@@ -37,6 +37,9 @@ class CleanupAnalysis {
   const CleanupCacheLayout* owningLayout(const std::filesystem::path& url) const;
   bool applicationRuns(const CleanupCacheLayout& layout);
   void addFailure(const std::filesystem::path& url, CleanupFailure failure);
+  // Inside a catch: cancellation goes on; any other error leaves `url` out with the notice
+  // that some files could not be read.
+  void leaveOut(const std::filesystem::path& url);
 
   const CleanupService& service_;
   Dates::Date now_;

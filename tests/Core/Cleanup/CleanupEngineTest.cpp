@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 
 #include "Core/Cleanup/CleanupActivity.h"
 #include "Core/Cleanup/CleanupCacheActivity.h"
@@ -224,6 +227,39 @@ TEST_F(CleanupEngine, RefusesItemsThatBecameBusyRunningOrLinked) {
   const auto refused = service().clean(busyScan, {cache->id}, later);
   ASSERT_EQ(refused.outcomes.size(), 1u);
   EXPECT_EQ(refused.outcomes[0].detail, running);
+}
+
+// An unexpected error while one item or one root is read leaves out only that place, with the
+// notice that some files could not be read; the rest of the analysis goes on.
+TEST_F(CleanupEngine, AnErrorReadingOnePlaceLeavesOutOnlyThatPlace) {
+  const fs::path oldBuild = tmp / "old-build";
+  const auto failItem = [oldBuild](CleanupService& s) {
+    s.isProtected = [oldBuild](CleanupCategory, const fs::path& item) -> bool {
+      if (item == oldBuild) throw std::runtime_error("no answer");
+      return false;
+    };
+  };
+  const auto failRoot = [this](CleanupService& s) {
+    s.deviceForDirectory = [this](const fs::path& directory, std::uint64_t device) -> std::uint64_t {
+      if (directory == tmp) throw std::system_error(std::make_error_code(std::errc::io_error));
+      return device;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CleanupService&)> fail;
+    fs::path leftOut;
+  } const cases[] = {{"an item", failItem, oldBuild}, {"a root", failRoot, tmp}};
+  for (const auto& c : cases) {
+    CleanupService s = service();
+    c.fail(s);
+    const auto scan = s.scan(later);
+    EXPECT_EQ(find(scan, oldBuild), nullptr) << c.name;
+    EXPECT_NE(find(scan, slackCache), nullptr) << c.name;
+    EXPECT_EQ(scan.incompleteLocations, std::vector<fs::path>{c.leftOut}) << c.name;
+    EXPECT_EQ(scan.notices, std::vector<std::string>{"Some files could not be read. Their folders were left out."})
+        << c.name;
+  }
 }
 
 TEST_F(CleanupEngine, AStalePreviewOrAHeldPathMovesNothing) {

@@ -14,4 +14,10 @@ for bench in "$build_dir"/bench/bench_*; do
     status=1
   fi
 done
+# The idle widget host is measured in a throw-away X desktop beside top over the same minute.
+echo "== measure-widgets-idle.sh"
+if ! "$(dirname "$0")/../bench/measure-widgets-idle.sh" "$build_dir/vesk-widgets"; then
+  echo "run-bench: measure-widgets-idle.sh failed" >&2
+  status=1
+fi
 exit $status

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   dbus dbus-x11 gnome-keyring libsecret-tools trash-cli libglib2.0-bin gvfs
   xvfb xauth trayer x11-utils imagemagick xdotool lxqt-panel tesseract-ocr tesseract-ocr-eng
-  pci.ids
+  pci.ids time procps
 )
 
 missing=()

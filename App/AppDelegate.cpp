@@ -4,6 +4,7 @@
 #include "App/AppDelegate.h"
 
 #include <QDBusConnection>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -22,6 +23,13 @@
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
 #include "App/ProviderSetupLinks.h"
+#include "App/Settings/DesktopAlertsSetting.h"
+#include "App/Settings/DiskGrowthSettings.h"
+#include "App/Settings/LiveSyncedSettings.h"
+#include "App/Settings/SettingsSync.h"
+#include "App/Settings/SettingsWindowController.h"
+#include "App/Settings/SignedOutAccount.h"
+#include "App/Settings/UpdateCheckModel.h"
 #include "App/StatusItemController.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/ConnectionWatchdog.h"
@@ -195,6 +203,15 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   controller_ = std::make_unique<AppController>(std::move(deps));
   controller_->addService(*systemMonitor_);
   controller_->addService(*connectionWatchdog_);
+
+  desktopAlerts_ = std::make_unique<DesktopAlertsSetting>(defaults);
+  diskGrowth_ = std::make_unique<DiskGrowthSettings>(defaults);
+  syncedSettings_ = std::make_unique<LiveSyncedSettings>(*systemMonitor_, *connectionWatchdog_, *desktopAlerts_, *agents_);
+  settingsSync_ = std::make_unique<SettingsSync>(
+      SettingsSync::Dependencies{syncedSettings_.get(), &defaults, &Scheduler::main(), std::chrono::seconds(2)});
+  controller_->addService(*settingsSync_);  // after the monitors
+  account_ = std::make_unique<SignedOutAccount>();
+  updateChecker_ = std::make_unique<UpdateCheckModel>();
 }
 
 AppDelegate::~AppDelegate() { applicationWillTerminate(); }
@@ -228,9 +245,28 @@ void AppDelegate::applicationDidFinishLaunching() {
                           "items appear as soon as a tray is there.");
     });
     motion_ = DesktopMotionPreference::forThisMachine();
+    SettingsWindowController::Dependencies window;
+    window.controller = controller_.get();
+    window.sync = settingsSync_.get();
+    window.monitor = systemMonitor_.get();
+    window.watchdog = connectionWatchdog_.get();
+    window.desktopAlerts = desktopAlerts_.get();
+    window.diskGrowth = diskGrowth_.get();
+    window.account = account_.get();
+    window.updates = updateChecker_.get();
+    window.openURL = [workspace = workspace_](const QUrl& url) { workspace->open(url); };
+    window.chooseFolder = [](QWidget* parent, const QString& current) {
+      return QFileDialog::getExistingDirectory(parent, QString(), current);
+    };
+    window.now = [clock = clock_] { return clock->now(); };
+    window.latencyHost = probe_->latencyHost();
+    window.version = VESK_VERSION;
+    window.build = currentBuild();
+    settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(window));
     statusItem_ = std::make_unique<StatusItemController>(
         *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),
-        StatusItemController::Dependencies{motion_.get(), clock_, {}, ProviderSetupLinks::Actions::forThisMachine()});
+        StatusItemController::Dependencies{motion_.get(), clock_, [this] { settingsWindow_->show(); },
+                                         ProviderSetupLinks::Actions::forThisMachine()});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_,

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vesk::LocaleFormat {
@@ -99,21 +100,42 @@ std::string hoursMinutesNarrow(double seconds, std::string_view locale) {
   return durationText(total, false, 2, UMEASFMT_WIDTH_NARROW, locale);
 }
 
+namespace {
+// The largest unit (day, hour, minute, second) that fits the distance, and how many whole ones.
+std::pair<int, double> relativeAmount(double seconds) {
+  const double magnitude = std::fabs(seconds);
+  if (magnitude >= 86400) return {3, std::floor(magnitude / 86400)};
+  if (magnitude >= 3600) return {2, std::floor(magnitude / 3600)};
+  if (magnitude >= 60) return {1, std::floor(magnitude / 60)};
+  return {0, std::floor(magnitude)};
+}
+}  // namespace
+
 std::string relativeNarrow(Dates::Date date, Dates::Date now, std::string_view locale) {
-  double seconds = std::chrono::duration<double>(date - now).count();
-  double magnitude = std::fabs(seconds);
-  UDateRelativeUnit unit = UDAT_RELATIVE_SECONDS;
-  double amount = magnitude;
-  if (magnitude >= 86400) { unit = UDAT_RELATIVE_DAYS; amount = magnitude / 86400; }
-  else if (magnitude >= 3600) { unit = UDAT_RELATIVE_HOURS; amount = magnitude / 3600; }
-  else if (magnitude >= 60) { unit = UDAT_RELATIVE_MINUTES; amount = magnitude / 60; }
-  amount = std::floor(amount);
+  const double seconds = std::chrono::duration<double>(date - now).count();
+  const auto [rank, amount] = relativeAmount(seconds);
+  constexpr UDateRelativeUnit kUnits[] = {UDAT_RELATIVE_SECONDS, UDAT_RELATIVE_MINUTES, UDAT_RELATIVE_HOURS,
+                                          UDAT_RELATIVE_DAYS};
   UErrorCode status = U_ZERO_ERROR;
   icu::RelativeDateTimeFormatter formatter(IcuFormat::locale(locale), nullptr, UDAT_STYLE_NARROW,
                                            UDISPCTX_CAPITALIZATION_NONE, status);
   if (U_FAILURE(status)) return {};
   icu::UnicodeString text;
-  formatter.format(amount, seconds < 0 ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT, unit, text, status);
+  formatter.format(amount, seconds < 0 ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT, kUnits[rank], text, status);
+  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
+}
+
+std::string relativeNamed(Dates::Date date, Dates::Date now, std::string_view locale) {
+  const double seconds = std::chrono::duration<double>(date - now).count();
+  const auto [rank, amount] = relativeAmount(seconds);
+  constexpr URelativeDateTimeUnit kUnits[] = {UDAT_REL_UNIT_SECOND, UDAT_REL_UNIT_MINUTE, UDAT_REL_UNIT_HOUR,
+                                              UDAT_REL_UNIT_DAY};
+  UErrorCode status = U_ZERO_ERROR;
+  icu::RelativeDateTimeFormatter formatter(IcuFormat::locale(locale), nullptr, UDAT_STYLE_LONG,
+                                           UDISPCTX_CAPITALIZATION_NONE, status);
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString text;
+  formatter.format(seconds < 0 ? -amount : amount, kUnits[rank], text, status);
   return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
 }
 

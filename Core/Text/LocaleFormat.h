@@ -27,6 +27,9 @@ std::string measure(double value, MeasureUnit unit, UnitWidth width, int fractio
 
 // The time from `now` to `date` as a relative date, numeric, narrow units ("in 2h").
 std::string relativeNarrow(Dates::Date date, Dates::Date now, std::string_view locale);
+// The same in words, wide units, named where the locale has a name ("yesterday", "now",
+// "5 minutes ago").
+std::string relativeNamed(Dates::Date date, Dates::Date now, std::string_view locale);
 
 // The date in the local time zone, in `locale`'s pattern for an ICU skeleton: "jm" is hour and
 // minute with the locale's clock (an abbreviated day period where it uses 12 hours), "dMMMjm"

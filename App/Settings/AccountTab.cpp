@@ -1,0 +1,212 @@
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "App/Settings/AccountModel.h"
+#include "App/Settings/SettingsForm.h"
+#include "App/Settings/SettingsNote.h"
+#include "App/Settings/SettingsTabs.h"
+#include "Core/Text/LocaleFormat.h"
+#include "Platform/StringTable.h"
+
+namespace vesk::SettingsTabs {
+
+namespace {
+QString text(const char* english) { return QString::fromStdString(localized(english)); }
+QString fill(const char* english, std::initializer_list<std::string> values) {
+  return QString::fromStdString(LocaleFormat::fill(localized(english), values));
+}
+QProgressBar* busyIndicator() {
+  auto* busy = new QProgressBar;
+  busy->setRange(0, 0);
+  busy->setMaximumSize(60, 10);
+  busy->setTextVisible(false);
+  return busy;
+}
+QLabel* plainLabel() {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);  // the service's texts are shown as they are
+  label->setWordWrap(true);
+  return label;
+}
+}  // namespace
+
+QWidget* account(const SettingsWindowController::Dependencies& deps) {
+  AccountModel& account = *deps.account;
+  auto* form = new SettingsForm;
+
+  // Signed out: Apple, then the e-mail code.
+  auto* outBox = new QWidget;
+  auto* out = new QVBoxLayout(outBox);
+  out->setContentsMargins(0, 0, 0, 0);
+  auto* signedOutSection = form->section(text("Vesk account"));
+  signedOutSection->addWidget(outBox);
+  auto* apple = new QPushButton(text("Sign in with Apple"));
+  apple->setObjectName(QStringLiteral("signInWithApple"));
+  apple->setMinimumHeight(30);
+  apple->setStyleSheet(QStringLiteral("QPushButton { background: black; color: white; border-radius: 6px; font-weight: 500; }"
+                                      "QPushButton:disabled { background: rgba(0,0,0,128); }"));
+  out->addWidget(apple);
+  out->addWidget(new SettingsNote(text("Signing in lets the Vesk server check your websites around the clock. Apple can "
+                                       "hide your email; this computer keeps its own revocable token in the keyring.")));
+  auto* emailSection = form->section(text("Or sign in with a code sent to your email"));
+  auto* emailRow = new QWidget;
+  auto* emailLayout = new QHBoxLayout(emailRow);
+  emailLayout->setContentsMargins(0, 0, 0, 0);
+  auto* email = new QLineEdit;
+  email->setObjectName(QStringLiteral("email"));
+  email->setPlaceholderText(QStringLiteral("you@example.com"));
+  auto* sendCode = new QPushButton(text("Send code"));
+  emailLayout->addWidget(email, 1);
+  emailLayout->addWidget(sendCode);
+  emailSection->addWidget(emailRow);
+  auto* codeRows = new QWidget;
+  auto* codeLayout = new QVBoxLayout(codeRows);
+  codeLayout->setContentsMargins(0, 0, 0, 0);
+  auto* sentTo = plainLabel();
+  codeLayout->addWidget(sentTo);
+  auto* codeRow = new QHBoxLayout;
+  auto* code = new QLineEdit;
+  code->setObjectName(QStringLiteral("code"));
+  code->setPlaceholderText(QStringLiteral("123456"));
+  QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  codeFont.setPointSizeF(code->font().pointSizeF() * 1.3);
+  code->setFont(codeFont);
+  auto* signIn = new QPushButton(text("Sign in"));
+  signIn->setDefault(true);
+  codeRow->addWidget(code, 1);
+  codeRow->addWidget(signIn);
+  codeLayout->addLayout(codeRow);
+  auto* linkRow = new QHBoxLayout;
+  auto* differentEmail = new QPushButton(text("Use a different email"));
+  auto* newCode = new QPushButton(text("Send a new code"));
+  for (auto* link : {differentEmail, newCode}) link->setFlat(true);
+  linkRow->addWidget(differentEmail);
+  linkRow->addStretch(1);
+  linkRow->addWidget(newCode);
+  codeLayout->addLayout(linkRow);
+  emailSection->addWidget(codeRows);
+  auto* outError = plainLabel();
+  applyTone(outError, SettingsTexts::Tone::error);
+  emailSection->addWidget(outError);
+  auto* outBusy = busyIndicator();
+  emailSection->addWidget(outBusy);
+
+  // Signed in: the account's rows, sign-out and deletion.
+  auto* inSection = form->section(text("Vesk account"));
+  auto* rows = new QFormLayout;
+  auto* emailValue = plainLabel();
+  auto* planValue = plainLabel();
+  auto* sitesValue = plainLabel();
+  auto* checksValue = plainLabel();
+  rows->addRow(text("Email"), emailValue);
+  rows->addRow(text("Plan"), planValue);
+  rows->addRow(text("Websites"), sitesValue);
+  rows->addRow(text("Checks"), checksValue);
+  inSection->addLayout(rows);
+  auto* signOutRow = new QHBoxLayout;
+  auto* inBusy = busyIndicator();
+  auto* signOut = new QPushButton(text("Sign out"));
+  signOutRow->addStretch(1);
+  signOutRow->addWidget(inBusy);
+  signOutRow->addWidget(signOut);
+  inSection->addLayout(signOutRow);
+  auto* deleteSection = form->section({});
+  auto* inError = plainLabel();
+  applyTone(inError, SettingsTexts::Tone::error);
+  deleteSection->addWidget(inError);
+  auto* remove = new QPushButton(text("Delete account…"));
+  remove->setStyleSheet(QStringLiteral("color: #d70015"));
+  deleteSection->addWidget(remove, 0, Qt::AlignLeft);
+  deleteSection->addWidget(new SettingsNote(text("Deletes your account, websites, their history and alert settings on "
+                                                 "the Vesk server. This can't be undone.")));
+  form->finish();
+
+  auto requestCode = [&account, email] {
+    if (!SettingsTexts::canRequestCode(email->text().toStdString()) || account.isWorking()) return;
+    account.requestEmailCode(email->text().toStdString());
+  };
+  auto verifyCode = [&account, code] {
+    if (!SettingsTexts::isCompleteCode(code->text().toStdString()) || account.isWorking()) return;
+    const std::string typed = code->text().toStdString();
+    code->clear();
+    account.verifyEmailCode(typed);
+  };
+  QObject::connect(apple, &QPushButton::clicked, form, [&account] { account.signInWithApple(); });
+  QObject::connect(sendCode, &QPushButton::clicked, form, requestCode);
+  QObject::connect(email, &QLineEdit::returnPressed, form, requestCode);
+  QObject::connect(signIn, &QPushButton::clicked, form, verifyCode);
+  QObject::connect(code, &QLineEdit::returnPressed, form, verifyCode);
+  QObject::connect(differentEmail, &QPushButton::clicked, form, [&account, code] {
+    code->clear();
+    account.abandonEmailSignIn();
+  });
+  QObject::connect(newCode, &QPushButton::clicked, form, [&account, code] {
+    code->clear();
+    account.resendEmailCode();
+  });
+  QObject::connect(signOut, &QPushButton::clicked, form, [&account] { account.signOut(); });
+  QObject::connect(remove, &QPushButton::clicked, form, [&account, remove] {
+    QMessageBox confirm(QMessageBox::Warning, text("Delete your Vesk account?"),
+                        text("Your websites stop being monitored and their history is deleted."), QMessageBox::Cancel,
+                        remove->window());
+    auto* destroy = confirm.addButton(text("Delete account"), QMessageBox::DestructiveRole);
+    confirm.exec();
+    if (confirm.clickedButton() == destroy) account.deleteAccount();
+  });
+
+  form->bind([=, &account] {
+    const auto me = account.me();
+    const bool working = account.isWorking();
+    const auto pending = account.pendingEmail();
+    const QString error = QString::fromStdString(account.error().value_or(""));
+    signedOutSection->parentWidget()->setVisible(!me);
+    emailSection->parentWidget()->setVisible(!me);
+    inSection->parentWidget()->setVisible(me.has_value());
+    deleteSection->parentWidget()->setVisible(me.has_value());
+    apple->setEnabled(!working);
+    emailRow->setVisible(!pending);
+    codeRows->setVisible(pending.has_value());
+    if (pending) sentTo->setText(fill("We sent a 6-digit code to %@. It expires in 10 minutes.", {*pending}));
+    sendCode->setEnabled(!working && SettingsTexts::canRequestCode(email->text().toStdString()));
+    signIn->setEnabled(!working && SettingsTexts::isCompleteCode(code->text().toStdString()));
+    differentEmail->setEnabled(!working);
+    newCode->setEnabled(!working);
+    outError->setText(error);
+    outError->setVisible(!me && !error.isEmpty());
+    outBusy->setVisible(!me && working);
+    inError->setText(error);
+    inError->setVisible(me && !error.isEmpty());
+    inBusy->setVisible(me && working);
+    remove->setEnabled(!working);
+    if (me) {
+      emailValue->setText(QString::fromStdString(SettingsTexts::accountEmail(me->email, account.hiddenEmailDomain())));
+      planValue->setText(QString::fromStdString(SettingsTexts::planName(me->plan)));
+      sitesValue->setText(fill("up to %lld", {std::to_string(me->maxSites)}));
+      checksValue->setText(fill("every %lld min or less often", {std::to_string(me->minIntervalMinutes)}));
+    }
+  });
+  QObject::connect(email, &QLineEdit::textChanged, form, &SettingsForm::refresh);
+  QObject::connect(code, &QLineEdit::textChanged, form, &SettingsForm::refresh);
+  QObject::connect(&account, &AccountModel::changed, form, &SettingsForm::refresh);
+  form->refresh();
+  if (account.isSignedIn()) account.refresh();
+  return scrolling(form);
+}
+
+QWidget* websitesPlaceholder() {
+  auto* form = new SettingsForm;
+  auto* section = form->section(text("Websites"));
+  section->addWidget(new SettingsNote(text("Sign in to your Vesk account in the Account tab.")));
+  form->finish();
+  return form;
+}
+
+}  // namespace vesk::SettingsTabs

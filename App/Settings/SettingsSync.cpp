@@ -1,0 +1,266 @@
+#include "App/Settings/SettingsSync.h"
+
+#include <QUuid>
+#include <system_error>
+
+#include "Core/Settings/SettingsSyncPolicy.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Dates.h"
+#include "Platform/Defaults.h"
+#include "Platform/Log.h"
+#include "PlatformUI/FolderWatcher.h"
+#include "PlatformUI/MainThread.h"
+
+namespace vesk {
+
+namespace fs = std::filesystem;
+
+namespace {
+// The file as the sync folder holds it; anything unusable reads as no file at all.
+std::optional<SyncedSettingsFile> readFile(const fs::path& location) {
+  auto bytes = AtomicFile::read(location, SettingsSync::kMaxFileBytes);
+  if (!bytes) return std::nullopt;
+  return SyncedSettingsFile::decode(*bytes);
+}
+
+// None on success, else what went wrong, for the user.
+std::optional<std::string> writeFile(const fs::path& location, const std::string& bytes) {
+  try {
+    fs::create_directories(location.parent_path());
+    AtomicFile::write(location, bytes, 0600);
+    return std::nullopt;
+  } catch (const std::system_error& error) {
+    return "Can't save the settings in " + location.parent_path().string() + ": " + error.code().message() + ".";
+  } catch (const std::exception& error) {
+    return std::string(error.what());
+  }
+}
+}  // namespace
+
+const Log& SettingsSync::log() {
+  static const Log shared("sync");
+  return shared;
+}
+
+SettingsSync::SettingsSync(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      deps_(std::move(dependencies)),
+      source_(*deps_.source),
+      defaults_(*deps_.defaults),
+      scheduler_(*deps_.scheduler),
+      isEnabled_(defaults_.boolValue(kEnabledKey).value_or(true), [this] { emit changed(); },
+                 persistedTo<bool>(defaults_, kEnabledKey)),
+      syncFolder_(defaults_.stringValue(kFolderKey).value_or("")),
+      lastSynced_(storedDate(kSyncedAtKey), [this] { emit changed(); }),
+      lastError_(std::nullopt, [this] { emit changed(); }),
+      isSynchronizing_(false, [this] { emit changed(); }) {}
+
+SettingsSync::~SettingsSync() = default;
+
+// ---------------------------------------------------------------- lifecycle
+
+void SettingsSync::start() {
+  if (loop_) return;
+  lastKnown_ = source_.syncedSettings();
+  // Settings customised before the first synchronisation count as changed now, so they win
+  // against an older file; untouched ones take whatever the file holds.
+  if (!defaults_.value(kChangedAtKey) && *lastKnown_ != SyncedSettings::factoryDefaults()) storeDate(kChangedAtKey, now());
+  observeChanges();
+  watchFolder();
+  loop_ = std::make_unique<PeriodicTask>(scheduler_, kLoopInterval, kLoopTolerance,
+                                         PeriodicTask::synchronous([this] { synchronize(); }));
+  loop_->start();
+}
+
+void SettingsSync::stop() {
+  loop_.reset();
+  pendingUpload_.reset();
+  if (watcher_) watcher_->clear();
+}
+
+// ---------------------------------------------------------------- settings
+
+void SettingsSync::setEnabled(bool enabled) {
+  isEnabled_ = enabled;
+  if (enabled) MainThread::post(this, [this] { synchronize(); });
+}
+
+bool SettingsSync::isAvailable() const {
+  std::error_code error;
+  return !syncFolder_.empty() && fs::is_directory(syncFolder_, error);
+}
+
+std::optional<fs::path> SettingsSync::fileLocation() const {
+  if (syncFolder_.empty()) return std::nullopt;
+  return syncFolder_ / kFolderName / kFileName;
+}
+
+void SettingsSync::setSyncFolder(const fs::path& folder) {
+  if (folder == syncFolder_) return;
+  syncFolder_ = folder;
+  try {
+    if (folder.empty()) defaults_.remove(kFolderKey);
+    else defaults_.set(kFolderKey, folder.string());
+  } catch (const std::exception& error) {
+    logPersistenceFailure(kFolderKey, error);
+  }
+  emit changed();
+  if (loop_) watchFolder();
+  MainThread::post(this, [this] { synchronize(); });
+}
+
+// ---------------------------------------------------------------- passes
+
+void SettingsSync::synchronize() {
+  // At most one pass at a time; any number of requests during it cause exactly one more.
+  if (isSynchronizing_) {
+    resyncRequested_ = true;
+    return;
+  }
+  isSynchronizing_ = true;
+  resyncRequested_ = false;
+  synchronizeOnce([this] {
+    isSynchronizing_ = false;
+    if (resyncRequested_) synchronize();
+  });
+}
+
+void SettingsSync::synchronizeOnce(Done done) {
+  const auto location = fileLocation();
+  if (!isEnabled_ || !isAvailable() || !location) {
+    done();
+    return;
+  }
+  SyncedSettings local = source_.syncedSettings();  // taken before the file is read
+  files_.run(
+      this, [location = *location](std::stop_token) { return readFile(location); },
+      [this, local = std::move(local), done = std::move(done)](std::optional<SyncedSettingsFile> remote) mutable {
+        decideAndAct(local, std::move(remote), std::move(done));
+      });
+}
+
+void SettingsSync::decideAndAct(const SyncedSettings& local, std::optional<SyncedSettingsFile> remote, Done done) {
+  const auto changedAt = storedDate(kChangedAtKey);
+  const auto location = fileLocation();
+  switch (SettingsSyncPolicy::decide(local, changedAt, remote, deviceID())) {
+    case SettingsSyncDecision::upload:
+      if (location) {
+        upload(local, changedAt.value_or(now()), *location, std::move(done));
+        return;
+      }
+      break;
+    case SettingsSyncDecision::applyRemote:
+      isApplying_ = true;
+      source_.applySyncedSettings(remote->settings);
+      isApplying_ = false;
+      // As the source normalised them, so the applied values raise no upload.
+      lastKnown_ = source_.syncedSettings();
+      storeDate(kChangedAtKey, remote->updatedAt);
+      markSynced();
+      log().notice("Applied settings from the sync folder");
+      break;
+    case SettingsSyncDecision::noChange:
+      if (remote) markSynced();
+      break;
+  }
+  done();
+}
+
+void SettingsSync::upload(const SyncedSettings& settings, Date changedAt, const fs::path& location, Done done) {
+  // The file carries the time of the change, never the time of writing.
+  const SyncedSettingsFile file{changedAt, deviceID(), settings};
+  files_.run(
+      this, [location, bytes = file.encoded()](std::stop_token) { return writeFile(location, bytes); },
+      [this, done = std::move(done)](std::optional<std::string> error) {
+        if (error) fail(*error);
+        else markSynced();
+        done();
+      });
+}
+
+void SettingsSync::markSynced() {
+  const Date date = now();
+  lastSynced_ = date;
+  lastError_ = std::nullopt;
+  storeDate(kSyncedAtKey, date);
+}
+
+void SettingsSync::fail(const std::string& description) {
+  lastError_ = description;
+  log().error("Settings upload failed: " + description);
+}
+
+// ---------------------------------------------------------------- local changes
+
+void SettingsSync::observeChanges() {
+  if (observing_) return;
+  observing_ = true;
+  // Stays armed after stop(): a change still records its time and schedules a pass.
+  source_.observeSyncedSettings(this, [this] { MainThread::post(this, [this] { localChangeObserved(); }); });
+}
+
+void SettingsSync::localChangeObserved() {
+  if (isApplying_) return;
+  SyncedSettings current = source_.syncedSettings();
+  // An undone change, or one an apply already recorded, is no local change.
+  if (lastKnown_ && current == *lastKnown_) return;
+  lastKnown_ = std::move(current);
+  // Successive change times grow by at least a second, even when the clock stands still or
+  // was set back.
+  const Date previous = storedDate(kChangedAtKey).value_or(Date::min());
+  const Date floor = previous == Date::min() ? previous : previous + std::chrono::seconds(1);
+  storeDate(kChangedAtKey, std::max(now(), floor));
+  scheduleUpload();
+}
+
+void SettingsSync::scheduleUpload() {
+  // A burst of changes leads to one pass, `uploadDelay` after the last of them.
+  pendingUpload_ = scheduler_.schedule(deps_.uploadDelay, Scheduler::Duration::zero(), [this] { synchronize(); });
+}
+
+// ---------------------------------------------------------------- the folder
+
+void SettingsSync::watchFolder() {
+  if (!watcher_) {
+    watcher_ = std::make_unique<FolderWatcher>([this](const fs::path& folder, const std::string& entry) {
+      const bool inRoot = folder == syncFolder_ && (entry == kFolderName || entry.empty());
+      const bool inOwnFolder = folder == syncFolder_ / kFolderName && (entry == kFileName || entry.empty());
+      if (!inRoot && !inOwnFolder) return;  // conflict copies and other files beside it
+      if (inRoot || entry.empty()) watchFolder();  // the folder came or went
+      synchronize();
+    });
+  }
+  if (syncFolder_.empty()) watcher_->clear();
+  else watcher_->watch({syncFolder_, syncFolder_ / kFolderName});
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::string SettingsSync::deviceID() {
+  if (auto stored = defaults_.stringValue(kDeviceIDKey); stored && !stored->empty()) return *stored;
+  const std::string made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+  try {
+    defaults_.set(kDeviceIDKey, made);
+  } catch (const std::exception& error) {
+    logPersistenceFailure(kDeviceIDKey, error);
+  }
+  return made;
+}
+
+std::optional<SettingsSync::Date> SettingsSync::storedDate(const char* key) const {
+  auto seconds = defaults_.doubleValue(key);
+  if (!seconds) return std::nullopt;
+  return Dates::fromSecondsSince1970(*seconds);
+}
+
+void SettingsSync::storeDate(const char* key, Date date) {
+  try {
+    defaults_.set(key, Dates::secondsSince1970(date));
+  } catch (const std::exception& error) {
+    logPersistenceFailure(key, error);
+  }
+}
+
+SettingsSync::Date SettingsSync::now() const { return scheduler_.clock().now(); }
+
+}  // namespace vesk

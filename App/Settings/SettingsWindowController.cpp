@@ -1,0 +1,54 @@
+#include "App/Settings/SettingsWindowController.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "App/Settings/SettingsTabs.h"
+#include "Platform/StringTable.h"
+#include "PlatformUI/Symbols.h"
+
+namespace vesk {
+
+SettingsWindowController::SettingsWindowController(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps_(std::move(dependencies)) {}
+
+SettingsWindowController::~SettingsWindowController() { delete window_; }
+
+void SettingsWindowController::show() {
+  if (!window_) window_ = makeWindow();
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+QWidget* SettingsWindowController::makeWindow() {
+  auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                          Qt::WindowMinimizeButtonHint);
+  window->setObjectName(QStringLiteral("VeskSettings"));
+  window->setWindowTitle(QString::fromStdString(localized("Vesk Settings")));
+  window->setFixedSize(kWidth, kHeight);
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(8, 8, 8, 8);
+  auto* tabs = new QTabWidget;
+  tabs->setObjectName(QStringLiteral("tabs"));
+  layout->addWidget(tabs);
+  QWidget* websites = deps_.makeWebsitesTab ? deps_.makeWebsitesTab() : SettingsTabs::websitesPlaceholder();
+  const std::pair<QWidget*, const char*> pages[] = {
+      {SettingsTabs::general(deps_), "gearshape"},     {SettingsTabs::menuBar(deps_), "menubar.rectangle"},
+      {SettingsTabs::account(deps_), "person.crop.circle"}, {websites, "globe"},
+      {SettingsTabs::notifications(deps_), "bell.badge"},   {SettingsTabs::about(deps_), "info.circle"},
+  };
+  for (std::size_t i = 0; i < std::size(pages); ++i)
+    tabs->addTab(pages[i].first, symbol(QString::fromLatin1(pages[i].second)),
+                 QString::fromStdString(localized(kTabTitles[i])));
+  if (QScreen* screen = QApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    window->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+  }
+  return window;
+}
+
+}  // namespace vesk

@@ -1,0 +1,66 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace vesk {
+
+class AccountModel;
+class AppController;
+class ConnectionWatchdog;
+class DesktopAlertsSetting;
+class DiskGrowthSettings;
+class SettingsSync;
+class SystemMonitor;
+class UpdateCheckModel;
+
+// The settings window: six tabs over the app's services, made at the first show() and kept
+// (closing only hides it), 580 × 560, not resizable. Main thread only.
+class SettingsWindowController : public QObject {
+  Q_OBJECT
+ public:
+  struct Dependencies {
+    AppController* controller = nullptr;  // all required
+    SettingsSync* sync = nullptr;
+    SystemMonitor* monitor = nullptr;
+    ConnectionWatchdog* watchdog = nullptr;
+    DesktopAlertsSetting* desktopAlerts = nullptr;
+    DiskGrowthSettings* diskGrowth = nullptr;
+    AccountModel* account = nullptr;
+    UpdateCheckModel* updates = nullptr;
+    std::function<void(const QUrl&)> openURL;
+    // Asks the user for the sync folder; none = cancelled.
+    std::function<QString(QWidget* parent, const QString& current)> chooseFolder;
+    std::function<std::chrono::system_clock::time_point()> now;
+    std::string latencyHost;
+    std::string version;
+    long long build = 0;
+    // The Websites tab's content; none = a placeholder page.
+    std::function<QWidget*()> makeWebsitesTab;
+  };
+
+  static constexpr int kWidth = 580;
+  static constexpr int kHeight = 560;
+  static constexpr const char* kTabTitles[] = {"General", "Menu bar", "Account", "Websites", "Notifications", "About"};
+
+  explicit SettingsWindowController(Dependencies dependencies, QObject* parent = nullptr);
+  ~SettingsWindowController() override;
+
+  // Shows the window, making it on first use, and brings it to the front.
+  void show();
+  // The window once made.
+  QWidget* window() const { return window_; }
+
+ private:
+  QWidget* makeWindow();
+  Dependencies deps_;
+  QPointer<QWidget> window_;
+};
+
+}  // namespace vesk

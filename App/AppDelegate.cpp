@@ -23,12 +23,12 @@
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
 #include "App/ProviderSetupLinks.h"
-#include "App/Settings/DesktopAlertsSetting.h"
+#include "App/Settings/CloudAccountModel.h"
+#include "App/Settings/CloudTelegramModel.h"
 #include "App/Settings/DiskGrowthSettings.h"
 #include "App/Settings/LiveSyncedSettings.h"
 #include "App/Settings/SettingsSync.h"
 #include "App/Settings/SettingsWindowController.h"
-#include "App/Settings/SignedOutAccount.h"
 #include "App/Settings/UpdateCheckModel.h"
 #include "App/StatusItemController.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
@@ -38,6 +38,7 @@
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemMonitorLink.h"
 #include "App/System/SystemStatusItems.h"
+#include "App/Websites/AlertNotifier.h"
 #include "App/WidgetRetirement.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/Usage/SnapshotStore.h"
@@ -204,13 +205,14 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   controller_->addService(*systemMonitor_);
   controller_->addService(*connectionWatchdog_);
 
-  desktopAlerts_ = std::make_unique<DesktopAlertsSetting>(defaults);
+  desktopAlerts_ = std::make_unique<AlertNotifier>(defaults, DesktopNotifications::shared());
   diskGrowth_ = std::make_unique<DiskGrowthSettings>(defaults);
   syncedSettings_ = std::make_unique<LiveSyncedSettings>(*systemMonitor_, *connectionWatchdog_, *desktopAlerts_, *agents_);
   settingsSync_ = std::make_unique<SettingsSync>(
       SettingsSync::Dependencies{syncedSettings_.get(), &defaults, &Scheduler::main(), std::chrono::seconds(2)});
   controller_->addService(*settingsSync_);  // after the monitors
-  account_ = std::make_unique<SignedOutAccount>();
+  accountModel_ = std::make_unique<CloudAccountModel>(*cloudAccount_, *appleSignIn_, *controller_);
+  telegramModel_ = std::make_unique<CloudTelegramModel>(*telegram_);
   updateChecker_ = std::make_unique<UpdateCheckModel>();
 }
 
@@ -252,7 +254,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     window.watchdog = connectionWatchdog_.get();
     window.desktopAlerts = desktopAlerts_.get();
     window.diskGrowth = diskGrowth_.get();
-    window.account = account_.get();
+    window.account = accountModel_.get();
+    window.telegram = telegramModel_.get();
     window.updates = updateChecker_.get();
     window.openURL = [workspace = workspace_](const QUrl& url) { workspace->open(url); };
     window.chooseFolder = [](QWidget* parent, const QString& current) {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,8 +31,11 @@ QWidget* about(const SettingsWindowController::Dependencies& deps) {
   auto* header = new QHBoxLayout;
   header->setSpacing(16);
   auto* icon = new QLabel;
-  icon->setPixmap(QApplication::windowIcon().pixmap(72, 72));
+  // The app's icon from the icon theme; without one the header shows the name alone.
+  const QIcon appIcon = QIcon::fromTheme(QStringLiteral("app.halvendrik.Vesk"), QApplication::windowIcon());
+  icon->setPixmap(appIcon.pixmap(72, 72));
   icon->setFixedSize(72, 72);
+  icon->setVisible(!appIcon.isNull());
   header->addWidget(icon);
   auto* names = new QVBoxLayout;
   names->setSpacing(4);

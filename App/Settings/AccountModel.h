@@ -30,6 +30,8 @@ class AccountModel : public QObject {
   virtual std::optional<std::string> pendingEmail() const = 0;
   // The domain the service gives to accounts whose address Apple hides.
   virtual std::string hiddenEmailDomain() const = 0;
+  // While Sign in with Apple waits for the browser to come back with its link.
+  virtual bool isWaitingForBrowser() const = 0;
 
   // "Use a different email": forgets the pending sign-in and the error.
   virtual void abandonEmailSignIn() = 0;
@@ -38,6 +40,8 @@ class AccountModel : public QObject {
   virtual void resendEmailCode() = 0;
   // Each sign-in ends with the controller's follow-up for a new account.
   virtual void signInWithApple() = 0;
+  // Ends the wait for the browser; the attempt ends without a message.
+  virtual void cancelAppleSignIn() = 0;
   virtual void verifyEmailCode(const std::string& code) = 0;
   virtual void signOut() = 0;
   virtual void deleteAccount() = 0;

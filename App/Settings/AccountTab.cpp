@@ -54,6 +54,18 @@ QWidget* account(const SettingsWindowController::Dependencies& deps) {
   apple->setStyleSheet(QStringLiteral("QPushButton { background: black; color: white; border-radius: 6px; font-weight: 500; }"
                                       "QPushButton:disabled { background: rgba(0,0,0,128); }"));
   out->addWidget(apple);
+  // The sign-in page is in the browser; its link brings the answer back, or the user gives up.
+  auto* waiting = new QWidget;
+  waiting->setObjectName(QStringLiteral("browserWait"));
+  auto* waitingRow = new QHBoxLayout(waiting);
+  waitingRow->setContentsMargins(0, 0, 0, 0);
+  auto* waitingText = plainLabel();
+  waitingText->setText(text("Finish signing in in your browser."));
+  auto* cancelWait = new QPushButton(text("Cancel"));
+  cancelWait->setObjectName(QStringLiteral("cancelBrowserWait"));
+  waitingRow->addWidget(waitingText, 1);
+  waitingRow->addWidget(cancelWait);
+  out->addWidget(waiting);
   out->addWidget(new SettingsNote(text("Signing in lets the Vesk server check your websites around the clock. Apple can "
                                        "hide your email; this computer keeps its own revocable token in the keyring.")));
   auto* emailSection = form->section(text("Or sign in with a code sent to your email"));
@@ -140,6 +152,7 @@ QWidget* account(const SettingsWindowController::Dependencies& deps) {
     account.verifyEmailCode(typed);
   };
   QObject::connect(apple, &QPushButton::clicked, form, [&account] { account.signInWithApple(); });
+  QObject::connect(cancelWait, &QPushButton::clicked, form, [&account] { account.cancelAppleSignIn(); });
   QObject::connect(sendCode, &QPushButton::clicked, form, requestCode);
   QObject::connect(email, &QLineEdit::returnPressed, form, requestCode);
   QObject::connect(signIn, &QPushButton::clicked, form, verifyCode);
@@ -172,8 +185,11 @@ QWidget* account(const SettingsWindowController::Dependencies& deps) {
     inSection->parentWidget()->setVisible(me.has_value());
     deleteSection->parentWidget()->setVisible(me.has_value());
     apple->setEnabled(!working);
+    waiting->setVisible(!me && account.isWaitingForBrowser());
     emailRow->setVisible(!pending);
+    const bool codeRowsAppear = pending && codeRows->isHidden();
     codeRows->setVisible(pending.has_value());
+    if (codeRowsAppear) code->setFocus();
     if (pending) sentTo->setText(fill("We sent a 6-digit code to %@. It expires in 10 minutes.", {*pending}));
     sendCode->setEnabled(!working && SettingsTexts::canRequestCode(email->text().toStdString()));
     signIn->setEnabled(!working && SettingsTexts::isCompleteCode(code->text().toStdString()));
@@ -197,14 +213,13 @@ QWidget* account(const SettingsWindowController::Dependencies& deps) {
   QObject::connect(code, &QLineEdit::textChanged, form, &SettingsForm::refresh);
   QObject::connect(&account, &AccountModel::changed, form, &SettingsForm::refresh);
   form->refresh();
-  if (account.isSignedIn()) account.refresh();
   return scrolling(form);
 }
 
 QWidget* websitesPlaceholder() {
   auto* form = new SettingsForm;
   auto* section = form->section(text("Websites"));
-  section->addWidget(new SettingsNote(text("Sign in to your Vesk account in the Account tab.")));
+  section->addWidget(new SettingsNote(text("Website monitoring isn't part of this build yet.")));
   form->finish();
   return form;
 }

@@ -81,6 +81,7 @@ QWidget* general(const SettingsWindowController::Dependencies& deps) {
   auto* folderRow = new QHBoxLayout;
   auto* folder = new QLineEdit;
   folder->setReadOnly(true);
+  folder->setFocusPolicy(Qt::NoFocus);
   folder->setPlaceholderText(text("No folder chosen"));
   auto* choose = new QPushButton(text("Choose…"));
   folderRow->addWidget(folder, 1);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "App/AgentUpkeep.h"
-#include "App/Settings/DesktopAlertsSetting.h"
+#include "App/Websites/AlertNotifier.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/SystemMonitor.h"
 
@@ -19,7 +19,7 @@ std::vector<SystemMetric> knownMetrics(const std::vector<std::string>& names) {
 }  // namespace
 
 LiveSyncedSettings::LiveSyncedSettings(SystemMonitor& monitor, ConnectionWatchdog& watchdog,
-                                       DesktopAlertsSetting& desktopAlerts, AgentUpkeep& agents, QObject* parent)
+                                       AlertNotifier& desktopAlerts, AgentUpkeep& agents, QObject* parent)
     : QObject(parent), monitor_(monitor), watchdog_(watchdog), desktopAlerts_(desktopAlerts), agents_(agents) {}
 
 SyncedSettings LiveSyncedSettings::syncedSettings() const {
@@ -52,7 +52,7 @@ void LiveSyncedSettings::observeSyncedSettings(QObject* receiver, std::function<
   auto call = [changed = std::move(changed)] { changed(); };
   connect(&monitor_, &SystemMonitor::metricOrderChanged, receiver, call);
   connect(&monitor_, &SystemMonitor::enabledMetricsChanged, receiver, call);
-  connect(&desktopAlerts_, &DesktopAlertsSetting::desktopEnabledChanged, receiver, call);
+  connect(&desktopAlerts_, &AlertNotifier::desktopEnabledChanged, receiver, call);
   connect(&watchdog_, &ConnectionWatchdog::alertsEnabledChanged, receiver, call);
   connect(&watchdog_, &ConnectionWatchdog::latencyMonitoringEnabledChanged, receiver, call);
   connect(&agents_, &AgentUpkeep::changed, receiver, call);

@@ -7,7 +7,7 @@ namespace vesk {
 
 class AgentUpkeep;
 class ConnectionWatchdog;
-class DesktopAlertsSetting;
+class AlertNotifier;
 class SystemMonitor;
 
 // The synced settings as the running services hold them: the menu-bar metrics of the system
@@ -17,7 +17,7 @@ class SystemMonitor;
 class LiveSyncedSettings final : public QObject, public SyncedSettingsSource {
   Q_OBJECT
  public:
-  LiveSyncedSettings(SystemMonitor& monitor, ConnectionWatchdog& watchdog, DesktopAlertsSetting& desktopAlerts,
+  LiveSyncedSettings(SystemMonitor& monitor, ConnectionWatchdog& watchdog, AlertNotifier& desktopAlerts,
                      AgentUpkeep& agents, QObject* parent = nullptr);
 
   SyncedSettings syncedSettings() const override;
@@ -27,7 +27,7 @@ class LiveSyncedSettings final : public QObject, public SyncedSettingsSource {
  private:
   SystemMonitor& monitor_;
   ConnectionWatchdog& watchdog_;
-  DesktopAlertsSetting& desktopAlerts_;
+  AlertNotifier& desktopAlerts_;
   AgentUpkeep& agents_;
 };
 

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "App/Settings/AccountModel.h"
 #include "App/Settings/SettingsTabs.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
@@ -44,6 +46,11 @@ QWidget* SettingsWindowController::makeWindow() {
   for (std::size_t i = 0; i < std::size(pages); ++i)
     tabs->addTab(pages[i].first, symbol(QString::fromLatin1(pages[i].second)),
                  QString::fromStdString(localized(kTabTitles[i])));
+  // The Account tab reloads the account each time it comes into view.
+  QObject::connect(tabs, &QTabWidget::currentChanged, window, [account = deps_.account](int index) {
+    if (index == kAccountTab && account->isSignedIn()) account->refresh();
+  });
+  tabs->tabBar()->setFocus();
   if (QScreen* screen = QApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(kWidth / 2, kHeight / 2));

@@ -14,10 +14,11 @@ namespace vesk {
 class AccountModel;
 class AppController;
 class ConnectionWatchdog;
-class DesktopAlertsSetting;
+class AlertNotifier;
 class DiskGrowthSettings;
 class SettingsSync;
 class SystemMonitor;
+class TelegramModel;
 class UpdateCheckModel;
 
 // The settings window: six tabs over the app's services, made at the first show() and kept
@@ -30,9 +31,10 @@ class SettingsWindowController : public QObject {
     SettingsSync* sync = nullptr;
     SystemMonitor* monitor = nullptr;
     ConnectionWatchdog* watchdog = nullptr;
-    DesktopAlertsSetting* desktopAlerts = nullptr;
+    AlertNotifier* desktopAlerts = nullptr;
     DiskGrowthSettings* diskGrowth = nullptr;
     AccountModel* account = nullptr;
+    TelegramModel* telegram = nullptr;
     UpdateCheckModel* updates = nullptr;
     std::function<void(const QUrl&)> openURL;
     // Asks the user for the sync folder; none = cancelled.
@@ -47,6 +49,7 @@ class SettingsWindowController : public QObject {
 
   static constexpr int kWidth = 580;
   static constexpr int kHeight = 560;
+  static constexpr int kAccountTab = 2;
   static constexpr const char* kTabTitles[] = {"General", "Menu bar", "Account", "Websites", "Notifications", "About"};
 
   explicit SettingsWindowController(Dependencies dependencies, QObject* parent = nullptr);

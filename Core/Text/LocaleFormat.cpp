@@ -109,34 +109,40 @@ std::pair<int, double> relativeAmount(double seconds) {
   if (magnitude >= 60) return {1, std::floor(magnitude / 60)};
   return {0, std::floor(magnitude)};
 }
+
+// `format(formatter, seconds, rank, amount, text, status)` writes the text in the given style.
+template <class Format>
+std::string relativeText(Dates::Date date, Dates::Date now, std::string_view locale,
+                         UDateRelativeDateTimeFormatterStyle style, Format format) {
+  const double seconds = std::chrono::duration<double>(date - now).count();
+  const auto [rank, amount] = relativeAmount(seconds);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::RelativeDateTimeFormatter formatter(IcuFormat::locale(locale), nullptr, style, UDISPCTX_CAPITALIZATION_NONE,
+                                           status);
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString text;
+  format(formatter, seconds, rank, amount, text, status);
+  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
+}
 }  // namespace
 
 std::string relativeNarrow(Dates::Date date, Dates::Date now, std::string_view locale) {
-  const double seconds = std::chrono::duration<double>(date - now).count();
-  const auto [rank, amount] = relativeAmount(seconds);
-  constexpr UDateRelativeUnit kUnits[] = {UDAT_RELATIVE_SECONDS, UDAT_RELATIVE_MINUTES, UDAT_RELATIVE_HOURS,
-                                          UDAT_RELATIVE_DAYS};
-  UErrorCode status = U_ZERO_ERROR;
-  icu::RelativeDateTimeFormatter formatter(IcuFormat::locale(locale), nullptr, UDAT_STYLE_NARROW,
-                                           UDISPCTX_CAPITALIZATION_NONE, status);
-  if (U_FAILURE(status)) return {};
-  icu::UnicodeString text;
-  formatter.format(amount, seconds < 0 ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT, kUnits[rank], text, status);
-  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
+  return relativeText(date, now, locale, UDAT_STYLE_NARROW,
+                      [](auto& formatter, double seconds, int rank, double amount, auto& text, auto& status) {
+                        constexpr UDateRelativeUnit kUnits[] = {UDAT_RELATIVE_SECONDS, UDAT_RELATIVE_MINUTES,
+                                                                UDAT_RELATIVE_HOURS, UDAT_RELATIVE_DAYS};
+                        formatter.format(amount, seconds < 0 ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT,
+                                         kUnits[rank], text, status);
+                      });
 }
 
 std::string relativeNamed(Dates::Date date, Dates::Date now, std::string_view locale) {
-  const double seconds = std::chrono::duration<double>(date - now).count();
-  const auto [rank, amount] = relativeAmount(seconds);
-  constexpr URelativeDateTimeUnit kUnits[] = {UDAT_REL_UNIT_SECOND, UDAT_REL_UNIT_MINUTE, UDAT_REL_UNIT_HOUR,
-                                              UDAT_REL_UNIT_DAY};
-  UErrorCode status = U_ZERO_ERROR;
-  icu::RelativeDateTimeFormatter formatter(IcuFormat::locale(locale), nullptr, UDAT_STYLE_LONG,
-                                           UDISPCTX_CAPITALIZATION_NONE, status);
-  if (U_FAILURE(status)) return {};
-  icu::UnicodeString text;
-  formatter.format(seconds < 0 ? -amount : amount, kUnits[rank], text, status);
-  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
+  return relativeText(date, now, locale, UDAT_STYLE_LONG,
+                      [](auto& formatter, double seconds, int rank, double amount, auto& text, auto& status) {
+                        constexpr URelativeDateTimeUnit kUnits[] = {UDAT_REL_UNIT_SECOND, UDAT_REL_UNIT_MINUTE,
+                                                                    UDAT_REL_UNIT_HOUR, UDAT_REL_UNIT_DAY};
+                        formatter.format(seconds < 0 ? -amount : amount, kUnits[rank], text, status);
+                      });
 }
 
 namespace {

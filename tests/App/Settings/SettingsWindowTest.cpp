@@ -3,128 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QListWidget>
 #include <QTabWidget>
 
-#include "App/AgentUpkeep.h"
-#include "App/AppController.h"
-#include "App/Providers/UsageRefreshService.h"
-#include "App/Settings/AccountModel.h"
-#include "App/Settings/DesktopAlertsSetting.h"
-#include "App/Settings/DiskGrowthSettings.h"
-#include "App/Settings/LiveSyncedSettings.h"
-#include "App/Settings/SettingsSync.h"
-#include "App/Settings/UpdateCheckModel.h"
-#include "App/System/ConnectionWatchdog.h"
-#include "Platform/AutostartEntry.h"
-#include "tests/support/QtTestApp.h"
-#include "tests/support/QuietMonitor.h"
+#include "tests/App/Settings/SettingsHarness.h"
 
 namespace vesk {
 namespace {
 
-namespace fs = std::filesystem;
-
-class StillLink final : public LinkStateSource {
- public:
-  bool isOnline() const override { return true; }
-  void observeLink(QObject*, std::function<void()>) override {}
-};
-
-class FakeAccount final : public AccountModel {
- public:
-  std::optional<Me> me() const override { return signedIn; }
-  bool isWorking() const override { return false; }
-  std::optional<std::string> error() const override { return std::nullopt; }
-  std::optional<std::string> pendingEmail() const override { return std::nullopt; }
-  std::string hiddenEmailDomain() const override { return "privaterelay.appleid.com"; }
-  void abandonEmailSignIn() override {}
-  void refresh() override {}
-  void requestEmailCode(const std::string&) override {}
-  void resendEmailCode() override {}
-  void signInWithApple() override {}
-  void verifyEmailCode(const std::string&) override {}
-  void signOut() override {
-    signedIn.reset();
-    emit changed();
-  }
-  void deleteAccount() override {}
-  std::optional<Me> signedIn;
-};
-
-// The window over real services that sample, probe and install nothing.
-struct Harness {
-  test::QuietMonitor quiet;
-  Defaults& defaults = quiet.defaults;
-  StillLink link;
-  std::unique_ptr<ConnectionWatchdog> watchdog;
-  std::unique_ptr<UsageRefreshService> usage;
-  std::unique_ptr<AgentUpkeep> agents;
-  std::unique_ptr<AppController> controller;
-  DesktopAlertsSetting desktop{defaults};
-  DiskGrowthSettings disk{defaults};
-  FakeAccount account;
-  UpdateCheckModel updates;
-  std::unique_ptr<LiveSyncedSettings> live;
-  std::unique_ptr<SettingsSync> sync;
-  std::vector<QUrl> opened;
-  std::unique_ptr<SettingsWindowController> window;
-
-  Harness() {
-    test::qtApp();
-    ConnectionWatchdog::Dependencies probe;
-    probe.scheduler = &quiet.scheduler;
-    probe.probe = [](ConnectionWatchdog::ProbeDone) {};
-    probe.notify = [](const std::string&, const ConnectionWatchdog::Notice&) {};
-    watchdog = std::make_unique<ConnectionWatchdog>(link, defaults, probe);
-    UsageRefreshService::Dependencies usageDeps;
-    usageDeps.scheduler = &quiet.scheduler;
-    usageDeps.refresh = [](auto) {};
-    usageDeps.loadSnapshot = [] { return std::optional<UsageSnapshot>(); };
-    usageDeps.afterPass = [](std::function<void()> done) { done(); };
-    usage = std::make_unique<UsageRefreshService>(std::move(usageDeps));
-    AgentUpkeep::Dependencies agentDeps;
-    agentDeps.defaults = &defaults;
-    agentDeps.scheduler = &quiet.scheduler;
-    agentDeps.home = quiet.home.home();
-    agents = std::make_unique<AgentUpkeep>(std::move(agentDeps));
-    AppController::Dependencies deps;
-    deps.defaults = &defaults;
-    deps.usage = usage.get();
-    deps.agents = agents.get();
-    deps.loginItem = AutostartEntry::forThisMachine();
-    deps.executable = "/usr/bin/vesk";
-    controller = std::make_unique<AppController>(std::move(deps));
-    live = std::make_unique<LiveSyncedSettings>(*quiet.monitor, *watchdog, desktop, *agents);
-    fs::create_directories(quiet.home.root() / "Sync");
-    sync = std::make_unique<SettingsSync>(SettingsSync::Dependencies{live.get(), &defaults, &quiet.scheduler});
-    sync->setSyncFolder(quiet.home.root() / "Sync");
-
-    SettingsWindowController::Dependencies w;
-    w.controller = controller.get();
-    w.sync = sync.get();
-    w.monitor = quiet.monitor.get();
-    w.watchdog = watchdog.get();
-    w.desktopAlerts = &desktop;
-    w.diskGrowth = &disk;
-    w.account = &account;
-    w.updates = &updates;
-    w.openURL = [this](const QUrl& url) { opened.push_back(url); };
-    w.chooseFolder = [](QWidget*, const QString&) { return QString(); };
-    w.now = [this] { return quiet.scheduler.clock().now(); };
-    w.latencyHost = "1.1.1.1";
-    w.version = "0.1.0";
-    w.build = 100;
-    window = std::make_unique<SettingsWindowController>(std::move(w));
-  }
-
-  QTabWidget* tabs() { return window->window()->findChild<QTabWidget*>(QStringLiteral("tabs")); }
-  QCheckBox* switchNamed(const QString& text) {
-    for (auto* box : window->window()->findChildren<QCheckBox*>())
-      if (box->text() == text) return box;
-    return nullptr;
-  }
-};
+using test::Harness;
 
 TEST(SettingsWindow, OneWindowOfTheFixedSizeWithSixTabs) {
   Harness h;
@@ -150,7 +42,7 @@ TEST(SettingsWindow, EverySwitchChangesItsKeyAndItsService) {
     const char* key;
     std::function<bool()> service;
   } switches[] = {
-      {"Show website alerts as notifications", DesktopAlertsSetting::kKey, [&] { return h.desktop.desktopEnabled(); }},
+      {"Show website alerts as notifications", AlertNotifier::kDesktopEnabledKey, [&] { return h.desktop.desktopEnabled(); }},
       {"Monitor latency and notify when the connection is poor", ConnectionWatchdog::kLatencyKey,
        [&] { return h.watchdog->latencyMonitoringEnabled(); }},
       {"Notify when offline", ConnectionWatchdog::kAlertsKey, [&] { return h.watchdog->alertsEnabled(); }},
@@ -202,6 +94,48 @@ TEST(SettingsWindow, MenuBarRowsFollowTheMonitorAndSetIt) {
   EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
 }
 
+TEST(SettingsWindow, TelegramRowsNeedAnAccountAndSaveOnlyThroughTheirButtons) {
+  Harness h;
+  h.telegram.storedChat = "42";
+  h.window->show();
+  h.tabs()->setCurrentIndex(4);
+  auto* chatID = h.window->window()->findChild<QLineEdit*>(QStringLiteral("chatID"));
+  auto* token = h.window->window()->findChild<QLineEdit*>(QStringLiteral("botToken"));
+  ASSERT_TRUE(chatID && token);
+  EXPECT_FALSE(chatID->isVisibleTo(h.window->window()));
+  EXPECT_EQ(h.telegram.loads, 0);
+
+  // Signing in shows the rows and loads the server's chat id into the field.
+  h.account.signedIn = AccountModel::Me{"ann@example.com", "pro", 10, 5};
+  emit h.account.changed();
+  EXPECT_TRUE(chatID->isVisibleTo(h.window->window()));
+  EXPECT_EQ(h.telegram.loads, 1);
+  EXPECT_EQ(chatID->text(), QStringLiteral("42"));
+
+  auto* find = h.window->window()->findChild<QPushButton*>(QStringLiteral("findChats"));
+  auto* saveChat = h.window->window()->findChild<QPushButton*>(QStringLiteral("saveChatID"));
+  ASSERT_TRUE(find && saveChat);
+  EXPECT_FALSE(find->isEnabled());      // no token typed
+  EXPECT_FALSE(saveChat->isEnabled());  // the field holds what the server holds
+
+  // Three chats: the first fills the field, the picker offers all and a choice replaces it.
+  h.telegram.found = {{-1001, "Ops"}, {7, "@ann"}, {8, "Bo Li"}};
+  token->setText(QStringLiteral("123456:abcdefghijklmnopqrstuvwxyz0123456"));
+  ASSERT_TRUE(find->isEnabled());
+  find->click();
+  EXPECT_EQ(chatID->text(), QStringLiteral("-1001"));
+  auto* picker = h.window->window()->findChild<QComboBox*>();
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(picker->isVisibleTo(h.window->window()));
+  picker->setCurrentIndex(2);
+  EXPECT_EQ(chatID->text(), QStringLiteral("8"));
+  EXPECT_EQ(h.telegram.storedChat, "42");  // nothing saved yet
+  ASSERT_TRUE(saveChat->isEnabled());
+  saveChat->click();
+  EXPECT_EQ(h.telegram.storedChat, "8");
+  EXPECT_FALSE(saveChat->isEnabled());
+}
+
 // Pictures of every tab, signed out and signed in, for a person to look at: written when
 // VESK_SETTINGS_SCREENSHOTS names a folder.
 TEST(SettingsWindow, Screenshots) {
@@ -222,6 +156,15 @@ TEST(SettingsWindow, Screenshots) {
       const QString name = QStringLiteral("%1/%2-%3.png").arg(QString::fromUtf8(folder)).arg(tab + 1)
                                .arg(signedIn ? QStringLiteral("signed-in") : QStringLiteral("signed-out"));
       ASSERT_TRUE(picture.save(name));
+      // The lower part of a tab taller than the window.
+      auto* scrollArea = qobject_cast<QScrollArea*>(h.tabs()->currentWidget());
+      QScrollBar* area = scrollArea ? scrollArea->verticalScrollBar() : nullptr;
+      if (!signedIn && area && area->maximum() > 0) {
+        area->setValue(area->maximum());
+        test::processEvents(std::chrono::milliseconds(100));
+        ASSERT_TRUE(h.window->window()->grab().toImage().save(
+            QStringLiteral("%1/%2-lower.png").arg(QString::fromUtf8(folder)).arg(tab + 1)));
+      }
     }
   }
 }

@@ -1,0 +1,45 @@
+#pragma once
+#include "App/Settings/AccountModel.h"
+
+namespace vesk {
+
+class AppController;
+class CloudAccount;
+class WebAuthenticationSession;
+
+// The Account tab's view of the app's cloud account: reads it, starts its sign-ins through the
+// browser step, and hands sign-out, deletion and the follow-up of a sign-in to the controller.
+// Main thread only.
+class CloudAccountModel final : public AccountModel {
+  Q_OBJECT
+ public:
+  // The domain the service gives to accounts whose address Apple hides.
+  static constexpr const char* kHiddenEmailDomain = "privaterelay.appleid.com";
+
+  CloudAccountModel(CloudAccount& account, WebAuthenticationSession& browser, AppController& controller,
+                    QObject* parent = nullptr);
+
+  std::optional<Me> me() const override;
+  bool isWorking() const override;
+  std::optional<std::string> error() const override;
+  std::optional<std::string> pendingEmail() const override;
+  std::string hiddenEmailDomain() const override { return kHiddenEmailDomain; }
+  bool isWaitingForBrowser() const override;
+
+  void abandonEmailSignIn() override;
+  void refresh() override;
+  void requestEmailCode(const std::string& email) override;
+  void resendEmailCode() override;
+  void signInWithApple() override;
+  void cancelAppleSignIn() override;
+  void verifyEmailCode(const std::string& code) override;
+  void signOut() override;
+  void deleteAccount() override;
+
+ private:
+  CloudAccount& account_;
+  WebAuthenticationSession& browser_;
+  AppController& controller_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,193 @@
+#pragma once
+// The settings window over real services that sample, probe and install nothing, with a fake
+// account and Telegram server. Qt test sources only.
+#include <QCheckBox>
+#include <QTabWidget>
+
+#include "App/AgentUpkeep.h"
+#include "App/AppController.h"
+#include "App/Providers/UsageRefreshService.h"
+#include "App/Settings/AccountModel.h"
+#include "App/Settings/CloudAccountModel.h"
+#include "App/Settings/CloudTelegramModel.h"
+#include "App/Websites/AlertNotifier.h"
+#include "App/Settings/DiskGrowthSettings.h"
+#include "App/Settings/LiveSyncedSettings.h"
+#include "App/Settings/SettingsSync.h"
+#include "App/Settings/SettingsWindowController.h"
+#include "App/Settings/TelegramModel.h"
+#include "App/Settings/UpdateCheckModel.h"
+#include "App/System/ConnectionWatchdog.h"
+#include "Platform/AutostartEntry.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/QuietMonitor.h"
+
+namespace vesk::test {
+
+namespace fs = std::filesystem;
+
+class StillLink final : public LinkStateSource {
+ public:
+  bool isOnline() const override { return true; }
+  void observeLink(QObject*, std::function<void()>) override {}
+};
+
+class FakeAccount final : public AccountModel {
+ public:
+  std::optional<Me> me() const override { return signedIn; }
+  bool isWorking() const override { return false; }
+  std::optional<std::string> error() const override { return std::nullopt; }
+  std::optional<std::string> pendingEmail() const override { return std::nullopt; }
+  std::string hiddenEmailDomain() const override { return "privaterelay.appleid.com"; }
+  bool isWaitingForBrowser() const override { return false; }
+  void abandonEmailSignIn() override {}
+  void refresh() override {}
+  void requestEmailCode(const std::string&) override {}
+  void resendEmailCode() override {}
+  void signInWithApple() override {}
+  void cancelAppleSignIn() override {}
+  void verifyEmailCode(const std::string&) override {}
+  void signOut() override {
+    signedIn.reset();
+    emit changed();
+  }
+  void deleteAccount() override {}
+  std::optional<Me> signedIn;
+};
+
+// Telegram settings on a server that answers at once.
+class FakeTelegram final : public TelegramModel {
+ public:
+  std::string chatID() const override { return storedChat; }
+  bool hasBotToken() const override { return storedToken; }
+  bool isWorking() const override { return false; }
+  std::optional<Status> status() const override { return currentStatus; }
+  void load(std::function<void()> done) override {
+    ++loads;
+    done();
+  }
+  void saveBotToken(const std::string& token, std::function<void()> done) override {
+    storedToken = !token.empty();
+    currentStatus = Status{"Saved on the server.", false};
+    emit changed();
+    done();
+  }
+  void removeBotToken() override {
+    storedToken = false;
+    emit changed();
+  }
+  void saveChatID(const std::string& id) override {
+    storedChat = id;
+    currentStatus = Status{"Saved on the server.", false};
+    emit changed();
+  }
+  void sendTest() override {}
+  void findChats(const std::string&, std::function<void(std::vector<Chat>)> done) override { done(found); }
+
+  std::string storedChat;
+  bool storedToken = false;
+  std::optional<Status> currentStatus;
+  std::vector<Chat> found;
+  int loads = 0;
+};
+
+// The app's cloud pieces, for a window over the real account instead of the fakes.
+struct CloudPieces {
+  CloudAccount* account = nullptr;
+  WebAuthenticationSession* browser = nullptr;
+  TelegramSettings* telegram = nullptr;
+};
+
+// The window over real services that sample, probe and install nothing.
+struct Harness {
+  test::QuietMonitor quiet;
+  Defaults& defaults = quiet.defaults;
+  StillLink link;
+  std::unique_ptr<ConnectionWatchdog> watchdog;
+  std::unique_ptr<UsageRefreshService> usage;
+  std::unique_ptr<AgentUpkeep> agents;
+  std::unique_ptr<AppController> controller;
+  DesktopNotifications notifications{QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "vesk-settings-nobus")};
+  AlertNotifier desktop{defaults, notifications};
+  DiskGrowthSettings disk{defaults};
+  FakeAccount account;
+  FakeTelegram telegram;
+  UpdateCheckModel updates;
+  std::unique_ptr<LiveSyncedSettings> live;
+  std::unique_ptr<SettingsSync> sync;
+  std::vector<QUrl> opened;
+  std::unique_ptr<SettingsWindowController> window;
+
+  std::unique_ptr<CloudAccountModel> cloudAccount;
+  std::unique_ptr<CloudTelegramModel> cloudTelegram;
+
+  explicit Harness(CloudPieces cloud = {}) {
+    test::qtApp();
+    ConnectionWatchdog::Dependencies probe;
+    probe.scheduler = &quiet.scheduler;
+    probe.probe = [](ConnectionWatchdog::ProbeDone) {};
+    probe.notify = [](const std::string&, const ConnectionWatchdog::Notice&) {};
+    watchdog = std::make_unique<ConnectionWatchdog>(link, defaults, probe);
+    UsageRefreshService::Dependencies usageDeps;
+    usageDeps.scheduler = &quiet.scheduler;
+    usageDeps.refresh = [](auto) {};
+    usageDeps.loadSnapshot = [] { return std::optional<UsageSnapshot>(); };
+    usageDeps.afterPass = [](std::function<void()> done) { done(); };
+    usage = std::make_unique<UsageRefreshService>(std::move(usageDeps));
+    AgentUpkeep::Dependencies agentDeps;
+    agentDeps.defaults = &defaults;
+    agentDeps.scheduler = &quiet.scheduler;
+    agentDeps.home = quiet.home.home();
+    agents = std::make_unique<AgentUpkeep>(std::move(agentDeps));
+    AppController::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.usage = usage.get();
+    deps.agents = agents.get();
+    deps.loginItem = AutostartEntry::forThisMachine();
+    deps.executable = "/usr/bin/vesk";
+    deps.cloudAccount = cloud.account;
+    deps.telegram = cloud.telegram;
+    controller = std::make_unique<AppController>(std::move(deps));
+    live = std::make_unique<LiveSyncedSettings>(*quiet.monitor, *watchdog, desktop, *agents);
+    fs::create_directories(quiet.home.root() / "Sync");
+    sync = std::make_unique<SettingsSync>(SettingsSync::Dependencies{live.get(), &defaults, &quiet.scheduler});
+    sync->setSyncFolder(quiet.home.root() / "Sync");
+
+    SettingsWindowController::Dependencies w;
+    w.controller = controller.get();
+    w.sync = sync.get();
+    w.monitor = quiet.monitor.get();
+    w.watchdog = watchdog.get();
+    w.desktopAlerts = &desktop;
+    w.diskGrowth = &disk;
+    w.account = &account;
+    w.telegram = &telegram;
+    if (cloud.account) {
+      cloudAccount = std::make_unique<CloudAccountModel>(*cloud.account, *cloud.browser, *controller);
+      cloudTelegram = std::make_unique<CloudTelegramModel>(*cloud.telegram);
+      w.account = cloudAccount.get();
+      w.telegram = cloudTelegram.get();
+    }
+    w.updates = &updates;
+    w.openURL = [this](const QUrl& url) { opened.push_back(url); };
+    w.chooseFolder = [](QWidget*, const QString&) { return QString(); };
+    w.now = [this] { return quiet.scheduler.clock().now(); };
+    w.latencyHost = "1.1.1.1";
+    w.version = "0.1.0";
+    w.build = 100;
+    window = std::make_unique<SettingsWindowController>(std::move(w));
+  }
+
+  QTabWidget* tabs() { return window->window()->findChild<QTabWidget*>(QStringLiteral("tabs")); }
+  template <class Widget>
+  Widget* named(const QString& name) {
+    return window->window()->findChild<Widget*>(name);
+  }
+  QCheckBox* switchNamed(const QString& text) {
+    for (auto* box : window->window()->findChildren<QCheckBox*>())
+      if (box->text() == text) return box;
+    return nullptr;
+  }
+};
+
+}  // namespace vesk::test

@@ -5,12 +5,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "App/Cloud/CloudAccount.h"
 #include "App/Cloud/TelegramSettings.h"
 #include "App/Cloud/WebAuthenticationSession.h"
+#include "App/Websites/WebsiteMonitor.h"
+#include "App/Websites/WebsitesSettings.h"
 #include "tests/App/Cloud/CloudTestService.h"
 #include "tests/App/Settings/SettingsHarness.h"
+#include "tests/support/FakeWebsiteCloud.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/TempHome.h"
 
@@ -52,7 +57,13 @@ class AccountTabTest : public ::testing::Test {
     QObject::connect(account.get(), &CloudAccount::restoreFinished, [&] { restored = true; });
     ASSERT_TRUE(test::waitUntil([&] { return restored; }, std::chrono::seconds(30)));
     telegram = std::make_unique<TelegramSettings>(*account, defaults, service.transport(), service.url("/bot/"));
-    window = std::make_unique<test::Harness>(test::CloudPieces{account.get(), &browser, telegram.get()});
+    // The Websites tab over a monitor of its own, on the window's alert switch.
+    auto websitesTab = [this] { return new WebsitesSettings(*monitor, [] { return std::string("en"); }); };
+    window = std::make_unique<test::Harness>(test::CloudPieces{account.get(), &browser, telegram.get(), websitesTab});
+    sites.signedIn = false;
+    monitor = std::make_unique<WebsiteMonitor>(WebsiteMonitor::Dependencies{
+        sites, window->desktop, window->defaults, window->quiet.scheduler, [] { return std::string("en"); },
+        [](const WebsitesSnapshot&) {}, [] {}, false});
     window->window->show();
     window->tabs()->setCurrentIndex(SettingsWindowController::kAccountTab);
   }
@@ -60,6 +71,7 @@ class AccountTabTest : public ::testing::Test {
   void TearDown() override {
     if (account) account->stop();
     if (telegram) telegram->stop();
+    window.reset();
   }
 
   QPushButton* button(const QString& text) {
@@ -85,7 +97,9 @@ class AccountTabTest : public ::testing::Test {
   }};
   std::unique_ptr<CloudAccount> account;
   std::unique_ptr<TelegramSettings> telegram;
+  test::FakeWebsiteCloud sites;
   std::unique_ptr<test::Harness> window;
+  std::unique_ptr<WebsiteMonitor> monitor;  // after the window, which shows it
 };
 
 // The browser step can be given up with Cancel, quietly; finishing it signs in, loads the
@@ -151,6 +165,54 @@ TEST_F(AccountTabTest, AWrongCodeKeepsTheCodeRows) {
   EXPECT_TRUE(shows(email));
   EXPECT_EQ(email->text(), QStringLiteral("ann@example.com"));
   EXPECT_FALSE(showsText(QStringLiteral("The code is wrong or expired.")));
+}
+
+// Pictures of every tab, signed out and signed in, for a person to look at: written when
+// VESK_SETTINGS_SCREENSHOTS names a folder.
+TEST_F(AccountTabTest, Screenshots) {
+  const char* folder = std::getenv("VESK_SETTINGS_SCREENSHOTS");
+  if (!folder) GTEST_SKIP() << "set VESK_SETTINGS_SCREENSHOTS to a folder to write the pictures";
+  service.on("POST /api/v1/auth/email/verify", CloudTestService::json(200, kLogin));
+  const auto save = [&](const QString& name) {
+    test::processEvents(std::chrono::milliseconds(200));
+    const QImage picture = window->window->window()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(picture.save(QStringLiteral("%1/%2.png").arg(QString::fromUtf8(folder), name)));
+  };
+  for (const bool signedIn : {false, true}) {
+    if (signedIn) {
+      account->requestEmailCode("ann@example.com");
+      ASSERT_TRUE(test::waitUntil([&] { return account->pendingEmail().has_value(); }, std::chrono::seconds(30)));
+      account->verifyEmailCode("123456", [this] { window->controller->didSignIn(); });
+      ASSERT_TRUE(test::waitUntil([&] { return account->isSignedIn(); }, std::chrono::seconds(30)));
+      sites.signedIn = true;
+      monitor->add("Shop", "shop.example", "", [](std::optional<SiteInputError>) {});
+      monitor->add("Blog", "blog.example", "Welcome", [](std::optional<SiteInputError>) {});
+      monitor->adoptAccount();
+      ASSERT_TRUE(test::waitUntil([&] { return monitor->sites().size() == 2; }));
+    }
+    const QString state = signedIn ? QStringLiteral("signed-in") : QStringLiteral("signed-out");
+    for (int tab = 0; tab < window->tabs()->count(); ++tab) {
+      window->tabs()->setCurrentIndex(tab);
+      save(QStringLiteral("%1-%2").arg(tab + 1).arg(state));
+      // The lower part of a tab taller than the window.
+      auto* scrollArea = qobject_cast<QScrollArea*>(window->tabs()->currentWidget());
+      QScrollBar* bar = scrollArea ? scrollArea->verticalScrollBar() : nullptr;
+      if (bar && bar->maximum() > 0) {
+        bar->setValue(bar->maximum());
+        save(QStringLiteral("%1-%2-lower").arg(tab + 1).arg(state));
+        bar->setValue(0);
+      }
+    }
+  }
+  // The wait for the browser during Sign in with Apple.
+  window->controller->signOut();
+  ASSERT_TRUE(test::waitUntil([&] { return !account->isSignedIn(); }, std::chrono::seconds(30)));
+  window->tabs()->setCurrentIndex(SettingsWindowController::kAccountTab);
+  window->named<QPushButton>(QStringLiteral("signInWithApple"))->click();
+  ASSERT_TRUE(test::waitUntil([&] { return browser.isWaiting(); }, std::chrono::seconds(30)));
+  save(QStringLiteral("3-waiting-for-browser"));
+  browser.cancel();
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ struct CloudPieces {
   CloudAccount* account = nullptr;
   WebAuthenticationSession* browser = nullptr;
   TelegramSettings* telegram = nullptr;
+  std::function<QWidget*()> websitesTab;  // none: the placeholder page
 };
 
 // The window over real services that sample, probe and install nothing.
@@ -168,6 +169,7 @@ struct Harness {
       w.account = cloudAccount.get();
       w.telegram = cloudTelegram.get();
     }
+    w.makeWebsitesTab = std::move(cloud.websitesTab);
     w.updates = &updates;
     w.openURL = [this](const QUrl& url) { opened.push_back(url); };
     w.chooseFolder = [](QWidget*, const QString&) { return QString(); };

@@ -6,8 +6,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QListWidget>
 #include <QTabWidget>
 
@@ -134,39 +132,6 @@ TEST(SettingsWindow, TelegramRowsNeedAnAccountAndSaveOnlyThroughTheirButtons) {
   saveChat->click();
   EXPECT_EQ(h.telegram.storedChat, "8");
   EXPECT_FALSE(saveChat->isEnabled());
-}
-
-// Pictures of every tab, signed out and signed in, for a person to look at: written when
-// VESK_SETTINGS_SCREENSHOTS names a folder.
-TEST(SettingsWindow, Screenshots) {
-  const char* folder = std::getenv("VESK_SETTINGS_SCREENSHOTS");
-  if (!folder) GTEST_SKIP() << "set VESK_SETTINGS_SCREENSHOTS to a folder to write the pictures";
-  Harness h;
-  h.window->show();
-  for (const bool signedIn : {false, true}) {
-    if (signedIn) {
-      h.account.signedIn = AccountModel::Me{"ann@example.com", "team pro", 25, 1};
-      emit h.account.changed();
-    }
-    for (int tab = 0; tab < h.tabs()->count(); ++tab) {
-      h.tabs()->setCurrentIndex(tab);
-      test::processEvents(std::chrono::milliseconds(100));
-      const QImage picture = h.window->window()->grab().toImage();
-      ASSERT_FALSE(picture.isNull());
-      const QString name = QStringLiteral("%1/%2-%3.png").arg(QString::fromUtf8(folder)).arg(tab + 1)
-                               .arg(signedIn ? QStringLiteral("signed-in") : QStringLiteral("signed-out"));
-      ASSERT_TRUE(picture.save(name));
-      // The lower part of a tab taller than the window.
-      auto* scrollArea = qobject_cast<QScrollArea*>(h.tabs()->currentWidget());
-      QScrollBar* area = scrollArea ? scrollArea->verticalScrollBar() : nullptr;
-      if (!signedIn && area && area->maximum() > 0) {
-        area->setValue(area->maximum());
-        test::processEvents(std::chrono::milliseconds(100));
-        ASSERT_TRUE(h.window->window()->grab().toImage().save(
-            QStringLiteral("%1/%2-lower.png").arg(QString::fromUtf8(folder)).arg(tab + 1)));
-      }
-    }
-  }
 }
 
 }  // namespace

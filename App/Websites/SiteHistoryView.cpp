@@ -129,7 +129,7 @@ void SiteHistoryView::rebuild() {
     layout->addWidget(tiles());
     layout->addWidget(responseTimes());
     layout->addWidget(outages());
-    auto* note = plainLabel(localized("The Vesk server checks around the clock, even while this Mac sleeps."),
+    auto* note = plainLabel(localized("The Vesk server checks around the clock, even while this computer sleeps."),
                             UsageFonts::caption(), emphasized(palette().color(QPalette::WindowText), Emphasis::secondary));
     note->setWordWrap(true);
     layout->addWidget(note);

@@ -100,7 +100,7 @@ QWidget* WebsitesSettings::signedOut() {
   row->addWidget(icon);
   row->addWidget(new QLabel(text("Sign in to your Vesk account in the Account tab."), section), 1);
   layout->addLayout(row);
-  layout->addWidget(note(localized("Websites are checked by the Vesk server around the clock, even when this Mac is "
+  layout->addWidget(note(localized("Websites are checked by the Vesk server around the clock, even when this computer is "
                                    "asleep, and alerts go to Telegram."),
                          section));
   return section;

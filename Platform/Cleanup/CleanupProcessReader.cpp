@@ -15,8 +15,12 @@ namespace {
 
 constexpr unsigned long kKernelThread = 0x00200000;  // PF_KTHREAD
 
-// A small /proc file in one read; nothing when it cannot be opened (errno kept).
-std::optional<std::string> readSmall(const std::filesystem::path& path, std::size_t limit = 1 << 16) {
+// A small /proc file; nothing when it cannot be opened (errno kept).
+// A file the kernel writes as one record (stat, status, comm) is whole after a short read,
+// which saves a read that would only find its end; others are read until their end.
+enum class Records { one, many };
+std::optional<std::string> readSmall(const std::filesystem::path& path, std::size_t limit = 1 << 16,
+                                     Records records = Records::many) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::string text;
@@ -32,6 +36,7 @@ std::optional<std::string> readSmall(const std::filesystem::path& path, std::siz
     }
     if (got == 0 || text.size() > limit) break;
     text.append(buffer, static_cast<std::size_t>(got));
+    if (records == Records::one && static_cast<std::size_t>(got) < sizeof buffer) break;
   }
   ::close(fd);
   return text;
@@ -110,13 +115,14 @@ std::filesystem::path CleanupProcessReader::path(std::int32_t pid, const char* e
 
 std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::uint32_t uid) const {
   std::vector<std::int32_t> result;
+  std::map<std::int32_t, Listed> read;
   const bool listed = forEachProcess(proc_, [&](std::int32_t pid) {
-    const auto status = readSmall(path(pid, "status"));
+    const auto status = readSmall(path(pid, "status"), 1 << 16, Records::one);
     if (!status) return;  // ended meanwhile; the snapshots tell
     const auto ids = statusIds(*status);
     if (ids && ids->real != uid && ids->effective != uid) return;
     // Only the user's processes cost a second read, for the kernel-thread flag.
-    const auto stat = readSmall(path(pid, "stat"));
+    const auto stat = readSmall(path(pid, "stat"), 1 << 16, Records::one);
     if (!stat) return;
     const auto fields = statFields(*stat);
     unsigned long flags = 0;
@@ -124,20 +130,37 @@ std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::u
       result.push_back(pid);  // unreadable: keep it, so the state check refuses
       return;
     }
-    if (!(flags & kKernelThread)) result.push_back(pid);
+    if (flags & kKernelThread) return;
+    result.push_back(pid);
+    read.emplace(pid, Listed{*stat, *status});
   });
+  const std::lock_guard guard(listedMutex_);
+  listed_ = listed ? std::move(read) : std::map<std::int32_t, Listed>();
   if (!listed) return std::nullopt;
   return result;
 }
 
 CleanupProcessState CleanupProcessReader::state(std::int32_t pid) const {
   if (pid <= 0) return CleanupProcessState::unavailable();
-  const auto stat = readSmall(path(pid, "stat"));
+  {
+    const std::lock_guard guard(listedMutex_);
+    if (const auto found = listed_.find(pid); found != listed_.end()) {
+      const Listed once = std::move(found->second);
+      listed_.erase(found);
+      return stateFrom(pid, once.stat, once.status);
+    }
+  }
+  const auto stat = readSmall(path(pid, "stat"), 1 << 16, Records::one);
   if (!stat) return errno == ENOENT || errno == ESRCH ? CleanupProcessState::gone() : CleanupProcessState::unavailable();
-  const auto status = readSmall(path(pid, "status"));
+  const auto status = readSmall(path(pid, "status"), 1 << 16, Records::one);
   if (!status) return errno == ENOENT || errno == ESRCH ? CleanupProcessState::gone() : CleanupProcessState::unavailable();
-  const auto fields = statFields(*stat);
-  const auto ids = statusIds(*status);
+  return stateFrom(pid, *stat, *status);
+}
+
+CleanupProcessState CleanupProcessReader::stateFrom(std::int32_t pid, const std::string& stat,
+                                                    const std::string& status) const {
+  const auto fields = statFields(stat);
+  const auto ids = statusIds(status);
   std::uint64_t ticks = 0;
   if (!fields || !ids || fields->size() < 20 || !parseNumber((*fields)[19], ticks))
     return CleanupProcessState::unavailable();
@@ -149,14 +172,16 @@ CleanupProcessState CleanupProcessReader::state(std::int32_t pid) const {
 
 CleanupProcessFiles CleanupProcessReader::files(std::int32_t pid) const {
   CleanupProcessFiles result;
-  result.name = commandName(pid);
+  // The name is read only for the refusal it goes into.
+  const auto failed = [&](int error) {
+    result.kind = error == ENOENT || error == ESRCH ? CleanupProcessFiles::Kind::gone
+                                                    : CleanupProcessFiles::Kind::unreadable;
+    if (result.kind == CleanupProcessFiles::Kind::unreadable) result.name = commandName(pid);
+    return result;
+  };
   const auto descriptors = path(pid, "fd");
   DIR* directory = ::opendir(descriptors.c_str());
-  if (!directory) {
-    result.kind = errno == ENOENT || errno == ESRCH ? CleanupProcessFiles::Kind::gone
-                                                    : CleanupProcessFiles::Kind::unreadable;
-    return result;
-  }
+  if (!directory) return failed(errno);
   const int base = ::dirfd(directory);
   for (;;) {
     errno = 0;
@@ -170,11 +195,7 @@ CleanupProcessFiles CleanupProcessReader::files(std::int32_t pid) const {
   }
   const int error = errno;
   ::closedir(directory);
-  if (error != 0) {
-    result.kind = error == ENOENT || error == ESRCH ? CleanupProcessFiles::Kind::gone
-                                                    : CleanupProcessFiles::Kind::unreadable;
-    return result;
-  }
+  if (error != 0) return failed(error);
   for (const char* entry : {"cwd", "root", "exe"})
     if (const auto identity = identityOf(path(pid, entry))) result.identities.push_back(*identity);
   result.kind = CleanupProcessFiles::Kind::read;
@@ -245,7 +266,7 @@ std::optional<std::vector<std::string>> CleanupProcessReader::allExecutableNames
 }
 
 std::string CleanupProcessReader::commandName(std::int32_t pid) const {
-  auto comm = readSmall(path(pid, "comm")).value_or("");
+  auto comm = readSmall(path(pid, "comm"), 1 << 16, Records::one).value_or("");
   while (!comm.empty() && comm.back() == '\n') comm.pop_back();
   return comm;
 }

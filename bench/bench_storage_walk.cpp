@@ -30,7 +30,13 @@ void walkUnpaced(benchmark::State& state) {
     while (!update.result) update = worker.step("bench", StorageMeasurementPace::normal, clock.now(), {});
     bytes = update.result->allocatedBytes;
     entries = update.result->entryCount;
-    if (update.result->status != StorageOverviewStatus::complete) state.SkipWithError("the walk did not complete");
+    // /usr holds symbolic links, which the walk reports and leaves out; anything else left out
+    // would make the comparison unfair.
+    const auto& row = *update.result;
+    const bool whole = row.status == StorageOverviewStatus::complete ||
+                       (row.status == StorageOverviewStatus::partial &&
+                        row.partialReasons == StorageOverviewPartialReasons{StorageOverviewPartialReason::excludedLinkOrMount});
+    if (!whole) state.SkipWithError("the walk left out more than symbolic links");
   }
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["entries"] = static_cast<double>(entries);

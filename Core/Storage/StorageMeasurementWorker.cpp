@@ -33,6 +33,7 @@ using Status = StorageOverviewStatus;
 struct Root {
   UniqueFd fd;
   Status failure = Status::unavailable;
+  struct stat status {};  // of the opened folder, which is a local directory
 };
 
 // A path a walk may use: absolute, no NUL, made canonical.
@@ -45,19 +46,21 @@ std::optional<std::string> trustedPath(const std::filesystem::path& path) {
 }
 
 // A directory at or below the anchor must be a local directory; the anchored opening already
-// keeps every one of them on the anchor's device, hence on the same file system.
-bool isLocalDirectory(int fd, struct stat& status) {
-  return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && VolumeInfo::isLocal(fd).value_or(false);
+// keeps every one of them on the anchor's device, hence on the same file system. A folder on
+// `localDevice`, a device already proved local, is on that same file system and needs no
+// second proof.
+bool isLocalDirectory(int fd, struct stat& status, std::optional<dev_t> localDevice) {
+  if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  return status.st_dev == localDevice || VolumeInfo::isLocal(fd).value_or(false);
 }
 
-Root rootDescriptor(const StorageOverviewLocation& location) {
+Root rootDescriptor(const StorageOverviewLocation& location, std::optional<dev_t> localDevice = std::nullopt) {
   auto target = trustedPath(location.url);
   auto anchor = trustedPath(location.anchorURL.value_or(location.url));
   if (!target || !anchor || !StoragePaths::isWithin(*target, *anchor)) return {};
   try {
     Root root{CleanupFiles::openDirectory(*target, *anchor), Status::complete};
-    struct stat status {};
-    if (!isLocalDirectory(root.fd.get(), status)) return {};
+    if (!isLocalDirectory(root.fd.get(), root.status, localDevice)) return {};
     return root;
   } catch (const CleanupError& error) {
     return {UniqueFd(), error.failure() == CleanupFailure::missing ? Status::missing : Status::unavailable};
@@ -124,10 +127,9 @@ struct StorageMeasurementWorker::Walk {
   // The folders held open are still the ones that were opened: the root reached again from
   // "/", then each frame's name in its parent naming the same directory.
   bool validate() const {
-    Root root = rootDescriptor(location);
-    if (!root.fd) return false;
-    struct stat status {};
-    if (!isLocalDirectory(root.fd.get(), status) || status.st_dev != device || status.st_ino != rootInode) return false;
+    // rootDescriptor proves it a local directory.
+    const Root root = rootDescriptor(location, device);
+    if (!root.fd || root.status.st_dev != device || root.status.st_ino != rootInode) return false;
     for (size_t i = 1; i < frames.size(); ++i) {
       struct stat entry {};
       if (::fstatat(frames[i - 1].fd(), frames[i].name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -180,9 +182,8 @@ StorageMeasurementUpdate StorageMeasurementWorker::begin(const std::string& sess
     walk.finish(root.failure, std::nullopt, now);
     return walk.update();
   }
-  struct stat status {};
-  DIR* stream = nullptr;
-  if (isLocalDirectory(root.fd.get(), status)) stream = ::fdopendir(root.fd.get());
+  const struct stat status = root.status;
+  DIR* stream = ::fdopendir(root.fd.get());
   if (!stream) {
     walk.finish(Status::unavailable, std::nullopt, now);
     return walk.update();

@@ -3,11 +3,11 @@
 # snapshot, session and websites files, for SECONDS (default 60) in a throw-away X desktop.
 # Prints the host's CPU time and peak resident memory beside the CPU time of `top -b -d 2`
 # running over the same period.
-# Usage: bench/measure-widgets-idle.sh [path/to/vesk-widgets] [SECONDS]
+# Usage: [SCREENSHOT=file.png] bench/measure-widgets-idle.sh [path/to/vesk-widgets] [SECONDS]
 set -euo pipefail
 host=$(realpath "${1:-build/release/vesk-widgets}")
 secs=${2:-60}
-for p in Xvfb xdpyinfo top python3; do command -v $p >/dev/null || { echo "measure-widgets-idle: missing $p" >&2; exit 1; }; done
+for p in Xvfb xdpyinfo xdotool top python3; do command -v $p >/dev/null || { echo "measure-widgets-idle: missing $p" >&2; exit 1; }; done
 [ -x "$host" ] || { echo "measure-widgets-idle: no $host (make build first)" >&2; exit 1; }
 
 root=$(mktemp -d /tmp/vesk-widgets-idle.XXXXXX)
@@ -38,17 +38,22 @@ json.dump({"tracksSessions": True}, open(os.path.join(box, "defaults.json"), "w"
 sites = [{"id": str(uuid.uuid4()).upper(), "name": f"site-{i}.example.com", "health": ["up", "down", "slow"][i % 3],
           "latencyMs": 80 + i, "uptimeDay": 0.99, "checkedAt": now - 60 - e2001} for i in range(6)]
 json.dump({"date": now - e2001, "isSignedIn": True, "sites": sites}, open(os.path.join(box, "websites.json"), "w"))
+# One row per kind, side by side without overlapping, so every widget is wholly visible.
 widgets = []
-for kind, families in (("AILimitsWidget", ["small", "medium"]), ("AISessionsWidget", ["small", "medium", "large"]),
-                       ("WebsitesWidget", ["small", "medium", "large"])):
+width = {"small": 180, "medium": 360, "large": 360}
+for y, kind, families in ((20, "AILimitsWidget", ["small", "medium"]),
+                          (220, "AISessionsWidget", ["small", "medium", "large"]),
+                          (620, "WebsitesWidget", ["small", "medium", "large"])):
+  x = 20
   for family in families:
-    widgets.append({"id": f"{kind}-{family}", "kind": kind, "family": family, "x": 20 + 130 * len(widgets), "y": 20})
+    widgets.append({"id": f"{kind}-{family}", "kind": kind, "family": family, "x": x, "y": y})
+    x += width[family] + 20
 os.makedirs(os.path.join(os.environ["XDG_CONFIG_HOME"], "app.halvendrik.Vesk"))
 json.dump({"version": 1, "widgets": widgets}, open(os.path.join(os.environ["XDG_CONFIG_HOME"], "app.halvendrik.Vesk", "widgets.json"), "w"))
 PY
 
 n=90; while [[ -e /tmp/.X11-unix/X$n ]]; do n=$((n+1)); done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 export DISPLAY=":$n"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 unset QT_QPA_PLATFORM
@@ -56,6 +61,13 @@ dbus-run-session -- "$host" --autostart >"$root/host.log" 2>&1 & pids+=($!)
 sleep 10  # let it settle: windows placed, first timelines drawn
 app=$(pgrep -n -f "^$host" || true)
 [ -n "$app" ] || { echo "measure-widgets-idle: the host did not start" >&2; cat "$root/host.log" >&2; exit 1; }
+# An idle host that shows nothing proves nothing: every configured widget must be on screen.
+shown=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
+configured=$(python3 -c 'import json,os,sys; print(len(json.load(open(sys.argv[1]))["widgets"]))' \
+  "$XDG_CONFIG_HOME/app.halvendrik.Vesk/widgets.json")
+echo "widgets shown: $shown of $configured"
+(( shown >= configured )) || { echo "measure-widgets-idle: not every widget is shown" >&2; exit 1; }
+if [ -n "${SCREENSHOT:-}" ]; then import -window root "$SCREENSHOT"; fi
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 hz=$(getconf CLK_TCK)

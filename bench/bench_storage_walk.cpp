@@ -3,9 +3,11 @@
 // once). du also counts the measured folder's own blocks and those of symbolic links, which
 // the walk leaves out; the counters show both totals.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "Core/Storage/StorageMeasurementWorker.h"
 #include "Platform/Clock.h"
@@ -42,20 +44,38 @@ void walkUnpaced(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(entries);
 }
 
+double childrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// du's own CPU time is in the "du_cpu" counter (per run, in seconds): the CPU column is this
+// process's, which only waits. The walk reads at the idle I/O class; with the second argument
+// du does too (ionice -c 3), so on a machine whose disk is busy both wait alike.
 void duSummary(benchmark::State& state) {
   uint64_t bytes = 0;
+  const double cpuBefore = childrenCpuSeconds();
+  const bool idle = state.range(0) != 0;
+  const std::string program = idle ? "/usr/bin/ionice" : "/usr/bin/du";
+  std::vector<std::string> arguments = {"-s", "-x", "-B1", kTree};
+  if (idle) arguments.insert(arguments.begin(), {"-c", "3", "/usr/bin/du"});
   for (auto _ : state) {
-    const auto output = ProcessRunner::run("/usr/bin/du", {"-s", "-x", "-B1", kTree});
+    const auto output = ProcessRunner::run(program, arguments);
     if (output.status != 0) state.SkipWithError("du failed");
     bytes = std::stoull(output.text().value_or("0"));
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["du_cpu"] = (childrenCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
 }
 
 }  // namespace
 
-// Alternating, so both meet the same cache state.
-BENCHMARK(duSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Alternating, so all meet the same cache state. duSummary/0 is plain du, duSummary/1 du at
+// the idle I/O class.
+BENCHMARK(duSummary)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(walkUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(duSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(duSummary)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(duSummary)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(walkUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

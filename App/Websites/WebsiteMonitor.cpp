@@ -389,12 +389,13 @@ void WebsiteMonitor::add(const std::string& name, const std::string& address, co
 void WebsiteMonitor::update(const MonitoredSite& site, const std::string& name, const std::string& address,
                             const std::string& keyword, InputAnswer done) {
   if (!cloud_.isSignedIn()) return done(SiteInputError::signedOut());
+  const Uuid id = site.id;  // `site` may be an entry of the list replaced below
   auto sites = sites_.get();
-  auto entry = std::find_if(sites.begin(), sites.end(), [&](const MonitoredSite& s) { return s.id == site.id; });
+  auto entry = std::find_if(sites.begin(), sites.end(), [&](const MonitoredSite& s) { return s.id == id; });
   if (entry == sites.end()) return done(std::nullopt);
   auto url = SiteURL::normalized(address);
   if (!url) return done(SiteInputError::invalidURL());
-  if (std::any_of(sites.begin(), sites.end(), [&](const MonitoredSite& s) { return s.id != site.id && s.url == *url; }))
+  if (std::any_of(sites.begin(), sites.end(), [&](const MonitoredSite& s) { return s.id != id && s.url == *url; }))
     return done(SiteInputError::duplicate());
   const bool addressChanged = !(entry->url == *url);
   entry->name = cleanName(name);
@@ -403,7 +404,7 @@ void WebsiteMonitor::update(const MonitoredSite& site, const std::string& name, 
   sites_ = std::move(sites);
   if (addressChanged) {
     auto states = states_.get();
-    states.erase(site.id);
+    states.erase(id);
     states_ = std::move(states);
   }
   persist();
@@ -414,11 +415,12 @@ void WebsiteMonitor::update(const MonitoredSite& site, const std::string& name, 
 }
 
 void WebsiteMonitor::remove(const MonitoredSite& site, Done done) {
+  const Uuid id = site.id;  // `site` may be an entry of the list replaced below
   auto sites = sites_.get();
-  std::erase_if(sites, [&](const MonitoredSite& s) { return s.id == site.id; });
+  std::erase_if(sites, [&](const MonitoredSite& s) { return s.id == id; });
   sites_ = std::move(sites);
   auto states = states_.get();
-  states.erase(site.id);
+  states.erase(id);
   states_ = std::move(states);
   persist();
   push(std::move(done));

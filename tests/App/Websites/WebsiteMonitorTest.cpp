@@ -528,3 +528,27 @@ TEST(WebsiteMonitor, TheEditShowsBeforeTheServiceAnswers) {
   EXPECT_TRUE(answered);
   EXPECT_FALSE(monitor.isSyncing());
 }
+
+// The views hand back the entry of `sites()` they drew, which the edit itself replaces.
+TEST(WebsiteMonitor, EditsMayNameTheSiteByItsEntryInTheMonitorsList) {
+  Fixture f;
+  auto& monitor = f.make();
+  ASSERT_EQ(f.add("Shop", "shop.example"), std::nullopt);
+  ASSERT_EQ(f.add("Blog", "blog.example"), std::nullopt);
+  for (auto& status : f.cloud.remote) status.state = checked(Health::up());
+  monitor.refresh();
+  const auto blog = monitor.sites()[1];
+
+  ASSERT_EQ(f.update(monitor.sites()[0], "Shop", "shop.example/new"), std::nullopt);
+  EXPECT_EQ(monitor.sites()[0].url.text(), "https://shop.example/new");
+  EXPECT_EQ(monitor.state(monitor.sites()[0]), SiteState{});
+  EXPECT_EQ(monitor.state(blog), checked(Health::up())) << "only the edited site loses its state";
+
+  monitor.setEnabled(false, monitor.sites()[1]);
+  EXPECT_FALSE(monitor.sites()[1].isEnabled);
+
+  monitor.remove(monitor.sites()[0]);
+  ASSERT_EQ(monitor.sites().size(), 1u);
+  EXPECT_EQ(monitor.sites()[0].id, blog.id);
+  EXPECT_EQ(f.cloud.syncs.back().sites.size(), 1u);
+}

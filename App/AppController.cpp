@@ -6,6 +6,7 @@
 #include "App/Cloud/CloudAccount.h"
 #include "App/Cloud/TelegramSettings.h"
 #include "App/Providers/UsageRefreshService.h"
+#include "App/Websites/WebsiteMonitor.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
@@ -97,13 +98,16 @@ void AppController::handleWake() { usage_.handleWake(); }
 
 // ---------------------------------------------------------------- cloud account
 
-// A session kept from the last run is refreshed; when it still holds, the Telegram values an
-// older version kept here move to the service.
+// A session kept from the last run is refreshed; when it still holds, the monitor adopts the
+// account's sites and then the Telegram values an older version kept here move to the service.
 void AppController::resumeCloudSession() {
   if (!deps_.cloudAccount) return;
   MainThread::post(this, [this] {
     deps_.cloudAccount->refresh([this] {
-      if (deps_.cloudAccount->isSignedIn() && deps_.telegram) deps_.telegram->migrateLegacySettings();
+      if (!deps_.cloudAccount->isSignedIn()) return;
+      adoptWebsites([this] {
+        if (deps_.telegram) deps_.telegram->migrateLegacySettings();
+      });
     });
   });
 }
@@ -112,8 +116,20 @@ void AppController::didSignIn(Done done) {
   auto finish = [done = std::move(done)] {
     if (done) done();
   };
-  if (!deps_.cloudAccount || !deps_.cloudAccount->isSignedIn() || !deps_.telegram) return finish();
-  deps_.telegram->migrateLegacySettings([this, finish] { deps_.telegram->load(finish); });
+  if (!deps_.cloudAccount || !deps_.cloudAccount->isSignedIn()) return finish();
+  adoptWebsites([this, finish] {
+    if (!deps_.telegram) return finish();
+    deps_.telegram->migrateLegacySettings([this, finish] { deps_.telegram->load(finish); });
+  });
+}
+
+void AppController::adoptWebsites(Done then) {
+  if (!deps_.websiteMonitor) return then();
+  deps_.websiteMonitor->adoptAccount(std::move(then));
+}
+
+void AppController::forgetWebsites() {
+  if (deps_.websiteMonitor) deps_.websiteMonitor->forgetAccount();
 }
 
 void AppController::signOut(Done done) {
@@ -121,7 +137,10 @@ void AppController::signOut(Done done) {
     if (done) done();
     return;
   }
-  deps_.cloudAccount->signOut(std::move(done));
+  deps_.cloudAccount->signOut([this, done = std::move(done)] {
+    forgetWebsites();
+    if (done) done();
+  });
 }
 
 void AppController::deleteAccount(Done done) {
@@ -129,7 +148,11 @@ void AppController::deleteAccount(Done done) {
     if (done) done();
     return;
   }
-  deps_.cloudAccount->deleteAccount(std::move(done));
+  deps_.cloudAccount->deleteAccount([this, done = std::move(done)] {
+    // A deletion that failed leaves the account, and its sites, as they were.
+    if (!deps_.cloudAccount->isSignedIn()) forgetWebsites();
+    if (done) done();
+  });
 }
 
 // ---------------------------------------------------------------- update gate

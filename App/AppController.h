@@ -15,11 +15,13 @@
 namespace vesk {
 
 class AgentUpkeep;
+class AlertNotifier;
 class CloudAccount;
 class Defaults;
 class Log;
 class TelegramSettings;
 class UsageRefreshService;
+class WebsiteMonitor;
 
 // Runs the app's long-lived services: starts and stops them, gates them while an update is
 // required, and carries the app-wide settings. Usage refreshing and agent upkeep are services
@@ -44,6 +46,9 @@ class AppController : public OverviewModel {
     std::filesystem::path executable;
     CloudAccount* cloudAccount = nullptr;  // the cloud account; none = no cloud features
     TelegramSettings* telegram = nullptr;  // with the account
+    // With the account: adopts its sites after a sign-in and forgets them after a sign-out.
+    WebsiteMonitor* websiteMonitor = nullptr;
+    AlertNotifier* alertNotifier = nullptr;
   };
 
   explicit AppController(Dependencies dependencies, QObject* parent = nullptr);
@@ -66,8 +71,11 @@ class AppController : public OverviewModel {
   // --- cloud account (the Account tab's actions)
   CloudAccount* cloudAccount() const { return deps_.cloudAccount; }
   TelegramSettings* telegram() const { return deps_.telegram; }
-  // After a sign-in that left the account signed in: moves the Telegram values an older version
-  // kept here to the service, then loads the Telegram settings.
+  WebsiteMonitor* websiteMonitor() const { return deps_.websiteMonitor; }
+  AlertNotifier* alertNotifier() const { return deps_.alertNotifier; }
+  // After a sign-in that left the account signed in: merges the local sites into the account,
+  // moves the Telegram values an older version kept here to the service, then loads the
+  // Telegram settings.
   void didSignIn(Done done = {});
   void signOut(Done done = {});
   void deleteAccount(Done done = {});
@@ -105,6 +113,8 @@ class AppController : public OverviewModel {
  private:
   void observeUpdates();
   void resumeCloudSession();
+  void adoptWebsites(Done then);
+  void forgetWebsites();
   void suspendServices();
   void reloadAllWidgets();
   std::optional<bool> sharedBool(const std::string& key) const;

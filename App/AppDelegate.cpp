@@ -38,10 +38,14 @@
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemMonitorLink.h"
 #include "App/System/SystemStatusItems.h"
+#include "App/Websites/AccountWebsiteCloud.h"
 #include "App/Websites/AlertNotifier.h"
+#include "App/Websites/WebsiteMonitor.h"
 #include "App/WidgetRetirement.h"
 #include "Core/Agents/SessionLink.h"
+#include "Core/Text/AppLocale.h"
 #include "Core/Usage/SnapshotStore.h"
+#include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
 #include "Platform/AutostartEntry.h"
 #include "Platform/Defaults.h"
 #include "Platform/DiskLabelLinks.h"
@@ -54,6 +58,7 @@
 #include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/DesktopMotionPreference.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
+#include "PlatformUI/DesktopNotifications.h"
 #include "PlatformUI/DistributedNotificationObserver.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
@@ -190,6 +195,13 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   appleSignIn_ = std::make_unique<WebAuthenticationSession>(
       [workspace = workspace_](const std::string& url) { return bool(workspace->open(QUrl(QString::fromStdString(url)))); });
 
+  websiteCloud_ = std::make_unique<AccountWebsiteCloud>(*cloudAccount_, Scheduler::main().clock());
+  desktopAlerts_ = std::make_unique<AlertNotifier>(defaults, DesktopNotifications::shared());
+  websiteMonitor_ = std::make_unique<WebsiteMonitor>(WebsiteMonitor::Dependencies{
+      *websiteCloud_, *desktopAlerts_, defaults, Scheduler::main(), [] { return AppLocale::current(); },
+      [](const WebsitesSnapshot& snapshot) { WebsitesSnapshotStore::save(snapshot); },
+      [reloadWidgets] { reloadWidgets(WidgetReload::kWebsitesWidget); }});
+
   AppController::Dependencies deps;
   deps.defaults = &defaults;
   deps.sharedDefaults = shared;
@@ -201,11 +213,13 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   deps.executable = executable;
   deps.cloudAccount = cloudAccount_.get();
   deps.telegram = telegram_.get();
+  deps.websiteMonitor = websiteMonitor_.get();
+  deps.alertNotifier = desktopAlerts_.get();
   controller_ = std::make_unique<AppController>(std::move(deps));
   controller_->addService(*systemMonitor_);
   controller_->addService(*connectionWatchdog_);
+  controller_->addService(*websiteMonitor_);
 
-  desktopAlerts_ = std::make_unique<AlertNotifier>(defaults, DesktopNotifications::shared());
   diskGrowth_ = std::make_unique<DiskGrowthSettings>(defaults);
   syncedSettings_ = std::make_unique<LiveSyncedSettings>(*systemMonitor_, *connectionWatchdog_, *desktopAlerts_, *agents_);
   settingsSync_ = std::make_unique<SettingsSync>(
@@ -269,7 +283,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     statusItem_ = std::make_unique<StatusItemController>(
         *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),
         StatusItemController::Dependencies{motion_.get(), clock_, [this] { settingsWindow_->show(); },
-                                         ProviderSetupLinks::Actions::forThisMachine()});
+                                           ProviderSetupLinks::Actions::forThisMachine(), websiteMonitor_.get()});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_,

@@ -8,7 +8,9 @@
 
 namespace vesk {
 
+class AccountWebsiteCloud;
 class AgentLauncher;
+class AlertNotifier;
 class AgentUpkeep;
 class BackgroundWork;
 class CloudAccount;
@@ -40,6 +42,7 @@ class SystemMonitorLink;
 class SystemStatusItems;
 class UsageRefresher;
 class UsageRefreshService;
+class WebsiteMonitor;
 class Workspace;
 
 // Starts the app's objects, answers the desktop's events (links, a second launch, quit) and
@@ -93,8 +96,10 @@ class AppDelegate : public QObject {
   std::unique_ptr<CloudAccount> cloudAccount_;
   std::unique_ptr<TelegramSettings> telegram_;
   std::unique_ptr<WebAuthenticationSession> appleSignIn_;
-  std::unique_ptr<AgentUpkeep> agents_;
+  std::unique_ptr<AccountWebsiteCloud> websiteCloud_;
   std::unique_ptr<AlertNotifier> desktopAlerts_;
+  std::unique_ptr<WebsiteMonitor> websiteMonitor_;
+  std::unique_ptr<AgentUpkeep> agents_;
   std::unique_ptr<DiskGrowthSettings> diskGrowth_;
   std::unique_ptr<LiveSyncedSettings> syncedSettings_;
   std::unique_ptr<SettingsSync> settingsSync_;

@@ -47,7 +47,8 @@ StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr
       motion_(dependencies.motion),
       clock_(std::move(dependencies.clock)),
       openSettings_(std::move(dependencies.openSettings)),
-      setupLinks_(std::move(dependencies.setupLinks)) {
+      setupLinks_(std::move(dependencies.setupLinks)),
+      websites_(dependencies.websites) {
   frameTimer_.setInterval(SparkleIcon::kFrameInterval);
   frameTimer_.setTimerType(Qt::CoarseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, &StatusItemController::showFrame);
@@ -108,11 +109,13 @@ void StatusItemController::togglePopover() {
     popover_ = std::make_unique<Popover>(nullptr, clock_);
     popover_->setWindowTitle(QStringLiteral("Vesk"));
     QPointer<StatusItemController> self(this);
-    popover_->setContent(new OverviewPopover(model_, [self] {
+    auto* overview = new OverviewPopover(model_, [self] {
       if (!self) return;
       self->popover_->hide();
       if (self->openSettings_) self->openSettings_();
-    }, setupLinks_));
+    }, setupLinks_);
+    if (websites_) overview->setWebsiteMonitor(websites_);
+    popover_->setContent(overview);
   }
   const bool wasShown = popover_->isVisible();
   popover_->toggle(*item_);

@@ -22,6 +22,7 @@ namespace vesk {
 class MotionPreference;
 class OverviewPopover;
 class Popover;
+class WebsiteMonitor;
 
 // The main tray item: the animated sparkle with the usage badge and the update dot; a click
 // toggles the overview popover.
@@ -40,6 +41,7 @@ class StatusItemController : public QObject {
     std::shared_ptr<const Clock> clock;    // the badge's "now" and the popover's reopen guard
     std::function<void()> openSettings;    // none: the settings button does nothing
     ProviderSetupLinks::Actions setupLinks;  // the overview's sign-in and setup links
+    WebsiteMonitor* websites = nullptr;    // none: the overview shows no websites
   };
 
   StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, Dependencies dependencies,
@@ -64,6 +66,7 @@ class StatusItemController : public QObject {
   std::shared_ptr<const Clock> clock_;
   std::function<void()> openSettings_;
   ProviderSetupLinks::Actions setupLinks_;
+  WebsiteMonitor* websites_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;
   std::vector<QImage> frames_;  // the animation cycle, or the resting picture alone

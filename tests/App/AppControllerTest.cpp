@@ -8,6 +8,8 @@
 #include "App/AppController.h"
 #include "App/Cloud/CloudAccount.h"
 #include "App/Cloud/TelegramSettings.h"
+#include "App/Websites/AccountWebsiteCloud.h"
+#include "App/Websites/WebsiteMonitor.h"
 #include "Platform/AutostartEntry.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
@@ -538,6 +540,85 @@ TEST(AppControllerTest, StartResumesTheCloudSessionAndASignInLoadsTheTelegramSet
   ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
   EXPECT_FALSE(account.isSignedIn());
   EXPECT_EQ(KeychainItem::deviceToken().read(), std::nullopt);
+  h.controller->stop();
+}
+
+// The monitor's alerts, which this test never expects.
+class NoAlerts final : public AlertDelivering {
+ public:
+  bool desktopEnabled() const override { return true; }
+  void requestAuthorization() override {}
+  void deliver(const SiteAlert::Message&, const WebAddress&, const std::string&) override { ADD_FAILURE(); }
+};
+
+TEST(AppControllerTest, TheAccountsSitesAreAdoptedAfterItsRefreshAndForgottenWhenTheAccountGoes) {
+  VESK_REQUIRE_SECRET_SERVICE();
+  const std::string remote =
+      R"({"id":"0B7E4C1A-2F3D-4E5F-8A9B-1C2D3E4F5A6B","name":"","url":"https://remote.example/","keyword":"",
+          "enabled":true,"interval_minutes":5})";
+  const std::string local =
+      R"({"id":"1C8F5D2B-3A4E-4F60-9B0C-2D3E4F5A6B7C","name":"","url":"https://local.example/","keyword":"",
+          "enabled":true,"interval_minutes":5})";
+  auto status = [](const std::string& site) {
+    return R"({"site":)" + site + R"(,"health":"up","last_problem_kind":"","last_problem_detail":""})";
+  };
+  test::CloudTestService service;
+  service.on("GET /api/v1/me", test::CloudTestService::json(200, R"({"email":"a@b.c","plan":"pro","max_sites":5,
+      "min_interval_minutes":1,"allowed_channels":[],"history_days":7})"));
+  service.on("GET /api/v1/sites/status", test::CloudTestService::json(200, "[" + status(remote) + "]"));
+  service.on("PUT /api/v1/sites/sync", test::CloudTestService::json(200, "[" + remote + "," + local + "]"));
+  service.on("PUT /api/v1/notifications/settings",
+             test::CloudTestService::json(200, R"({"telegram_chat_id":"-100777","has_custom_bot_token":false})"));
+  test::TempHome accountHome;
+  Defaults accountDefaults(accountHome.root() / "defaults.json");
+  accountDefaults.set("telegramChatID", "-100777");
+  // A site kept on this machine before the account existed.
+  accountDefaults.set(WebsiteMonitor::kSitesKey, nlohmann::json::array({{{"id", "1C8F5D2B-3A4E-4F60-9B0C-2D3E4F5A6B7C"},
+                                                                          {"name", ""},
+                                                                          {"url", "https://local.example/"},
+                                                                          {"isEnabled", true}}}));
+  KeychainItem::deviceToken().write("kept-from-the-last-run");
+  CloudAccount account(KeychainItem::deviceToken(), accountDefaults, service.baseURL(), service.transport());
+  TelegramSettings telegram(account, accountDefaults, service.transport(), service.url("/"));
+  auto clock = std::make_shared<ManualClock>();
+  ManualScheduler websitesScheduler{clock};
+  AccountWebsiteCloud cloud(account, websitesScheduler.clock());
+  NoAlerts alerts;
+  WebsiteMonitor monitor(WebsiteMonitor::Dependencies{cloud, alerts, accountDefaults, websitesScheduler,
+                                                      [] { return std::string("en"); }, {}, {}, false});
+
+  Harness h(false, std::nullopt, [&](AppController::Dependencies& deps) {
+    deps.cloudAccount = &account;
+    deps.telegram = &telegram;
+    deps.websiteMonitor = &monitor;
+  });
+  EXPECT_EQ(h.controller->websiteMonitor(), &monitor);
+  h.controller->start();
+  ASSERT_TRUE(test::waitUntil([&] { return telegram.chatID() == "-100777"; }, 30s));
+  // The local site joined the account's before the Telegram values moved.
+  EXPECT_EQ(service.routes(), (std::vector<std::string>{"GET /api/v1/me", "GET /api/v1/sites/status", "PUT /api/v1/sites/sync",
+                                                        "GET /api/v1/sites/status", "PUT /api/v1/notifications/settings"}));
+  const auto sent = nlohmann::json::parse(service.requests()[2].body);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["url"], "https://remote.example/");
+  EXPECT_EQ(sent[1]["url"], "https://local.example/");
+  EXPECT_EQ(accountDefaults.boolValue(WebsiteMonitor::kMigratedKey), true);
+  ASSERT_EQ(monitor.sites().size(), 1u) << "the status list after the sync holds";
+
+  // A deletion the service refuses leaves the account and its sites; a sign-out forgets them.
+  service.on("DELETE /api/v1/me", test::CloudTestService::json(500, "{}"));
+  bool done = false;
+  h.controller->deleteAccount([&] { done = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
+  EXPECT_TRUE(account.isSignedIn());
+  EXPECT_EQ(monitor.sites().size(), 1u);
+
+  done = false;
+  h.controller->signOut([&] { done = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
+  EXPECT_FALSE(account.isSignedIn());
+  EXPECT_TRUE(monitor.sites().empty());
+  EXPECT_EQ(accountDefaults.value(WebsiteMonitor::kSitesKey), nlohmann::json::array());
   h.controller->stop();
 }
 

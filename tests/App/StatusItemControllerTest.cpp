@@ -4,8 +4,11 @@
 
 #include "App/OverviewPopover.h"
 #include "App/StatusItemController.h"
+#include "App/Websites/WebsiteMonitor.h"
+#include "tests/support/FakeWebsiteCloud.h"
 #include "tests/support/FakeMotionPreference.h"
 #include "tests/support/FakeOverviewModel.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
@@ -66,12 +69,20 @@ struct Harness {
   RecordingStatusItem* item = nullptr;
   std::unique_ptr<StatusItemController> status;
 
-  Harness() {
+  explicit Harness(WebsiteMonitor* websites = nullptr) {
     test::qtApp();
     auto recording = std::make_unique<RecordingStatusItem>();
     item = recording.get();
     status = std::make_unique<StatusItemController>(
-        model, std::move(recording), StatusItemController::Dependencies{&motion, std::make_shared<SystemClock>(), {}, {[] {}, [](const QUrl&) {}}});
+        model, std::move(recording),
+        StatusItemController::Dependencies{&motion, std::make_shared<SystemClock>(), {}, {[] {}, [](const QUrl&) {}}, websites});
+  }
+
+  // The visible window that holds the overview.
+  static QWidget* overviewWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->findChild<OverviewPopover*>()) return top;
+    return nullptr;
   }
 };
 
@@ -130,9 +141,7 @@ TEST(StatusItemControllerTest, WithoutDataTheOverviewOpensWithItsButtonsInView) 
   h.item->placedAt = QRect(500, 0, 24, 24);
   h.item->click();
   ASSERT_TRUE(h.status->isPopoverShown());
-  QWidget* window = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->findChild<OverviewPopover*>()) window = top;
+  QWidget* window = Harness::overviewWindow();
   ASSERT_NE(window, nullptr);
   test::processEvents();
   EXPECT_GE(window->width(), OverviewPopover::kWidth);
@@ -144,6 +153,38 @@ TEST(StatusItemControllerTest, WithoutDataTheOverviewOpensWithItsButtonsInView) 
     EXPECT_FALSE(inWindow.isEmpty()) << name;
     EXPECT_TRUE(window->rect().contains(inWindow)) << name;
   }
+  h.item->click();
+}
+
+class SilentAlerts final : public AlertDelivering {
+ public:
+  bool desktopEnabled() const override { return false; }
+  void requestAuthorization() override {}
+  void deliver(const SiteAlert::Message&, const WebAddress&, const std::string&) override {}
+};
+
+// The overview asks the monitor it was given for fresh states when it opens, and lists its sites.
+TEST(StatusItemControllerTest, TheOverviewRefreshesAndListsTheMonitorsSites) {
+  test::TempHome home;
+  Defaults defaults(home.root() / "defaults.json");
+  ManualScheduler scheduler;
+  test::FakeWebsiteCloud cloud;
+  SilentAlerts alerts;
+  const MonitoredSite shop{Uuid::random(), "Shop", *WebAddress::parse("https://shop.example/"), std::nullopt, true};
+  cloud.remote = {test::FakeWebsiteCloud::status(shop, SiteState{SiteState::Health::up(), std::nullopt})};
+  WebsiteMonitor monitor(WebsiteMonitor::Dependencies{cloud, alerts, defaults, scheduler, [] { return std::string("en"); },
+                                                      {}, {}, false});
+  Harness h(&monitor);
+  h.item->click();
+  ASSERT_TRUE(h.status->isPopoverShown());
+  ASSERT_FALSE(cloud.calls.empty()) << "opening polls";
+  EXPECT_EQ(cloud.calls[0], "statuses");
+  QWidget* window = Harness::overviewWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* row = window->findChild<QWidget*>(QStringLiteral("site.") + QString::fromStdString(shop.id.text()));
+    return row && row->isVisible();
+  }));
   h.item->click();
 }
 

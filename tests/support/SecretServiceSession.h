@@ -34,3 +34,12 @@ class SecretServiceSession {
 };
 
 }  // namespace vesk::test
+
+// In a test or its SetUp: skips where gnome-keyring is not installed, fails where it would not
+// start.
+#define VESK_REQUIRE_SECRET_SERVICE()                                                   \
+  do {                                                                                  \
+    const auto& vesk_secrets = ::vesk::test::SecretServiceSession::shared();            \
+    if (vesk_secrets.missing()) GTEST_SKIP() << vesk_secrets.problem();                 \
+    ASSERT_EQ(vesk_secrets.problem(), "");                                              \
+  } while (false)

@@ -27,8 +27,12 @@ class CloudTestService {
   }
 
   void on(const std::string& route, Response response) {
+    on(route, [response = std::move(response)](const LocalHttpServer::Request&) { return response; });
+  }
+  // Answers the route by calling `handler` (on a server thread) with each request.
+  void on(const std::string& route, LocalHttpServer::Handler handler) {
     std::lock_guard guard(lock_);
-    routes_[route] = std::move(response);
+    routes_[route] = std::move(handler);
   }
 
   std::string baseURL() const { return server_.url("/api/v1/"); }
@@ -51,16 +55,20 @@ class CloudTestService {
 
  private:
   Response answer(const LocalHttpServer::Request& request) {
-    std::lock_guard guard(lock_);
-    received_.push_back(request);  // with its body, unlike the server's own record
-    const auto found = routes_.find(request.method + " " + request.path());
-    if (found != routes_.end()) return found->second;
+    LocalHttpServer::Handler handler;
+    {
+      std::lock_guard guard(lock_);
+      received_.push_back(request);  // with its body, unlike the server's own record
+      const auto found = routes_.find(request.method + " " + request.path());
+      if (found != routes_.end()) handler = found->second;
+    }
+    if (handler) return handler(request);
     return {404, {{"Content-Type", "text/html"}}, "<html><body>Not Found</body></html>"};
   }
 
   TestCertificate certificate_;
   mutable std::mutex lock_;
-  std::map<std::string, Response> routes_;
+  std::map<std::string, LocalHttpServer::Handler> routes_;
   std::vector<LocalHttpServer::Request> received_;
   LocalHttpServer server_;  // last: stops before the routes go
 };

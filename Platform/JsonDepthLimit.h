@@ -24,8 +24,13 @@ class JsonDepthLimit : public nlohmann::detail::json_sax_dom_parser<nlohmann::js
   // not JSON or nests too deeply.
   template <class Handler>
   static bool run(std::string_view text, Handler& handler) {
+    // The text parser alone: json::sax_parse also builds the binary formats' readers, whose
+    // ldexp comes from libm, and vesk-hook would then load libm on every start.
+    auto input = nlohmann::detail::input_adapter(text.data(), text.data() + text.size());
+    using Parser = nlohmann::detail::parser<nlohmann::json, decltype(input)>;
     try {
-      return nlohmann::json::sax_parse(text, &handler, nlohmann::json::input_format_t::json, /*strict=*/true) &&
+      return Parser(std::move(input), nullptr, /*allow_exceptions_=*/true, /*skip_comments=*/false)
+                 .sax_parse(&handler, /*strict=*/true) &&
              !handler.is_errored();
     } catch (const std::exception&) {
       return false;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Platform/JournalSocket.h"
 #include "Platform/Paths.h"
 #include "Platform/SystemdLibrary.h"
 
@@ -29,7 +30,7 @@ bool journalAvailable() {
   static const bool available = [] {
     if (stderrForced()) return false;
     std::error_code error;
-    return std::filesystem::exists("/run/systemd/journal/socket", error);
+    return std::filesystem::exists(JournalSocket::kPath, error);
   }();
   return available;
 }
@@ -68,6 +69,17 @@ std::string Log::secret(std::string_view value) {
 
 void Log::write(int priority, std::string_view message) const {
   const int length = static_cast<int>(message.size());
+  if (journalAvailable()) {
+    const std::string priorityText = std::to_string(priority);
+    if (JournalSocket::send({{"MESSAGE", message},
+                             {"PRIORITY", priorityText},
+                             {"SYSLOG_IDENTIFIER", "vesk"},
+                             {"VESK_SUBSYSTEM", Paths::kBundleId},
+                             {"VESK_CATEGORY", category_}})) {
+      return;
+    }
+  }
+  // The library also copes with what a plain datagram cannot carry (a message too large).
   const SystemdLibrary::Functions* systemd = journalAvailable() ? SystemdLibrary::functions() : nullptr;
   if (systemd) {
     systemd->journalSend("MESSAGE=%.*s", length, message.data(), "PRIORITY=%i", priority,

@@ -7,33 +7,9 @@ set -euo pipefail
 vesk=$(realpath "${1:-build/release/vesk}")
 secs=${2:-60}
 for p in Xvfb trayer xdpyinfo top; do command -v $p >/dev/null || { echo "measure-idle: missing $p" >&2; exit 1; }; done
-[ -x "$vesk" ] || { echo "measure-idle: no $vesk (make build first)" >&2; exit 1; }
+. "$(dirname "$0")/idle-desktop.sh"
+start_idle_desktop measure-idle "$vesk"
 
-root=$(mktemp -d /tmp/vesk-idle.XXXXXX)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$root"; }
-trap cleanup EXIT
-mkdir -p "$root"/{home,config/app.halvendrik.Vesk,data,cache,state,runtime}
-chmod 700 "$root/runtime"
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
-       XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime"
-printf '{"enabledSystemMetrics":["cpu","gpu","memory","disk","network","temperature"]}' \
-  > "$root/config/app.halvendrik.Vesk/defaults.json"
-
-n=90; while [[ -e /tmp/.X11-unix/X$n ]]; do n=$((n+1)); done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-trayer --edge top --align right --widthtype request --height 28 --transparent false \
-       --tint 0x303030 --SetDockType true >/dev/null 2>&1 & pids+=($!)
-sleep 1
-unset QT_QPA_PLATFORM
-dbus-run-session -- "$vesk" >"$root/vesk.log" 2>&1 & pids+=($!)
-sleep 5  # let it settle: first samples, tray icons embedded
-app=$(pgrep -n -f "^$vesk" || true)
-[ -n "$app" ] || { echo "measure-idle: vesk did not start" >&2; cat "$root/vesk.log" >&2; exit 1; }
-
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 hz=$(getconf CLK_TCK)
 app0=$(ticks "$app")
 top -b -d 2 -n $((secs / 2 + 1)) >/dev/null & toppid=$!

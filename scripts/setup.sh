@@ -12,6 +12,7 @@ packages=(
   dbus dbus-x11 gnome-keyring libsecret-tools trash-cli libglib2.0-bin gvfs
   xvfb xauth trayer x11-utils imagemagick xdotool lxqt-panel tesseract-ocr tesseract-ocr-eng
   pci.ids time procps
+  conky-std btop
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "Core/Sessions/SessionTitle.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,11 +30,27 @@ bool stringMemberEquals(const nlohmann::json& object, const char* key, std::stri
   return member != object.end() && member->is_string() && member->get_ref<const std::string&>() == expected;
 }
 
+// Where the kernel's own walk of `path` ends: one open and one readlink, where resolving
+// component by component costs a stat and a readlink for each of them.
+std::optional<fs::path> openedPath(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char target[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(self.c_str(), target, sizeof target);
+  ::close(fd);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof target || target[0] != '/') return std::nullopt;
+  return fs::path(std::string(target, static_cast<std::size_t>(length)));
+}
+
 // Resolves links of the parts that exist after removing "." and ".." (as a URL standardises).
 fs::path resolved(const fs::path& path) {
+  const fs::path normal = path.lexically_normal();
+  if (auto opened = openedPath(normal)) return std::move(*opened);
+  // Missing parts (or no /proc): resolve what exists and keep the rest as written.
   std::error_code error;
-  fs::path result = fs::weakly_canonical(path.lexically_normal(), error);
-  return error ? path.lexically_normal() : result;
+  fs::path result = fs::weakly_canonical(normal, error);
+  return error ? normal : result;
 }
 
 // Collects the lines that hold `marker` from text fed in pieces. Only those lines, and a line
@@ -77,8 +95,8 @@ std::optional<nlohmann::json> newestMatch(const std::vector<std::string>& lines,
 }
 
 // Hands the last kTailBytes of a regular file to `consume` in pieces through one small buffer:
-// a buffer for the whole tail would be fresh memory, and faulting it in costs more than the
-// rest of a hook run. False when the file cannot be read or is empty.
+// every page of fresh memory is a page fault on first use, and a hook run is short enough for
+// faults to be most of its cost. False when the file cannot be read or is empty.
 bool readTailPieces(const fs::path& file, const std::function<void(std::string_view)>& consume) {
   const auto opened = RegularFile::open(file);
   if (!opened) return false;
@@ -86,7 +104,7 @@ bool readTailPieces(const fs::path& file, const std::function<void(std::string_v
   const auto size = static_cast<std::size_t>(opened->status().st_size);
   const std::size_t offset = size > kTailBytes ? size - kTailBytes : 0;
   std::size_t filled = 0;
-  char buffer[64 * 1024];
+  char buffer[8 * 1024];
   while (filled < size - offset) {
     const std::size_t wanted = std::min(sizeof(buffer), size - offset - filled);
     const ssize_t got = ::pread(fd, buffer, wanted, static_cast<off_t>(offset + filled));

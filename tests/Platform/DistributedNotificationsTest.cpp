@@ -18,6 +18,7 @@
 #include "tests/support/DBusSignalListener.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UnixSocket.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;
@@ -48,10 +49,7 @@ struct SilentBus {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   std::string path;
   explicit SilentBus(const std::filesystem::path& folder) : path((folder / "silent-bus").string()) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 4) != 0) path.clear();
+    if (!test::bindUnixSocket(fd, path) || ::listen(fd, 4) != 0) path.clear();
   }
   ~SilentBus() { ::close(fd); }
 };

@@ -14,10 +14,15 @@ for bench in "$build_dir"/bench/bench_*; do
     status=1
   fi
 done
-# The idle widget host is measured in a throw-away X desktop beside top over the same minute.
-echo "== measure-widgets-idle.sh"
-if ! "$(dirname "$0")/../bench/measure-widgets-idle.sh" "$build_dir/vesk-widgets"; then
-  echo "run-bench: measure-widgets-idle.sh failed" >&2
-  status=1
-fi
+# Programs measured in a throw-away X desktop over a minute, beside the tools a user would run
+# instead: the idle widget host beside top, the app beside conky and btop.
+measure() {
+  echo "== $1"
+  if ! "$(dirname "$0")/../bench/$1" "$2"; then
+    echo "run-bench: $1 failed" >&2
+    status=1
+  fi
+}
+measure measure-widgets-idle.sh "$build_dir/vesk-widgets"
+measure compare-with-conky-btop.sh "$build_dir/vesk"
 exit $status

@@ -271,6 +271,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     window.account = accountModel_.get();
     window.telegram = telegramModel_.get();
     window.updates = updateChecker_.get();
+    window.defaults = &Defaults::standard();
     window.openURL = [workspace = workspace_](const QUrl& url) { workspace->open(url); };
     window.chooseFolder = [](QWidget* parent, const QString& current) {
       return QFileDialog::getExistingDirectory(parent, QString(), current);

@@ -1,6 +1,7 @@
 #include "App/Settings/SettingsWindowController.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -9,6 +10,7 @@
 
 #include "App/Settings/AccountModel.h"
 #include "App/Settings/SettingsTabs.h"
+#include "Platform/Defaults.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
 
@@ -17,7 +19,10 @@ namespace vesk {
 SettingsWindowController::SettingsWindowController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)) {}
 
-SettingsWindowController::~SettingsWindowController() { delete window_; }
+SettingsWindowController::~SettingsWindowController() {
+  if (window_ && window_->isVisible()) rememberOrigin();
+  delete window_;
+}
 
 void SettingsWindowController::show() {
   if (!window_) window_ = makeWindow();
@@ -51,11 +56,35 @@ QWidget* SettingsWindowController::makeWindow() {
     if (index == kAccountTab && account->isSignedIn()) account->refresh();
   });
   tabs->tabBar()->setFocus();
-  if (QScreen* screen = QApplication::primaryScreen()) {
+  const auto stored = deps_.defaults ? deps_.defaults->value(kOriginKey) : std::nullopt;
+  std::optional<QPoint> origin;
+  if (stored && stored->is_array() && stored->size() == 2 && (*stored)[0].is_number_integer() &&
+      (*stored)[1].is_number_integer())
+    origin = QPoint((*stored)[0].get<int>(), (*stored)[1].get<int>());
+  // A place remembered on a screen that is gone would hide the window.
+  if (origin && QApplication::screenAt(*origin + QPoint(kWidth / 2, 10))) {
+    window->move(*origin);
+  } else if (QScreen* screen = QApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
   }
+  window->installEventFilter(this);
   return window;
+}
+
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Hide) rememberOrigin();
+  return QObject::eventFilter(watched, event);
+}
+
+void SettingsWindowController::rememberOrigin() {
+  if (!deps_.defaults) return;
+  const QPoint origin = window_->pos();
+  try {
+    deps_.defaults->set(kOriginKey, nlohmann::json::array({origin.x(), origin.y()}));
+  } catch (const std::exception&) {
+    // The next start centres the window again.
+  }
 }
 
 }  // namespace vesk

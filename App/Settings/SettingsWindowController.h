@@ -14,6 +14,7 @@ namespace vesk {
 class AccountModel;
 class AppController;
 class ConnectionWatchdog;
+class Defaults;
 class AlertNotifier;
 class DiskGrowthSettings;
 class SettingsSync;
@@ -22,7 +23,8 @@ class TelegramModel;
 class UpdateCheckModel;
 
 // The settings window: six tabs over the app's services, made at the first show() and kept
-// (closing only hides it), 580 × 560, not resizable. Main thread only.
+// (closing only hides it), 580 × 560, not resizable. It opens centred, or where it was last
+// closed while that place is on a screen. Main thread only.
 class SettingsWindowController : public QObject {
   Q_OBJECT
  public:
@@ -36,6 +38,7 @@ class SettingsWindowController : public QObject {
     AccountModel* account = nullptr;
     TelegramModel* telegram = nullptr;
     UpdateCheckModel* updates = nullptr;
+    Defaults* defaults = nullptr;  // remembers where the window was; none = always centred
     std::function<void(const QUrl&)> openURL;
     // Asks the user for the sync folder; none = cancelled.
     std::function<QString(QWidget* parent, const QString& current)> chooseFolder;
@@ -50,6 +53,7 @@ class SettingsWindowController : public QObject {
   static constexpr int kWidth = 580;
   static constexpr int kHeight = 560;
   static constexpr int kAccountTab = 2;
+  static constexpr const char* kOriginKey = "settingsWindowOrigin";
   static constexpr const char* kTabTitles[] = {"General", "Menu bar", "Account", "Websites", "Notifications", "About"};
 
   explicit SettingsWindowController(Dependencies dependencies, QObject* parent = nullptr);
@@ -62,6 +66,8 @@ class SettingsWindowController : public QObject {
 
  private:
   QWidget* makeWindow();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void rememberOrigin();
   Dependencies deps_;
   QPointer<QWidget> window_;
 };

@@ -117,6 +117,7 @@ struct Harness {
   std::unique_ptr<LiveSyncedSettings> live;
   std::unique_ptr<SettingsSync> sync;
   std::vector<QUrl> opened;
+  SettingsWindowController::Dependencies dependencies;  // what `window` was made with
   std::unique_ptr<SettingsWindowController> window;
 
   std::unique_ptr<CloudAccountModel> cloudAccount;
@@ -171,12 +172,14 @@ struct Harness {
     }
     w.makeWebsitesTab = std::move(cloud.websitesTab);
     w.updates = &updates;
+    w.defaults = &defaults;
     w.openURL = [this](const QUrl& url) { opened.push_back(url); };
     w.chooseFolder = [](QWidget*, const QString&) { return QString(); };
     w.now = [this] { return quiet.scheduler.clock().now(); };
     w.latencyHost = "1.1.1.1";
     w.version = "0.1.0";
     w.build = 100;
+    dependencies = w;
     window = std::make_unique<SettingsWindowController>(std::move(w));
   }
 

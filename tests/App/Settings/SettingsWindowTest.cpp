@@ -30,6 +30,37 @@ TEST(SettingsWindow, OneWindowOfTheFixedSizeWithSixTabs) {
   EXPECT_TRUE(first->isVisible());
 }
 
+// The window opens where it was last closed, in this run or the next; a place that is on no
+// screen any more gives the centred window.
+TEST(SettingsWindow, OpensWhereItWasLastClosed) {
+  Harness h;
+  h.window->show();
+  const QPoint centred = h.window->window()->pos();
+  const QPoint moved = centred + QPoint(-40, 30);
+  h.window->window()->move(moved);
+  h.window->window()->close();
+  h.window->show();
+  EXPECT_EQ(h.window->window()->pos(), moved);
+  h.window->window()->close();
+
+  const struct {
+    const char* name;
+    nlohmann::json stored;
+    QPoint expected;
+  } cases[] = {
+      {"closed in the last run", nlohmann::json::array({moved.x(), moved.y()}), moved},
+      {"off every screen", nlohmann::json::array({-30000, -30000}), centred},
+      {"not a place", "somewhere", centred},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.defaults.set(SettingsWindowController::kOriginKey, c.stored);
+    SettingsWindowController next(h.dependencies);
+    next.show();
+    EXPECT_EQ(next.window()->pos(), c.expected);
+  }
+}
+
 // Each switch stores its key and sets its running service; the switches follow changes made
 // elsewhere.
 TEST(SettingsWindow, EverySwitchChangesItsKeyAndItsService) {

@@ -41,6 +41,7 @@
 #include "App/Websites/AccountWebsiteCloud.h"
 #include "App/Websites/AlertNotifier.h"
 #include "App/Websites/WebsiteMonitor.h"
+#include "App/Websites/WebsitesSettings.h"
 #include "App/WidgetRetirement.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/Text/AppLocale.h"
@@ -280,6 +281,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     window.latencyHost = probe_->latencyHost();
     window.version = VESK_VERSION;
     window.build = currentBuild();
+    window.makeWebsitesTab = [this] { return new WebsitesSettings(*websiteMonitor_, [] { return AppLocale::current(); }); };
     settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(window));
     statusItem_ = std::make_unique<StatusItemController>(
         *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),

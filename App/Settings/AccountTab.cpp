@@ -216,12 +216,4 @@ QWidget* account(const SettingsWindowController::Dependencies& deps) {
   return scrolling(form);
 }
 
-QWidget* websitesPlaceholder() {
-  auto* form = new SettingsForm;
-  auto* section = form->section(text("Websites"));
-  section->addWidget(new SettingsNote(text("Website monitoring isn't part of this build yet.")));
-  form->finish();
-  return form;
-}
-
 }  // namespace vesk::SettingsTabs

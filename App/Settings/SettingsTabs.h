@@ -12,7 +12,6 @@ namespace SettingsTabs {
 QWidget* general(const SettingsWindowController::Dependencies& deps);
 QWidget* menuBar(const SettingsWindowController::Dependencies& deps);
 QWidget* account(const SettingsWindowController::Dependencies& deps);
-QWidget* websitesPlaceholder();
 QWidget* notifications(const SettingsWindowController::Dependencies& deps);
 QWidget* about(const SettingsWindowController::Dependencies& deps);
 

@@ -42,7 +42,7 @@ QWidget* SettingsWindowController::makeWindow() {
   auto* tabs = new QTabWidget;
   tabs->setObjectName(QStringLiteral("tabs"));
   layout->addWidget(tabs);
-  QWidget* websites = deps_.makeWebsitesTab ? deps_.makeWebsitesTab() : SettingsTabs::websitesPlaceholder();
+  QWidget* websites = deps_.makeWebsitesTab();
   const std::pair<QWidget*, const char*> pages[] = {
       {SettingsTabs::general(deps_), "gearshape"},     {SettingsTabs::menuBar(deps_), "menubar.rectangle"},
       {SettingsTabs::account(deps_), "person.crop.circle"}, {websites, "globe"},

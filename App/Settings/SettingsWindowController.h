@@ -46,7 +46,7 @@ class SettingsWindowController : public QObject {
     std::string latencyHost;
     std::string version;
     long long build = 0;
-    // The Websites tab's content; none = a placeholder page.
+    // The Websites tab's content (required).
     std::function<QWidget*()> makeWebsitesTab;
   };
 

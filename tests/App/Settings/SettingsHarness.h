@@ -96,7 +96,7 @@ struct CloudPieces {
   CloudAccount* account = nullptr;
   WebAuthenticationSession* browser = nullptr;
   TelegramSettings* telegram = nullptr;
-  std::function<QWidget*()> websitesTab;  // none: the placeholder page
+  std::function<QWidget*()> websitesTab = [] { return new QWidget; };
 };
 
 // The window over real services that sample, probe and install nothing.

@@ -1,32 +1,28 @@
 #include "App/SparkleIcon.h"
 
-#include <QFont>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 
 #include <cmath>
 #include <numbers>
 
-#include "App/TrayColors.h"
+#include "App/TrayPlate.h"
 
 namespace vesk::SparkleIcon {
 namespace {
 
 constexpr double kTau = 2 * std::numbers::pi;
-constexpr double kPlateY = (kImageHeight - kPlateSize) / 2;
-constexpr double kTextGap = 2;  // between the plate and the badge
 
 QColor hueColor(double hue) {
   return QColor::fromHsvF(static_cast<float>(std::fmod(hue, 1.0)), 0.9f, 0.95f, 1.0f);
 }
 
-QFont badgeFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setWeight(QFont::Normal);
-  font.setPixelSize(13);
-  return font;
+// The badge's digits: the unit ("72%", "72 %") is in the label and the tooltip; "!" stays.
+QString digits(const QString& badge) {
+  QString result;
+  for (QChar c : badge)
+    if (c.isDigit()) result += c;
+  return result.isEmpty() ? badge : result;
 }
 
 QColor dotColor(Dot dot) {
@@ -62,28 +58,32 @@ const QPainterPath& shape() {
   return path;
 }
 
-QImage render(const Appearance& appearance, std::optional<double> phase, qreal devicePixelRatio,
-              const QColor& textColor) {
-  const QFont font = badgeFont();
-  const QString title = appearance.badge.isEmpty() ? QString() : QStringLiteral(" ") + appearance.badge;
-  const double textWidth = title.isEmpty() ? 0 : std::ceil(QFontMetricsF(font).horizontalAdvance(title));
-  // The dot overhangs the plate's top-right corner by one point.
-  const double width = kPlateSize + 1 + (title.isEmpty() ? 0 : kTextGap + textWidth);
-
-  QImage image(QSize(static_cast<int>(std::ceil(width * devicePixelRatio)),
-                     static_cast<int>(std::ceil(kImageHeight * devicePixelRatio))),
-               QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(devicePixelRatio);
+QImage picture(const Appearance& appearance, std::optional<double> phase, int side) {
+  const double s = side;
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF plate(0, kPlateY, kPlateSize, kPlateSize);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+
+  const bool badged = !appearance.badge.isEmpty();
+  const double badgeHeight = badged ? std::round(s * 0.55) : 0;
+  QRectF plate;
+  if (badged) {
+    // The plate above, its lower edge under the badge.
+    const double size = s - badgeHeight + std::max(1.0, std::round(s / 11));
+    plate = QRectF((s - size) / 2, 0, size, size);
+  } else {
+    const double margin = std::max(1.0, std::round(s / 11));
+    plate = QRectF(margin, margin, s - 2 * margin, s - 2 * margin);
+  }
   painter.setPen(Qt::NoPen);
   painter.setBrush(Qt::white);
-  painter.drawRoundedRect(plate, 4, 4);
+  const double radius = plate.width() / 4;
+  painter.drawRoundedRect(plate, radius, radius);
 
-  const QRectF fill = plate.adjusted(1, 1, -1, -1);
+  const double inset = std::max(1.0, plate.width() / 16);
+  const QRectF fill = plate.adjusted(inset, inset, -inset, -inset);
   const auto colors = palette(phase.value_or(0));
   const QPointF start = phase ? startPoint(*phase) : QPointF(0.5, 0);
   const QPointF end = phase ? endPoint(*phase) : QPointF(0.5, 1);
@@ -100,35 +100,35 @@ QImage render(const Appearance& appearance, std::optional<double> phase, qreal d
   painter.setBrush(gradient);
   painter.drawPath(toPlate.map(shape()));
 
-  if (appearance.dot != Dot::none) {
-    painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(dotColor(appearance.dot));
-    painter.drawEllipse(QRectF(plate.right() - 5 + 0.5, plate.top() - 1 + 0.5, 5, 5));
+  if (badged) {
+    const TrayPlate::Colors colours = TrayPlate::colors(MetricLevel::normal);
+    const QRectF badge(0.5, s - badgeHeight + 0.5, s - 1, badgeHeight - 1);
+    painter.setPen(QPen(colours.edge, 1));
+    painter.setBrush(colours.fill);
+    painter.drawRoundedRect(badge, badgeHeight / 3, badgeHeight / 3);
+    const QString shown = digits(appearance.badge);
+    const double room = s - 2 - 2 * std::max(1.0, std::round(s / 22));
+    painter.setFont(TrayPlate::fittedFont(shown.size() > 3 ? shown : QStringLiteral("100"), room, badgeHeight * 0.66));
+    painter.setPen(colours.text);
+    TrayPlate::drawCentred(painter, shown, badge.center());
   }
 
-  if (!title.isEmpty()) {
-    // The text on a layer of its own, so only it gets the halo that keeps it readable on light
-    // and dark panels alike.
-    QImage text(image.size(), QImage::Format_ARGB32_Premultiplied);
-    text.setDevicePixelRatio(devicePixelRatio);
-    text.fill(Qt::transparent);
-    QPainter textPainter(&text);
-    textPainter.setRenderHint(QPainter::TextAntialiasing);
-    textPainter.setFont(font);
-    textPainter.setPen(textColor);
-    textPainter.drawText(QRectF(kPlateSize + kTextGap, 0, textWidth + 1, kImageHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         title);
-    textPainter.end();
-    painter.drawImage(QPointF(0, 0), TrayColors::withHalo(text));
+  if (appearance.dot != Dot::none) {
+    // At the plate's top-right corner, inside the slot.
+    const double diameter = std::max(4.0, std::round(s * 6 / 22));
+    const QRectF dot(std::min(plate.right() - diameter * 0.6, s - diameter), std::max(plate.top() - diameter * 0.4, 0.0),
+                     diameter, diameter);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(dotColor(appearance.dot));
+    painter.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
   }
   return image;
 }
 
-std::vector<QImage> frames(const Appearance& appearance, qreal devicePixelRatio, const QColor& textColor) {
+std::vector<QImage> frames(const Appearance& appearance, int side) {
   std::vector<QImage> result;
   result.reserve(kFrames);
-  for (int i = 0; i < kFrames; ++i)
-    result.push_back(render(appearance, static_cast<double>(i) / kFrames, devicePixelRatio, textColor));
+  for (int i = 0; i < kFrames; ++i) result.push_back(picture(appearance, static_cast<double>(i) / kFrames, side));
   return result;
 }
 

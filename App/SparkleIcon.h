@@ -13,7 +13,7 @@
 namespace vesk {
 
 // The main tray item's icon: a sparkle filled with a slowly turning three-colour gradient on a
-// white rounded plate, optionally followed by a text badge and topped by an update dot.
+// white rounded plate, optionally with a text badge below it and an update dot at its corner.
 namespace SparkleIcon {
 
 // One animation cycle and the number of distinct frames in it. Frames are the keyframe phases
@@ -21,10 +21,6 @@ namespace SparkleIcon {
 inline constexpr std::chrono::milliseconds kCycle{8000};
 inline constexpr int kFrames = 24;
 inline constexpr std::chrono::milliseconds kFrameInterval{kCycle / kFrames};
-
-// Point sizes of the drawing, in logical pixels.
-inline constexpr double kPlateSize = 16;
-inline constexpr double kImageHeight = 22;
 
 // The gradient's three colours for a phase in [0, 1].
 std::array<QColor, 3> palette(double phase);
@@ -44,13 +40,15 @@ struct Appearance {
   bool operator==(const Appearance&) const = default;
 };
 
-// One picture of the item. `phase` none draws the resting icon: phase-0 colours along the
-// default top-to-bottom axis. `textColor` is the badge's colour.
-QImage render(const Appearance& appearance, std::optional<double> phase, qreal devicePixelRatio,
-              const QColor& textColor);
+// One picture of the item for a square slot `side` pixels wide. `phase` none draws the
+// resting icon: phase-0 colours along the default top-to-bottom axis. Without a badge the
+// plate fills the slot; with one, the plate moves up and the badge sits below it on a plate of
+// its own (its digits only; the unit is in the label and the tooltip), readable on light and
+// dark panels alike.
+QImage picture(const Appearance& appearance, std::optional<double> phase, int side);
 
-// Every frame of one animation cycle, computed once per change of the appearance.
-std::vector<QImage> frames(const Appearance& appearance, qreal devicePixelRatio, const QColor& textColor);
+// Every frame of one animation cycle at `side`, computed once per change of the appearance.
+std::vector<QImage> frames(const Appearance& appearance, int side);
 
 }  // namespace SparkleIcon
 }  // namespace vesk

@@ -2,18 +2,16 @@
 
 #include "PlatformUI/MotionPreference.h"
 #include "App/OverviewPopover.h"
-#include "App/TrayColors.h"
 #include "Core/System/MetricFormat.h"
 #include "Core/Text/AppLocale.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Popover.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace vesk {
-namespace {
-// Pictures are drawn at twice the logical size so hosts that scale them stay sharp.
-constexpr qreal kDevicePixelRatio = 2;
-}  // namespace
 
 QString StatusItemController::badge(const std::optional<UsageSnapshot>& snapshot, Dates::Date now,
                                     const std::string& locale) {
@@ -86,22 +84,35 @@ void StatusItemController::render() {
 
 void StatusItemController::updateAnimation() {
   const bool animate = !(motion_ && motion_->reducesMotion());
-  const bool haveCycle = frames_.size() == static_cast<size_t>(SparkleIcon::kFrames);
-  if (animate && !haveCycle) {
-    frames_ = SparkleIcon::frames(appearance_, kDevicePixelRatio, TrayColors::label());
-  } else if (!animate && (frames_.size() != 1)) {
-    frames_ = {SparkleIcon::render(appearance_, std::nullopt, kDevicePixelRatio, TrayColors::label())};
+  const size_t count = animate ? static_cast<size_t>(SparkleIcon::kFrames) : 1;
+  if (frames_.empty() || frames_.front().size() != count) {
+    frames_.clear();
+    for (int side : StatusItem::kPictureSides)
+      frames_.push_back(animate ? SparkleIcon::frames(appearance_, side)
+                                : std::vector{SparkleIcon::picture(appearance_, std::nullopt, side)});
   }
   frame_ = 0;  // a restarted loop begins at phase 0
-  item_->setImage(frames_.front());
+  showCurrentFrame();
   if (animate) frameTimer_.start();
   else frameTimer_.stop();
 }
 
 void StatusItemController::showFrame() {
   if (frames_.empty()) return;
-  frame_ = (frame_ + 1) % frames_.size();
-  item_->setImage(frames_[frame_]);
+  frame_ = (frame_ + 1) % frames_.front().size();
+  showCurrentFrame();
+}
+
+void StatusItemController::showCurrentFrame() {
+  item_->setPicture([this](int side) {
+    const auto* sides = std::begin(StatusItem::kPictureSides);
+    const auto* at = std::find(sides, std::end(StatusItem::kPictureSides), side);
+    if (at != std::end(StatusItem::kPictureSides)) return frames_[static_cast<size_t>(at - sides)][frame_];
+    // A size we did not draw ahead: this frame alone.
+    const bool still = frames_.front().size() == 1;
+    return SparkleIcon::picture(appearance_, still ? std::nullopt : std::optional(double(frame_) / SparkleIcon::kFrames),
+                                side);
+  });
 }
 
 void StatusItemController::togglePopover() {

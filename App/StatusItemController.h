@@ -59,6 +59,7 @@ class StatusItemController : public QObject {
   void render();
   void updateAnimation();
   void showFrame();
+  void showCurrentFrame();
 
   OverviewModel& model_;
   std::unique_ptr<StatusItem> item_;
@@ -69,7 +70,9 @@ class StatusItemController : public QObject {
   WebsiteMonitor* websites_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;
-  std::vector<QImage> frames_;  // the animation cycle, or the resting picture alone
+  // Per slot size (in the order of StatusItem::kPictureSides) the animation cycle, or the
+  // resting picture alone.
+  std::vector<std::vector<QImage>> frames_;
   size_t frame_ = 0;
   QTimer frameTimer_;
   bool rendered_ = false;

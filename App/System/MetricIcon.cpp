@@ -1,14 +1,11 @@
 #include "App/System/MetricIcon.h"
 
-#include <QFont>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 
-#include "App/TrayColors.h"
+#include "App/TrayPlate.h"
 #include "Core/System/MetricFormat.h"
 
 namespace vesk::MetricIcon {
@@ -45,27 +42,6 @@ QString digits(const std::string& text) {
   QString shown = qs(text);
   for (const char* unit : {"%", "°C", "/s", " "}) shown.remove(QString::fromUtf8(unit));
   return shown;
-}
-
-// The bold system font at the largest pixel size at which `widest` fits `width` and whose
-// digits fit `height`.
-QFont fitted(const QString& widest, double width, double height) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setBold(true);
-  for (int pixels = static_cast<int>(std::floor(height * 1.4)); pixels > 5; --pixels) {
-    font.setPixelSize(pixels);
-    const QFontMetricsF metrics(font);
-    if (metrics.horizontalAdvance(widest) <= width && metrics.capHeight() <= height) return font;
-  }
-  font.setPixelSize(6);
-  return font;
-}
-
-// `text` centred on `centre`, its digits (cap height) centred vertically.
-void drawCentred(QPainter& painter, const QString& text, QPointF centre) {
-  const QFontMetricsF metrics(painter.font());
-  painter.drawText(QPointF(centre.x() - metrics.horizontalAdvance(text) / 2, centre.y() + metrics.capHeight() / 2),
-                   text);
 }
 
 QImage squareCanvas(int side) {
@@ -120,10 +96,10 @@ QImage plate(SystemMetric metric, const Line& line, int side) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  const PlateColors colours = plateColors(line.level);
+  const TrayPlate::Colors colours = TrayPlate::colors(line.level);
   const QPainterPath shape = plateShape(metric, side);
   painter.setPen(QPen(colours.edge, 1));
-  painter.setBrush(colours.plate);
+  painter.setBrush(colours.fill);
   painter.drawPath(shape);
   const double pin = std::max(1.0, std::round(side / 11.0));
   if (metric == SystemMetric::disk) {
@@ -133,8 +109,8 @@ QImage plate(SystemMetric metric, const Line& line, int side) {
   }
   const double inner = side - 2 * pin - 2;
   painter.setPen(colours.text);
-  painter.setFont(fitted(QStringLiteral("100"), inner, side * 0.5));
-  drawCentred(painter, digits(line.text), QPointF(side / 2.0, metric == SystemMetric::disk ? side / 2.0 - pin / 2 : side / 2.0));
+  painter.setFont(TrayPlate::fittedFont(QStringLiteral("100"), inner, side * 0.5));
+  TrayPlate::drawCentred(painter, digits(line.text), QPointF(side / 2.0, metric == SystemMetric::disk ? side / 2.0 - pin / 2 : side / 2.0));
   return image;
 }
 
@@ -144,14 +120,14 @@ QImage rows(const std::vector<Line>& lines, int side) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  const PlateColors colours = plateColors(MetricLevel::normal);
+  const TrayPlate::Colors colours = TrayPlate::colors(MetricLevel::normal);
   painter.setPen(QPen(colours.edge, 1));
-  painter.setBrush(colours.plate);
+  painter.setBrush(colours.fill);
   painter.drawPath(plateShape(SystemMetric::network, side));
   const double arrow = std::max(2.0, std::round(side / 7.0));
   const double rowHeight = (side - 2.0) / 2;
   const double textWidth = side - arrow - 4;
-  painter.setFont(fitted(QStringLiteral("888K"), textWidth, rowHeight * 0.72));
+  painter.setFont(TrayPlate::fittedFont(QStringLiteral("888K"), textWidth, rowHeight * 0.72));
   for (size_t i = 0; i < lines.size() && i < 2; ++i) {
     const double centreY = 1 + rowHeight * (static_cast<double>(i) + 0.5);
     const bool up = lines[i].arrow && *lines[i].arrow == "↑";
@@ -164,9 +140,9 @@ QImage rows(const std::vector<Line>& lines, int side) {
       painter.setBrush(colours.text);
       painter.drawPolygon(triangle);
     }
-    painter.setPen(plateColors(lines[i].level).text);
+    painter.setPen(TrayPlate::colors(lines[i].level).text);
     const double centreX = lines[i].arrow ? arrow + 2 + textWidth / 2 : side / 2.0;
-    drawCentred(painter, digits(lines[i].text), QPointF(centreX, centreY));
+    TrayPlate::drawCentred(painter, digits(lines[i].text), QPointF(centreX, centreY));
   }
   return image;
 }
@@ -225,16 +201,6 @@ std::string label(const std::vector<Line>& lines) {
     text += line.arrow.value_or("") + line.text;
   }
   return text;
-}
-
-PlateColors plateColors(MetricLevel level) {
-  switch (level) {
-    case MetricLevel::warning: return {TrayColors::orange(), TrayColors::orange().darker(160), QColor(Qt::black)};
-    case MetricLevel::critical: return {TrayColors::red(), TrayColors::red().darker(160), QColor(Qt::white)};
-    case MetricLevel::normal: break;
-  }
-  // A dark plate with a light rim: the rim outlines it on dark panels, the plate on light ones.
-  return {QColor(0x26, 0x26, 0x26), QColor(0xA0, 0xA0, 0xA0), QColor(Qt::white)};
 }
 
 QImage picture(SystemMetric metric, const std::vector<Line>& lines, int side) {

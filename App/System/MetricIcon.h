@@ -1,5 +1,4 @@
 #pragma once
-#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -45,12 +44,6 @@ std::string label(const std::vector<Line>& lines);
 // top and bottom (graphics), a memory stick's notched edge (memory), a drive's slot line
 // (disk), a round plate (temperature), two rows with arrows (network).
 QImage picture(SystemMetric metric, const std::vector<Line>& lines, int side);
-
-// The colours of a plate and of the digits on it, per level.
-struct PlateColors {
-  QColor plate, edge, text;
-};
-PlateColors plateColors(MetricLevel level);
 
 }  // namespace MetricIcon
 }  // namespace vesk

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include "App/OverviewPopover.h"
 #include "App/StatusItemController.h"
 #include "App/Websites/WebsiteMonitor.h"
@@ -93,12 +95,18 @@ TEST(StatusItemControllerTest, AnimatesPreRenderedFramesAndRedrawsOnlyOnChange) 
   EXPECT_EQ(h.item->toolTip, QStringLiteral("Vesk"));
   const QImage plain = h.item->image();
   ASSERT_FALSE(plain.isNull());
+  EXPECT_EQ(plain.size(), QSize(StatusItem::kSinglePictureSide, StatusItem::kSinglePictureSide));
 
+  const size_t before = h.item->images.size();
   h.model.publish(snapshotWithPeak(80));
   test::processEvents();
   EXPECT_EQ(h.item->toolTip, QStringLiteral("Vesk, peak usage 80%"));
   EXPECT_EQ(h.item->label, QStringLiteral("80%"));  // for hosts that show labels
-  EXPECT_GT(h.item->image().width(), plain.width());  // the badge follows the icon
+  // The loop starts again from its first frame, now with the badge.
+  const QImage badged = SparkleIcon::picture({QStringLiteral("80%"), SparkleIcon::Dot::none}, 0.0,
+                                             StatusItem::kSinglePictureSide);
+  EXPECT_NE(std::find(h.item->images.begin() + static_cast<std::ptrdiff_t>(before), h.item->images.end(), badged),
+            h.item->images.end());
 
   h.status->invalidate();
   EXPECT_FALSE(h.status->isAnimating());

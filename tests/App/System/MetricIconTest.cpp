@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "App/System/MetricIcon.h"
-#include "App/TrayColors.h"
+#include "App/TrayPlate.h"
 #include "Core/System/MetricFormat.h"
 #include "tests/support/QtTestApp.h"
 
@@ -131,10 +131,10 @@ TEST(MetricIconTest, PicturesFillTheSquareSlotAndTakeTheLevelColourOnTheirPlate)
   }
   const auto low = MetricIcon::picture(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.1)), 22);
   const auto high = MetricIcon::picture(SystemMetric::cpu, MetricIcon::lines(SystemMetric::cpu, cpuAt(0.95)), 22);
-  EXPECT_FALSE(shows(low, TrayColors::red()));
-  EXPECT_TRUE(shows(high, TrayColors::red()));
+  EXPECT_FALSE(shows(low, TrayPlate::colors(MetricLevel::critical).fill));
+  EXPECT_TRUE(shows(high, TrayPlate::colors(MetricLevel::critical).fill));
   const auto hot = MetricIcon::picture(SystemMetric::temperature, MetricIcon::lines(SystemMetric::temperature, temperatureAt(99)), 22);
-  EXPECT_TRUE(shows(hot, TrayColors::red()));
+  EXPECT_TRUE(shows(hot, TrayPlate::colors(MetricLevel::critical).fill));
 }
 
 TEST(MetricIconTest, TheShapeTellsTheMetricsApart) {

@@ -41,11 +41,12 @@ bool have(const char* program) { return !QStandardPaths::findExecutable(QString:
 
 class Desktop {
  public:
-  // `tint`: the panel's colour, dark by default.
-  explicit Desktop(const QString& tint = QStringLiteral("0x303030")) {
+  // `tint`: the panel's colour.
+  Desktop(const QString& tint, QSize screen) {
     // Xvfb picks a free display itself and names it once it accepts clients, so tests running
     // at the same time never share one.
-    xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    const QString depth = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
+    xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", depth, "-nolisten", "tcp"});
     for (int i = 0; i < 300 && !xvfb_.canReadLine(); ++i) xvfb_.waitForReadyRead(100);
     display_ = QStringLiteral(":") + QString::fromLatin1(xvfb_.readLine()).trimmed();
     for (int i = 0; i < 100 && run({"xdpyinfo"}) != 0; ++i) QThread::msleep(100);
@@ -87,6 +88,51 @@ class Desktop {
   QString display_;
   QProcess xvfb_;
   QProcess trayer_;
+};
+
+// Why the real app cannot run on a desktop here (a missing program, no vesk build); empty when
+// it can.
+std::string missingForDesktopRun(std::initializer_list<const char*> programs) {
+  for (const char* program : programs)
+    if (!have(program)) return std::string(program) + " is not installed";
+  const fs::path vesk = fs::path(VESK_BINARY_DIR) / "vesk";
+  if (!fs::exists(vesk)) return "no vesk program at " + vesk.string();
+  return {};
+}
+
+// The real vesk with a home and a session bus of its own (another test's vesk on a shared bus
+// would take this launch over) and the given system metrics enabled, on a throw-away desktop.
+class DesktopRun {
+ public:
+  explicit DesktopRun(const std::string& enabledMetrics) {
+    test::writeText(home_.root() / "config/app.halvendrik.Vesk/defaults.json",
+                    R"({"enabledSystemMetrics":)" + enabledMetrics + "}");
+  }
+  bool busStarted() const { return bus_.started(); }
+  const test::TempHome& home() const { return home_; }
+
+  Desktop& openDesktop(const QString& tint = QStringLiteral("0x303030"), QSize screen = {1280, 800}) {
+    desktop_ = std::make_unique<Desktop>(tint, screen);
+    return *desktop_;
+  }
+  // Starts vesk on the desktop; `environment` adds to the desktop's.
+  bool launch(const std::map<QString, QString>& environment = {}) {
+    auto env = desktop_->environment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    for (const auto& [name, value] : environment) env.insert(name, value);
+    app_.setProcessEnvironment(env);
+    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app_.start(QString::fromStdString((fs::path(VESK_BINARY_DIR) / "vesk").string()), {});
+    return app_.waitForStarted(5000);
+  }
+  QProcess& app() { return app_; }
+
+ private:
+  // Torn down from the last: the app, then its desktop, bus and home.
+  test::TempHome home_;
+  test::PrivateSessionBus bus_;
+  std::unique_ptr<Desktop> desktop_;
+  QProcess app_;
 };
 
 using namespace std::chrono_literals;
@@ -189,21 +235,15 @@ int changedTrayPixels(const QImage& before, const QImage& after) {
 }
 
 TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
-  for (const char* program : {"Xvfb", "trayer", "xdotool", "import", "xdpyinfo"})
-    if (!have(program)) GTEST_SKIP() << program << " is not installed";
-  const fs::path vesk = fs::path(VESK_BINARY_DIR) / "vesk";
-  if (!fs::exists(vesk)) GTEST_SKIP() << "no vesk program at " << vesk;
+  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "xdpyinfo"}); !missing.empty())
+    GTEST_SKIP() << missing;
   test::qtApp();
-  test::TempHome home;
-  // A bus of its own: another test's vesk on a shared bus would take this launch over.
-  test::PrivateSessionBus bus;
-  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
-  test::writeText(home.root() / "config/app.halvendrik.Vesk/defaults.json",
-                  R"({"enabledSystemMetrics":["cpu","gpu","memory","disk","network","temperature"]})");
+  DesktopRun run(R"(["cpu","gpu","memory","disk","network","temperature"])");
+  if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
   // Both agents count as installed, so the refresh at start keeps both in the snapshot; their
   // command-line tools fail at once, so both keep their stored windows.
   for (const char* tool : {"claude", "codex"}) {
-    const fs::path program = home.home() / ".local/bin" / tool;
+    const fs::path program = run.home().home() / ".local/bin" / tool;
     test::writeText(program, "#!/bin/sh\nexit 1\n");
     fs::permissions(program, fs::perms::owner_all);
   }
@@ -211,17 +251,11 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   const fs::path shots = fs::path(::testing::TempDir()) / ("vesk-tray-" + std::to_string(::getpid()));
   fs::create_directories(shots);
 
-  Desktop desktop;
+  Desktop& desktop = run.openDesktop();
   const QImage empty = desktop.screenshot(shots / "empty.png");
   ASSERT_FALSE(empty.isNull());
-
-  QProcess app;
-  auto env = desktop.environment();
-  env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-  app.setProcessEnvironment(env);
-  app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  app.start(QString::fromStdString(vesk.string()), {});
-  ASSERT_TRUE(app.waitForStarted(5000));
+  ASSERT_TRUE(run.launch());
+  QProcess& app = run.app();
   // A sanitizer build on a busy machine takes a while to start: wait for the icons, not a set time.
   QImage withItems;
   for (int second = 0; second < 40; ++second) {
@@ -285,7 +319,7 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
 }
 
 // The busy share of all processors between two /proc/stat readings, as the kernel counts it:
-// interrupts are work, waiting for I/O and stolen time are not.
+// niced programs and interrupts are work, waiting for I/O and stolen time are not.
 struct CpuTicks {
   double busy = 0, total = 0;
 };
@@ -294,7 +328,7 @@ CpuTicks procStat() {
   std::string cpu;
   double user, nice, system, idle, iowait, irq, softirq, steal;
   stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
-  return {user + system + irq + softirq, user + nice + system + idle + iowait + irq + softirq + steal};
+  return {user + nice + system + irq + softirq, user + nice + system + idle + iowait + irq + softirq + steal};
 }
 
 // The tray icon windows of a process: (window id, geometry).
@@ -365,27 +399,18 @@ std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int at
 // At 1x on a panel of `tint`, OCR reads the processor item's digits as the load /proc/stat
 // shows over the same moments, within 5 points.
 void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
-  for (const char* program : {"Xvfb", "trayer", "xdotool", "import", "xdpyinfo", "tesseract"})
-    if (!have(program)) GTEST_SKIP() << program << " is not installed";
-  const fs::path vesk = fs::path(VESK_BINARY_DIR) / "vesk";
-  if (!fs::exists(vesk)) GTEST_SKIP() << "no vesk program at " << vesk;
+  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "xdpyinfo", "tesseract"});
+      !missing.empty())
+    GTEST_SKIP() << missing;
   test::qtApp();
   {
-    test::TempHome home;
-    test::PrivateSessionBus bus;
-    if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
-    test::writeText(home.root() / "config/app.halvendrik.Vesk/defaults.json", R"({"enabledSystemMetrics":["cpu"]})");
+    DesktopRun run(R"(["cpu"])");
+    if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
     const fs::path shots = fs::path(::testing::TempDir()) / ("vesk-ocr-" + std::to_string(::getpid()) + "-" + tint);
     fs::create_directories(shots);
-    Desktop desktop(QString::fromLatin1(tint));
-    QProcess app;
-    auto env = desktop.environment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QString::fromStdString(vesk.string()), {});
-    ASSERT_TRUE(app.waitForStarted(5000));
+    Desktop& desktop = run.openDesktop(QString::fromLatin1(tint));
+    ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
+    QProcess& app = run.app();
 
     // Each pass: a screenshot, then the load over the seconds before it (the app samples every
     // 2 s); any pass that reads within 5 points proves the picture legible and right.

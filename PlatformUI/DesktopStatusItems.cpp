@@ -2,15 +2,17 @@
 
 #include <QDBusConnection>
 
+#include "PlatformUI/FallbackStatusItem.h"
 #include "PlatformUI/StatusNotifierItem.h"
 #include "PlatformUI/TrayStatusItem.h"
 
 namespace vesk::DesktopStatusItems {
 
 std::unique_ptr<StatusItem> make(const QString& id, const QString& title) {
-  if (StatusNotifierItem::watcherAvailable(QDBusConnection::sessionBus()))
-    return std::make_unique<StatusNotifierItem>(id, title);
-  return std::make_unique<TrayStatusItem>();
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  if (StatusNotifierItem::watcherAvailable(bus)) return std::make_unique<StatusNotifierItem>(id, title);
+  return std::make_unique<FallbackStatusItem>(
+      std::make_unique<TrayStatusItem>(), [id, title] { return std::make_unique<StatusNotifierItem>(id, title); }, bus);
 }
 
 }  // namespace vesk::DesktopStatusItems

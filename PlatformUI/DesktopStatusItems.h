@@ -8,7 +8,8 @@ namespace vesk {
 
 // The status items of this desktop: StatusNotifierItems when a watcher runs on the session bus
 // (every current panel), else the XEmbed tray through QSystemTrayIcon (trayer, stalonetray,
-// older panels), which also waits for a tray that starts after the app.
+// older panels), which also waits for a tray that starts after the app, until a watcher
+// appears.
 namespace DesktopStatusItems {
 
 // `id` names the item to the host and stays the same across runs ("vesk", "vesk-cpu").

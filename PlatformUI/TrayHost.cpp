@@ -3,6 +3,7 @@
 #include <QSystemTrayIcon>
 
 #include "Platform/Log.h"
+#include "PlatformUI/StatusNotifierItem.h"
 
 namespace vesk {
 
@@ -12,7 +13,10 @@ TrayHost::TrayHost(Scheduler& scheduler, Probe probe, QObject* parent)
 TrayHost::~TrayHost() = default;
 
 TrayHost& TrayHost::shared() {
-  static auto* host = new TrayHost(Scheduler::main(), [] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+  // A StatusNotifierWatcher counts: the items move over to it (FallbackStatusItem).
+  static auto* host = new TrayHost(Scheduler::main(), [] {
+    return QSystemTrayIcon::isSystemTrayAvailable() || StatusNotifierItem::watcherAvailable(QDBusConnection::sessionBus());
+  });
   return *host;
 }
 

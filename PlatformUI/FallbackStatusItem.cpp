@@ -1,0 +1,70 @@
+#include "PlatformUI/FallbackStatusItem.h"
+
+#include <QDBusServiceWatcher>
+
+#include <utility>
+
+#include "PlatformUI/StatusNotifierItem.h"
+
+namespace vesk {
+
+FallbackStatusItem::FallbackStatusItem(std::unique_ptr<StatusItem> tray, Make notifier, const QDBusConnection& bus,
+                                       QObject* parent)
+    : StatusItem(parent), notifier_(std::move(notifier)) {
+  adopt(std::move(tray));
+  watcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(StatusNotifierItem::kWatcherService), bus,
+                                                   QDBusServiceWatcher::WatchForRegistration);
+  connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &FallbackStatusItem::moveToNotifier);
+  // A watcher that came between the caller's look and this watch.
+  if (StatusNotifierItem::watcherAvailable(bus)) moveToNotifier();
+}
+
+FallbackStatusItem::~FallbackStatusItem() = default;
+
+void FallbackStatusItem::adopt(std::unique_ptr<StatusItem> item) {
+  current_ = std::move(item);
+  connect(current_.get(), &StatusItem::clicked, this, &StatusItem::clicked);
+}
+
+void FallbackStatusItem::moveToNotifier() {
+  if (!notifier_) return;
+  std::unique_ptr<StatusItem> previous = std::move(current_);
+  adopt(std::exchange(notifier_, {})());
+  // Called from the watch's own signal.
+  if (watcher_) watcher_.release()->deleteLater();
+  if (picture_) current_->setPicture(picture_);
+  else if (image_) current_->setImage(*image_);
+  current_->setToolTip(toolTip_);
+  current_->setLabel(label_);
+  previous->setVisible(false);
+  current_->setVisible(visible_);
+}
+
+void FallbackStatusItem::setImage(const QImage& image) {
+  image_ = image;
+  picture_ = {};
+  current_->setImage(image);
+}
+
+void FallbackStatusItem::setPicture(const Picture& picture) {
+  picture_ = picture;
+  image_.reset();
+  current_->setPicture(picture);
+}
+
+void FallbackStatusItem::setToolTip(const QString& text) {
+  toolTip_ = text;
+  current_->setToolTip(text);
+}
+
+void FallbackStatusItem::setLabel(const QString& text) {
+  label_ = text;
+  current_->setLabel(text);
+}
+
+void FallbackStatusItem::setVisible(bool visible) {
+  visible_ = visible;
+  current_->setVisible(visible);
+}
+
+}  // namespace vesk

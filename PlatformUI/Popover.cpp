@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "PlatformUI/DesktopPanels.h"
 #include "PlatformUI/StatusItem.h"
 
 namespace vesk {
@@ -78,14 +79,28 @@ QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& a
   return position;
 }
 
-QRect Popover::anchorAt(const QPoint& point, const QRect& screen) {
+QRect Popover::anchorAt(const QPoint& point, const QRect& screen, const std::optional<QRect>& panel) {
   const int toTop = point.y() - screen.top(), toBottom = screen.bottom() - point.y();
   const int toLeft = point.x() - screen.left(), toRight = screen.right() - point.x();
-  const int nearest = std::min({toTop, toBottom, toLeft, toRight});
-  if (nearest == toTop) return QRect(QPoint(point.x(), screen.top()), QPoint(point.x(), point.y()));
-  if (nearest == toBottom) return QRect(QPoint(point.x(), point.y()), QPoint(point.x(), screen.bottom()));
-  if (nearest == toLeft) return QRect(QPoint(screen.left(), point.y()), QPoint(point.x(), point.y()));
-  return QRect(QPoint(point.x(), point.y()), QPoint(screen.right(), point.y()));
+  bool vertical = std::min(toTop, toBottom) <= std::min(toLeft, toRight);  // the item's edge: top or bottom
+  const bool inPanel = panel && panel->contains(point);
+  // A panel runs along its edge, so its long side tells the edge also for an item near a corner.
+  if (inPanel) vertical = panel->width() >= panel->height();
+  const QPoint middle = screen.center();
+  if (vertical && toTop <= toBottom) {
+    const bool along = inPanel && panel->top() <= screen.top() && panel->bottom() < middle.y();
+    return QRect(QPoint(point.x(), screen.top()), QPoint(point.x(), along ? std::max(point.y(), panel->bottom()) : point.y()));
+  }
+  if (vertical) {
+    const bool along = inPanel && panel->bottom() >= screen.bottom() && panel->top() > middle.y();
+    return QRect(QPoint(point.x(), along ? std::min(point.y(), panel->top()) : point.y()), QPoint(point.x(), screen.bottom()));
+  }
+  if (toLeft <= toRight) {
+    const bool along = inPanel && panel->left() <= screen.left() && panel->right() < middle.x();
+    return QRect(QPoint(screen.left(), point.y()), QPoint(along ? std::max(point.x(), panel->right()) : point.x(), point.y()));
+  }
+  const bool along = inPanel && panel->right() >= screen.right() && panel->left() > middle.x();
+  return QRect(QPoint(along ? std::min(point.x(), panel->left()) : point.x(), point.y()), QPoint(screen.right(), point.y()));
 }
 
 int Popover::maximumHeight(const QRect& anchor, const QRect& available) {
@@ -134,7 +149,10 @@ bool Popover::isReopenGuarded() const { return hiddenAt_ && clock_->monotonic() 
 void Popover::showAnchored(std::optional<QRect> anchor) {
   anchor_ = anchor.value_or(QRect(QCursor::pos(), QSize(1, 1)));
   // A point stands for an item whose extent the desktop did not tell.
-  if (anchor_.width() <= 1 && anchor_.height() <= 1) anchor_ = anchorAt(anchor_.topLeft(), screenArea());
+  if (anchor_.width() <= 1 && anchor_.height() <= 1) {
+    const QPoint point = anchor_.topLeft();
+    anchor_ = anchorAt(point, screenArea(), DesktopPanels::windowAt(point));
+  }
   // Content taller than the room beside the item scrolls instead of covering it.
   scroller_->limit = maximumHeight(anchor_, availableArea());
   for (Popover* other : std::vector<Popover*>(openPopovers())) {

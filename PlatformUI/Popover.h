@@ -35,8 +35,10 @@ class Popover : public QWidget {
   // (the anchor lies outside the available area) put it beside. Then it is clamped.
   static QPoint placement(const QRect& anchor, const QSize& size, const QRect& available);
   // The item behind a point a host reported (or the pointer): panels sit at a screen edge, so
-  // the item lies between the point and the nearest edge of `screen`.
-  static QRect anchorAt(const QPoint& point, const QRect& screen);
+  // the item lies between the point and the nearest edge of `screen`. `panel`, the window under
+  // the point, holds the item when it runs along that edge short of the screen's middle: the
+  // item then reaches the panel's inner side, so the popup opens clear of the panel.
+  static QRect anchorAt(const QPoint& point, const QRect& screen, const std::optional<QRect>& panel);
   // The height a popup may take beside `anchor`: the room between the item and the far edge
   // of `available` on the side placement() puts it.
   static int maximumHeight(const QRect& anchor, const QRect& available);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <string_view>
+
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QtTestApp.h"
@@ -44,18 +46,29 @@ TEST(Popover, PointsStandForItemsAtTheNearestEdgeAndTheRoomBesideThemLimitsTheHe
     const char* what;
     QPoint point;
     QRect available;
+    std::optional<QRect> panel;  // the window under the point
     QRect anchor;
     int maximumHeight;
   };
   const int gap = Popover::kGap;
+  const std::optional<QRect> none;
   const Case cases[] = {
-      {"top panel without a strut", {700, 14}, screen, {700, 0, 1, 15}, 800 - 15 - gap},
-      {"top panel with a strut", {700, 27}, {0, 28, 1280, 772}, {700, 0, 1, 28}, 772 - gap},
-      {"bottom panel", {300, 790}, {0, 0, 1280, 772}, {300, 790, 1, 10}, 772},
-      {"right panel", {1270, 400}, {0, 0, 1240, 800}, {1270, 400, 10, 1}, 800},
+      {"top panel without a strut", {700, 14}, screen, none, {700, 0, 1, 15}, 800 - 15 - gap},
+      {"top panel with a strut", {700, 27}, {0, 28, 1280, 772}, none, {700, 0, 1, 28}, 772 - gap},
+      {"bottom panel", {300, 790}, {0, 0, 1280, 772}, none, {300, 790, 1, 10}, 772},
+      {"right panel", {1270, 400}, {0, 0, 1240, 800}, none, {1270, 400, 10, 1}, 800},
+      // The window under the point tells how far the panel reaches.
+      {"top panel under the point", {700, 14}, screen, QRect(0, 0, 1280, 28), {700, 0, 1, 28}, 800 - 28 - gap},
+      {"top panel's first item under the point", {12, 13}, screen, QRect(0, 0, 1280, 28), {12, 0, 1, 28}, 800 - 28 - gap},
+      {"bottom panel under the point", {300, 790}, screen, QRect(0, 768, 1280, 32), {300, 768, 1, 32}, 768 - gap},
+      {"left panel under the point", {10, 400}, {40, 0, 1240, 800}, QRect(0, 0, 40, 800), {0, 400, 40, 1}, 800},
+      {"right panel under the point", {1270, 400}, {0, 0, 1236, 800}, QRect(1236, 0, 44, 800), {1236, 400, 44, 1}, 800},
+      // A window that is no panel: it reaches past the screen's middle, or does not hold the point.
+      {"a large window at the point", {700, 14}, screen, QRect(0, 0, 1280, 700), {700, 0, 1, 15}, 800 - 15 - gap},
+      {"a window elsewhere", {700, 14}, screen, QRect(0, 100, 1280, 28), {700, 0, 1, 15}, 800 - 15 - gap},
   };
   for (const auto& c : cases) {
-    const QRect anchor = Popover::anchorAt(c.point, screen);
+    const QRect anchor = Popover::anchorAt(c.point, screen, c.panel);
     EXPECT_EQ(anchor, c.anchor) << c.what;
     EXPECT_EQ(Popover::maximumHeight(anchor, c.available), c.maximumHeight) << c.what;
     const QSize tall(300, 2000);
@@ -63,6 +76,10 @@ TEST(Popover, PointsStandForItemsAtTheNearestEdgeAndTheRoomBesideThemLimitsTheHe
     const QRect placed(Popover::placement(anchor, fitted, c.available), fitted);
     EXPECT_FALSE(placed.intersects(anchor)) << c.what;
     EXPECT_TRUE(c.available.contains(placed)) << c.what;
+    // A popup beside a panel under the point stays off the whole panel.
+    if (std::string_view(c.what).ends_with("under the point")) {
+      EXPECT_FALSE(placed.intersects(*c.panel)) << c.what;
+    }
   }
 }
 

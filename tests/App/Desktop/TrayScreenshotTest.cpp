@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -41,8 +42,13 @@ bool have(const char* program) { return !QStandardPaths::findExecutable(QString:
 
 class Desktop {
  public:
+  // The tray host: trayer's XEmbed tray at the top right, or an LXQt panel along the top that
+  // shows StatusNotifierItems (and is their watcher on the session bus).
+  enum class Panel { trayer, statusNotifier };
+  static constexpr int kPanelHeight = 28;
+
   // `tint`: the panel's colour.
-  Desktop(const QString& tint, QSize screen) {
+  Desktop(const QString& tint, QSize screen, Panel panel = Panel::trayer) {
     // Xvfb picks a free display itself and names it once it accepts clients, so tests running
     // at the same time never share one.
     const QString depth = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
@@ -50,17 +56,49 @@ class Desktop {
     for (int i = 0; i < 300 && !xvfb_.canReadLine(); ++i) xvfb_.waitForReadyRead(100);
     display_ = QStringLiteral(":") + QString::fromLatin1(xvfb_.readLine()).trimmed();
     for (int i = 0; i < 100 && run({"xdpyinfo"}) != 0; ++i) QThread::msleep(100);
-    trayer_.setProcessEnvironment(environment());
-    trayer_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                             "28", "--transparent", "false", "--tint", tint, "--SetDockType", "true"});
-    QThread::msleep(1000);
+    const QString height = QString::number(kPanelHeight);
+    if (panel == Panel::trayer) {
+      panel_.setProcessEnvironment(environment());
+      panel_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                              height, "--transparent", "false", "--tint", tint, "--SetDockType", "true"});
+      QThread::msleep(1000);
+      return;
+    }
+    // A panel with only its StatusNotifierItem area, opaque in the tint (it is translucent, so
+    // black without a compositor, unless told a colour and full opacity).
+    const QString colour = QStringLiteral("#") + tint.mid(2);
+    const bool dark = QColor(colour).lightness() < 128;
+    test::writeText(fs::path(panelConfig_.path().toStdString()) / "lxqt/lxqt.conf",
+                    std::string("[General]\ntheme=") + (dark ? "dark" : "light") + "\n");
+    test::writeText(fs::path(panelConfig_.path().toStdString()) / "lxqt/panel.conf",
+                    "[General]\n__userfile__=true\npanels=panel1\n[panel1]\nplugins=statusnotifier\nposition=Top\n"
+                    "panelSize=" + height.toStdString() + "\niconSize=22\nbackground-color=" + colour.toStdString() +
+                    "\nopacity=100\n[statusnotifier]\ntype=statusnotifier\n");
+    auto env = environment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), panelConfig_.path());
+    panel_.setProcessEnvironment(env);
+    panel_.start(QStringLiteral("lxqt-panel"), {});
+    // The panel owns the watcher's name once it can take items, and draws itself a moment
+    // later: wait for both, so a screenshot taken now shows the empty panel.
+    for (int i = 0; i < 300 && !hasWatcher(); ++i) QThread::msleep(100);
+    const fs::path probe = fs::path(panelConfig_.path().toStdString()) / "drawn.png";
+    for (int i = 0; i < 100 && screenshot(probe).pixelColor(screen.width() / 2, kPanelHeight / 2) != QColor(colour); ++i)
+      QThread::msleep(100);
   }
   ~Desktop() {
-    for (QProcess* p : {&trayer_, &xvfb_}) {
+    for (QProcess* p : {&panel_, &xvfb_}) {
       p->terminate();
       if (!p->waitForFinished(3000)) p->kill();
       p->waitForFinished(3000);
     }
+  }
+
+  bool hasWatcher() const {
+    QString answer;
+    run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+         "org.freedesktop.DBus.NameHasOwner", "string:org.kde.StatusNotifierWatcher"},
+        &answer);
+    return answer.contains(QStringLiteral("true"));
   }
 
   QProcessEnvironment environment() const {
@@ -79,6 +117,24 @@ class Desktop {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
 
+  // A window's place on the screen.
+  QRect geometry(const QString& window) const {
+    QString shell;
+    run({"xdotool", "getwindowgeometry", "--shell", window}, &shell);
+    std::map<QString, int> field;
+    for (const QString& line : shell.split('\n', Qt::SkipEmptyParts)) field[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+    return QRect(field["X"], field["Y"], field["WIDTH"], field["HEIGHT"]);
+  }
+
+  // The first visible window whose name matches `pattern`.
+  std::optional<QString> visibleWindow(const QString& pattern) const {
+    QString found;
+    if (run({"xdotool", "search", "--onlyvisible", "--name", pattern}, &found) != 0) return std::nullopt;
+    const QStringList windows = found.split('\n', Qt::SkipEmptyParts);
+    if (windows.isEmpty()) return std::nullopt;
+    return windows.first();
+  }
+
   QImage screenshot(const fs::path& file) const {
     run({"import", "-window", "root", QString::fromStdString(file.string())});
     return QImage(QString::fromStdString(file.string()));
@@ -86,8 +142,9 @@ class Desktop {
 
  private:
   QString display_;
+  QTemporaryDir panelConfig_;
   QProcess xvfb_;
-  QProcess trayer_;
+  QProcess panel_;
 };
 
 // Why the real app cannot run on a desktop here (a missing program, no vesk build); empty when
@@ -100,19 +157,28 @@ std::string missingForDesktopRun(std::initializer_list<const char*> programs) {
   return {};
 }
 
+// A new folder for a run's screenshots in the test's temporary folder, kept for a look.
+fs::path shotsFolder(const std::string& name) {
+  const fs::path folder = fs::path(::testing::TempDir()) / ("vesk-" + name + "-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  return folder;
+}
+
 // The real vesk with a home and a session bus of its own (another test's vesk on a shared bus
 // would take this launch over) and the given system metrics enabled, on a throw-away desktop.
 class DesktopRun {
  public:
   explicit DesktopRun(const std::string& enabledMetrics) {
+    test::qtApp();
     test::writeText(home_.root() / "config/app.halvendrik.Vesk/defaults.json",
                     R"({"enabledSystemMetrics":)" + enabledMetrics + "}");
   }
   bool busStarted() const { return bus_.started(); }
   const test::TempHome& home() const { return home_; }
 
-  Desktop& openDesktop(const QString& tint = QStringLiteral("0x303030"), QSize screen = {1280, 800}) {
-    desktop_ = std::make_unique<Desktop>(tint, screen);
+  Desktop& openDesktop(const QString& tint = QStringLiteral("0x303030"), QSize screen = {1280, 800},
+                       Desktop::Panel panel = Desktop::Panel::trayer) {
+    desktop_ = std::make_unique<Desktop>(tint, screen, panel);
     return *desktop_;
   }
   // Starts vesk on the desktop; `environment` adds to the desktop's.
@@ -237,7 +303,6 @@ int changedTrayPixels(const QImage& before, const QImage& after) {
 TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "xdpyinfo"}); !missing.empty())
     GTEST_SKIP() << missing;
-  test::qtApp();
   DesktopRun run(R"(["cpu","gpu","memory","disk","network","temperature"])");
   if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
   // Both agents count as installed, so the refresh at start keeps both in the snapshot; their
@@ -248,8 +313,7 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
     fs::permissions(program, fs::perms::owner_all);
   }
   SnapshotStore::save(bothProviders(std::chrono::system_clock::now()));
-  const fs::path shots = fs::path(::testing::TempDir()) / ("vesk-tray-" + std::to_string(::getpid()));
-  fs::create_directories(shots);
+  const fs::path shots = shotsFolder("tray");
 
   Desktop& desktop = run.openDesktop();
   const QImage empty = desktop.screenshot(shots / "empty.png");
@@ -274,17 +338,13 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   bool opened = false;
   QString popup;
   for (const QString& window : windows.split('\n', Qt::SkipEmptyParts)) {
-    QString geometry;
-    desktop.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
-    if (!geometry.contains(QStringLiteral("Y=0")) && !geometry.contains(QStringLiteral("Y=1"))) continue;
+    if (desktop.geometry(window).top() > 1) continue;
     desktop.run({"xdotool", "mousemove", "--window", window, "8", "8", "click", "1"});
     for (int wait = 0; wait < 16 && !opened; ++wait) {
       QThread::msleep(500);
-      QString found;
-      if (desktop.run({"xdotool", "search", "--onlyvisible", "--name", "^Vesk$"}, &found) == 0 &&
-          !found.trimmed().isEmpty()) {
+      if (const auto found = desktop.visibleWindow(QStringLiteral("^Vesk$"))) {
         opened = true;
-        popup = found.split('\n', Qt::SkipEmptyParts).first();
+        popup = *found;
       }
     }
     if (opened) {
@@ -296,14 +356,7 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   const QImage withPopover = desktop.screenshot(shots / "popover.png");
   EXPECT_TRUE(opened) << "no overview window after clicking the tray items; see " << shots;
   if (opened) {
-    QString geometry;
-    desktop.run({"xdotool", "getwindowgeometry", "--shell", popup}, &geometry);
-    auto field = [&](const char* key) {
-      for (const QString& line : geometry.split('\n'))
-        if (line.startsWith(QString::fromLatin1(key) + '=')) return line.section('=', 1).toInt();
-      return 0;
-    };
-    const QRect area(field("X"), field("Y"), field("WIDTH"), field("HEIGHT"));
+    const QRect area = desktop.geometry(popup);
     const QImage popover = withPopover.copy(area);
     popover.save(QString::fromStdString((shots / "popover-only.png").string()));
     EXPECT_EQ(area.width(), OverviewPopover::kWidth);
@@ -337,14 +390,106 @@ std::vector<std::pair<QString, QRect>> trayWindows(const Desktop& desktop, qint6
   desktop.run({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}, &windows);
   std::vector<std::pair<QString, QRect>> found;
   for (const QString& window : windows.split('\n', Qt::SkipEmptyParts)) {
-    QString geometry;
-    desktop.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
-    std::map<QString, int> field;
-    for (const QString& line : geometry.split('\n', Qt::SkipEmptyParts)) field[line.section('=', 0, 0)] = line.section('=', 1).toInt();
-    const QRect area(field["X"], field["Y"], field["WIDTH"], field["HEIGHT"]);
+    const QRect area = desktop.geometry(window);
     if (area.height() > 0 && area.height() <= 64 && area.top() < 28) found.emplace_back(window, area);
   }
   return found;
+}
+
+// The places of the items a panel draws itself (StatusNotifierItems): the runs of columns of
+// the panel's strip that changed since `empty`.
+std::vector<QRect> itemsInStrip(const QImage& empty, const QImage& now) {
+  std::vector<QRect> items;
+  std::optional<int> start;
+  for (int x = 0; x <= now.width(); ++x) {
+    bool changed = false;
+    for (int y = 0; x < now.width() && y < Desktop::kPanelHeight && !changed; ++y) changed = empty.pixel(x, y) != now.pixel(x, y);
+    if (changed && !start) start = x;
+    if (!changed && start) {
+      items.emplace_back(*start, 0, x - *start, Desktop::kPanelHeight);
+      start.reset();
+    }
+  }
+  return items;
+}
+
+// On a 1600x900 screen with a panel along the top and no usage data yet: a click on each item
+// opens its popover under that item, inside the screen and clear of the panel, at the
+// content's width (plus the scroll bar of a detail taller than the room); a second click on
+// the item closes it. The screenshots stay in the test's temporary folder for a look.
+void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
+  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "lxqt-panel", "dbus-send", "xdotool", "import", "xdpyinfo"});
+      !missing.empty())
+    GTEST_SKIP() << missing;
+  DesktopRun run(R"(["cpu"])");
+  if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
+  const fs::path shots = shotsFolder(std::string("popovers-") + name);
+  const QRect screen(0, 0, 1600, 900);
+  Desktop& desktop = run.openDesktop(QStringLiteral("0x303030"), screen.size(), panel);
+  if (panel == Desktop::Panel::statusNotifier) {
+    ASSERT_TRUE(desktop.hasWatcher()) << "lxqt-panel did not start";
+  }
+  const QImage empty = desktop.screenshot(shots / "empty.png");
+  ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
+  // The main item and the processor's.
+  std::vector<QRect> items;
+  for (int second = 0; second < 60 && items.size() != 2; ++second) {
+    QThread::msleep(1000);
+    items.clear();
+    if (panel == Desktop::Panel::trayer) {
+      for (const auto& [window, area] : trayWindows(desktop, run.app().processId())) items.push_back(area);
+    } else {
+      items = itemsInStrip(empty, desktop.screenshot(shots / "items.png"));
+    }
+  }
+  ASSERT_EQ(items.size(), 2u) << "the tray items did not appear; see " << shots;
+  desktop.screenshot(shots / "items.png");
+
+  std::set<QString> opened;
+  for (const QRect& item : items) {
+    const QStringList atItem{QString::number(item.center().x()), QString::number(item.center().y())};
+    desktop.run(QStringList{"xdotool", "mousemove"} + atItem + QStringList{"click", "1"});
+    std::optional<QString> popup;
+    for (int wait = 0; wait < 40 && !popup; ++wait) {
+      QThread::msleep(250);
+      popup = desktop.visibleWindow(QStringLiteral("^(Vesk|Processor)$"));
+    }
+    ASSERT_TRUE(popup) << "no popover after clicking the item at " << item.x() << "; see " << shots;
+    QThread::msleep(1000);  // its first redraw, for the screenshot
+    QString title;
+    desktop.run({"xdotool", "getwindowname", *popup}, &title);
+    title = title.trimmed();
+    opened.insert(title);
+    const QRect area = desktop.geometry(*popup);
+    const std::string trace = title.toStdString() + " at " + std::to_string(area.x()) + "," + std::to_string(area.y()) +
+                              " " + std::to_string(area.width()) + "x" + std::to_string(area.height()) +
+                              " for the item at " + std::to_string(item.x()) + "; see " + shots.string();
+    desktop.screenshot(shots / (title.toStdString() + ".png"))
+        .copy(area)
+        .save(QString::fromStdString((shots / (title.toStdString() + "-only.png")).string()));
+    EXPECT_TRUE(screen.contains(area)) << trace;
+    EXPECT_GE(area.top(), Desktop::kPanelHeight) << "over the panel: " << trace;
+    EXPECT_TRUE(area.left() <= item.center().x() && item.center().x() <= area.right()) << "away from its item: " << trace;
+    EXPECT_GE(area.width(), OverviewPopover::kWidth) << trace;
+    EXPECT_LE(area.width(), OverviewPopover::kWidth + 24) << trace;
+    EXPECT_GT(area.height(), 100) << trace;
+
+    desktop.run(QStringList{"xdotool", "mousemove"} + atItem + QStringList{"click", "1"});
+    bool closed = false;
+    for (int wait = 0; wait < 40 && !closed; ++wait) {
+      QThread::msleep(250);
+      closed = !desktop.visibleWindow(QStringLiteral("^") + title + QStringLiteral("$"));
+    }
+    EXPECT_TRUE(closed) << "a second click left it open: " << trace;
+  }
+  EXPECT_EQ(opened, (std::set<QString>{QStringLiteral("Vesk"), QStringLiteral("Processor")}));
+}
+
+TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsInTheXEmbedTray) {
+  expectPopoversOpenUnderTheirItems(Desktop::Panel::trayer, "trayer");
+}
+TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsOnAStatusNotifierPanel) {
+  expectPopoversOpenUnderTheirItems(Desktop::Panel::statusNotifier, "lxqt");
 }
 
 // The digits tesseract reads in `crop` (one tray icon at 1x): the plate's colour is the one
@@ -402,12 +547,10 @@ void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
   if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "xdpyinfo", "tesseract"});
       !missing.empty())
     GTEST_SKIP() << missing;
-  test::qtApp();
   {
     DesktopRun run(R"(["cpu"])");
     if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
-    const fs::path shots = fs::path(::testing::TempDir()) / ("vesk-ocr-" + std::to_string(::getpid()) + "-" + tint);
-    fs::create_directories(shots);
+    const fs::path shots = shotsFolder(std::string("ocr-") + tint);
     Desktop& desktop = run.openDesktop(QString::fromLatin1(tint));
     ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
     QProcess& app = run.app();

@@ -2,11 +2,23 @@
 
 #include <QDBusServiceWatcher>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "PlatformUI/StatusNotifierItem.h"
 
 namespace vesk {
+namespace {
+
+// The items still in the XEmbed tray, in the order they were first shown, then the hidden
+// ones: hosts place items in the order they register, so all move together in this order.
+std::vector<FallbackStatusItem*>& waiting() {
+  static std::vector<FallbackStatusItem*> items;
+  return items;
+}
+
+}  // namespace
 
 FallbackStatusItem::FallbackStatusItem(std::unique_ptr<StatusItem> tray, Make notifier, const QDBusConnection& bus,
                                        QObject* parent)
@@ -14,12 +26,18 @@ FallbackStatusItem::FallbackStatusItem(std::unique_ptr<StatusItem> tray, Make no
   adopt(std::move(tray));
   watcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(StatusNotifierItem::kWatcherService), bus,
                                                    QDBusServiceWatcher::WatchForRegistration);
-  connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &FallbackStatusItem::moveToNotifier);
+  connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &FallbackStatusItem::moveAllToNotifier);
+  waiting().push_back(this);
   // A watcher that came between the caller's look and this watch.
   if (StatusNotifierItem::watcherAvailable(bus)) moveToNotifier();
 }
 
-FallbackStatusItem::~FallbackStatusItem() = default;
+FallbackStatusItem::~FallbackStatusItem() { std::erase(waiting(), this); }
+
+void FallbackStatusItem::moveAllToNotifier() {
+  const std::vector<FallbackStatusItem*> items = waiting();
+  for (FallbackStatusItem* item : items) item->moveToNotifier();
+}
 
 void FallbackStatusItem::adopt(std::unique_ptr<StatusItem> item) {
   current_ = std::move(item);
@@ -28,6 +46,7 @@ void FallbackStatusItem::adopt(std::unique_ptr<StatusItem> item) {
 
 void FallbackStatusItem::moveToNotifier() {
   if (!notifier_) return;
+  std::erase(waiting(), this);
   std::unique_ptr<StatusItem> previous = std::move(current_);
   adopt(std::exchange(notifier_, {})());
   // Called from the watch's own signal.
@@ -64,6 +83,13 @@ void FallbackStatusItem::setLabel(const QString& text) {
 
 void FallbackStatusItem::setVisible(bool visible) {
   visible_ = visible;
+  if (visible && !shown_ && notifier_) {
+    // First shown now: after the ones shown before it.
+    shown_ = true;
+    std::erase(waiting(), this);
+    const auto firstHidden = std::find_if(waiting().begin(), waiting().end(), [](auto* item) { return !item->shown_; });
+    waiting().insert(firstHidden, this);
+  }
   current_->setVisible(visible);
 }
 

@@ -13,7 +13,8 @@ namespace vesk {
 // A StatusItem shown through the XEmbed tray until a StatusNotifierWatcher appears on the bus
 // (a panel that starts after the app, as autostarted apps often do), then as a
 // StatusNotifierItem with everything it showed: panels that host only StatusNotifierItems
-// would otherwise never show it.
+// would otherwise never show it. All such items move at once, in the order they were first
+// shown, so the host places them as it would have.
 class FallbackStatusItem final : public StatusItem {
   Q_OBJECT
  public:
@@ -39,6 +40,7 @@ class FallbackStatusItem final : public StatusItem {
  private:
   void adopt(std::unique_ptr<StatusItem> item);
   void moveToNotifier();
+  void moveAllToNotifier();
 
   std::unique_ptr<StatusItem> current_;
   Make notifier_;  // empty once moved
@@ -48,6 +50,7 @@ class FallbackStatusItem final : public StatusItem {
   Picture picture_;
   QString toolTip_, label_;
   bool visible_ = false;
+  bool shown_ = false;  // shown at least once
 };
 
 }  // namespace vesk

@@ -67,6 +67,29 @@ TEST(FallbackStatusItemTest, MovesToTheNotifierWithWhatItShowsWhenAWatcherAppear
   }
 }
 
+// Hosts place items in the order they register: all items move when the watcher appears, in
+// the order they were first shown, the hidden ones last.
+TEST(FallbackStatusItemTest, ItemsMoveTogetherInTheOrderTheyWereShown) {
+  test::PrivateBus bus;
+  std::vector<std::string> moved;
+  auto make = [&](std::string name) {
+    return std::make_unique<FallbackStatusItem>(std::make_unique<RecordingStatusItem>(), [&moved, name] {
+      moved.push_back(name);
+      return std::make_unique<RecordingStatusItem>();
+    }, bus.connect());
+  };
+  auto hidden = make("hidden"), network = make("network"), main = make("main"), cpu = make("cpu");
+  main->setVisible(true);
+  cpu->setVisible(true);
+  network->setVisible(true);
+  cpu->setVisible(false);
+  cpu->setVisible(true);  // keeps its first place
+  QDBusConnection panelBus = bus.connect();
+  test::FakeStatusNotifierWatcher watcher(panelBus);
+  ASSERT_TRUE(test::waitUntil([&] { return moved.size() == 4; }));
+  EXPECT_EQ(moved, (std::vector<std::string>{"main", "cpu", "network", "hidden"}));
+}
+
 // A watcher already there when the item is made (it came between the caller's look and the
 // item's watch): the notifier takes over at once.
 TEST(FallbackStatusItemTest, AWatcherAlreadyThereTakesOverAtOnce) {

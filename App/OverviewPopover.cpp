@@ -17,6 +17,7 @@
 #include "Platform/StringTable.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Symbols.h"
+#include "PlatformUI/WidgetSwap.h"
 #include "Shared/Usage/ProviderUsageView.h"
 #include "Shared/Usage/UsageFonts.h"
 #include "Shared/Style/UsageStyle.h"
@@ -242,13 +243,7 @@ void OverviewPopover::hideEvent(QHideEvent* event) {
 }
 
 void OverviewPopover::rebuild() {
-  if (body_) {
-    // Out of the tree at once; deleted later, as a click inside it may be what got us here.
-    column_->removeWidget(body_);
-    body_->hide();
-    body_->setParent(nullptr);
-    body_->deleteLater();
-  }
+  WidgetSwap::retire(*column_, body_);
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("body"));
   auto* layout = stack(body_, 12);

@@ -14,6 +14,7 @@
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
+#include "PlatformUI/WidgetSwap.h"
 #include "Shared/Style/Emphasis.h"
 #include "Shared/Style/SystemColors.h"
 #include "Shared/Usage/UsageFonts.h"
@@ -104,12 +105,7 @@ void SiteHistoryView::showEvent(QShowEvent* event) {
 }
 
 void SiteHistoryView::rebuild() {
-  if (body_) {
-    column_->removeWidget(body_);
-    body_->hide();
-    body_->setParent(nullptr);  // out of the tree now; a click inside it may be what got us here
-    body_->deleteLater();
-  }
+  WidgetSwap::retire(*column_, body_);
   body_ = new QWidget(this);
   auto* layout = new QVBoxLayout(body_);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -17,6 +17,7 @@
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
+#include "PlatformUI/WidgetSwap.h"
 #include "Shared/Style/Emphasis.h"
 #include "Shared/Style/SystemColors.h"
 #include "Shared/Usage/UsageFonts.h"
@@ -64,12 +65,7 @@ WebsitesSettings::WebsitesSettings(WebsiteMonitor& monitor, std::function<std::s
 }
 
 void WebsitesSettings::rebuild() {
-  if (body_) {
-    column_->removeWidget(body_);
-    body_->hide();
-    body_->setParent(nullptr);  // out of the tree now; a click inside it may be what got us here
-    body_->deleteLater();
-  }
+  WidgetSwap::retire(*column_, body_);
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("websitesTab"));
   auto* layout = new QVBoxLayout(body_);

@@ -79,7 +79,7 @@ const QHash<QString, Entry>& table() {
       {"terminal", {{"utilities-terminal-symbolic", "utilities-terminal"}, "terminal"}},
       {"menubar.rectangle", {{"preferences-desktop-display-symbolic", "preferences-desktop"}, {}}},
       {"person.crop.circle", {{"avatar-default-symbolic", "user-identity"}, {}}},
-      {"person.crop.circle.badge.exclamationmark", {{"avatar-default-symbolic", "user-identity"}, {}}},
+      {"person.crop.circle.badge.exclamationmark", {{"avatar-default-symbolic", "user-identity"}, "warning"}},
       {"bell.badge", {{"preferences-system-notifications-symbolic", "preferences-desktop-notification"}, {}}},
       {"switch.2", {{"preferences-other-symbolic", "preferences-other"}, "gearshape"}},
   };

@@ -502,9 +502,7 @@ TEST(AppControllerTest, TearingDownEndsEveryThreadTheServicesStarted) {
 }
 
 TEST(AppControllerTest, StartResumesTheCloudSessionAndASignInLoadsTheTelegramSettings) {
-  const auto& secrets = test::SecretServiceSession::shared();
-  if (secrets.missing()) GTEST_SKIP() << secrets.problem();
-  ASSERT_EQ(secrets.problem(), "");
+  VESK_REQUIRE_SECRET_SERVICE();
   test::CloudTestService service;
   service.on("GET /api/v1/me", test::CloudTestService::json(200, R"({"email":"a@b.c","plan":"pro","max_sites":5,
       "min_interval_minutes":1,"allowed_channels":[],"history_days":7})"));

@@ -32,9 +32,7 @@ const auto kNow = Dates::fromSecondsSince1970(1772352930);
 class CloudAccountTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto& secrets = test::SecretServiceSession::shared();
-    if (secrets.missing()) GTEST_SKIP() << secrets.problem();
-    ASSERT_EQ(secrets.problem(), "");
+    VESK_REQUIRE_SECRET_SERVICE();
     test::qtApp();
     keychain.remove();
     service.on("GET /api/v1/me", CloudTestService::json(200, kMe));

@@ -13,9 +13,7 @@ namespace {
 class KeychainItemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto& session = test::SecretServiceSession::shared();
-    if (session.missing()) GTEST_SKIP() << session.problem();
-    ASSERT_EQ(session.problem(), "");
+    VESK_REQUIRE_SECRET_SERVICE();
     item.remove();
   }
 

@@ -22,9 +22,7 @@ const std::string kToken = "123456789:AAHfiqksKZ8WmR2zSjiQ7_v4TMAKdiHm9T0";
 class TelegramSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto& secrets = test::SecretServiceSession::shared();
-    if (secrets.missing()) GTEST_SKIP() << secrets.problem();
-    ASSERT_EQ(secrets.problem(), "");
+    VESK_REQUIRE_SECRET_SERVICE();
     test::qtApp();
     KeychainItem::legacyTelegramBotToken().remove();
     KeychainItem::deviceToken().write("device-token");

@@ -32,9 +32,7 @@ constexpr const char* kLogin =
 class AccountTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto& secrets = test::SecretServiceSession::shared();
-    if (secrets.missing()) GTEST_SKIP() << secrets.problem();
-    ASSERT_EQ(secrets.problem(), "");
+    VESK_REQUIRE_SECRET_SERVICE();
     keychain.remove();
     test::qtApp();
     const std::pair<const char*, CloudTestService::Response> answers[] = {

@@ -3,8 +3,6 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +14,7 @@
 #include "PlatformUI/Symbols.h"
 #include "PlatformUI/WidgetSwap.h"
 #include "Shared/Style/Emphasis.h"
+#include "Shared/Style/FaintPanel.h"
 #include "Shared/Style/SystemColors.h"
 #include "Shared/Usage/UsageFonts.h"
 
@@ -38,22 +37,6 @@ QFont sized(double factor, QFont::Weight weight = QFont::Normal) {
   return font;
 }
 
-// A tile on a rounded, faint background.
-class Tile : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    QColor fill = emphasized(palette().color(QPalette::WindowText), Emphasis::quaternary);
-    fill.setAlphaF(fill.alphaF() * 0.5);
-    painter.fillPath(shape, fill);
-  }
-};
 
 }  // namespace
 
@@ -169,7 +152,7 @@ QWidget* SiteHistoryView::tiles() {
   const std::pair<const char*, std::optional<double>> values[] = {
       {"24 h", summary_->uptimeDay}, {"7 d", summary_->uptimeWeek}, {"30 d", summary_->uptimeMonth}};
   for (const auto& [label, value] : values) {
-    auto* tile = new Tile(row);
+    auto* tile = new FaintPanel(0.5, row);
     tile->setObjectName(QStringLiteral("uptime.") + QString::fromUtf8(label));
     auto* stack = new QVBoxLayout(tile);
     stack->setContentsMargins(10, 10, 10, 10);

@@ -21,7 +21,7 @@ std::string HardwareFormat::clusterName(std::string_view name) {
   if (lower == "performance") return localized("Performance cores");
   if (lower == "efficiency") return localized("Efficiency cores");
   // Processors with one kind of core have a single unnamed group.
-  if (lower.empty()) return localized("Cores");
+  if (lower.empty()) return localized("All cores");
   return std::string(name);
 }
 

@@ -9,6 +9,7 @@
 
 #include "App/System/Detail/DetailSection.h"
 #include "Shared/Style/DetailStyle.h"
+#include "Shared/Style/FaintPanel.h"
 #include "App/System/Detail/HistoryCharts.h"
 #include "App/System/Detail/RateLegend.h"
 #include "App/System/Detail/TopProcessesSection.h"
@@ -51,21 +52,13 @@ class VolumeUsageBar : public QWidget {
 
 namespace {
 
-// The rounded panel behind the volume card.
-class Card : public QWidget {
+// The rounded panel behind the volume card; it tells when it is shown so the card can refresh.
+class Card : public FaintPanel {
  public:
+  Card() : FaintPanel(0.4) {}
   std::function<void()> onShow;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    QColor fill = DetailStyle::quaternary(palette());
-    fill.setAlphaF(fill.alphaF() * 0.4f);
-    painter.fillPath(path, fill);
-  }
   void showEvent(QShowEvent*) override {
     if (onShow) onShow();
   }

@@ -55,7 +55,7 @@ TEST(HardwareFormatTest, FrequencyAndClusterNames) {
   EXPECT_EQ(HardwareFormat::clusterName("efficiency"), "Efficiency cores");
   EXPECT_EQ(HardwareFormat::clusterName("Super"), "Super cores");
   EXPECT_EQ(HardwareFormat::clusterName("Other"), "Other");
-  EXPECT_EQ(HardwareFormat::clusterName(""), "Cores");
+  EXPECT_EQ(HardwareFormat::clusterName(""), "All cores");  // not a second "Cores" row
 }
 
 TEST(HardwareInfoReaderTest, ThisMachineAndMissingFiles) {

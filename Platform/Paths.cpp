@@ -1,11 +1,16 @@
 #include "Platform/Paths.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
+
+#ifdef VESK_STATIC_PROGRAM
+#include "Platform/PasswdFile.h"
+#else
+#include <pwd.h>
+#endif
 
 namespace vesk::Paths {
 namespace fs = std::filesystem;
@@ -20,7 +25,12 @@ fs::path xdg(const char* variable, const char* fallback) {
 
 fs::path home() {
   if (const char* value = std::getenv("HOME"); value && value[0] == '/') return value;
+#ifdef VESK_STATIC_PROGRAM
+  // getpwuid would load the name service modules, which a static program must not.
+  if (auto dir = PasswdFile::homeOf(getuid())) return *dir;
+#else
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+#endif
   return "/";
 }
 

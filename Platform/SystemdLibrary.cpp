@@ -12,6 +12,10 @@ bool resolve(void* library, const char* name, Function& function) {
 }
 
 const Functions* load() {
+#ifdef VESK_STATIC_PROGRAM
+  // A static program would bring a second C library along with it: it goes without.
+  return nullptr;
+#else
   void* library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
   static Functions loaded{};
@@ -23,6 +27,7 @@ const Functions* load() {
                         resolve(library, "sd_bus_wait", loaded.busWait) &&
                         resolve(library, "sd_bus_close_unref", loaded.busCloseUnref);
   return complete ? &loaded : nullptr;
+#endif
 }
 
 }  // namespace

@@ -158,7 +158,8 @@ TEST_F(HookProgram, StatusLineChainsThePreviousCommand) {
 TEST_F(HookProgram, LinksNeitherQtNorIcu) {
   auto readelf = test::runProgram("/usr/bin/readelf", {"-d", test::hookBinary()}, "");
   ASSERT_EQ(readelf.status, 0) << readelf.err;
-  EXPECT_NE(readelf.out.find("NEEDED"), std::string::npos);
+  // A statically linked program lists no libraries at all.
+  EXPECT_FALSE(readelf.out.empty());
   for (const char* library : {"libQt", "libicu", "libsystemd", "libcurl", "libsodium", "libsecret"}) {
     EXPECT_EQ(readelf.out.find(library), std::string::npos) << library << "\n" << readelf.out;
   }

@@ -25,6 +25,8 @@ namespace vesk {
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+// What one listing read asks of the kernel: as much as du and a directory stream read.
+constexpr std::size_t kListingBytes = 32 * 1024;
 
 using Reason = StorageOverviewPartialReason;
 using Status = StorageOverviewStatus;
@@ -33,7 +35,7 @@ using Status = StorageOverviewStatus;
 struct Root {
   UniqueFd fd;
   Status failure = Status::unavailable;
-  struct stat status {};  // of the opened folder, which is a local directory
+  CleanupStamp stamp;  // of the opened folder, which is a local directory
 };
 
 // A path a walk may use: absolute, no NUL, made canonical.
@@ -49,9 +51,9 @@ std::optional<std::string> trustedPath(const std::filesystem::path& path) {
 // keeps every one of them on the anchor's device, hence on the same file system. A folder on
 // `localDevice`, a device already proved local, is on that same file system and needs no
 // second proof.
-bool isLocalDirectory(int fd, struct stat& status, std::optional<dev_t> localDevice) {
-  if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-  return status.st_dev == localDevice || VolumeInfo::isLocal(fd).value_or(false);
+bool isLocalDirectory(int fd, const CleanupStamp& stamp, std::optional<dev_t> localDevice) {
+  if (!stamp.isDirectory()) return false;
+  return stamp.identity.device == localDevice || VolumeInfo::isLocal(fd).value_or(false);
 }
 
 Root rootDescriptor(const StorageOverviewLocation& location, std::optional<dev_t> localDevice = std::nullopt) {
@@ -59,8 +61,10 @@ Root rootDescriptor(const StorageOverviewLocation& location, std::optional<dev_t
   auto anchor = trustedPath(location.anchorURL.value_or(location.url));
   if (!target || !anchor || !StoragePaths::isWithin(*target, *anchor)) return {};
   try {
-    Root root{CleanupFiles::openDirectory(*target, *anchor), Status::complete};
-    if (!isLocalDirectory(root.fd.get(), root.status, localDevice)) return {};
+    Root root;
+    root.fd = CleanupFiles::openDirectory(*target, *anchor, CleanupFiles::sameDevice, root.stamp);
+    root.failure = Status::complete;
+    if (!isLocalDirectory(root.fd.get(), root.stamp, localDevice)) return {};
     return root;
   } catch (const CleanupError& error) {
     return {UniqueFd(), error.failure() == CleanupFailure::missing ? Status::missing : Status::unavailable};
@@ -70,19 +74,17 @@ Root rootDescriptor(const StorageOverviewLocation& location, std::optional<dev_t
 }  // namespace
 
 struct StorageMeasurementWorker::Walk {
+  // One open folder. Its listing is read straight from the kernel into the buffer of its
+  // depth, without a directory stream, whose opening would ask for the folder's metadata again.
   struct Frame {
-    DIR* stream = nullptr;
+    UniqueFd folder;
     std::string name;
     ino_t inode = 0;
     int depth = 0;
-    Frame(DIR* s, std::string n, ino_t i, int d) : stream(s), name(std::move(n)), inode(i), depth(d) {}
-    Frame(Frame&& other) noexcept
-        : stream(std::exchange(other.stream, nullptr)), name(std::move(other.name)), inode(other.inode), depth(other.depth) {}
-    Frame& operator=(Frame&&) = delete;
-    ~Frame() {
-      if (stream) ::closedir(stream);
-    }
-    int fd() const { return ::dirfd(stream); }
+    std::size_t offset = 0;  // the unread part of the buffer: [offset, length)
+    std::size_t length = 0;
+    Frame(UniqueFd f, std::string n, ino_t i, int d) : folder(std::move(f)), name(std::move(n)), inode(i), depth(d) {}
+    int fd() const { return folder.get(); }
   };
   struct Identity {
     dev_t device;
@@ -97,6 +99,7 @@ struct StorageMeasurementWorker::Walk {
   StorageOverviewLocation location;
   Clock::Instant started{};
   std::vector<Frame> frames;
+  std::vector<std::unique_ptr<char[]>> buffers;  // one per depth reached, kept for the walk
   std::unordered_set<Identity, IdentityHash> linked;
   dev_t device = 0;
   ino_t rootInode = 0;
@@ -119,9 +122,29 @@ struct StorageMeasurementWorker::Walk {
       reasons.insert(*reason);
     }
     frames.clear();
+    buffers.clear();
     linked.clear();
     result = StorageOverviewRow{location.id, location.title, location.url, bytes, entries, status, reasons};
     finishedAt = now;
+  }
+
+  // The next entry of the innermost folder; none at its end, with `failed` set when the read
+  // failed.
+  const dirent64* nextEntry(bool& failed) {
+    Frame& frame = frames.back();
+    if (buffers.size() <= static_cast<std::size_t>(frame.depth)) buffers.resize(frame.depth + 1);
+    auto& buffer = buffers[frame.depth];
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kListingBytes);
+    if (frame.offset >= frame.length) {
+      const ssize_t read = ::getdents64(frame.fd(), buffer.get(), kListingBytes);
+      failed = read < 0;
+      if (read <= 0) return nullptr;
+      frame.offset = 0;
+      frame.length = static_cast<std::size_t>(read);
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + frame.offset);
+    frame.offset += entry->d_reclen;
+    return entry;
   }
 
   // The folders held open are still the ones that were opened: the root reached again from
@@ -129,7 +152,7 @@ struct StorageMeasurementWorker::Walk {
   bool validate() const {
     // rootDescriptor proves it a local directory.
     const Root root = rootDescriptor(location, device);
-    if (!root.fd || root.status.st_dev != device || root.status.st_ino != rootInode) return false;
+    if (!root.fd || root.stamp.identity.device != device || root.stamp.identity.inode != rootInode) return false;
     for (size_t i = 1; i < frames.size(); ++i) {
       struct stat entry {};
       if (::fstatat(frames[i - 1].fd(), frames[i].name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -182,16 +205,9 @@ StorageMeasurementUpdate StorageMeasurementWorker::begin(const std::string& sess
     walk.finish(root.failure, std::nullopt, now);
     return walk.update();
   }
-  const struct stat status = root.status;
-  DIR* stream = ::fdopendir(root.fd.get());
-  if (!stream) {
-    walk.finish(Status::unavailable, std::nullopt, now);
-    return walk.update();
-  }
-  root.fd.release();
-  walk.device = status.st_dev;
-  walk.rootInode = status.st_ino;
-  walk.frames.emplace_back(stream, std::string(), status.st_ino, 0);
+  walk.device = root.stamp.identity.device;
+  walk.rootInode = root.stamp.identity.inode;
+  walk.frames.emplace_back(std::move(root.fd), std::string(), walk.rootInode, 0);
   return walk.update();
 }
 
@@ -232,11 +248,11 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
     if (examined >= entryLimitForSlice) break;
     if (clock_() >= deadline && (mayStopAtOnce || advanced)) break;
 
-    errno = 0;
-    const dirent* entry = ::readdir(current.stream);
+    bool failed = false;
+    const dirent64* entry = walk.nextEntry(failed);
     advanced = true;
     if (!entry) {
-      if (errno != 0) walk.reasons.insert(Reason::inaccessible);
+      if (failed) walk.reasons.insert(Reason::inaccessible);
       if (!walk.validate()) return end(Status::unavailable, std::nullopt);
       walk.frames.pop_back();
       continue;
@@ -280,15 +296,8 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
       walk.reasons.insert(Reason::changedMetadata);
       continue;
     }
-    DIR* stream = ::fdopendir(child.get());
-    if (!stream) {
-      walk.reasons.insert(Reason::inaccessible);
-      continue;
-    }
-    child.release();
-    std::string name = entry->d_name;
     const int depth = current.depth + 1;
-    walk.frames.emplace_back(stream, std::move(name), status.st_ino, depth);
+    walk.frames.emplace_back(std::move(child), entry->d_name, status.st_ino, depth);
     if (!walk.add(status.st_blocks)) return end(Status::partial, Reason::measurementOverflow);
   }
   if (!walk.validate()) return end(Status::unavailable, std::nullopt);

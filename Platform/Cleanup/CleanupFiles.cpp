@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -82,6 +84,25 @@ UniqueFd openSubdirectory(int parent, const std::string& name) {
   return UniqueFd(fd);
 }
 
+// The first `count` components resolved from "/" by the kernel in one call that follows no
+// link; nothing when it cannot (an old kernel, a filter that refuses the call) or the
+// resolution fails. Directories on the way are searched, not opened.
+UniqueFd openResolved(const std::vector<std::string>& parts, std::size_t count) {
+  std::string path;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& part = parts[i];
+    if (part == "." || part == ".." || part.find('\0') != std::string::npos) return {};
+    path += '/';
+    path += part;
+  }
+  if (path.empty()) return {};
+  struct open_how how {};
+  how.flags = kDirectoryFlags;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  return fd < 0 ? UniqueFd() : UniqueFd(static_cast<int>(fd));
+}
+
 Dates::Date latest(Dates::Date a, CleanupTime b) { return std::max(a, b.date()); }
 
 std::uint64_t allocatedBytes(std::uint64_t blocks) {
@@ -111,7 +132,13 @@ std::vector<std::string> components(const std::filesystem::path& path) {
 }
 
 UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
-                                const DeviceMapping& deviceForDirectory) {
+                       const DeviceMapping& deviceForDirectory) {
+  CleanupStamp opened;
+  return openDirectory(directory, anchor, deviceForDirectory, opened);
+}
+
+UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
+                       const DeviceMapping& deviceForDirectory, CleanupStamp& opened) {
   if (directory.native().empty() || directory.native().front() != '/') fail(CleanupFailure::unsafe);
   const auto target = components(directory);
   const auto anchorParts = components(anchor);
@@ -119,23 +146,33 @@ UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesy
       !std::equal(anchorParts.begin(), anchorParts.end(), target.begin()))
     fail(CleanupFailure::unsafe);
 
-  UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!current) fail(CleanupFailure::unreadable);
+  // The way to the anchor in one resolution when the kernel can; where it cannot, or the
+  // resolution fails, one component at a time, which also names the failure.
+  std::size_t index = 0;
+  std::filesystem::path currentPath = "/";
+  UniqueFd current = openResolved(target, anchorParts.size());
+  if (current) {
+    index = anchorParts.size();
+    for (std::size_t i = 0; i < index; ++i) currentPath /= target[i];
+  } else {
+    current = UniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current) fail(CleanupFailure::unreadable);
+  }
+  std::optional<Status> status;
   std::optional<std::uint64_t> anchorDevice;
-  if (anchorParts.empty()) {
-    const auto status = descriptorStatus(current.get());
+  if (index == anchorParts.size()) {
+    status = descriptorStatus(current.get());
     if (!status) fail(CleanupFailure::unreadable);
-    anchorDevice = status->stamp.identity.device;
+    const std::uint64_t device = status->stamp.identity.device;
+    anchorDevice = anchorParts.empty() ? device : deviceForDirectory(currentPath, device);
   }
 
-  std::filesystem::path currentPath = "/";
-  for (std::size_t index = 0; index < target.size(); ++index) {
+  for (; index < target.size(); ++index) {
     const std::string& component = target[index];
     if (component == "." || component == "..") fail(CleanupFailure::unsafe);
-    UniqueFd next = openSubdirectory(current.get(), component);
-    current = std::move(next);
+    current = openSubdirectory(current.get(), component);
     currentPath /= component;
-    const auto status = descriptorStatus(current.get());
+    status = descriptorStatus(current.get());
     if (!status) fail(CleanupFailure::unreadable);
     const std::uint64_t device = deviceForDirectory(currentPath, status->stamp.identity.device);
     if (anchorDevice) {
@@ -144,6 +181,7 @@ UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesy
       anchorDevice = device;
     }
   }
+  opened = status->stamp;
   return current;
 }
 

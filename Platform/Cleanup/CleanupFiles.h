@@ -40,10 +40,15 @@ struct Tree {
 // /var stay as they are.
 std::vector<std::string> components(const std::filesystem::path& path);
 
-// Opens `directory` from "/" one component at a time; once `anchor` is reached every further
-// directory must stay on the anchor's device. missing / unsafe / unreadable as the failure says.
+// Opens `directory` from "/" without following a link: the way to `anchor` in one kernel
+// resolution where the kernel offers one, else one component at a time; below `anchor` one
+// component at a time, every directory on the anchor's device. missing / unsafe / unreadable
+// as the failure says.
 UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
-                                const DeviceMapping& deviceForDirectory = sameDevice);
+                       const DeviceMapping& deviceForDirectory = sameDevice);
+// The same, also giving the opened directory's stamp.
+UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
+                       const DeviceMapping& deviceForDirectory, CleanupStamp& opened);
 
 // The entry names of an open directory in ascending byte order, each costing one unit of the
 // budget; the caller's descriptor stays open and positioned.

@@ -118,6 +118,30 @@ TEST(StorageMeasurementWorker, AMeasuredTreeAgreesWithDu) {
   EXPECT_EQ(update.result->status, Status::complete);
 }
 
+// Listings too long for one read of the kernel, left half-read while a subfolder is walked and
+// resumed slices later, still give every entry exactly once.
+TEST(StorageMeasurementWorker, LongListingsResumedAcrossSlicesCountEveryEntryOnce) {
+  test::FakeTree tree;
+  const std::string longName(200, 'n');
+  uint64_t expectedBytes = 0;
+  int64_t expectedEntries = 0;
+  for (const std::string folder : {"w/a", "w/a/inner", "w/b"}) {
+    for (int i = 0; i < 400; ++i) {
+      const std::string file = folder + "/" + longName + std::to_string(i);
+      tree.write(file, "x");
+      expectedBytes += test::allocatedBytes(tree.root() / file);
+    }
+    expectedBytes += test::allocatedBytes(tree.root() / folder);
+    expectedEntries += 400 + 1;
+  }
+  Harness harness(StorageMeasurementWorker::Limits{7, 20ms, 64, 65536, 6h});
+  const auto update = harness.measure(at(tree.root() / "w", tree.root()));
+  ASSERT_TRUE(update.result);
+  EXPECT_EQ(update.result->status, Status::complete);
+  EXPECT_EQ(update.result->entryCount, expectedEntries);
+  EXPECT_EQ(update.result->allocatedBytes, expectedBytes);
+}
+
 TEST(StorageMeasurementWorker, FoldersBelowTheDepthLimitAreCountedButNotEntered) {
   test::FakeTree tree;
   fs::path deep = tree.root() / "d";

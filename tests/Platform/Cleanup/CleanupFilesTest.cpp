@@ -76,6 +76,9 @@ TEST_F(CleanupFilesTest, OpensTheDirectoryItselfFromAnyAnchorAboveIt) {
   for (const fs::path& anchor : {fs::path("/"), root, root / "a", root / "a" / "b"}) {
     const auto fd = CleanupFiles::openDirectory(root / "a" / "b", anchor);
     EXPECT_EQ(identityOf(fd.get()), identityOf(root / "a" / "b")) << anchor;
+    CleanupStamp opened;
+    const auto stamped = CleanupFiles::openDirectory(root / "a" / "b", anchor, CleanupFiles::sameDevice, opened);
+    EXPECT_EQ(opened, CleanupFiles::stamp(stamped.get())) << anchor;
   }
   const auto top = CleanupFiles::openDirectory("/", "/");
   EXPECT_EQ(identityOf(top.get()), identityOf("/"));
@@ -103,6 +106,12 @@ TEST_F(CleanupFilesTest, RefusesPathsThatLeaveTheirAnchorOrPassALink) {
       {"missing component", root / "absent" / "x", "/", CleanupFailure::missing},
       {"dot-dot", root / "real" / ".." / "real", "/", CleanupFailure::unsafe},
       {"dot", root / "." / "real", "/", CleanupFailure::unsafe},
+      {"link above the anchor", root / "link" / "inner", root / "link" / "inner", CleanupFailure::unsafe},
+      {"link as the anchor", root / "link", root / "link", CleanupFailure::unsafe},
+      {"a file as the anchor", root / "file", root / "file", CleanupFailure::unsafe},
+      {"missing anchor", root / "absent" / "x", root / "absent", CleanupFailure::missing},
+      {"dot-dot above the anchor", root / "real" / ".." / "real", root / "real" / ".." / "real",
+       CleanupFailure::unsafe},
       {"outside the anchor", root / "real", root / "other", CleanupFailure::unsafe},
       {"anchor below the target", root, root / "real", CleanupFailure::unsafe},
       {"relative path", "files/real", "/", CleanupFailure::unsafe},

@@ -1,21 +1,22 @@
 // The open-files check over every process of this user, side by side with two plain C scans
-// of /proc over the same processes: the narrow one (fd/*, cwd, root and exe) and one doing
-// every read the check must do (three snapshots of status and stat, the descriptors, maps, and
-// status and stat again after each maps). Target: the check costs at most 1.5 times the CPU of
-// the plain scan doing the same reads.
+// of /proc over the same processes: the narrow one (fd/*, cwd, root and exe), which is the
+// target's measure (the check costs at most 1.5 times its CPU), and the narrow one plus every
+// process's maps, the floor for any check that also takes the mapped files.
 //
 // All report the CPU time of the measuring thread per pass. A pass of the check that is
 // refused because processes started or ended meanwhile stops early and is retried: only whole
 // passes are measured; "refused" counts the retries.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "Core/Cleanup/CleanupActivity.h"
+#include "Platform/Cleanup/CleanupProcessReader.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ double threadSeconds() {
 // Stats every descriptor of one process, then its cwd, root and exe.
 long stattedFiles(const char* pid) {
   long seen = 0;
-  char path[64];
+  char path[320];
   struct stat st;
   snprintf(path, sizeof path, "/proc/%s/fd", pid);
   DIR* fds = opendir(path);
@@ -68,100 +70,94 @@ long plainScan() {
   return seen;
 }
 
-// Reads a /proc file into `buffer` with plain read calls; its length, or -1. A file of one
-// record (status, stat) comes whole in one read, as procps reads it.
-long readAll(const char* path, char* buffer, long size, bool oneRead = false) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  long used = 0;
-  for (;;) {
-    const ssize_t got = read(fd, buffer + used, size - used);
-    if (got <= 0) break;
-    used += got;
-    if (used == size || oneRead) break;
-  }
-  close(fd);
-  return used;
-}
-
-// The uid line of status and the start time field of stat: what one snapshot reads of a process.
-long readState(const char* pid, char* buffer, long size) {
-  char path[64];
-  snprintf(path, sizeof path, "/proc/%s/status", pid);
-  long length = readAll(path, buffer, size - 1, true);
-  long seen = 0;
-  if (length > 0) {
-    buffer[length] = 0;
-    seen += strstr(buffer, "\nUid:") ? 1 : 0;
-  }
-  snprintf(path, sizeof path, "/proc/%s/stat", pid);
-  length = readAll(path, buffer, size - 1, true);
-  if (length > 0) {
-    buffer[length] = 0;
-    const char* close = strrchr(buffer, ')');
-    if (close) seen += strtoul(close + 2 + 2, nullptr, 10) & 1;
-  }
-  return seen;
-}
-
-// The same reads as the check, the way a small C program would do them: three snapshots of
-// every process's status and stat, its descriptors, cwd, root and exe, its maps with the device
-// and inode of each mapped file, and its status and stat again after the maps.
-long sameReadsScan() {
+// The narrow scan plus every process's maps, read whole: the least a check that also takes the
+// mapped files must read, so the gap between this line and the narrow one is what maps costs.
+long plainScanWithMaps() {
   static char buffer[1 << 20];
-  long seen = 0;
-  std::vector<std::string> pids;
-  for (int snapshot = 0; snapshot < 3; ++snapshot) {
-    pids.clear();
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    while (const dirent* entry = readdir(proc)) {
-      if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-      pids.emplace_back(entry->d_name);
-      seen += readState(entry->d_name, buffer, sizeof buffer);
-    }
-    closedir(proc);
-    if (snapshot != 1) continue;
-    for (const auto& pid : pids) seen += stattedFiles(pid.c_str());
-    char path[64];
-    for (const auto& pid : pids) {
-      snprintf(path, sizeof path, "/proc/%s/maps", pid.c_str());
-      const long length = readAll(path, buffer, sizeof buffer - 1);
-      if (length < 0) continue;
-      buffer[length] = 0;
-      for (char* line = buffer; *line;) {
-        char* end = strchr(line, '\n');
-        if (end) *end = 0;
-        // start-end perms offset major:minor inode [path]
-        char* at = line;
-        const unsigned long start = strtoul(at, &at, 16);
-        const unsigned long stop = strtoul(at + 1, &at, 16);
-        at = strchr(at + 1, ' ');
-        if (at) at = strchr(at + 1, ' ');
-        if (at) {
-          const unsigned major = static_cast<unsigned>(strtoul(at + 1, &at, 16));
-          const unsigned minor = static_cast<unsigned>(strtoul(at + 1, &at, 16));
-          const unsigned long inode = strtoul(at, nullptr, 10);
-          if (inode != 0 && stop > start) seen += static_cast<long>(makedev(major, minor) ^ inode) & 1;
-        }
-        if (!end) break;
-        line = end + 1;
-      }
-      seen += readState(pid.c_str(), buffer, sizeof buffer);
-    }
+  long seen = plainScan();
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  char path[320];
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    snprintf(path, sizeof path, "/proc/%s/maps", entry->d_name);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+      for (ssize_t at = 0; at < got; ++at) seen += buffer[at] == '\n';
+    close(fd);
   }
+  closedir(proc);
   return seen;
 }
 
-void SameReadsScan(benchmark::State& state) {
+// Idle processes of this user (cat reading a pipe that only this program can write) until the
+// user has `total`, as a desktop session has, when the machine runs fewer; they end with this
+// program, however it ends. VESK_BENCH_PROCESSES sets the total (290 by default).
+class IdleProcesses {
+ public:
+  IdleProcesses() {
+    const char* wanted = getenv("VESK_BENCH_PROCESSES");
+    const long total = wanted ? atol(wanted) : 290;
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto listed = vesk::CleanupProcessReader().processIDs(::geteuid());
+    for (long have = listed ? static_cast<long>(listed->size()) : total; have < total; ++have) {
+      pid_t pid = -1;
+      const char* argv[] = {"cat", nullptr};
+      if (posix_spawnp(&pid, "cat", &actions, nullptr, const_cast<char**>(argv), environ) != 0) break;
+      pids_.push_back(pid);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    writer_ = input[1];
+    // Measured only once each runs cat itself, not the copy of this program it started as.
+    char path[64], target[4096];
+    for (const pid_t pid : pids_) {
+      snprintf(path, sizeof path, "/proc/%d/exe", pid);
+      for (;;) {
+        const ssize_t length = readlink(path, target, sizeof target - 1);
+        if (length < 0) break;
+        target[length] = 0;
+        if (strcmp(strrchr(target, '/') ? strrchr(target, '/') + 1 : target, "cat") == 0) break;
+        sched_yield();
+      }
+    }
+  }
+  ~IdleProcesses() {
+    if (writer_ >= 0) close(writer_);
+    for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  long started() const { return static_cast<long>(pids_.size()); }
+
+ private:
+  std::vector<pid_t> pids_;
+  int writer_ = -1;
+};
+
+const IdleProcesses& idle() {
+  static const IdleProcesses instance;
+  return instance;
+}
+
+void PlainScanWithMaps(benchmark::State& state) {
+  idle();
   for (auto _ : state) {
     const double start = threadSeconds();
-    benchmark::DoNotOptimize(sameReadsScan());
+    benchmark::DoNotOptimize(plainScanWithMaps());
     state.SetIterationTime(threadSeconds() - start);
   }
 }
 
 void PlainProcScan(benchmark::State& state) {
+  state.counters["processes"] = static_cast<double>(vesk::CleanupProcessReader().processIDs(::geteuid())->size());
+  state.counters["started"] = static_cast<double>(idle().started());
   for (auto _ : state) {
     const double start = threadSeconds();
     benchmark::DoNotOptimize(plainScan());
@@ -175,7 +171,7 @@ std::set<std::int32_t> unreadableProcesses() {
   std::set<std::int32_t> result;
   DIR* proc = opendir("/proc");
   if (!proc) return result;
-  char path[64];
+  char path[320];
   while (const dirent* entry = readdir(proc)) {
     const int pid = atoi(entry->d_name);
     if (pid <= 0) continue;
@@ -188,14 +184,19 @@ std::set<std::int32_t> unreadableProcesses() {
   return result;
 }
 
-// One attempt at a time (no retry inside), so a refused pass is seen and not measured.
+// One attempt at a time (no retry inside), so a refused pass is seen and not measured. Every
+// attempt starts from new sources, as every check of the application does.
 void OpenFilesCheck(benchmark::State& state) {
-  auto sources = vesk::CleanupActivity::OpenFilesSources::forUser(::geteuid(), 100000);
+  idle();
   const std::set<std::int32_t> skipped = unreadableProcesses();
-  sources.inventory.processIDs = [listed = sources.inventory.processIDs, skipped] {
-    auto ids = listed();
-    if (ids) std::erase_if(*ids, [&](std::int32_t pid) { return skipped.contains(pid); });
-    return ids;
+  const auto sourcesFor = [&] {
+    auto sources = vesk::CleanupActivity::OpenFilesSources::forUser(::geteuid(), 100000);
+    sources.inventory.processIDs = [listed = sources.inventory.processIDs, skipped] {
+      auto ids = listed();
+      if (ids) std::erase_if(*ids, [&](std::int32_t pid) { return skipped.contains(pid); });
+      return ids;
+    };
+    return sources;
   };
   long refused = 0;
   std::string failure;
@@ -203,6 +204,7 @@ void OpenFilesCheck(benchmark::State& state) {
     bool whole = false;
     for (int attempt = 0; attempt < 100 && !whole; ++attempt) {
       const double start = threadSeconds();
+      const auto sources = sourcesFor();
       const auto deadline = sources.now() + std::chrono::seconds(5);
       const auto pass = vesk::CleanupActivity::openFileAttempt(sources, deadline, 100000, {});
       const double used = threadSeconds() - start;
@@ -227,8 +229,8 @@ void OpenFilesCheck(benchmark::State& state) {
 
 // Alternating, so all three meet the same load.
 BENCHMARK(PlainProcScan)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(SameReadsScan)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(PlainScanWithMaps)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(OpenFilesCheck)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(PlainProcScan)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(SameReadsScan)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(PlainScanWithMaps)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(OpenFilesCheck)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -2,18 +2,59 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <set>
 
 namespace vesk {
 namespace {
 
 constexpr unsigned long kKernelThread = 0x00200000;  // PF_KTHREAD
+
+// The first version of the kernel's PIDFD_GET_INFO record (Linux 6.13), declared here because
+// the system headers may predate it.
+struct PidFdInfo {
+  std::uint64_t mask = 0;
+  std::uint64_t cgroupid = 0;
+  std::uint32_t pid = 0, tgid = 0, ppid = 0, ruid = 0, rgid = 0, euid = 0, egid = 0, suid = 0, sgid = 0, fsuid = 0,
+                fsgid = 0;
+  std::int32_t exitCode = 0;
+};
+static_assert(sizeof(PidFdInfo) == 64);
+constexpr unsigned long kPidFdGetInfo = _IOWR(0xFF, 11, PidFdInfo);
+constexpr std::uint64_t kPidFdInfoCreds = 1u << 1;
+constexpr long kPidFsMagic = 0x50494446;  // handles with their own, never reused, inode numbers
+
+class ProcessHandle {
+ public:
+  explicit ProcessHandle(std::int32_t pid) : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+  ~ProcessHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ProcessHandle(const ProcessHandle&) = delete;
+  ProcessHandle& operator=(const ProcessHandle&) = delete;
+  int fd() const { return fd_; }
+  // The process's users; false with errno when the kernel does not tell them.
+  bool users(PidFdInfo& info) const {
+    info.mask = kPidFdInfoCreds;
+    if (::ioctl(fd_, kPidFdGetInfo, &info) != 0) return false;
+    if (info.mask & kPidFdInfoCreds) return true;
+    errno = ENOTTY;
+    return false;
+  }
+
+ private:
+  int fd_;
+};
 
 // A small /proc file; nothing when it cannot be opened (errno kept).
 // A file the kernel writes as one record (stat, status, comm) is whole after a short read,
@@ -69,6 +110,28 @@ std::optional<std::vector<std::string_view>> statFields(const std::string& stat)
   return words(std::string_view(stat).substr(close + 1));
 }
 
+// Start time and flags from stat; nothing when it does not parse.
+struct StatFacts {
+  std::string_view state;
+  std::uint64_t seconds = 0;
+  std::uint64_t microseconds = 0;
+  unsigned long flags = 0;
+};
+
+std::optional<StatFacts> statFacts(const std::string& stat) {
+  const auto fields = statFields(stat);
+  StatFacts facts;
+  std::uint64_t ticks = 0;
+  if (!fields || fields->size() < 20 || !parseNumber((*fields)[6], facts.flags) || !parseNumber((*fields)[19], ticks))
+    return std::nullopt;
+  static const std::uint64_t hertz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+  if (hertz == 0) return std::nullopt;
+  facts.state = (*fields)[0];
+  facts.seconds = ticks / hertz;
+  facts.microseconds = (ticks % hertz) * 1000000 / hertz;
+  return facts;
+}
+
 struct StatusIds {
   std::uint32_t real = 0;
   std::uint32_t effective = 0;
@@ -113,10 +176,95 @@ std::filesystem::path CleanupProcessReader::path(std::int32_t pid, const char* e
   return proc_ / std::to_string(pid) / entry;
 }
 
+bool CleanupProcessReader::handlesWork() const {
+  // Only a 64-bit kernel numbers handles without ever repeating a number.
+  if (proc_ != "/proc" || sizeof(long) < 8) return false;
+  static const bool works = [] {
+    const ProcessHandle self(::getpid());
+    PidFdInfo info;
+    struct statfs volume {};
+    if (self.fd() < 0 || !self.users(info) || info.pid != static_cast<std::uint32_t>(::getpid()) ||
+        ::fstatfs(self.fd(), &volume) != 0 || volume.f_type != kPidFsMagic)
+      return false;
+    // The handles speak this process's pid namespace; /proc must too.
+    char link[32];
+    const ssize_t length = ::readlink("/proc/self", link, sizeof link);
+    return length > 0 && std::string_view(link, static_cast<std::size_t>(length)) == std::to_string(::getpid());
+  }();
+  return works;
+}
+
+CleanupProcessReader::Probe CleanupProcessReader::probe(std::int32_t pid, std::optional<std::uint32_t> uid) const {
+  Probe result;
+  if (!handlesWork()) return result;
+  const ProcessHandle handle(pid);
+  PidFdInfo info;
+  if (handle.fd() < 0 || !handle.users(info)) {
+    if (errno == ESRCH) result.kind = Probe::Kind::gone;
+    return result;
+  }
+  if (uid && info.ruid != *uid && info.euid != *uid) {
+    result.kind = Probe::Kind::other;
+    return result;
+  }
+  struct stat handleStat {};
+  if (::fstat(handle.fd(), &handleStat) != 0) return result;
+  result.effective = info.euid;
+  bool known = false;
+  {
+    const std::lock_guard guard(listedMutex_);
+    if (const auto found = started_.find(pid); found != started_.end() && found->second.handle == handleStat.st_ino) {
+      result.started = found->second;
+      known = true;
+    }
+  }
+  if (!known) {
+    const auto stat = readSmall(path(pid, "stat"), 1 << 16, Records::one);
+    const auto facts = stat ? statFacts(*stat) : std::nullopt;
+    if (!facts) {
+      result.kind = !stat && (errno == ENOENT || errno == ESRCH) ? Probe::Kind::gone : Probe::Kind::unreadable;
+      return result;
+    }
+    result.started = {handleStat.st_ino, facts->seconds, facts->microseconds, (facts->flags & kKernelThread) != 0};
+  }
+  // Still running after stat was read, so it was this process's. An ended process (a zombie
+  // included) is gone; a listing asks only about new ones, as an ended one maps nothing and
+  // every state read afterwards asks.
+  if (!known || !uid) {
+    pollfd ended{handle.fd(), POLLIN, 0};
+    if (::poll(&ended, 1, 0) < 0) return result;
+    if (ended.revents & POLLIN) {
+      result.kind = Probe::Kind::gone;
+      return result;
+    }
+  }
+  if (!known) {
+    const std::lock_guard guard(listedMutex_);
+    started_[pid] = result.started;
+  }
+  result.kind = Probe::Kind::active;
+  return result;
+}
+
 std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::uint32_t uid) const {
   std::vector<std::int32_t> result;
-  std::map<std::int32_t, Listed> read;
+  std::map<std::int32_t, CleanupProcessState> read;
+  std::set<std::int32_t> present;
   const bool listed = forEachProcess(proc_, [&](std::int32_t pid) {
+    present.insert(pid);
+    const auto probed = probe(pid, uid);
+    switch (probed.kind) {
+      case Probe::Kind::other:
+      case Probe::Kind::gone: return;  // ended meanwhile; the snapshots tell
+      case Probe::Kind::unreadable: result.push_back(pid); return;  // kept, so the state check refuses
+      case Probe::Kind::active:
+        if (probed.started.kernelThread) return;
+        result.push_back(pid);
+        read.emplace(pid, CleanupProcessState::active({pid, probed.effective, probed.started.seconds,
+                                                       probed.started.microseconds}));
+        return;
+      case Probe::Kind::unknown: break;
+    }
     const auto status = readSmall(path(pid, "status"), 1 << 16, Records::one);
     if (!status) return;  // ended meanwhile; the snapshots tell
     const auto ids = statusIds(*status);
@@ -124,18 +272,18 @@ std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::u
     // Only the user's processes cost a second read, for the kernel-thread flag.
     const auto stat = readSmall(path(pid, "stat"), 1 << 16, Records::one);
     if (!stat) return;
-    const auto fields = statFields(*stat);
-    unsigned long flags = 0;
-    if (!ids || !fields || fields->size() < 7 || !parseNumber((*fields)[6], flags)) {
+    const auto facts = statFacts(*stat);
+    if (!ids || !facts) {
       result.push_back(pid);  // unreadable: keep it, so the state check refuses
       return;
     }
-    if (flags & kKernelThread) return;
+    if (facts->flags & kKernelThread) return;
     result.push_back(pid);
-    read.emplace(pid, Listed{*stat, *status});
+    read.emplace(pid, stateFrom(pid, *stat, *status));
   });
   const std::lock_guard guard(listedMutex_);
-  listed_ = listed ? std::move(read) : std::map<std::int32_t, Listed>();
+  listed_ = listed ? std::move(read) : std::map<std::int32_t, CleanupProcessState>();
+  std::erase_if(started_, [&](const auto& entry) { return !present.contains(entry.first); });
   if (!listed) return std::nullopt;
   return result;
 }
@@ -145,11 +293,24 @@ CleanupProcessState CleanupProcessReader::state(std::int32_t pid) const {
   {
     const std::lock_guard guard(listedMutex_);
     if (const auto found = listed_.find(pid); found != listed_.end()) {
-      const Listed once = std::move(found->second);
+      const auto once = found->second;
       listed_.erase(found);
-      return stateFrom(pid, once.stat, once.status);
+      return once;
     }
   }
+  const auto probed = probe(pid, std::nullopt);
+  switch (probed.kind) {
+    case Probe::Kind::active:
+      return CleanupProcessState::active({pid, probed.effective, probed.started.seconds, probed.started.microseconds});
+    case Probe::Kind::gone: return CleanupProcessState::gone();
+    case Probe::Kind::other:
+    case Probe::Kind::unreadable: return CleanupProcessState::unavailable();
+    case Probe::Kind::unknown: break;
+  }
+  return textState(pid);
+}
+
+CleanupProcessState CleanupProcessReader::textState(std::int32_t pid) const {
   const auto stat = readSmall(path(pid, "stat"), 1 << 16, Records::one);
   if (!stat) return errno == ENOENT || errno == ESRCH ? CleanupProcessState::gone() : CleanupProcessState::unavailable();
   const auto status = readSmall(path(pid, "status"), 1 << 16, Records::one);
@@ -159,15 +320,11 @@ CleanupProcessState CleanupProcessReader::state(std::int32_t pid) const {
 
 CleanupProcessState CleanupProcessReader::stateFrom(std::int32_t pid, const std::string& stat,
                                                     const std::string& status) const {
-  const auto fields = statFields(stat);
+  const auto facts = statFacts(stat);
   const auto ids = statusIds(status);
-  std::uint64_t ticks = 0;
-  if (!fields || !ids || fields->size() < 20 || !parseNumber((*fields)[19], ticks))
-    return CleanupProcessState::unavailable();
-  if ((*fields)[0] == "Z" || (*fields)[0] == "X") return CleanupProcessState::gone();
-  static const std::uint64_t hertz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
-  if (hertz == 0) return CleanupProcessState::unavailable();
-  return CleanupProcessState::active({pid, ids->effective, ticks / hertz, (ticks % hertz) * 1000000 / hertz});
+  if (!facts || !ids) return CleanupProcessState::unavailable();
+  if (facts->state == "Z" || facts->state == "X") return CleanupProcessState::gone();
+  return CleanupProcessState::active({pid, ids->effective, facts->seconds, facts->microseconds});
 }
 
 CleanupProcessFiles CleanupProcessReader::files(std::int32_t pid) const {

@@ -23,7 +23,11 @@ class CleanupProcessReader {
   // The user's process ids in /proc order, or nothing when /proc cannot be listed.
   std::optional<std::vector<std::int32_t>> processIDs(std::uint32_t uid) const;
   // Start time from stat, effective user from status. The first call for a process listed by
-  // the last processIDs answers from the files that listing read; every later call reads again.
+  // the last processIDs answers from what that listing read; every later call asks again.
+  // On the real /proc, where the kernel gives process handles (pidfd) with their users, the
+  // users come from the handle and stat is read once per process: a handle's inode number is
+  // never reused while the machine runs, so the same number is the same process, whose start
+  // time and kernel-thread flag cannot change.
   CleanupProcessState state(std::int32_t pid) const;
   // Identities of fd/*, cwd, root and exe (each followed to its target, deleted files included);
   // the process's name only when they are unreadable.
@@ -40,18 +44,34 @@ class CleanupProcessReader {
   std::string commandName(std::int32_t pid) const;
 
  private:
-  struct Listed {
-    std::string stat;
-    std::string status;
+  // What stat tells of a process that cannot change while it lives.
+  struct Started {
+    std::uint64_t handle = 0;  // inode number of its pidfd
+    std::uint64_t seconds = 0;
+    std::uint64_t microseconds = 0;
+    bool kernelThread = false;
   };
+  // A process asked through a handle: `unknown` when handles cannot answer for it (the text
+  // files answer instead), `other` when neither its real nor its effective user is `uid`.
+  struct Probe {
+    enum class Kind { active, gone, other, unreadable, unknown };
+    Kind kind = Kind::unknown;
+    std::uint32_t effective = 0;
+    Started started;
+  };
+  bool handlesWork() const;
+  Probe probe(std::int32_t pid, std::optional<std::uint32_t> uid) const;
   std::filesystem::path path(std::int32_t pid, const char* entry) const;
   CleanupProcessState stateFrom(std::int32_t pid, const std::string& stat, const std::string& status) const;
+  CleanupProcessState textState(std::int32_t pid) const;
 
   std::filesystem::path proc_;
-  // stat and status of the processes the last listing read, each used once: listing and the
-  // snapshot after it need the same two files, and /proc is costly to read.
+  // The state of each process the last listing read, each used once: listing and the snapshot
+  // after it need the same answer, and /proc is costly to read.
   mutable std::mutex listedMutex_;
-  mutable std::map<std::int32_t, Listed> listed_;
+  mutable std::map<std::int32_t, CleanupProcessState> listed_;
+  // What stat told of the processes of the last listing, by process id.
+  mutable std::map<std::int32_t, Started> started_;
 };
 
 }  // namespace vesk

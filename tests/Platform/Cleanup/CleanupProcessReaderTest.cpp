@@ -1,8 +1,13 @@
 #include "Platform/Cleanup/CleanupProcessReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -83,6 +88,107 @@ TEST(CleanupProcessReader, NamesOnlyAProcessWhoseFilesCannotBeRead) {
   EXPECT_EQ(unreadable.kind, CleanupProcessFiles::Kind::unreadable);
   EXPECT_EQ(unreadable.name, "worker");
   EXPECT_EQ(reader.files(22).kind, CleanupProcessFiles::Kind::gone);
+}
+
+// A child of the test, as `user` when given, that runs until the test ends it.
+class Child {
+ public:
+  explicit Child(std::optional<uid_t> user = std::nullopt) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (user && (::setresgid(*user, *user, *user) != 0 || ::setresuid(*user, *user, *user) != 0)) ::_exit(1);
+      char byte = 1;
+      (void)!::write(ready[1], &byte, 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte;
+    while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Ends the child and waits until it is a zombie, left unreaped.
+  void endUnreaped() {
+    ::kill(pid_, SIGKILL);
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+  }
+  void reap() { ::waitpid(std::exchange(pid_, -1), nullptr, 0); }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::set<std::int32_t> listed(const CleanupProcessReader& reader, std::uint32_t uid) {
+  const auto ids = reader.processIDs(uid);
+  return ids ? std::set<std::int32_t>(ids->begin(), ids->end()) : std::set<std::int32_t>();
+}
+
+// The real /proc is asked through process handles where the kernel has them; the same tree
+// reached through a link is read as plain files. Both must tell the same of live processes.
+TEST(CleanupProcessReader, AsksLiveProcessesAsTheirFilesTell) {
+  test::FakeTree link;
+  std::filesystem::create_directory_symlink("/proc", link.root() / "proc");
+  const CleanupProcessReader handles;
+  const CleanupProcessReader files(link.root() / "proc");
+  const uid_t me = ::geteuid();
+  const uid_t other = 40000 + static_cast<uid_t>(::getpid() % 20000);
+  Child mine;
+  Child ending;
+  std::optional<Child> theirs;
+  if (me == 0) theirs.emplace(other);
+  std::string kernelThread;
+  std::getline(std::ifstream("/proc/2/stat"), kernelThread);
+
+  for (const auto* reader : {&handles, &files}) {
+    const auto name = reader == &handles ? "handles" : "files";
+    const auto ours = listed(*reader, me);
+    EXPECT_TRUE(ours.contains(::getpid())) << name;
+    EXPECT_TRUE(ours.contains(mine.pid())) << name;
+    if (kernelThread.starts_with("2 (kthreadd)")) {
+      EXPECT_FALSE(ours.contains(2)) << name;
+    }
+    if (!theirs) continue;
+    EXPECT_FALSE(ours.contains(theirs->pid())) << name;
+    const auto others = listed(*reader, other);
+    EXPECT_TRUE(others.contains(theirs->pid())) << name;
+    EXPECT_FALSE(others.contains(mine.pid())) << name;
+  }
+
+  std::vector<pid_t> running = {::getpid(), mine.pid(), ending.pid()};
+  if (theirs) running.push_back(theirs->pid());
+  // Asked twice: once answered from the listing, then afresh.
+  for (int round = 0; round < 2; ++round) {
+    for (const pid_t pid : running) {
+      const auto asked = handles.state(pid);
+      const auto read = files.state(pid);
+      EXPECT_EQ(asked.kind, CleanupProcessState::Kind::active) << pid;
+      EXPECT_EQ(asked.kind, read.kind) << pid;
+      EXPECT_EQ(asked.snapshot, read.snapshot) << pid;
+    }
+  }
+  if (theirs) {
+    EXPECT_EQ(handles.state(theirs->pid()).snapshot.uid, other);
+  }
+
+  ending.endUnreaped();
+  EXPECT_EQ(handles.state(ending.pid()).kind, CleanupProcessState::Kind::gone) << "a zombie";
+  EXPECT_EQ(files.state(ending.pid()).kind, CleanupProcessState::Kind::gone) << "a zombie";
+  const pid_t ended = ending.pid();
+  ending.reap();
+  EXPECT_EQ(handles.state(ended).kind, CleanupProcessState::Kind::gone) << "reaped";
+  EXPECT_EQ(files.state(ended).kind, CleanupProcessState::Kind::gone) << "reaped";
 }
 
 }  // namespace

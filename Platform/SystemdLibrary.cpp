@@ -1,15 +1,11 @@
 #include "Platform/SystemdLibrary.h"
 
-#include <dlfcn.h>
+#include "Platform/SharedLibrary.h"
 
 namespace vesk::SystemdLibrary {
 namespace {
 
-template <class Function>
-bool resolve(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
+using SharedLibrary::resolve;
 
 const Functions* load() {
 #ifdef VESK_STATIC_PROGRAM

@@ -1,17 +1,17 @@
 #pragma once
-#include <curl/curl.h>
-
 #include <memory>
 #include <optional>
 #include <stop_token>
 
+#include "Platform/Http/CurlLibrary.h"
+
 namespace vesk::Http {
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+  void operator()(CURLM* handle) const { curl().multi_cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
@@ -26,13 +26,13 @@ MultiHandle newMultiHandle();
 template <class Tick>
 bool drive(CURLM* multi, std::stop_token stop, int intervalMs, Tick tick) {
   // Wakes curl_multi_poll the moment a stop is requested.
-  std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+  std::stop_callback wake(stop, [multi] { curl().multi_wakeup(multi); });
   while (true) {
     if (stop.stop_requested()) return false;
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) return true;
+    if (curl().multi_perform(multi, &running) != CURLM_OK) return true;
     if (!tick(running)) return true;
-    curl_multi_poll(multi, nullptr, 0, intervalMs, nullptr);
+    curl().multi_poll(multi, nullptr, 0, intervalMs, nullptr);
   }
 }
 

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include "Platform/Http/CurlSupport.h"
 
 namespace vesk::Http {
 namespace {
-
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string lower(std::string_view text) {
   std::string result(text);
@@ -53,7 +47,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
 }
 
 Error errorFor(CURLcode code, const Transfer& transfer) {
-  const std::string detail = curl_easy_strerror(code);
+  const std::string detail = curl().easy_strerror(code);
   if (transfer.tooLarge) return {Error::Kind::tooLarge, "response body too large"};
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return {Error::Kind::timedOut, detail};
@@ -74,40 +68,38 @@ Error errorFor(CURLcode code, const Transfer& transfer) {
 }  // namespace
 
 EasyHandle newEasyHandle() {
-  globalInit();
-  EasyHandle handle(curl_easy_init());
+  EasyHandle handle(curl().easy_init());
   if (!handle) throw Error(Error::Kind::failed, "curl_easy_init failed");
   CURL* h = handle.get();
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "Vesk/" VESK_VERSION);
+  curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl().easy_setopt(h, CURLOPT_USERAGENT, "Vesk/" VESK_VERSION);
   return handle;
 }
 
 std::optional<CURLcode> performOne(CURL* handle, std::stop_token stop) {
   auto multi = newMultiHandle();
-  curl_multi_add_handle(multi.get(), handle);
+  curl().multi_add_handle(multi.get(), handle);
   std::optional<CURLcode> result;
   const bool completed = drive(multi.get(), stop, 1000, [&](int) {
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = curl().multi_info_read(multi.get(), &queued)) {
       if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
     return !result;
   });
-  curl_multi_remove_handle(multi.get(), handle);
+  curl().multi_remove_handle(multi.get(), handle);
   if (!completed) return std::nullopt;
   return result.value_or(CURLE_FAILED_INIT);
 }
 
 MultiHandle newMultiHandle() {
-  globalInit();
-  MultiHandle handle(curl_multi_init());
+  MultiHandle handle(curl().multi_init());
   if (!handle) throw Error(Error::Kind::failed, "curl_multi_init failed");
   return handle;
 }
@@ -151,52 +143,52 @@ Response perform(const Request& request, std::stop_token stop) {
   auto easy = newEasyHandle();
   CURL* h = easy.get();
   // Credentials belong in headers, never in the URL, where logs and redirects would carry them.
-  if (auto* url = curl_url()) {
+  if (auto* url = curl().url()) {
     char* user = nullptr;
-    const bool hasUser = curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK &&
-                         curl_url_get(url, CURLUPART_USER, &user, 0) == CURLUE_OK;
-    curl_free(user);
-    curl_url_cleanup(url);
+    const bool hasUser = curl().url_set(url, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK &&
+                         curl().url_get(url, CURLUPART_USER, &user, 0) == CURLUE_OK;
+    curl().free(user);
+    curl().url_cleanup(url);
     if (hasUser) throw Error(Error::Kind::invalidRequest, "credentials in the URL");
   }
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  if (request.method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl().easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "HEAD") curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
   if (!request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl().easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
   }
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+  curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
   if (!request.trustedCertificates.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAINFO, request.trustedCertificates.c_str());
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl().easy_setopt(h, CURLOPT_CAINFO, request.trustedCertificates.c_str());
+    curl().easy_setopt(h, CURLOPT_CAPATH, nullptr);
   }
   if (request.followRedirects && !carriesCredentials(request)) {
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
     // A plain-HTTP start (a local server) may stay on plain HTTP; HTTPS never drops to it.
-    if (request.url.starts_with("http://")) curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (request.url.starts_with("http://")) curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   }
   curl_slist* headers = nullptr;
   // An empty value keeps libcurl from sending a header of its own under that name.
   for (const auto& [name, value] : request.headers)
-    headers = curl_slist_append(headers, (value.empty() ? name + ":" : name + ": " + value).c_str());
-  headers = curl_slist_append(headers, "Expect:");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    headers = curl().slist_append(headers, (value.empty() ? name + ":" : name + ": " + value).c_str());
+  headers = curl().slist_append(headers, "Expect:");
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl().slist_free_all);
+  curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
   Transfer transfer;
   transfer.limit = request.maxResponseBytes;
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl().easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
 
   const auto result = performOne(h, stop);
   if (!result) throw Error(Error::Kind::cancelled, "cancelled");
   if (*result != CURLE_OK) throw errorFor(*result, transfer);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   return std::move(transfer.response);
 }
 

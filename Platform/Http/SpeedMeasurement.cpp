@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 // connection set-up.
 std::optional<double> roundTrip(CURL* handle) {
   curl_off_t pretransfer = 0, firstByte = 0;
-  if (curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK ||
-      curl_easy_getinfo(handle, CURLINFO_STARTTRANSFER_TIME_T, &firstByte) != CURLE_OK || firstByte < pretransfer) {
+  if (Http::curl().easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK ||
+      Http::curl().easy_getinfo(handle, CURLINFO_STARTTRANSFER_TIME_T, &firstByte) != CURLE_OK || firstByte < pretransfer) {
     return std::nullopt;
   }
   return static_cast<double>(firstByte - pretransfer) / 1000.0;
@@ -33,7 +33,7 @@ double median(std::vector<double> values) {
 
 long statusOf(CURL* handle) {
   long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  Http::curl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 
@@ -63,7 +63,7 @@ struct Stream {
   // Bytes of the current upload that went out on the connection.
   std::size_t sent() const {
     curl_off_t bytes = 0;
-    curl_easy_getinfo(handle.get(), CURLINFO_SIZE_UPLOAD_T, &bytes);
+    Http::curl().easy_getinfo(handle.get(), CURLINFO_SIZE_UPLOAD_T, &bytes);
     return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
   }
 };
@@ -75,7 +75,7 @@ class Measurement {
   std::optional<double> idleRoundTrip() {
     auto handle = Http::newEasyHandle();
     configure(handle.get(), downURL(0), options_.idleTimeout);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, discard);
+    Http::curl().easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, discard);
     std::vector<double> trips;
     for (int i = 0; i < options_.idleProbes && !stop_.stop_requested(); ++i) {
       if (!runOne(handle.get())) continue;
@@ -101,23 +101,23 @@ class Measurement {
     }
     auto probe = Http::newEasyHandle();
     configure(probe.get(), downURL(0), options_.idleTimeout);
-    curl_easy_setopt(probe.get(), CURLOPT_WRITEFUNCTION, discard);
-    curl_multi_add_handle(multi.get(), probe.get());
+    Http::curl().easy_setopt(probe.get(), CURLOPT_WRITEFUNCTION, discard);
+    Http::curl().multi_add_handle(multi.get(), probe.get());
 
     const auto began = Clock::now();
     const auto deadline = began + options_.loadDuration;
     const bool finished = Http::drive(multi.get(), stop_, 100, [&](int) {
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      while (CURLMsg* message = Http::curl().multi_info_read(multi.get(), &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         CURL* done = message->easy_handle;
         const bool ok = message->data.result == CURLE_OK && statusOf(done) == 200;
-        curl_multi_remove_handle(multi.get(), done);
+        Http::curl().multi_remove_handle(multi.get(), done);
         if (done == probe.get()) {
           if (ok) {
             if (const auto trip = roundTrip(done)) loaded.push_back(*trip);
           }
-          curl_multi_add_handle(multi.get(), probe.get());
+          Http::curl().multi_add_handle(multi.get(), probe.get());
           continue;
         }
         for (auto& stream : streams) {
@@ -134,9 +134,9 @@ class Measurement {
     for (auto& stream : streams) {
       // Uploads still running count what they have sent so far.
       if (upload && stream->active) bytes += stream->sent();
-      curl_multi_remove_handle(multi.get(), stream->handle.get());
+      Http::curl().multi_remove_handle(multi.get(), stream->handle.get());
     }
-    curl_multi_remove_handle(multi.get(), probe.get());
+    Http::curl().multi_remove_handle(multi.get(), probe.get());
     if (!finished || bytes == 0 || seconds <= 0) return std::nullopt;
     return static_cast<double>(bytes) / seconds;
   }
@@ -147,9 +147,9 @@ class Measurement {
   std::string downURL(std::size_t bytes) const { return options_.server + "/__down?bytes=" + std::to_string(bytes); }
 
   void configure(CURL* handle, const std::string& url, std::chrono::milliseconds timeout) const {
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    Http::curl().easy_setopt(handle, CURLOPT_URL, url.c_str());
+    Http::curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
+    Http::curl().easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
   }
 
   void start(Stream& stream, CURLM* multi) const {
@@ -159,19 +159,19 @@ class Measurement {
     if (stream.uploading) {
       configure(handle, options_.server + "/__up", limit);
       stream.uploadLeft = options_.uploadChunk;
-      curl_easy_setopt(handle, CURLOPT_POST, 1L);
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options_.uploadChunk));
-      curl_easy_setopt(handle, CURLOPT_READFUNCTION, Stream::send);
-      curl_easy_setopt(handle, CURLOPT_READDATA, &stream);
-      curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
-      static curl_slist* noExpect = curl_slist_append(nullptr, "Expect:");
-      curl_easy_setopt(handle, CURLOPT_HTTPHEADER, noExpect);
+      Http::curl().easy_setopt(handle, CURLOPT_POST, 1L);
+      Http::curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options_.uploadChunk));
+      Http::curl().easy_setopt(handle, CURLOPT_READFUNCTION, Stream::send);
+      Http::curl().easy_setopt(handle, CURLOPT_READDATA, &stream);
+      Http::curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+      static curl_slist* noExpect = Http::curl().slist_append(nullptr, "Expect:");
+      Http::curl().easy_setopt(handle, CURLOPT_HTTPHEADER, noExpect);
     } else {
       configure(handle, downURL(options_.downloadChunk), limit);
-      curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Stream::received);
-      curl_easy_setopt(handle, CURLOPT_WRITEDATA, &stream);
+      Http::curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, Stream::received);
+      Http::curl().easy_setopt(handle, CURLOPT_WRITEDATA, &stream);
     }
-    curl_multi_add_handle(multi, handle);
+    Http::curl().multi_add_handle(multi, handle);
     stream.active = true;
   }
 

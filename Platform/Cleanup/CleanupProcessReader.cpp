@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace vesk {
 namespace {
@@ -34,6 +35,23 @@ constexpr unsigned long kPidFdGetInfo = _IOWR(0xFF, 11, PidFdInfo);
 constexpr std::uint64_t kPidFdInfoCreds = 1u << 1;
 constexpr long kPidFsMagic = 0x50494446;  // handles with their own, never reused, inode numbers
 
+// A process's users through its handle; false with errno when the kernel does not tell them
+// (ESRCH: the process has been reaped).
+bool usersOf(int handle, PidFdInfo& info) {
+  info.mask = kPidFdInfoCreds;
+  if (::ioctl(handle, kPidFdGetInfo, &info) != 0) return false;
+  if (info.mask & kPidFdInfoCreds) return true;
+  errno = ENOTTY;
+  return false;
+}
+
+// Whether the process has ended (a zombie included); nothing when the handle cannot tell.
+std::optional<bool> hasEnded(int handle) {
+  pollfd ended{handle, POLLIN, 0};
+  if (::poll(&ended, 1, 0) < 0) return std::nullopt;
+  return (ended.revents & POLLIN) != 0;
+}
+
 class ProcessHandle {
  public:
   explicit ProcessHandle(std::int32_t pid) : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
@@ -43,18 +61,15 @@ class ProcessHandle {
   ProcessHandle(const ProcessHandle&) = delete;
   ProcessHandle& operator=(const ProcessHandle&) = delete;
   int fd() const { return fd_; }
-  // The process's users; false with errno when the kernel does not tell them.
-  bool users(PidFdInfo& info) const {
-    info.mask = kPidFdInfoCreds;
-    if (::ioctl(fd_, kPidFdGetInfo, &info) != 0) return false;
-    if (info.mask & kPidFdInfoCreds) return true;
-    errno = ENOTTY;
-    return false;
-  }
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
 };
+
+// Handles kept from one listing to the next, at most: the rest of the application needs
+// descriptors too.
+constexpr std::size_t kKeptHandles = 512;
 
 // A small /proc file; nothing when it cannot be opened (errno kept).
 // A file the kernel writes as one record (stat, status, comm) is whole after a short read,
@@ -183,7 +198,7 @@ bool CleanupProcessReader::handlesWork() const {
     const ProcessHandle self(::getpid());
     PidFdInfo info;
     struct statfs volume {};
-    if (self.fd() < 0 || !self.users(info) || info.pid != static_cast<std::uint32_t>(::getpid()) ||
+    if (self.fd() < 0 || !usersOf(self.fd(), info) || info.pid != static_cast<std::uint32_t>(::getpid()) ||
         ::fstatfs(self.fd(), &volume) != 0 || volume.f_type != kPidFsMagic)
       return false;
     // The handles speak this process's pid namespace; /proc must too.
@@ -194,12 +209,50 @@ bool CleanupProcessReader::handlesWork() const {
   return works;
 }
 
+CleanupProcessReader::~CleanupProcessReader() {
+  for (const auto& [pid, kept] : kept_) ::close(kept.handle);
+}
+
+std::optional<CleanupProcessReader::Probe> CleanupProcessReader::keptProbe(std::int32_t pid,
+                                                                           std::optional<std::uint32_t> uid) const {
+  const std::lock_guard guard(listedMutex_);
+  const auto found = kept_.find(pid);
+  if (found == kept_.end()) return std::nullopt;
+  Probe result;
+  PidFdInfo info;
+  if (!usersOf(found->second.handle, info)) {
+    if (errno != ESRCH) return result;
+    // That process has ended; the id may be another's by now.
+    ::close(found->second.handle);
+    kept_.erase(found);
+    return std::nullopt;
+  }
+  if (uid && info.ruid != *uid && info.euid != *uid) {
+    result.kind = Probe::Kind::other;
+    return result;
+  }
+  result.effective = info.euid;
+  result.started = found->second.started;
+  if (!uid) {
+    const auto ended = hasEnded(found->second.handle);
+    if (!ended) return result;
+    if (*ended) {
+      result.kind = Probe::Kind::gone;
+      return result;
+    }
+  }
+  result.kind = Probe::Kind::active;
+  return result;
+}
+
 CleanupProcessReader::Probe CleanupProcessReader::probe(std::int32_t pid, std::optional<std::uint32_t> uid) const {
   Probe result;
   if (!handlesWork()) return result;
-  const ProcessHandle handle(pid);
+  // A handle kept from an earlier listing speaks for the same process, however its id is reused.
+  if (const auto kept = keptProbe(pid, uid)) return *kept;
+  ProcessHandle handle(pid);
   PidFdInfo info;
-  if (handle.fd() < 0 || !handle.users(info)) {
+  if (handle.fd() < 0 || !usersOf(handle.fd(), info)) {
     if (errno == ESRCH) result.kind = Probe::Kind::gone;
     return result;
   }
@@ -231,16 +284,17 @@ CleanupProcessReader::Probe CleanupProcessReader::probe(std::int32_t pid, std::o
   // included) is gone; a listing asks only about new ones, as an ended one maps nothing and
   // every state read afterwards asks.
   if (!known || !uid) {
-    pollfd ended{handle.fd(), POLLIN, 0};
-    if (::poll(&ended, 1, 0) < 0) return result;
-    if (ended.revents & POLLIN) {
+    const auto ended = hasEnded(handle.fd());
+    if (!ended) return result;
+    if (*ended) {
       result.kind = Probe::Kind::gone;
       return result;
     }
   }
-  if (!known) {
+  {
     const std::lock_guard guard(listedMutex_);
-    started_[pid] = result.started;
+    if (!known) started_[pid] = result.started;
+    if (kept_.size() < kKeptHandles) kept_.emplace(pid, Kept{handle.release(), result.started});
   }
   result.kind = Probe::Kind::active;
   return result;
@@ -284,6 +338,11 @@ std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::u
   const std::lock_guard guard(listedMutex_);
   listed_ = listed ? std::move(read) : std::map<std::int32_t, CleanupProcessState>();
   std::erase_if(started_, [&](const auto& entry) { return !present.contains(entry.first); });
+  std::erase_if(kept_, [&](const auto& entry) {
+    if (present.contains(entry.first)) return false;
+    ::close(entry.second.handle);
+    return true;
+  });
   if (!listed) return std::nullopt;
   return result;
 }

@@ -19,6 +19,9 @@ namespace vesk {
 class CleanupProcessReader {
  public:
   explicit CleanupProcessReader(std::filesystem::path proc = "/proc") : proc_(std::move(proc)) {}
+  ~CleanupProcessReader();
+  CleanupProcessReader(const CleanupProcessReader&) = delete;
+  CleanupProcessReader& operator=(const CleanupProcessReader&) = delete;
 
   // The user's process ids in /proc order, or nothing when /proc cannot be listed.
   std::optional<std::vector<std::int32_t>> processIDs(std::uint32_t uid) const;
@@ -27,7 +30,8 @@ class CleanupProcessReader {
   // On the real /proc, where the kernel gives process handles (pidfd) with their users, the
   // users come from the handle and stat is read once per process: a handle's inode number is
   // never reused while the machine runs, so the same number is the same process, whose start
-  // time and kernel-thread flag cannot change.
+  // time and kernel-thread flag cannot change. The handles of the user's processes are kept from
+  // one listing to the next (a few hundred at most), so later listings ask them alone.
   CleanupProcessState state(std::int32_t pid) const;
   // Identities of fd/*, cwd, root and exe (each followed to its target, deleted files included);
   // the process's name only when they are unreadable.
@@ -59,7 +63,13 @@ class CleanupProcessReader {
     std::uint32_t effective = 0;
     Started started;
   };
+  // A handle kept from an earlier listing, open while the reader lives.
+  struct Kept {
+    int handle = -1;
+    Started started;
+  };
   bool handlesWork() const;
+  std::optional<Probe> keptProbe(std::int32_t pid, std::optional<std::uint32_t> uid) const;
   Probe probe(std::int32_t pid, std::optional<std::uint32_t> uid) const;
   std::filesystem::path path(std::int32_t pid, const char* entry) const;
   CleanupProcessState stateFrom(std::int32_t pid, const std::string& stat, const std::string& status) const;
@@ -72,6 +82,7 @@ class CleanupProcessReader {
   mutable std::map<std::int32_t, CleanupProcessState> listed_;
   // What stat told of the processes of the last listing, by process id.
   mutable std::map<std::int32_t, Started> started_;
+  mutable std::map<std::int32_t, Kept> kept_;
 };
 
 }  // namespace vesk

@@ -128,6 +128,7 @@ std::optional<std::vector<std::string_view>> statFields(const std::string& stat)
 // Start time and flags from stat; nothing when it does not parse.
 struct StatFacts {
   std::string_view state;
+  std::uint64_t threads = 0;
   std::uint64_t seconds = 0;
   std::uint64_t microseconds = 0;
   unsigned long flags = 0;
@@ -137,7 +138,8 @@ std::optional<StatFacts> statFacts(const std::string& stat) {
   const auto fields = statFields(stat);
   StatFacts facts;
   std::uint64_t ticks = 0;
-  if (!fields || fields->size() < 20 || !parseNumber((*fields)[6], facts.flags) || !parseNumber((*fields)[19], ticks))
+  if (!fields || fields->size() < 20 || !parseNumber((*fields)[6], facts.flags) ||
+      !parseNumber((*fields)[17], facts.threads) || !parseNumber((*fields)[19], ticks))
     return std::nullopt;
   static const std::uint64_t hertz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
   if (hertz == 0) return std::nullopt;
@@ -382,7 +384,9 @@ CleanupProcessState CleanupProcessReader::stateFrom(std::int32_t pid, const std:
   const auto facts = statFacts(stat);
   const auto ids = statusIds(status);
   if (!facts || !ids) return CleanupProcessState::unavailable();
-  if (facts->state == "Z" || facts->state == "X") return CleanupProcessState::gone();
+  // A zombie whose other threads still run is a running process that holds files: its main
+  // thread has merely ended.
+  if ((facts->state == "Z" && facts->threads <= 1) || facts->state == "X") return CleanupProcessState::gone();
   return CleanupProcessState::active({pid, ids->effective, facts->seconds, facts->microseconds});
 }
 

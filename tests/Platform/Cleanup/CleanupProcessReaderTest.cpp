@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,18 +93,65 @@ TEST(CleanupProcessReader, NamesOnlyAProcessWhoseFilesCannotBeRead) {
   EXPECT_EQ(reader.files(22).kind, CleanupProcessFiles::Kind::gone);
 }
 
+TEST(CleanupProcessReader, AZombieIsGoneUnlessItsOtherThreadsRun) {
+  struct Case {
+    const char* state;
+    int threads;
+    CleanupProcessState::Kind kind;
+  } const cases[] = {
+      {"Z", 1, CleanupProcessState::Kind::gone},
+      {"X", 1, CleanupProcessState::Kind::gone},
+      {"Z", 3, CleanupProcessState::Kind::active},  // only its main thread has ended
+      {"S", 1, CleanupProcessState::Kind::active},
+  };
+  for (const auto& c : cases) {
+    test::FakeTree proc;
+    process(proc, 30, kUser, 1);
+    proc.write("30/stat", std::string("30 (w) ") + c.state + " 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 " +
+                              std::to_string(c.threads) + " 0 100 0 0\n");
+    EXPECT_EQ(CleanupProcessReader(proc.root()).state(30).kind, c.kind) << c.state << " " << c.threads;
+  }
+}
+
 // A child of the test, as `user` when given, that runs until the test ends it.
 class Child {
  public:
-  explicit Child(std::optional<uid_t> user = std::nullopt) {
+  enum class Main { runs, ends };  // whether its main thread ends, another one running on
+
+  explicit Child(std::optional<uid_t> user = std::nullopt, Main main = Main::runs) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
     if (pid_ == 0) {
       if (user && (::setresgid(*user, *user, *user) != 0 || ::setresuid(*user, *user, *user) != 0)) ::_exit(1);
-      char byte = 1;
-      (void)!::write(ready[1], &byte, 1);
-      for (;;) ::pause();
+      static int readyEnd;
+      readyEnd = ready[1];
+      const auto run = [](void*) -> void* {
+        char byte = 1;
+        (void)!::write(readyEnd, &byte, 1);
+        for (;;) ::pause();
+      };
+      if (main == Main::runs) run(nullptr);
+      // The other thread tells the test once the main thread has ended, which its stat shows.
+      static pid_t self;
+      self = ::getpid();
+      const auto waitForMain = [](void*) -> void* {
+        const std::string stat = "/proc/" + std::to_string(self) + "/stat";
+        for (;;) {
+          std::string line;
+          std::getline(std::ifstream(stat), line);
+          const auto close = line.rfind(')');
+          if (close != std::string::npos && line.compare(close + 2, 1, "Z") == 0) break;
+          ::sched_yield();
+        }
+        char byte = 1;
+        (void)!::write(readyEnd, &byte, 1);
+        for (;;) ::pause();
+      };
+      pthread_t thread;
+      if (::pthread_create(&thread, nullptr, waitForMain, nullptr) != 0) ::_exit(1);
+      // Ends the main thread alone, unwinding nothing of the test's frames.
+      ::syscall(SYS_exit, 0);
     }
     ::close(ready[1]);
     char byte;
@@ -146,6 +196,7 @@ TEST(CleanupProcessReader, AsksLiveProcessesAsTheirFilesTell) {
   const uid_t other = 40000 + static_cast<uid_t>(::getpid() % 20000);
   Child mine;
   Child ending;
+  Child mainEnded(std::nullopt, Child::Main::ends);
   std::optional<Child> theirs;
   if (me == 0) theirs.emplace(other);
   std::string kernelThread;
@@ -156,6 +207,7 @@ TEST(CleanupProcessReader, AsksLiveProcessesAsTheirFilesTell) {
     const auto ours = listed(*reader, me);
     EXPECT_TRUE(ours.contains(::getpid())) << name;
     EXPECT_TRUE(ours.contains(mine.pid())) << name;
+    EXPECT_TRUE(ours.contains(mainEnded.pid())) << name;
     if (kernelThread.starts_with("2 (kthreadd)")) {
       EXPECT_FALSE(ours.contains(2)) << name;
     }
@@ -166,7 +218,7 @@ TEST(CleanupProcessReader, AsksLiveProcessesAsTheirFilesTell) {
     EXPECT_FALSE(others.contains(mine.pid())) << name;
   }
 
-  std::vector<pid_t> running = {::getpid(), mine.pid(), ending.pid()};
+  std::vector<pid_t> running = {::getpid(), mine.pid(), ending.pid(), mainEnded.pid()};
   if (theirs) running.push_back(theirs->pid());
   // Asked twice: once answered from the listing, then afresh.
   for (int round = 0; round < 2; ++round) {

@@ -128,7 +128,8 @@ QImage picture(const Appearance& appearance, std::optional<double> phase, int si
 std::vector<QImage> frames(const Appearance& appearance, int side) {
   std::vector<QImage> result;
   result.reserve(kFrames);
-  for (int i = 0; i < kFrames; ++i) result.push_back(picture(appearance, static_cast<double>(i) / kFrames, side));
+  // Kept as copies: an image that was painted on keeps its paint engine for as long as it lives.
+  for (int i = 0; i < kFrames; ++i) result.push_back(picture(appearance, static_cast<double>(i) / kFrames, side).copy());
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include "Core/System/MetricFormat.h"
 #include "Core/Text/AppLocale.h"
 #include "Core/Text/LocaleFormat.h"
+#include "Platform/HeapTrim.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Popover.h"
 
@@ -84,12 +85,9 @@ void StatusItemController::render() {
 
 void StatusItemController::updateAnimation() {
   const bool animate = !(motion_ && motion_->reducesMotion());
-  const size_t count = animate ? static_cast<size_t>(SparkleIcon::kFrames) : 1;
-  if (frames_.empty() || frames_.front().size() != count) {
-    frames_.clear();
-    for (int side : StatusItem::kPictureSides)
-      frames_.push_back(animate ? SparkleIcon::frames(appearance_, side)
-                                : std::vector{SparkleIcon::picture(appearance_, std::nullopt, side)});
+  if (frames_.empty() || animated_ != animate) {
+    frames_.assign(std::size(StatusItem::kPictureSides), {});
+    animated_ = animate;
   }
   frame_ = 0;  // a restarted loop begins at phase 0
   showCurrentFrame();
@@ -97,22 +95,44 @@ void StatusItemController::updateAnimation() {
   else frameTimer_.stop();
 }
 
+const std::vector<QImage>& StatusItemController::framesFor(size_t sideIndex) {
+  auto& frames = frames_[sideIndex];
+  if (frames.empty()) {
+    const int side = StatusItem::kPictureSides[sideIndex];
+    frames = animated_ ? SparkleIcon::frames(appearance_, side)
+                       : std::vector{SparkleIcon::picture(appearance_, std::nullopt, side)};
+  }
+  return frames;
+}
+
 void StatusItemController::showFrame() {
   if (frames_.empty()) return;
-  frame_ = (frame_ + 1) % frames_.front().size();
+  frame_ = animated_ ? (frame_ + 1) % static_cast<size_t>(SparkleIcon::kFrames) : 0;
   showCurrentFrame();
 }
 
 void StatusItemController::showCurrentFrame() {
-  item_->setPicture([this](int side) {
+  std::vector<bool> asked(frames_.size(), false);
+  item_->setPicture([this, &asked](int side) {
     const auto* sides = std::begin(StatusItem::kPictureSides);
     const auto* at = std::find(sides, std::end(StatusItem::kPictureSides), side);
-    if (at != std::end(StatusItem::kPictureSides)) return frames_[static_cast<size_t>(at - sides)][frame_];
+    if (at != std::end(StatusItem::kPictureSides)) {
+      const auto index = static_cast<size_t>(at - sides);
+      asked[index] = true;
+      return framesFor(index)[frame_];
+    }
     // A size we did not draw ahead: this frame alone.
-    const bool still = frames_.front().size() == 1;
-    return SparkleIcon::picture(appearance_, still ? std::nullopt : std::optional(double(frame_) / SparkleIcon::kFrames),
+    return SparkleIcon::picture(appearance_, animated_ ? std::optional(double(frame_) / SparkleIcon::kFrames) : std::nullopt,
                                 side);
   });
+  // Sizes the item no longer shows (it was docked into a slot of one size) are let go.
+  bool dropped = false;
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    if (asked[i] || frames_[i].empty()) continue;
+    frames_[i].clear();
+    dropped = true;
+  }
+  if (dropped) HeapTrim::returnFreePages();
 }
 
 void StatusItemController::togglePopover() {

@@ -70,9 +70,13 @@ class StatusItemController : public QObject {
   WebsiteMonitor* websites_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;
-  // Per slot size (in the order of StatusItem::kPictureSides) the animation cycle, or the
-  // resting picture alone.
+  // The pictures of one slot size: the animation cycle, or the resting picture alone.
+  const std::vector<QImage>& framesFor(size_t sideIndex);
+
+  // Per slot size (in the order of StatusItem::kPictureSides), drawn when the item first asks
+  // for that size: a tray that shows one size never holds the others.
   std::vector<std::vector<QImage>> frames_;
+  bool animated_ = false;
   size_t frame_ = 0;
   QTimer frameTimer_;
   bool rendered_ = false;

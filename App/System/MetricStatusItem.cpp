@@ -2,6 +2,8 @@
 
 #include "App/System/MetricIcon.h"
 #include "App/System/MetricTrayModel.h"
+#include "Platform/HeapTrim.h"
+#include "PlatformUI/MainThread.h"
 #include "PlatformUI/Popover.h"
 
 namespace vesk {
@@ -51,6 +53,8 @@ void MetricStatusItem::popoverDidClose() {
   // Dropping the view ends what it owned for this opening (its process feed).
   popover_->setContent(nullptr);
   monitor_.detailDidClose(metric_);
+  // Once the view is gone (it is deleted from the event loop), its memory goes back too.
+  MainThread::post(this, [] { HeapTrim::returnFreePages(); });
 }
 
 void MetricStatusItem::tearDown() {

@@ -1,8 +1,6 @@
 #include "PlatformUI/TrayStatusItem.h"
 
-#include <QGuiApplication>
 #include <QPixmap>
-#include <QScreen>
 #include <algorithm>
 
 namespace vesk {
@@ -25,28 +23,8 @@ void TrayStatusItem::setImage(const QImage& image) { setImages({image}); }
 
 void TrayStatusItem::setPicture(const Picture& picture) {
   std::vector<QImage> images;
-  if (const auto side = slotSide()) {
-    images.push_back(picture(*side));
-  } else {
-    for (int each : kPictureSides) images.push_back(picture(each));
-  }
+  for (int side : kPictureSides) images.push_back(picture(side));
   setImages(std::move(images));
-}
-
-std::optional<int> TrayStatusItem::slotSide() const {
-  const QRect rect = tray_.geometry();
-  if (rect.isEmpty()) return std::nullopt;
-  const QScreen* screen = QGuiApplication::screenAt(rect.center());
-  return sideFor(rect.size(), screen ? screen->devicePixelRatio() : qApp->devicePixelRatio());
-}
-
-int TrayStatusItem::sideFor(QSize slot, qreal devicePixelRatio) {
-  // As the icon picks among its pictures: the smallest that covers the slot, else the largest.
-  const qreal needed = slot.width() * devicePixelRatio * slot.height() * devicePixelRatio;
-  for (int side : kPictureSides) {
-    if (side * side >= needed) return side;
-  }
-  return std::end(kPictureSides)[-1];
 }
 
 void TrayStatusItem::setImages(std::vector<QImage> images) {

@@ -16,16 +16,12 @@ class TrayStatusItem final : public StatusItem {
   explicit TrayStatusItem(TrayHost& host = TrayHost::shared(), QObject* parent = nullptr);
 
   void setImage(const QImage& image) override;
-  // Docked, the picture for the slot it has; before that one per slot size, and Qt hands the
-  // tray the one that fits.
+  // One pixmap per slot size in the icon; Qt hands the tray the one that fits its slot.
   void setPicture(const Picture& picture) override;
   void setToolTip(const QString& text) override;
   void setVisible(bool visible) override;
   bool isVisible() const override { return wanted_; }
   std::optional<QRect> geometry() const override;
-
-  // The picture size for a slot of `slot` logical pixels.
-  static int sideFor(QSize slot, qreal devicePixelRatio);
 
   // How many times the desktop was handed a new image (tests check it stays put).
   int imageUpdates() const { return imageUpdates_; }
@@ -33,8 +29,6 @@ class TrayStatusItem final : public StatusItem {
 
  private:
   void show();
-  // The picture size that fits the slot the tray gave the icon; none before it is docked.
-  std::optional<int> slotSide() const;
   void setImages(std::vector<QImage> images);
   TrayHost& host_;
   QSystemTrayIcon tray_;

@@ -51,33 +51,6 @@ TEST(TrayStatusItem, HandsTheDesktopAnImageOnlyWhenItsPixelsChange) {
   EXPECT_EQ(item.imageUpdates(), 2);
 }
 
-TEST(TrayStatusItem, DockedItDrawsOnlyThePictureThatCoversItsSlot) {
-  struct Case {
-    QSize slot;
-    qreal ratio;
-    int side;
-  } cases[] = {
-      {{16, 16}, 1.0, 16}, {{22, 22}, 1.0, 22}, {{20, 20}, 1.0, 22}, {{28, 28}, 1.0, 32},
-      {{23, 22}, 1.0, 24},  // by area, as the icon picks
-      {{22, 22}, 2.0, 44}, {{24, 24}, 2.0, 48}, {{22, 22}, 1.5, 44},
-      {{40, 40}, 2.0, 64},  // larger than every picture: the largest
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(TrayStatusItem::sideFor(c.slot, c.ratio), c.side) << c.slot.width() << "x" << c.slot.height() << "@" << c.ratio;
-  }
-  // Not docked, the slot is unknown: every size is drawn and Qt picks.
-  test::qtApp();
-  ManualScheduler scheduler;
-  TrayHost host(scheduler, [] { return false; });
-  TrayStatusItem item(host);
-  std::vector<int> drawn;
-  item.setPicture([&](int side) {
-    drawn.push_back(side);
-    return dot(Qt::red, side / 22.0);
-  });
-  EXPECT_EQ(drawn, std::vector<int>(std::begin(StatusItem::kPictureSides), std::end(StatusItem::kPictureSides)));
-}
-
 TEST(TrayStatusItem, WaitsForATrayHostAndTellsOnceWhenThereIsNone) {
   test::qtApp();
   ManualScheduler scheduler;

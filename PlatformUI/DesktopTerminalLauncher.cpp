@@ -1,7 +1,9 @@
 #include "PlatformUI/DesktopTerminalLauncher.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Platform/ChildProcessSpawn.h"
@@ -14,6 +16,13 @@ namespace {
 bool isExecutableFile(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A missing folder reads as time zero, so its creation changes the stamp too.
+timespec modificationTime(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) return {};
+  return status.st_mtim;
 }
 
 }  // namespace
@@ -50,28 +59,60 @@ std::vector<std::vector<std::string>> DesktopTerminalLauncher::commands(const st
   return commands;
 }
 
-// $TERMINAL may name a path of its own; every name is looked up along the search path
-// (absolute folders only).
-std::optional<std::string> DesktopTerminalLauncher::program(const std::string& name) const {
-  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? std::optional(name) : std::nullopt;
+bool DesktopTerminalLauncher::forEachFolder(const std::function<bool(const std::filesystem::path&)>& visit) const {
   std::string_view folders = dependencies_.searchPath;
   while (!folders.empty()) {
     const size_t colon = folders.find(':');
     const std::string_view folder = folders.substr(0, colon);
-    if (!folder.empty() && folder.front() == '/') {
-      const auto candidate = std::filesystem::path(folder) / name;
-      if (isExecutableFile(candidate)) return candidate.string();
-    }
+    if (!folder.empty() && folder.front() == '/' && visit(std::filesystem::path(folder))) return true;
     folders = colon == std::string_view::npos ? std::string_view{} : folders.substr(colon + 1);
   }
-  return std::nullopt;
+  return false;
+}
+
+// $TERMINAL may name a path of its own; every name is looked up along the search path
+// (absolute folders only).
+std::optional<std::string> DesktopTerminalLauncher::program(const std::string& name) const {
+  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? std::optional(name) : std::nullopt;
+  std::optional<std::string> found;
+  forEachFolder([&](const std::filesystem::path& folder) {
+    const auto candidate = folder / name;
+    if (isExecutableFile(candidate)) found = candidate.string();
+    return found.has_value();
+  });
+  return found;
+}
+
+std::vector<timespec> DesktopTerminalLauncher::searchStamps() const {
+  std::vector<timespec> stamps;
+  forEachFolder([&](const std::filesystem::path& folder) {
+    stamps.push_back(modificationTime(folder));
+    return false;
+  });
+  const std::string& terminal = dependencies_.terminalVariable;
+  if (terminal.find('/') != std::string::npos) {
+    stamps.push_back(modificationTime(std::filesystem::path(terminal).parent_path()));
+  }
+  return stamps;
 }
 
 bool DesktopTerminalLauncher::isAvailable() const {
-  for (const auto& command : commands(std::string(), dependencies_.terminalVariable)) {
-    if (program(command.front())) return true;
+  auto stamps = searchStamps();
+  const std::lock_guard lock(availableMutex_);
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  if (available_ && std::equal(stamps.begin(), stamps.end(), availableStamps_.begin(), availableStamps_.end(), same)) {
+    return *available_;
   }
-  return false;
+  bool found = false;
+  for (const auto& command : commands(std::string(), dependencies_.terminalVariable)) {
+    if (program(command.front())) {
+      found = true;
+      break;
+    }
+  }
+  available_ = found;
+  availableStamps_ = std::move(stamps);
+  return found;
 }
 
 bool DesktopTerminalLauncher::run(const std::filesystem::path& script) {

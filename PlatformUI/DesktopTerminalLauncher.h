@@ -1,5 +1,8 @@
 #pragma once
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +32,8 @@ class DesktopTerminalLauncher final : public TerminalLauncher {
   static std::vector<std::vector<std::string>> commands(const std::vector<std::string>& program,
                                                         const std::string& terminalVariable);
 
+  // Asked on every repaint of a hand-off button, so the answer is kept until a folder it was
+  // looked up in changes (a terminal installed or removed changes its folder's time).
   bool isAvailable() const override;
   bool run(const std::filesystem::path& script) override;
   bool runProgram(const std::vector<std::string>& program) override;
@@ -36,8 +41,15 @@ class DesktopTerminalLauncher final : public TerminalLauncher {
  private:
   std::optional<std::string> program(const std::string& name) const;
   bool start(const std::vector<std::vector<std::string>>& commands);
+  // Calls `visit` with each absolute folder of the search path until it returns true.
+  bool forEachFolder(const std::function<bool(const std::filesystem::path&)>& visit) const;
+  // The modification times of the folders the answer depends on.
+  std::vector<timespec> searchStamps() const;
 
   Dependencies dependencies_;
+  mutable std::mutex availableMutex_;
+  mutable std::optional<bool> available_;
+  mutable std::vector<timespec> availableStamps_;
 };
 
 }  // namespace vesk

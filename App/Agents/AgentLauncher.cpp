@@ -101,11 +101,11 @@ void AgentLauncher::openAfterActivatingApp(const Url& url, std::chrono::millisec
   workspace->yieldActivation(*application);
   auto launcher = *this;  // the completion may run after this launcher is gone
   workspace->openApplication(*application, [launcher, url, delay, application](AgentWorkspace::Report report) {
-    auto workspace = launcher.dependencies_.workspace;
+    auto appWorkspace = launcher.dependencies_.workspace;
     if (report.error) log().error("Activating agent app failed: " + *report.error);
-    bool activated = report.running && workspace->activate(*application);
+    bool activated = report.running && appWorkspace->activate(*application);
     log().info(std::string("Agent app activated before link: ") + yesNo(activated));
-    auto open = [workspace, url] { workspace->openURL(url, [](AgentWorkspace::Report) {}); };
+    auto open = [appWorkspace, url] { appWorkspace->openURL(url, [](AgentWorkspace::Report) {}); };
     if (delay > std::chrono::milliseconds::zero()) launcher.after(delay, open);
     else open();
   });

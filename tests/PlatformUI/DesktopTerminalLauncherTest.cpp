@@ -1,6 +1,7 @@
 #include "PlatformUI/DesktopTerminalLauncher.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "tests/support/QtTestApp.h"
@@ -67,4 +68,34 @@ TEST(DesktopTerminalLauncher, AProgramGetsEachArgumentAsItStands) {
   ASSERT_TRUE(test::waitUntil([&] { return fs::exists(record); }));
   EXPECT_EQ(test::readText(record), "1\n" + prompt);
   EXPECT_FALSE(fs::exists(home.root() / "pwned"));
+}
+
+// The answer is kept between repaints, yet a terminal installed or removed later is seen.
+TEST(DesktopTerminalLauncher, TheAnswerFollowsTerminalsInstalledAndRemoved) {
+  test::TempHome home;
+  const fs::path bin = home.root() / "bin";
+  fs::create_directories(bin);
+  // Each change moves the folder's time on explicitly, as a change within one clock tick would not.
+  int second = 1;
+  const auto touchFolder = [&] {
+    const timespec times[2] = {{second, 0}, {second, 0}};
+    ++second;
+    ASSERT_EQ(::utimensat(AT_FDCWD, bin.c_str(), times, 0), 0);
+  };
+  touchFolder();
+  DesktopTerminalLauncher launcher({"", bin.string()});
+  EXPECT_FALSE(launcher.isAvailable());
+  writeFakeXterm(bin);
+  touchFolder();
+  EXPECT_TRUE(launcher.isAvailable());
+  EXPECT_TRUE(launcher.isAvailable());
+  fs::remove(bin / "xterm");
+  touchFolder();
+  EXPECT_FALSE(launcher.isAvailable());
+  // A search folder created after the first answer counts as well.
+  const fs::path later = home.root() / "later";
+  DesktopTerminalLauncher twoFolders({"", bin.string() + ":" + later.string()});
+  EXPECT_FALSE(twoFolders.isAvailable());
+  writeFakeXterm(later);
+  EXPECT_TRUE(twoFolders.isAvailable());
 }

@@ -39,6 +39,13 @@ class ProcessRow : public QWidget {
     setAccessibleName(texts_.name);
   }
 
+  void setTexts(ProcessTable::RowTexts texts) {
+    if (texts.name == texts_.name && texts.values == texts_.values) return;
+    texts_ = std::move(texts);
+    setAccessibleName(texts_.name);
+    update();
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -169,10 +176,21 @@ void ProcessTable::set(const std::optional<std::vector<ProcessUsage>>& processes
 void ProcessTable::rebuild() {
   spinner_->setVisible(body_ == Body::loading);
   emptyNote_->setVisible(body_ == Body::empty);
-  for (auto* child : rowBox_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-  for (const auto& row : rows_) {
-    auto* widget = new ProcessRow(row, rowBox_);
-    rowBox_->layout()->addWidget(widget);
+  // The rows are kept and given their new texts: replacing them would lay out and repaint the
+  // whole popover on every list the feed sends.
+  auto* list = rowBox_->layout();
+  while (static_cast<size_t>(list->count()) > rows_.size()) {
+    QLayoutItem* item = list->takeAt(list->count() - 1);
+    delete item->widget();
+    delete item;
+  }
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (i < static_cast<size_t>(list->count())) {
+      static_cast<ProcessRow*>(list->itemAt(static_cast<int>(i))->widget())->setTexts(rows_[i]);
+      continue;
+    }
+    auto* widget = new ProcessRow(rows_[i], rowBox_);
+    list->addWidget(widget);
     widget->show();
   }
   rowBox_->setVisible(!rows_.empty());

@@ -178,6 +178,40 @@ TEST(ProcessTable, FormatsEachMetricsValues) {
   EXPECT_FALSE(TopProcessesSection::showsOwnProcessesNote(SystemMetric::network));
 }
 
+// The rows shown follow each list, as it grows, changes in place and shrinks.
+TEST(ProcessTable, ShowsEachNewListOfTheFeed) {
+  test::qtApp();
+  ProcessTable table;
+  const auto shownNames = [&table] {
+    std::vector<QString> names;
+    for (auto* row : table.findChildren<QWidget*>()) {
+      if (row->isVisibleTo(&table) && !row->accessibleName().isEmpty()) names.push_back(row->accessibleName());
+    }
+    return names;
+  };
+  const auto list = [](std::initializer_list<const char*> names) {
+    std::vector<ProcessUsage> processes;
+    for (const char* name : names) processes.push_back({1, name, 1.0, std::nullopt});
+    return processes;
+  };
+  const struct {
+    std::vector<ProcessUsage> processes;
+    std::vector<QString> shown;
+  } steps[] = {
+      {list({"make", "cc1plus"}), {"make", "cc1plus"}},
+      {list({"ld", "make"}), {"ld", "make"}},
+      {list({"ld", "make", "ninja"}), {"ld", "make", "ninja"}},
+      {list({"bash"}), {"bash"}},
+      {{}, {}},
+      {list({"vesk", "Xorg"}), {"vesk", "Xorg"}},
+  };
+  for (const auto& step : steps) {
+    table.set(step.processes, SystemMetric::cpu, "en");
+    EXPECT_EQ(shownNames(), step.shown);
+    EXPECT_EQ(table.rows().size(), step.shown.size());
+  }
+}
+
 TEST(DetailViews, DrawWithoutAnyData) {
   test::qtApp();
   const DetailInputs empty;

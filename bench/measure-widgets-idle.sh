@@ -10,9 +10,8 @@ secs=${2:-60}
 for p in Xvfb xdpyinfo xdotool top python3; do command -v $p >/dev/null || { echo "measure-widgets-idle: missing $p" >&2; exit 1; }; done
 [ -x "$host" ] || { echo "measure-widgets-idle: no $host (make build first)" >&2; exit 1; }
 
+. "$(dirname "$0")/../scripts/idle-desktop.sh"  # pids, cleanup, ticks
 root=$(mktemp -d /tmp/vesk-widgets-idle.XXXXXX)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$root"; }
 trap cleanup EXIT
 mkdir -p "$root"/{home,config,data,cache,state,runtime}
 chmod 700 "$root/runtime"
@@ -57,7 +56,7 @@ Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 export DISPLAY=":$n"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 unset QT_QPA_PLATFORM
-dbus-run-session -- "$host" --autostart >"$root/host.log" 2>&1 & pids+=($!)
+dbus-run-session -- "$host" --autostart >"$root/host.log" 2>&1 & session=$!; pids+=($session)
 sleep 10  # let it settle: windows placed, first timelines drawn
 app=$(pgrep -n -f "^$host" || true)
 [ -n "$app" ] || { echo "measure-widgets-idle: the host did not start" >&2; cat "$root/host.log" >&2; exit 1; }
@@ -69,7 +68,6 @@ echo "widgets shown: $shown of $configured"
 (( shown >= configured )) || { echo "measure-widgets-idle: not every widget is shown" >&2; exit 1; }
 if [ -n "${SCREENSHOT:-}" ]; then import -window root "$SCREENSHOT"; fi
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 hz=$(getconf CLK_TCK)
 app0=$(ticks "$app")
 /usr/bin/time -f "%U %S" -o "$root/top.time" top -b -d 2 -n $((secs / 2 + 1)) >/dev/null & toppid=$!

@@ -1,4 +1,5 @@
-# Sourced by the scripts that measure a running Vesk. `start_idle_desktop NAME VESK` checks that
+# Sourced by the scripts that measure a running Vesk or widget host (these set `session` to their
+# dbus-run-session and `app` to the program in it). `start_idle_desktop NAME VESK` checks that
 # VESK is built, makes a throw-away home with all six metric items enabled, starts an X server
 # with a trayer panel and Vesk in it (under a session bus of its own), and sets:
 #   root  the throw-away folder, removed on exit with everything in `pids`
@@ -7,7 +8,17 @@
 # NAME prefixes the error messages.
 
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$root"; }
+# The app goes first: dbus-run-session ends its bus daemon (and the keyring the bus started) only
+# when its program ends, not when it is killed itself.
+cleanup() {
+  if [ -n "${app:-}" ] && [ -n "${session:-}" ]; then
+    kill "$app" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+  fi
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$root"
+}
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null; }
@@ -32,7 +43,7 @@ start_idle_desktop() {
          --tint 0x303030 --SetDockType true >/dev/null 2>&1 & pids+=($!)
   sleep 1
   unset QT_QPA_PLATFORM
-  dbus-run-session -- "$vesk" >"$root/vesk.log" 2>&1 & pids+=($!)
+  dbus-run-session -- "$vesk" >"$root/vesk.log" 2>&1 & session=$!; pids+=($session)
   app=""
   for _ in $(seq 100); do app=$(pgrep -n -f "^$vesk" || true); [ -n "$app" ] && break; sleep 0.1; done
   [ -n "$app" ] || { echo "$name: vesk did not start" >&2; cat "$root/vesk.log" >&2; exit 1; }

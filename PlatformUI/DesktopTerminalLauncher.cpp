@@ -103,13 +103,9 @@ bool DesktopTerminalLauncher::isAvailable() const {
   if (available_ && std::equal(stamps.begin(), stamps.end(), availableStamps_.begin(), availableStamps_.end(), same)) {
     return *available_;
   }
-  bool found = false;
-  for (const auto& command : commands(std::string(), dependencies_.terminalVariable)) {
-    if (program(command.front())) {
-      found = true;
-      break;
-    }
-  }
+  const auto candidates = commands(std::string(), dependencies_.terminalVariable);
+  const bool found = std::any_of(candidates.begin(), candidates.end(),
+                                 [this](const auto& command) { return program(command.front()).has_value(); });
   available_ = found;
   availableStamps_ = std::move(stamps);
   return found;

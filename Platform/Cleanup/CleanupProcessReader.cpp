@@ -52,20 +52,7 @@ std::optional<bool> hasEnded(int handle) {
   return (ended.revents & POLLIN) != 0;
 }
 
-class ProcessHandle {
- public:
-  explicit ProcessHandle(std::int32_t pid) : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
-  ~ProcessHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ProcessHandle(const ProcessHandle&) = delete;
-  ProcessHandle& operator=(const ProcessHandle&) = delete;
-  int fd() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+UniqueFd openHandle(std::int32_t pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
 
 // Handles kept from one listing to the next, at most: the rest of the application needs
 // descriptors too.
@@ -197,11 +184,11 @@ bool CleanupProcessReader::handlesWork() const {
   // Only a 64-bit kernel numbers handles without ever repeating a number.
   if (proc_ != "/proc" || sizeof(long) < 8) return false;
   static const bool works = [] {
-    const ProcessHandle self(::getpid());
+    const UniqueFd self = openHandle(::getpid());
     PidFdInfo info;
     struct statfs volume {};
-    if (self.fd() < 0 || !usersOf(self.fd(), info) || info.pid != static_cast<std::uint32_t>(::getpid()) ||
-        ::fstatfs(self.fd(), &volume) != 0 || volume.f_type != kPidFsMagic)
+    if (!self || !usersOf(self.get(), info) || info.pid != static_cast<std::uint32_t>(::getpid()) ||
+        ::fstatfs(self.get(), &volume) != 0 || volume.f_type != kPidFsMagic)
       return false;
     // The handles speak this process's pid namespace; /proc must too.
     char link[32];
@@ -211,9 +198,7 @@ bool CleanupProcessReader::handlesWork() const {
   return works;
 }
 
-CleanupProcessReader::~CleanupProcessReader() {
-  for (const auto& [pid, kept] : kept_) ::close(kept.handle);
-}
+CleanupProcessReader::~CleanupProcessReader() = default;
 
 std::optional<CleanupProcessReader::Probe> CleanupProcessReader::keptProbe(std::int32_t pid,
                                                                            std::optional<std::uint32_t> uid) const {
@@ -222,10 +207,9 @@ std::optional<CleanupProcessReader::Probe> CleanupProcessReader::keptProbe(std::
   if (found == kept_.end()) return std::nullopt;
   Probe result;
   PidFdInfo info;
-  if (!usersOf(found->second.handle, info)) {
+  if (!usersOf(found->second.handle.get(), info)) {
     if (errno != ESRCH) return result;
     // That process has ended; the id may be another's by now.
-    ::close(found->second.handle);
     kept_.erase(found);
     return std::nullopt;
   }
@@ -236,7 +220,7 @@ std::optional<CleanupProcessReader::Probe> CleanupProcessReader::keptProbe(std::
   result.effective = info.euid;
   result.started = found->second.started;
   if (!uid) {
-    const auto ended = hasEnded(found->second.handle);
+    const auto ended = hasEnded(found->second.handle.get());
     if (!ended) return result;
     if (*ended) {
       result.kind = Probe::Kind::gone;
@@ -252,9 +236,9 @@ CleanupProcessReader::Probe CleanupProcessReader::probe(std::int32_t pid, std::o
   if (!handlesWork()) return result;
   // A handle kept from an earlier listing speaks for the same process, however its id is reused.
   if (const auto kept = keptProbe(pid, uid)) return *kept;
-  ProcessHandle handle(pid);
+  UniqueFd handle = openHandle(pid);
   PidFdInfo info;
-  if (handle.fd() < 0 || !usersOf(handle.fd(), info)) {
+  if (!handle || !usersOf(handle.get(), info)) {
     if (errno == ESRCH) result.kind = Probe::Kind::gone;
     return result;
   }
@@ -263,7 +247,7 @@ CleanupProcessReader::Probe CleanupProcessReader::probe(std::int32_t pid, std::o
     return result;
   }
   struct stat handleStat {};
-  if (::fstat(handle.fd(), &handleStat) != 0) return result;
+  if (::fstat(handle.get(), &handleStat) != 0) return result;
   result.effective = info.euid;
   bool known = false;
   {
@@ -286,7 +270,7 @@ CleanupProcessReader::Probe CleanupProcessReader::probe(std::int32_t pid, std::o
   // included) is gone; a listing asks only about new ones, as an ended one maps nothing and
   // every state read afterwards asks.
   if (!known || !uid) {
-    const auto ended = hasEnded(handle.fd());
+    const auto ended = hasEnded(handle.get());
     if (!ended) return result;
     if (*ended) {
       result.kind = Probe::Kind::gone;
@@ -296,7 +280,7 @@ CleanupProcessReader::Probe CleanupProcessReader::probe(std::int32_t pid, std::o
   {
     const std::lock_guard guard(listedMutex_);
     if (!known) started_[pid] = result.started;
-    if (kept_.size() < kKeptHandles) kept_.emplace(pid, Kept{handle.release(), result.started});
+    if (kept_.size() < kKeptHandles) kept_.emplace(pid, Kept{std::move(handle), result.started});
   }
   result.kind = Probe::Kind::active;
   return result;
@@ -340,11 +324,7 @@ std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::u
   const std::lock_guard guard(listedMutex_);
   listed_ = listed ? std::move(read) : std::map<std::int32_t, CleanupProcessState>();
   std::erase_if(started_, [&](const auto& entry) { return !present.contains(entry.first); });
-  std::erase_if(kept_, [&](const auto& entry) {
-    if (present.contains(entry.first)) return false;
-    ::close(entry.second.handle);
-    return true;
-  });
+  std::erase_if(kept_, [&](const auto& entry) { return !present.contains(entry.first); });
   if (!listed) return std::nullopt;
   return result;
 }

@@ -10,6 +10,7 @@
 #include "Platform/Cleanup/CleanupMappedRegions.h"
 #include "Platform/Cleanup/CleanupProcessFiles.h"
 #include "Platform/Cleanup/CleanupProcessState.h"
+#include "Platform/UniqueFd.h"
 
 namespace vesk {
 
@@ -65,7 +66,7 @@ class CleanupProcessReader {
   };
   // A handle kept from an earlier listing, open while the reader lives.
   struct Kept {
-    int handle = -1;
+    UniqueFd handle;
     Started started;
   };
   bool handlesWork() const;

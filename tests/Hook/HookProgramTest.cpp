@@ -158,8 +158,10 @@ TEST_F(HookProgram, StatusLineChainsThePreviousCommand) {
 TEST_F(HookProgram, LinksNeitherQtNorIcu) {
   auto readelf = test::runProgram("/usr/bin/readelf", {"-d", test::hookBinary()}, "");
   ASSERT_EQ(readelf.status, 0) << readelf.err;
-  // A statically linked program lists no libraries at all.
-  EXPECT_FALSE(readelf.out.empty());
+  // readelf understood the program; a statically linked one lists no libraries at all.
+  EXPECT_TRUE(readelf.out.find("Dynamic section") != std::string::npos ||
+              readelf.out.find("no dynamic section") != std::string::npos)
+      << readelf.out;
   for (const char* library : {"libQt", "libicu", "libsystemd", "libcurl", "libsodium", "libsecret"}) {
     EXPECT_EQ(readelf.out.find(library), std::string::npos) << library << "\n" << readelf.out;
   }

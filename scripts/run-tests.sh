@@ -3,6 +3,8 @@
 # session bus, pinned locale and time zone, offscreen Qt.
 set -euo pipefail
 build_dir=${1:-build/test}
+# Further arguments go to ctest, for example -R to run a subset.
+shift $(( $# > 0 ? 1 : 0 ))
 # The agent command-line tools, when this machine has them, let tests check against the real readers.
 agent_clis=${VESK_AGENT_CLIS:-${XDG_CACHE_HOME:-$HOME/.cache}/vesk-agent-clis}
 if [ -d "$agent_clis/node_modules/.bin" ]; then
@@ -18,4 +20,4 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
        LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
 unset DISPLAY WAYLAND_DISPLAY
-exec dbus-run-session -- ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 300
+exec dbus-run-session -- ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 300 "$@"

@@ -14,6 +14,7 @@
 #include "Core/Cleanup/CleanupService.h"
 #include "Platform/StringTable.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeTrash.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -286,7 +287,10 @@ TEST_F(CleanupEngine, AnInterruptedMoveIsPutBackOrReportedWithItsRecoveryLocatio
   ASSERT_NE(item, nullptr);
 
   auto refusing = service();
-  refusing.trash = [](int, const std::string&, const fs::path&) { throw std::runtime_error("Trash is full"); };
+  refusing.trash = std::make_shared<test::FakeTrash>(
+      [](int, const std::string&, const fs::path&, const CleanupIdentity&) -> fs::path {
+        throw std::runtime_error("Trash is full");
+      });
   const auto refused = refusing.clean(scan, {item->id}, later);
   ASSERT_EQ(refused.outcomes.size(), 1u);
   EXPECT_EQ(refused.outcomes[0].status, CleanupOutcome::Status::failed);
@@ -300,10 +304,11 @@ TEST_F(CleanupEngine, AnInterruptedMoveIsPutBackOrReportedWithItsRecoveryLocatio
   const auto* same = find(again, tmp / "old-build");
   ASSERT_NE(same, nullptr);
   auto squatted = service();
-  squatted.trash = [&](int, const std::string&, const fs::path&) {
-    test::writeText(tmp / "old-build", "a new file of the same name");
-    throw std::runtime_error("Trash is full");
-  };
+  squatted.trash = std::make_shared<test::FakeTrash>(
+      [&](int, const std::string&, const fs::path&, const CleanupIdentity&) -> fs::path {
+        test::writeText(tmp / "old-build", "a new file of the same name");
+        throw std::runtime_error("Trash is full");
+      });
   const auto result = squatted.clean(again, {same->id}, later);
   ASSERT_EQ(result.outcomes.size(), 1u);
   const auto& outcome = result.outcomes[0];

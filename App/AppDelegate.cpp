@@ -123,9 +123,10 @@ long long AppDelegate::currentBuild() {
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   Defaults& defaults = Defaults::standard();
+  notifier_ = DesktopNotifications::forThisMachine();
   applications_ = DesktopApplicationCatalog::forThisMachine();
   workspace_ = std::make_shared<Workspace>(Workspace::forThisMachine(applications_));
-  launcher_ = std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(workspace_));
+  launcher_ = std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(workspace_, notifier_));
   Defaults* shared = sharedSuite();
   const auto executable = InstallLocation::executable();
   const bool installed = InstallLocation::isInstalledPrefix(executable);
@@ -151,7 +152,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   monitorLink_ = std::make_unique<SystemMonitorLink>(*systemMonitor_);
   probe_ = std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(defaults, clock_));
   connectionWatchdog_ = std::make_unique<ConnectionWatchdog>(*monitorLink_, defaults,
-                                                             ConnectionWatchdog::Dependencies::forThisMachine(*probe_));
+                                                             ConnectionWatchdog::Dependencies::forThisMachine(*probe_, notifier_));
 
   auto usage = UsageRefreshService::Dependencies::forThisMachine(refresher_);
   // Each loop pass of the usage refresh ends with the agents' upkeep.
@@ -197,7 +198,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
       [workspace = workspace_](const std::string& url) { return bool(workspace->open(QUrl(QString::fromStdString(url)))); });
 
   websiteCloud_ = std::make_unique<AccountWebsiteCloud>(*cloudAccount_, Scheduler::main().clock());
-  desktopAlerts_ = std::make_unique<AlertNotifier>(defaults, DesktopNotifications::shared());
+  desktopAlerts_ = std::make_unique<AlertNotifier>(defaults, *notifier_);
   websiteMonitor_ = std::make_unique<WebsiteMonitor>(WebsiteMonitor::Dependencies{
       *websiteCloud_, *desktopAlerts_, defaults, Scheduler::main(), [] { return AppLocale::current(); },
       [](const WebsitesSnapshot& snapshot) { WebsitesSnapshotStore::save(snapshot); },
@@ -256,8 +257,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   installWidgetHostAutostart();
   if (canShowTray()) {
     // Without any tray the app would be invisible: say so once, and what helps.
-    connect(&TrayHost::shared(), &TrayHost::missing, this, [] {
-      FailureNotice::show("Vesk has no tray to show its items in",
+    connect(&TrayHost::shared(), &TrayHost::missing, this, [this] {
+      FailureNotice::show(*notifier_, "Vesk has no tray to show its items in",
                           "This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension; Vesk's "
                           "items appear as soon as a tray is there.");
     });
@@ -286,7 +287,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     statusItem_ = std::make_unique<StatusItemController>(
         *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),
         StatusItemController::Dependencies{motion_.get(), clock_, [this] { settingsWindow_->show(); },
-                                           ProviderSetupLinks::Actions::forThisMachine(), websiteMonitor_.get()});
+                                           ProviderSetupLinks::Actions::forThisMachine(notifier_), websiteMonitor_.get()});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_,

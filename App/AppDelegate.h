@@ -19,7 +19,7 @@ class WebAuthenticationSession;
 class AppController;
 class ConnectionWatchdog;
 class AlertNotifier;
-class DesktopNotifications;
+class Notifier;
 class DiskGrowthSettings;
 class LiveSyncedSettings;
 class SettingsSync;
@@ -78,6 +78,7 @@ class AppDelegate : public QObject {
 
   // Declared before the controller, which uses them until it is destroyed.
   std::shared_ptr<const Clock> clock_ = std::make_shared<SystemClock>();
+  std::shared_ptr<Notifier> notifier_;
   std::shared_ptr<DesktopApplicationCatalog> applications_;
   std::shared_ptr<Workspace> workspace_;
   std::shared_ptr<AgentLauncher> launcher_;

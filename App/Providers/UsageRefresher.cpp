@@ -59,7 +59,7 @@ std::shared_ptr<UsageRefresher> UsageRefresher::live(std::shared_ptr<const Clock
   std::vector<std::shared_ptr<UsageProviding>> providers{
       std::make_shared<ClaudeUsageProvider>(),
       std::make_shared<CodexUsageProvider>(CodexAppServer(CodexAppServer::kTimeout))};
-  auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::fileURL),
+  auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::jsonFile()),
                   reloader = std::make_shared<UsageWidgetReloader>(std::move(reloadLimitsWidget)),
                   clock](const UsageSnapshot& snapshot) {
     store->save(snapshot);

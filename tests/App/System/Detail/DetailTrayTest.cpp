@@ -27,6 +27,7 @@
 #include "PlatformUI/TrayStatusItem.h"
 #include "tests/App/System/Detail/LiveDetailChecks.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestDesktop.h"
 
@@ -120,8 +121,8 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
   monitor.setEnabledMetrics(all);
   SystemMonitorLink link(monitor);
   test::TestDesktop apps;
-  auto quiet = ConnectionWatchdog::Dependencies::forThisMachine(*apps.probe);
-  quiet.notify = [](const std::string&, const ConnectionWatchdog::Notice&) {};
+  auto quiet =
+      ConnectionWatchdog::Dependencies::forThisMachine(*apps.probe, std::make_shared<test::RecordingNotifier>());
   ConnectionWatchdog watchdog(link, defaults, quiet);
   SystemMonitorDetailSource source(monitor);
   SystemStatusItems items(monitor, [](SystemMetric) { return std::make_unique<TrayStatusItem>(); },

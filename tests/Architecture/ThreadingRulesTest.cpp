@@ -2,6 +2,7 @@
 // programs reach them only through BackgroundWork, MainThread and the process runner.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,8 +16,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kForbidden[] = {"std::thread", "std::jthread", "QThreadPool", "QProcess", "posix_spawn",
-                                  "invokeMethod"};
+// A forbidden use: a name, written as a whole word (a prefix where `prefix`: posix_spawn also
+// names posix_spawnp and its file actions), and for calls that are common words only when called.
+struct Forbidden {
+  const char* name;
+  bool prefix = false;
+  bool call = false;
+};
+const Forbidden kForbidden[] = {
+    {"std::thread"},          {"std::jthread"}, {"std::async"},     {"QThreadPool"},     {"QThread"},
+    {"QtConcurrent", true},   {"QProcess", true}, {"posix_spawn", true}, {"pthread_create"}, {"fork", false, true},
+    {"vfork", false, true},   {"invokeMethod"},
+};
 const char* const kCheckedFolders[] = {"App", "Core", "Shared", "Widget", "Hook"};
 
 using Use = std::pair<std::string, std::string>;  // file relative to the root, what it uses
@@ -26,8 +37,25 @@ bool isSource(const fs::path& path) {
   return extension == ".cpp" || extension == ".h" || extension == ".hpp" || extension == ".cc";
 }
 
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool uses(const std::string& source, const Forbidden& forbidden) {
+  const std::string name = forbidden.name;
+  for (auto at = source.find(name); at != std::string::npos; at = source.find(name, at + 1)) {
+    if (at > 0 && isWordCharacter(source[at - 1])) continue;
+    auto end = at + name.size();
+    if (!forbidden.prefix && end < source.size() && isWordCharacter(source[end])) continue;
+    if (forbidden.call) {
+      while (end < source.size() && std::isspace(static_cast<unsigned char>(source[end]))) ++end;
+      if (end >= source.size() || source[end] != '(') continue;
+    }
+    return true;
+  }
+  return false;
+}
+
 std::set<Use> forbiddenUses(const fs::path& root) {
-  std::set<Use> uses;
+  std::set<Use> found;
   for (const char* folder : kCheckedFolders) {
     if (!fs::exists(root / folder)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
@@ -36,11 +64,11 @@ std::set<Use> forbiddenUses(const fs::path& root) {
       std::stringstream text;
       text << in.rdbuf();
       const std::string source = text.str();
-      for (const char* word : kForbidden)
-        if (source.find(word) != std::string::npos) uses.emplace(fs::relative(entry.path(), root).string(), word);
+      for (const Forbidden& forbidden : kForbidden)
+        if (uses(source, forbidden)) found.emplace(fs::relative(entry.path(), root).string(), forbidden.name);
     }
   }
-  return uses;
+  return found;
 }
 
 fs::path sourceRoot() { return fs::path(VESK_FIXTURES_DIR).parent_path().parent_path(); }
@@ -67,10 +95,19 @@ TEST(ThreadingRules, TheCheckFindsEachUseOutsideThePlatformLayers) {
       {"Widget/Host.cpp", "QProcess::startDetached(program);", "QProcess"},
       {"Hook/Chain.cpp", "posix_spawn(&pid, path, 0, 0, argv, environ);", "posix_spawn"},
       {"App/Deep/Folder/Queued.cpp", "QMetaObject::invokeMethod(this, task);", "invokeMethod"},
+      {"Core/Later.cpp", "auto done = std::async(std::launch::async, work);", "std::async"},
+      {"Shared/Mapped.cpp", "#include <QtConcurrent>\nQtConcurrent::run(work);", "QtConcurrent"},
+      {"Widget/Worker.h", "class Worker : public QThread {", "QThread"},
+      {"Hook/Raw.cpp", "pthread_create(&thread, nullptr, run, nullptr);", "pthread_create"},
+      {"Hook/Child.cpp", "const pid_t pid = ::fork ();", "fork"},
+      {"App/Detach.cpp", "if (vfork() == 0) _exit(0);", "vfork"},
       {"Platform/SerialQueue.cpp", "std::jthread worker_;", nullptr},
       {"PlatformUI/MainThread.cpp", "QMetaObject::invokeMethod(app, task);", nullptr},
+      {"Platform/ChildProcessSpawn.cpp", "const pid_t pid = ::fork();", nullptr},
       {"App/Notes.txt", "std::thread", nullptr},
       {"App/Clean.cpp", "std::this_thread::yield(); #include <thread>", nullptr},
+      {"App/Words.cpp", "// a fork-join form; forked, forking\nconst char* flag = \"--nofork\"; fork_count++;", nullptr},
+      {"Core/Names.cpp", "mystd::threadName(); QThreadLocalStore s;", nullptr},
   };
   std::set<Use> expected;
   for (const Case& c : cases) {

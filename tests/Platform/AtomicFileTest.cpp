@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "Platform/JsonFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -24,9 +29,38 @@ TEST(AtomicFile, ReplacesWholeFileWithFinalModeAndLeavesNoTemporaries) {
   EXPECT_EQ(entries, 2);  // home/ and state.json
 }
 
-TEST(AtomicFile, FailedWriteLeavesTargetUntouched) {
+TEST(AtomicFile, AWriteThatCannotStartThrows) {
   test::TempHome home;
   EXPECT_THROW(AtomicFile::write(home.root() / "missing-dir/file", "x"), std::system_error);
+  EXPECT_FALSE(fs::exists(home.root() / "missing-dir"));
+}
+
+// The temporary file exists and the write into it fails (the file may not grow past 4 bytes):
+// the target keeps its contents and mode, and the temporary file is gone.
+TEST(AtomicFile, AWriteThatFailsHalfwayLeavesTheTargetUntouchedAndNoTemporary) {
+  for (const bool durable : {true, false}) {
+    test::TempHome home;
+    const auto folder = home.root() / "state";
+    const auto file = folder / "state.json";
+    test::writeText(file, "old");
+    ::chmod(file.c_str(), 0640);
+    {
+      const test::FileSizeLimit tiny(4);
+      try {
+        AtomicFile::write(file, "new contents, longer than the limit", 0600, durable);
+        ADD_FAILURE() << "the write succeeded";
+      } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EFBIG) << error.what();
+      }
+    }
+    EXPECT_EQ(test::readText(file), "old") << durable;
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << durable;
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"state.json"}) << durable;
+  }
 }
 
 TEST(AtomicFile, ReadRejectsMissingOversizedAndNonRegularFiles) {

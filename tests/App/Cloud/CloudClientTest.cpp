@@ -11,6 +11,7 @@
 #include "Platform/JsonParse.h"
 #include "tests/support/TempHome.h"
 #include "tests/App/Cloud/CloudTestService.h"
+#include "tests/support/ClosedPort.h"
 
 namespace vesk {
 namespace {
@@ -238,6 +239,29 @@ TEST(CloudClientBase, OnlyHttpsBaseURLsAreUsed) {
     defaults.set(CloudClient::kHostKey, value);
     EXPECT_EQ(CloudClient::liveBaseURL(defaults), expected) << value.dump();
   }
+}
+
+// A request given up (cancelled, or no connection at all) is the network error; an answer
+// without an HTTP status is the server's fault.
+TEST_F(CloudClientTest, NoAnswerIsANetworkErrorAndNoStatusAServerError) {
+  std::stop_source cancel;
+  // The cancel comes once the service has the request and keeps it unanswered.
+  service.on("GET /api/v1/me", [&](const test::LocalHttpServer::Request&) {
+    cancel.request_stop();
+    return Response{.hang = true};
+  });
+  EXPECT_EQ(outcome([&] { client().me(cancel.get_token()); }), Result(CloudError::network()));
+
+  const test::ClosedPort closed;
+  CloudClient unconnected("https://127.0.0.1:" + std::to_string(closed.port()) + "/api/v1/", service.transport(),
+                          [] { return "t"; });
+  EXPECT_EQ(outcome([&] { unconnected.me(); }), Result(CloudError::network()));
+
+  struct WithoutStatus final : HTTPTransport {
+    Http::Response data(const Http::Request&, std::stop_token) override { return {}; }
+  };
+  CloudClient withoutStatus(service.baseURL(), std::make_shared<WithoutStatus>(), [] { return "t"; });
+  EXPECT_EQ(outcome([&] { withoutStatus.me(); }), Result(CloudError::server(0)));
 }
 
 }  // namespace

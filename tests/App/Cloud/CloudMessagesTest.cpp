@@ -49,7 +49,9 @@ TEST(CloudDecoder, DatesAreInternetDateTimes) {
   for (const auto& [text, expected] : cases) {
     const auto date = CloudDecoder::parseDate(text);
     ASSERT_EQ(date.has_value(), expected.has_value()) << text;
-    if (date) EXPECT_EQ(*date, at(*expected)) << text;
+    if (date) {
+      EXPECT_EQ(*date, at(*expected)) << text;
+    }
   }
   try {
     CloudDecoder::date(nlohmann::json{{"at", "2026-03-01 08:15:30"}}, "at");

@@ -12,35 +12,14 @@
 #include "App/Websites/SiteRow.h"
 #include "App/Websites/WebsitesSettings.h"
 #include "Shared/Style/SystemColors.h"
-#include "tests/support/FakeWebsiteCloud.h"
-#include "tests/support/ManualScheduler.h"
+#include "tests/App/Websites/WebsiteViews.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/TempHome.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;
 using Health = SiteState::Health;
 
-namespace {
-
-class NoAlerts final : public AlertDelivering {
-  bool desktopEnabled() const override { return false; }
-  void requestAuthorization() override {}
-  void deliver(const SiteAlert::Message&, const WebAddress&, const std::string&) override {}
-};
-
-struct Views {
-  test::TempHome home;
-  Defaults defaults{home.root() / "defaults.json"};
-  ManualScheduler scheduler;
-  test::FakeWebsiteCloud cloud;
-  NoAlerts alerts;
-  WebsiteMonitor monitor{{cloud, alerts, defaults, scheduler, [] { return std::string("en"); },
-                          [](const WebsitesSnapshot&) {}, [] {}, false}};
-  Views() { test::qtApp(); }
-};
-
-}  // namespace
+using test::Views;
 
 TEST(WebsiteViews, AddressesOfBlanksKeepSaveAndAddDisabled) {
   for (const auto& [address, enabled] : std::vector<std::pair<QString, bool>>{
@@ -158,34 +137,3 @@ TEST(WebsiteViews, TheTabAddsSitesAndShowsThePlanLimitMessage) {
   EXPECT_FALSE(tab.findChild<QPushButton*>("refresh"));
 }
 
-// Pictures of the site editor (with a refusal) and the history sheet, for a person to look at:
-// written when VESK_WEBSITES_SCREENSHOTS names a folder.
-TEST(WebsiteViews, Screenshots) {
-  const char* folder = std::getenv("VESK_WEBSITES_SCREENSHOTS");
-  if (!folder) GTEST_SKIP() << "set VESK_WEBSITES_SCREENSHOTS to a folder to write the pictures";
-  Views v;
-  v.monitor.add("Shop", "shop.example", "Add to cart", [](std::optional<SiteInputError>) {});
-  v.monitor.add("Blog", "blog.example", "", [](std::optional<SiteInputError>) {});
-  const auto shop = v.monitor.sites()[0];
-  const auto now = std::chrono::system_clock::now();
-  SiteHistorySummary history{0.9995, 0.998, 0.9871, {}, {}, {}};
-  for (int hour = 24; hour >= 0; --hour) {
-    history.latencyDay.push_back({now - std::chrono::hours(hour), 120.0 + 40.0 * ((hour * 7) % 5)});
-  }
-  history.incidents.push_back({1, now - std::chrono::hours(30), now - std::chrono::hours(29), "HTTP 503"});
-  history.incidents.push_back({2, now - std::chrono::minutes(20), std::nullopt, "Connection timed out"});
-  v.cloud.histories[shop.id] = history;
-  const auto save = [&](QWidget& widget, const char* name) {
-    widget.show();
-    test::processEvents(std::chrono::milliseconds(300));
-    const QImage picture = widget.grab().toImage();
-    ASSERT_FALSE(picture.isNull());
-    ASSERT_TRUE(picture.save(QStringLiteral("%1/%2.png").arg(QString::fromUtf8(folder), name)));
-  };
-  SiteEditor editor(shop, v.monitor);
-  editor.addressField()->setText("blog.example");
-  editor.save();
-  save(editor, "site-editor-refusal");
-  SiteHistoryView sheet(shop, v.monitor, "en");
-  save(sheet, "site-history");
-}

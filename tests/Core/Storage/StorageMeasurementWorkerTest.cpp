@@ -1,5 +1,6 @@
 #include "Core/Storage/StorageMeasurementWorker.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,9 +8,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "Platform/ProcessRunner.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ChildReport.h"
 #include "tests/support/FakeTree.h"
 
 namespace vesk {
@@ -158,16 +162,40 @@ TEST(StorageMeasurementWorker, FoldersBelowTheDepthLimitAreCountedButNotEntered)
   EXPECT_EQ(update.result->entryCount, 1 + 65);
 }
 
+// Runs `check` as a user whom permissions bind, and returns what it says. Root may enter any
+// folder, so as root `check` runs in a child that gives up root for a user of its own, to whom
+// `tree` is handed first.
+std::string asAnOrdinaryUser(const fs::path& tree, const std::function<std::string()>& check) {
+  if (::geteuid() != 0) return check();
+  const uid_t user = 40000 + static_cast<uid_t>(::getpid() % 20000);
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (::lchown(entry.path().c_str(), user, user) != 0) return "cannot hand the tree over";
+  }
+  if (::chown(tree.c_str(), user, user) != 0) return "cannot hand the tree over";
+  return test::reportFromAChild([&] {
+    const bool dropped =
+        ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 && ::setresuid(user, user, user) == 0;
+    return dropped ? check() : std::string("cannot give up root");
+  });
+}
+
 TEST(StorageMeasurementWorker, FoldersWithoutPermissionAreInaccessible) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   test::FakeTree tree;
+  tree.write("p/open/file", "x");
   tree.write("p/closed/file", "x");
   ::chmod((tree.root() / "p/closed").c_str(), 0);
-  Harness harness;
-  const auto update = harness.measure(at(tree.root() / "p", tree.root()));
+  const std::string outcome = asAnOrdinaryUser(tree.root(), [&]() -> std::string {
+    Harness harness;
+    const auto update = harness.measure(at(tree.root() / "p", tree.root()));
+    if (!update.result) return "no result";
+    if (update.result->status != Status::partial) return "not partial";
+    if (update.result->partialReasons != StorageOverviewPartialReasons{Reason::inaccessible}) return "other reasons";
+    // "open", its file and "closed"; not the file inside "closed".
+    if (update.result->entryCount != 3) return "counted " + std::to_string(update.result->entryCount);
+    return {};
+  });
   ::chmod((tree.root() / "p/closed").c_str(), 0700);
-  ASSERT_TRUE(update.result);
-  EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::inaccessible});
+  EXPECT_EQ(outcome, "");
 }
 
 TEST(StorageMeasurementWorker, SessionsBeginOnceCancelOnlyTheirOwnAndRepeatTheirEnding) {

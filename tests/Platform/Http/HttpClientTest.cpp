@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include "tests/support/ClosedPort.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace vesk {
@@ -70,31 +70,24 @@ TEST(HttpClient, FailuresAreTypedErrors) {
   EXPECT_EQ(kindOf({.url = "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/"}),
             Http::Error::Kind::invalidRequest);
 
-  // A port nobody listens on: bind one and close it.
-  int closedPort = 0;
-  {
-    LocalHttpServer gone([](const LocalHttpServer::Request&) { return text(200, ""); });
-    closedPort = gone.port();
-  }
-  EXPECT_EQ(kindOf({.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/"}), Http::Error::Kind::cannotConnect);
+  const test::ClosedPort closed;
+  EXPECT_EQ(kindOf({.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/"}), Http::Error::Kind::cannotConnect);
 }
 
-TEST(HttpClient, StopEndsARequestAtOnce) {
-  LocalHttpServer server([](const LocalHttpServer::Request&) { return LocalHttpServer::Response{.hang = true}; });
+TEST(HttpClient, StopEndsARequestThatIsWaitingForItsAnswer) {
   std::stop_source source;
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The stop comes once the server has the request, while the client waits for the answer.
+  LocalHttpServer server([&](const LocalHttpServer::Request&) {
     source.request_stop();
+    return LocalHttpServer::Response{.hang = true};
   });
-  const auto started = std::chrono::steady_clock::now();
   try {
-    Http::perform({.url = server.url("/"), .timeout = std::chrono::seconds(30)}, source.get_token());
+    // The request's own time limit is the hang guard: ending by it would say "timed out".
+    Http::perform({.url = server.url("/"), .timeout = test::kHangGuard}, source.get_token());
     ADD_FAILURE() << "no error";
   } catch (const Http::Error& error) {
-    EXPECT_EQ(error.kind, Http::Error::Kind::cancelled);
+    EXPECT_EQ(error.kind, Http::Error::Kind::cancelled) << error.message();
   }
-  canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(HttpClient, LoggableURLDropsCredentialsAndQuery) {

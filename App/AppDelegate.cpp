@@ -250,10 +250,14 @@ void AppDelegate::installWidgetHostAutostart() {
 
 void AppDelegate::applicationDidFinishLaunching() {
   const auto widgets = InstallLocation::widgetsExecutable();
+  runningPrograms_ = ProcRunningPrograms::forThisMachine();
+  widgetRetirement_ = std::make_unique<WidgetRetirement>(WidgetRetirement::Dependencies{
+      Defaults::standard(), *runningPrograms_, QDBusConnection::sessionBus(), widgets, currentBuild()});
   // A retired host is started again from the new build, which restores the widgets.
-  if (WidgetRetirement::retireAfterUpdate(Defaults::standard(), *ProcRunningPrograms::forThisMachine(), widgets,
-                                          currentBuild()) > 0)
-    Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
+  widgetRetirement_->start([widgets](WidgetRetirement::Outcome outcome) {
+    if (outcome == WidgetRetirement::Outcome::ended)
+      Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
+  });
   installWidgetHostAutostart();
   if (canShowTray()) {
     // Without any tray the app would be invisible: say so once, and what helps.

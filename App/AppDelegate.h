@@ -32,6 +32,7 @@ class DistributedNotificationObserver;
 class HookInstaller;
 class MotionPreference;
 class NetworkProbe;
+class RunningPrograms;
 class ScreenWatcher;
 class SessionSignalBus;
 class SessionsWidgetReloader;
@@ -43,6 +44,7 @@ class SystemStatusItems;
 class UsageRefresher;
 class UsageRefreshService;
 class WebsiteMonitor;
+class WidgetRetirement;
 class Workspace;
 
 // Starts the app's objects, answers the desktop's events (links, a second launch, quit) and
@@ -114,6 +116,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<SystemMonitorDetailSource> detailSource_;
   std::unique_ptr<StatusItemController> statusItem_;
   std::unique_ptr<SystemStatusItems> systemItems_;
+  std::shared_ptr<RunningPrograms> runningPrograms_;
+  std::unique_ptr<WidgetRetirement> widgetRetirement_;
   bool terminated_ = false;
 };
 

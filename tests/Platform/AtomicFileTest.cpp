@@ -63,6 +63,41 @@ TEST(AtomicFile, AWriteThatFailsHalfwayLeavesTheTargetUntouchedAndNoTemporary) {
   }
 }
 
+// Written through a folder's descriptor, the file lands in the folder that was opened even when
+// a link has taken the folder's place since, and a link at the target is replaced, not followed.
+TEST(AtomicFile, WritesInsideTheFolderItsDescriptorHolds) {
+  test::TempHome home;
+  fs::create_directories(home.root() / "sync/Vesk");
+  fs::create_directories(home.root() / "other");
+  test::writeText(home.root() / "other/settings.json", "theirs");
+  auto folder = Folder::open(home.root() / "sync", RegularFile::Links::follow)->makeSubfolder("Vesk");
+  ASSERT_TRUE(folder);
+  fs::rename(home.root() / "sync/Vesk", home.root() / "sync/Vesk.moved");
+  fs::create_directory_symlink(home.root() / "other", home.root() / "sync/Vesk");
+
+  AtomicFile::write(*folder, "settings.json", "ours", 0640);
+  EXPECT_EQ(test::readText(home.root() / "sync/Vesk.moved/settings.json"), "ours");
+  EXPECT_EQ(test::readText(home.root() / "other/settings.json"), "theirs");
+  struct stat info{};
+  ASSERT_EQ(stat((home.root() / "sync/Vesk.moved/settings.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  fs::create_symlink(home.root() / "other/settings.json", home.root() / "sync/Vesk.moved/linked.json");
+  AtomicFile::write(*folder, "linked.json", "replaced");
+  EXPECT_FALSE(fs::is_symlink(home.root() / "sync/Vesk.moved/linked.json"));
+  EXPECT_EQ(test::readText(home.root() / "other/settings.json"), "theirs");
+  EXPECT_EQ(std::distance(fs::directory_iterator(home.root() / "sync/Vesk.moved"), fs::directory_iterator()), 2);
+
+  // makeSubfolder refuses what is not a real folder, and makes nothing through a link.
+  const auto sync = Folder::open(home.root() / "sync");
+  EXPECT_EQ(sync->makeSubfolder("Vesk").failure().kind, ReadFailure::Kind::notRegularFile);
+  fs::create_directory_symlink(home.root() / "nowhere", home.root() / "sync/dangling");
+  EXPECT_FALSE(sync->makeSubfolder("dangling"));
+  EXPECT_FALSE(fs::exists(home.root() / "nowhere"));
+  EXPECT_FALSE(Folder::open(home.root() / "sync/Vesk"));
+  EXPECT_TRUE(Folder::open(home.root() / "sync/Vesk", RegularFile::Links::follow));
+}
+
 TEST(AtomicFile, ReadRejectsMissingOversizedAndNonRegularFiles) {
   test::TempHome home;
   auto file = home.root() / "f";

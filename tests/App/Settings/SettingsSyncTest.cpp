@@ -357,5 +357,39 @@ TEST_F(SettingsSyncTest, TheStoredDeviceIDSignsTheFileAndBreaksTiesWithinASecond
   EXPECT_EQ(n.defaults.stringValue(SettingsSync::kDeviceIDKey), first->deviceID);
 }
 
+// A "Vesk" entry that is a link (to ~/.claude, say) is refused: the link's folder is neither read
+// nor written, its settings.json stays byte for byte as it was, and the settings window says why.
+TEST_F(SettingsSyncTest, AVeskLinkIsRefusedAndItsTargetStaysUntouched) {
+  const fs::path claude = home.home() / ".claude";
+  const std::string hooks = R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "notify"}]}]}})";
+  const std::string newer = SyncedSettingsFile{kStart + 1h, "X", withTracking()}.encoded();
+  for (const std::string& held : {hooks, newer}) {
+    SCOPED_TRACE(held);
+    fs::remove_all(claude);
+    test::writeText(claude / "settings.json", held);
+    fs::remove(folder() / "Vesk");
+    fs::create_directory_symlink(claude, folder() / "Vesk");
+
+    Machine m(home.root() / "m", folder(), withOrder({"gpu", "cpu", "memory", "disk", "network", "temperature"}), kStart);
+    m.start();
+    m.loopPass();
+    EXPECT_EQ(test::readText(claude / "settings.json"), held);
+    EXPECT_EQ(std::distance(fs::directory_iterator(claude), fs::directory_iterator()), 1) << "no temporary file left there";
+    EXPECT_EQ(m.source.applied, 0) << "a file behind the link is never read";
+    ASSERT_TRUE(m.sync->lastError());
+    EXPECT_EQ(*m.sync->lastError(), "Can't sync the settings: " + (folder() / "Vesk").string() + " is a link, not a folder.");
+    EXPECT_FALSE(m.sync->lastSynced());
+    fs::remove_all(home.root() / "m");
+  }
+
+  // A dangling link: nothing is made where it points.
+  fs::remove(folder() / "Vesk");
+  fs::create_directory_symlink(home.root() / "nowhere", folder() / "Vesk");
+  Machine m(home.root() / "m", folder(), withTracking(), kStart);
+  m.start();
+  EXPECT_FALSE(fs::exists(home.root() / "nowhere"));
+  EXPECT_TRUE(m.sync->lastError());
+}
+
 }  // namespace
 }  // namespace vesk

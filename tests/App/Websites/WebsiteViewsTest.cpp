@@ -38,7 +38,7 @@ TEST(WebsiteViews, IntervalsBelowThePlanAreListedButNotSelectable) {
   EXPECT_EQ(choices.front(), (WebsitesSettings::IntervalChoice{1, "1 min", false}));
 }
 
-TEST(WebsiteViews, UptimeColoursAndOutageDurations) {
+TEST(WebsiteViews, UptimeColoursAndTexts) {
   const QColor text(Qt::black);
   EXPECT_EQ(SiteHistoryView::uptimeColor(0.999, text), SystemColors::green());
   EXPECT_EQ(SiteHistoryView::uptimeColor(0.9989, text), SystemColors::orange());
@@ -46,13 +46,17 @@ TEST(WebsiteViews, UptimeColoursAndOutageDurations) {
   EXPECT_EQ(SiteHistoryView::uptimeColor(0.9899, text), SystemColors::red());
   EXPECT_EQ(SiteHistoryView::uptimeText(std::nullopt, "en"), "\u2013");
   EXPECT_EQ(SiteHistoryView::uptimeText(0.99954, "en"), "99.95%");
+}
+
+// Abbreviated unit names, at most two units, zero units left out, at least a minute.
+TEST(WebsiteViews, OutageDurationsUseAbbreviatedUnits) {
   const Dates::Date start = Dates::fromSecondsSince2001(787000000);
   struct Case {
     std::optional<std::chrono::seconds> length;
     const char* expected;
   };
-  for (const Case& test : {Case{20s, "1 min"}, Case{48h, "2 days"}, Case{26h + 30min, "1 day, 2 hr"},
-                           Case{std::nullopt, "ongoing"}}) {
+  for (const Case& test : {Case{20s, "1m"}, Case{0s, "1m"}, Case{48h, "2d"}, Case{26h + 30min, "1d 2h"},
+                           Case{2h + 5min + 59s, "2h 5m"}, Case{24h + 1min, "1d 1m"}, Case{std::nullopt, "ongoing"}}) {
     SiteIncident incident{0, start, std::nullopt, "reason"};
     if (test.length) incident.ended = start + *test.length;
     EXPECT_EQ(SiteHistoryView::durationText(incident, "en"), test.expected);

@@ -1,4 +1,4 @@
-#include "App/Cloud/URLSessionTransport.h"
+#include "Platform/Http/URLSessionTransport.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "App/Cloud/HTTPTransport.h"
+#include "Platform/Http/HTTPTransport.h"
 
 namespace vesk {
 
-// The HTTP transport of the cloud service and the Telegram Bot API, over libcurl: HTTPS only
+// The HTTP transport of the cloud service, the Telegram Bot API and the updater, over libcurl: HTTPS only
 // (any other scheme fails before a connection is made), TLS verified, redirects never followed
 // (a 3xx is handed back as it is), answers cut off at `maxResponseBytes`.
 class URLSessionTransport final : public HTTPTransport {

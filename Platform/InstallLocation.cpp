@@ -1,4 +1,4 @@
-#include "App/InstallLocation.h"
+#include "Platform/InstallLocation.h"
 
 #include <system_error>
 

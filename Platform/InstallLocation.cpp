@@ -26,4 +26,11 @@ bool isInstalledPrefix(const std::filesystem::path& path) {
   return true;
 }
 
+std::optional<std::filesystem::path> installFolder(const std::filesystem::path& executable) {
+  if (!isInstalledPrefix(executable)) return std::nullopt;
+  const auto folder = executable.parent_path().parent_path();
+  if (folder.filename() != "vesk" || folder.parent_path().filename() != "lib") return std::nullopt;
+  return folder;
+}
+
 }  // namespace vesk::InstallLocation

@@ -25,8 +25,12 @@ class URLSessionTransport final : public HTTPTransport {
   explicit URLSessionTransport(Options options) : options_(std::move(options)) {}
 
   Http::Response data(const Http::Request& request, std::stop_token stop) override;
+  // Follows redirects (at most 5, HTTPS only) when the request asks and carries no credential:
+  // an update archive is served from wherever the service sends it and checked by its digest.
+  Http::Response download(const Http::Request& request, int file, std::stop_token stop) override;
 
  private:
+  Http::Request prepared(const Http::Request& request) const;
   Options options_;
 };
 

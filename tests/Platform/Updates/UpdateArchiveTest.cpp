@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -66,6 +67,21 @@ TEST_F(UpdateArchiveTest, UnpacksFoldersFilesAndLinksThatStayInside) {
   EXPECT_EQ(fs::read_symlink(destination / "share/up"), "../bin/vesk");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(destination / "share/dangling")));
   EXPECT_EQ(listing(outside), std::vector<std::string>{});
+}
+
+TEST_F(UpdateArchiveTest, UnpacksWhatTheReleaseBuildsTarMakes) {
+  if (!fs::exists("/usr/bin/tar") && !fs::exists("/bin/tar")) GTEST_SKIP() << "tar is not installed";
+  const auto install = sandbox / "stage/lib/vesk";
+  test::writeInstall(install, "2.0");
+  fs::create_symlink("../bin/vesk", install / "share/vesk/program");
+  // The same command as `make update-archive`.
+  const std::string command = "tar -C '" + install.string() +
+                              "' --owner=0 --group=0 --numeric-owner -czf '" + archive.string() + "' .";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  UpdateArchive::unpack(archive, destination, {});
+  EXPECT_EQ(test::readText(destination / "share/vesk/version"), "2.0");
+  EXPECT_EQ(fs::read_symlink(destination / "share/vesk/program"), "../bin/vesk");
+  EXPECT_EQ(fs::status(destination / "bin/vesk-hook").permissions(), fs::perms(0755));
 }
 
 TEST_F(UpdateArchiveTest, HostileArchivesAreRefusedAndWriteNothingOutside) {

@@ -64,7 +64,8 @@ UpdateChecker::Dependencies UpdateChecker::Dependencies::forThisMachine(
   URLSessionTransport::Options options;
   options.maxResponseBytes = UpdateInstaller::Dependencies{}.maxDownloadBytes;  // each request caps itself lower
   auto transport = std::make_shared<URLSessionTransport>(options);
-  auto installer = std::make_shared<UpdateInstaller>(UpdateInstaller::Dependencies::forThisMachine(transport, std::move(reveal)));
+  auto installer =
+      std::make_shared<UpdateInstaller>(UpdateInstaller::Dependencies::forThisMachine(transport, std::move(reveal)));
   Dependencies deps;
   deps.scheduler = &Scheduler::main();
   deps.transport = transport;
@@ -83,10 +84,7 @@ UpdateChecker::Dependencies UpdateChecker::Dependencies::forThisMachine(
 UpdateChecker::UpdateChecker(Dependencies dependencies, QObject* parent)
     : UpdateStatusSource(parent),
       deps_(std::move(dependencies)),
-      decision_(UpdateDecision{},
-                [this] {
-                  emit decisionChanged();
-                }),
+      decision_(UpdateDecision{}, [this] { emit decisionChanged(); }),
       isInstalling_(false, [this] { emit installingChanged(); }),
       installError_(std::nullopt, [this] { emit installErrorChanged(); }),
       isChecking_(false, [this] { emit checkingChanged(); }),

@@ -147,9 +147,9 @@ std::filesystem::path UpdateInstaller::download(const ReleaseManifest& manifest,
   request.followRedirects = true;  // carries no credential; the digest authenticates the bytes
   const auto response = deps_.transport->download(request, out.get(), stop);
   if (response.status != 200) throw UpdateError(UpdateError::Kind::malformed);
-  if (::fsync(out.get()) != 0) fail(errno, file.string());
   out.reset();
-  if (UpdateVerifier::sha256(file) != lowercase(manifest.sha256)) throw UpdateError(UpdateError::Kind::checksumMismatch);
+  if (UpdateVerifier::sha256(file) != lowercase(manifest.sha256))
+    throw UpdateError(UpdateError::Kind::checksumMismatch);
   return file;
 }
 

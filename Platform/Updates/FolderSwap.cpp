@@ -12,7 +12,8 @@ namespace vesk::FolderSwap {
 
 void exchange(const std::filesystem::path& parent, const std::string& first, const std::string& second) {
   auto folder = Folder::open(parent);
-  if (!folder) throw std::system_error(folder.failure().isMissing() ? ENOENT : ENOTDIR, std::generic_category(), parent.string());
+  if (!folder)
+    throw std::system_error(folder.failure().isMissing() ? ENOENT : ENOTDIR, std::generic_category(), parent.string());
   // Names only: a path could lead the rename out of `parent`.
   if (first.find('/') != std::string::npos || second.find('/') != std::string::npos)
     throw std::system_error(EINVAL, std::generic_category(), "exchange");

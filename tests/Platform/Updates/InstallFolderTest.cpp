@@ -69,6 +69,19 @@ TEST(InstallTree, ChecksThatEachProgramRunsAsTheSignedVersion) {
   }
 }
 
+TEST(InstallTree, TheBuiltHookAnswersAsTheCheckExpects) {
+  const fs::path built = fs::path(VESK_BINARY_DIR) / "vesk-hook";
+  if (!fs::exists(built)) GTEST_SKIP() << "vesk-hook is not built";
+  test::TempHome home;
+  for (const std::string& version : {std::string(VESK_VERSION), std::string("9.9")}) {
+    const auto folder = home.root() / version;
+    writeInstall(folder, version);  // the other two answer as that version
+    fs::copy_file(built, folder / "bin/vesk-hook", fs::copy_options::overwrite_existing);
+    const auto expected = version == VESK_VERSION ? std::nullopt : std::optional(InstallTree::Problem::programBroken);
+    EXPECT_EQ(InstallTree::check(folder, version, 20s), expected) << version;
+  }
+}
+
 TEST(InstallTree, CopiesFilesLinksAndModesIntoANewFolderOnly) {
   test::TempHome home;
   const auto source = home.root() / "unpacked";

@@ -69,7 +69,7 @@ void AppController::start() {
   agents_.start();
   if (deps_.updates) deps_.updates->start();
   observeUpdates();
-  if (updateState() == UpdateState::required) return;
+  if (updateState() == UpdateDecision::Kind::required) return;
 
   for (Service* service : services_) service->start();
   resumeCloudSession();
@@ -87,7 +87,7 @@ void AppController::stop() {
 }
 
 void AppController::refreshIfOutdated(Done done) {
-  if (updateState() == UpdateState::required) {
+  if (updateState() == UpdateDecision::Kind::required) {
     if (done) done();
     return;
   }
@@ -157,15 +157,15 @@ void AppController::deleteAccount(Done done) {
 
 // ---------------------------------------------------------------- update gate
 
-UpdateState AppController::updateState() const {
-  return deps_.updates ? deps_.updates->state() : UpdateState::upToDate;
+UpdateDecision::Kind AppController::updateState() const {
+  return deps_.updates ? deps_.updates->state() : UpdateDecision::Kind::upToDate;
 }
 
 void AppController::observeUpdates() {
-  applyUpdateState(updateState() == UpdateState::required);
+  applyUpdateState(updateState() == UpdateDecision::Kind::required);
   if (!deps_.updates || updateObserver_) return;
   updateObserver_ = connect(deps_.updates, &UpdateStatusSource::stateChanged, this, [this] {
-    applyUpdateState(updateState() == UpdateState::required);
+    applyUpdateState(updateState() == UpdateDecision::Kind::required);
     emit updateStateChanged();
   }, Qt::QueuedConnection);
 }

@@ -101,7 +101,7 @@ class AppController : public OverviewModel {
   // --- OverviewModel
   const std::optional<UsageSnapshot>& snapshot() const override;
   bool isRefreshing() const override;
-  UpdateState updateState() const override;
+  UpdateDecision::Kind updateState() const override;
   bool tracksSessions() const override;
   bool codexHooksNeedApproval() const override;
   void refresh() override;

@@ -77,7 +77,7 @@ QWidget* about(const SettingsWindowController::Dependencies& deps) {
                                                   updates.checkError(), now(), AppLocale::current());
     status->setText(QString::fromStdString(line.text));
     applyTone(status, line.tone);
-    check->setVisible(updates.decision() == UpdateCheckModel::Decision::upToDate);
+    check->setVisible(updates.decision() == UpdateDecision::Kind::upToDate);
     check->setEnabled(!updates.isChecking());
   });
 

@@ -30,14 +30,14 @@ using namespace std::chrono_literals;
 
 class FakeUpdates final : public UpdateStatusSource {
  public:
-  UpdateState state() const override { return value; }
+  UpdateDecision::Kind state() const override { return value; }
   void start() override { ++starts; }
   void stop() override { ++stops; }
-  void set(UpdateState next) {
+  void set(UpdateDecision::Kind next) {
     value = next;
     emit stateChanged();
   }
-  UpdateState value = UpdateState::upToDate;
+  UpdateDecision::Kind value = UpdateDecision::Kind::upToDate;
   int starts = 0, stops = 0;
 };
 
@@ -209,7 +209,7 @@ TEST(AppControllerTest, RefreshIfOutdatedLooksAtTheOldestReading) {
     EXPECT_EQ(h.refreshCalls, c.refreshes ? 1 : 0) << c.name;
   }
   Harness gated;
-  gated.updates.value = UpdateState::required;
+  gated.updates.value = UpdateDecision::Kind::required;
   gated.controller->refreshIfOutdated();
   EXPECT_EQ(gated.refreshCalls, 0);
 }
@@ -218,14 +218,14 @@ TEST(AppControllerTest, OpeningTheOverviewRefreshesOnlyOldDataOutsideTheGate) {
   struct Case {
     const char* name;
     std::optional<std::chrono::seconds> age;  // none = no snapshot
-    UpdateState update;
+    UpdateDecision::Kind update;
     bool refreshes;
   };
   const Case cases[] = {
-      {"no data", std::nullopt, UpdateState::upToDate, true},
-      {"old data", 121s, UpdateState::available, true},
-      {"fresh data", 30s, UpdateState::upToDate, false},
-      {"update required", std::nullopt, UpdateState::required, false},
+      {"no data", std::nullopt, UpdateDecision::Kind::upToDate, true},
+      {"old data", 121s, UpdateDecision::Kind::available, true},
+      {"fresh data", 30s, UpdateDecision::Kind::upToDate, false},
+      {"update required", std::nullopt, UpdateDecision::Kind::required, false},
   };
   for (const auto& c : cases) {
     const auto now = ManualClock().now();
@@ -284,7 +284,7 @@ TEST(AppControllerTest, WakeRefreshesThreeSecondsLaterWhenTheDataIsOld) {
 
 TEST(AppControllerTest, LaunchWithARequiredUpdateGatesMonitoringAndStaysIdempotent) {
   Harness h;
-  h.updates.value = UpdateState::required;
+  h.updates.value = UpdateDecision::Kind::required;
   h.controller->start();
   h.controller->start();
   EXPECT_EQ(h.updates.starts, 1);  // the second start did nothing
@@ -307,14 +307,14 @@ TEST(AppControllerTest, TheGateStopsMonitoringAndOnlyClearsTheKeyLater) {
   h.finishRefresh();
   const size_t before = h.reloads.size();  // the loop's agent upkeep may reload the sessions widget
 
-  h.updates.set(UpdateState::required);
+  h.updates.set(UpdateDecision::Kind::required);
   test::processEvents();
   EXPECT_EQ(h.shared.boolValue("updateRequired"), true);
   EXPECT_EQ(h.reloads.size(), before + 3);
   h.scheduler.advance(600s);
   EXPECT_EQ(h.refreshCalls, 1);
 
-  h.updates.set(UpdateState::available);
+  h.updates.set(UpdateDecision::Kind::available);
   test::processEvents();
   EXPECT_EQ(h.shared.boolValue("updateRequired"), false);
   EXPECT_EQ(h.reloads.size(), before + 6);

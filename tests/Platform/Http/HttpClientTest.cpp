@@ -1,10 +1,15 @@
 #include "Platform/Http/HttpClient.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "Platform/UniqueFd.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TempHome.h"
 
 namespace vesk {
 namespace {
@@ -34,6 +39,31 @@ TEST(HttpClient, PerformsRequestsAndReturnsAnyStatus) {
   const auto missing = Http::perform({.url = server.url("/nothing")});
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.body, "missing");
+}
+
+TEST(HttpClient, DownloadsWriteTheBodyToTheFileWithinTheCap) {
+  test::TempHome home;
+  const std::string archive(300000, 'a');
+  LocalHttpServer server([&](const LocalHttpServer::Request&) { return text(200, archive); });
+  const auto file = home.root() / "download";
+  UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  ASSERT_TRUE(out);
+  const auto response = Http::download({.url = server.url("/Vesk.tar.gz")}, out.get());
+  EXPECT_EQ(response.status, 200);
+  EXPECT_TRUE(response.body.empty());
+  EXPECT_EQ(test::readText(file), archive);
+
+  Http::Request capped{.url = server.url("/Vesk.tar.gz")};
+  capped.maxResponseBytes = 1000;
+  try {
+    Http::download(capped, out.get());
+    ADD_FAILURE() << "a body past the cap was accepted";
+  } catch (const Http::Error& error) {
+    EXPECT_EQ(error.kind, Http::Error::Kind::tooLarge);
+  }
+  // A file that cannot be written fails the download with the system's error.
+  UniqueFd readOnly(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_THROW(Http::download({.url = server.url("/Vesk.tar.gz")}, readOnly.get()), std::system_error);
 }
 
 TEST(HttpClient, RedirectsAreFollowedOnlyWithoutCredentials) {

@@ -17,7 +17,6 @@
 #include "Platform/Http/HTTPTransport.h"
 #include "Platform/InstallLocation.h"
 #include "Platform/Log.h"
-#include "Platform/ProcRunningPrograms.h"
 #include "Platform/StringTable.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Updates/FolderSwap.h"
@@ -91,7 +90,6 @@ UpdateInstaller::Dependencies UpdateInstaller::Dependencies::forThisMachine(
     std::shared_ptr<HTTPTransport> transport, std::function<void(const std::filesystem::path&)> reveal) {
   Dependencies deps;
   deps.transport = std::move(transport);
-  deps.programs = ProcRunningPrograms::forThisMachine();
   deps.installFolder = InstallLocation::installFolder(InstallLocation::executable());
   const char* temporary = std::getenv("TMPDIR");
   deps.temporaryFolder = temporary && *temporary == '/' ? temporary : "/tmp";
@@ -196,8 +194,7 @@ void UpdateInstaller::replace(const ReleaseManifest& manifest, const std::filesy
   }
   log().info("Installed update " + manifest.version);
 
-  // The old widget host runs from the swapped-away folder now: only its processes run that path.
-  if (deps_.programs) deps_.programs->kill(staged / "bin" / "vesk-widgets");
+  // The relaunched app retires this session's old widget host on the new build's first start.
   try {
     deps_.relaunch(::getpid(), folder / "bin" / "vesk");
   } catch (const std::exception& error) {

@@ -16,7 +16,6 @@
 namespace vesk {
 
 class HTTPTransport;
-class RunningPrograms;
 
 // Turns a verified manifest into the new version in place: downloads the update archive into
 // a private working folder, checks its digest against the signed manifest, unpacks it, checks
@@ -52,7 +51,6 @@ class UpdateInstaller {
 
   struct Dependencies {
     std::shared_ptr<HTTPTransport> transport;
-    std::shared_ptr<RunningPrograms> programs;  // retires the old widget host
     // The running install folder ($PREFIX/lib/vesk); none when Vesk does not run from one.
     std::optional<std::filesystem::path> installFolder;
     std::filesystem::path temporaryFolder;  // $TMPDIR

@@ -259,6 +259,7 @@ TEST_F(CloudClientTest, NoAnswerIsANetworkErrorAndNoStatusAServerError) {
 
   struct WithoutStatus final : HTTPTransport {
     Http::Response data(const Http::Request&, std::stop_token) override { return {}; }
+    Http::Response download(const Http::Request&, int, std::stop_token) override { return {}; }
   };
   CloudClient withoutStatus(service.baseURL(), std::make_shared<WithoutStatus>(), [] { return "t"; });
   EXPECT_EQ(outcome([&] { withoutStatus.me(); }), Result(CloudError::server(0)));

@@ -18,7 +18,6 @@
 #include "Core/Updates/UpdateInstaller.h"
 #include "Core/Updates/UpdateVerifier.h"
 #include "tests/support/FakeHTTPTransport.h"
-#include "tests/support/FakeRunningPrograms.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UpdateArchives.h"
 
@@ -72,7 +71,6 @@ class UpdateInstallerTest : public ::testing::Test {
   UpdateInstaller installer(std::optional<fs::path> folder) {
     UpdateInstaller::Dependencies deps;
     deps.transport = transport;
-    deps.programs = programs;
     deps.installFolder = std::move(folder);
     deps.temporaryFolder = temporary;
     deps.downloadsFolder = [this] { return downloads; };
@@ -106,7 +104,6 @@ class UpdateInstallerTest : public ::testing::Test {
   const fs::path installFolder = lib / "vesk";
   const fs::path downloads = home.root() / "home/Downloads";
   std::shared_ptr<test::FakeHTTPTransport> transport = std::make_shared<test::FakeHTTPTransport>();
-  std::shared_ptr<test::FakeRunningPrograms> programs = std::make_shared<test::FakeRunningPrograms>();
   ReleaseManifest manifest{"2.0", 200, 0, {}, kURL, "", std::nullopt};
   std::vector<fs::path> revealed;
   std::vector<std::pair<pid_t, fs::path>> relaunches;
@@ -121,8 +118,6 @@ TEST_F(UpdateInstallerTest, ReplacesTheInstallFolderInOneStepAndStartsTheRelaunc
   EXPECT_FALSE(fs::exists(lib / ".vesk-update/leftover"));
   ASSERT_EQ(relaunches.size(), 1u);
   EXPECT_EQ(relaunches[0], (std::pair<pid_t, fs::path>{getpid(), installFolder / "bin/vesk"}));
-  // The old widget host is ended by the path it runs from after the swap.
-  EXPECT_EQ(programs->killed, std::vector<fs::path>{lib / ".vesk-update/bin/vesk-widgets"});
   EXPECT_FALSE(workingFoldersLeft());
 
   const auto request = transport->requests().at(0);

@@ -25,7 +25,7 @@ struct stat statusOf(const fs::path& path) {
   return status;
 }
 
-struct WalkTest : ::testing::Test {
+struct DiskHistoryWalkTest : ::testing::Test {
   test::FakeTree tree;
   std::atomic<long long> nanos{1'000'000'000};
   std::uint64_t device = statusOf(tree.root()).st_dev;
@@ -45,7 +45,7 @@ struct WalkTest : ::testing::Test {
   }
 };
 
-TEST_F(WalkTest, OutcomesOfFolders) {
+TEST_F(DiskHistoryWalkTest, OutcomesOfFolders) {
   tree.write("plain/file", std::string(5000, 'x'));
   fs::create_symlink("file", tree.root() / "plain/link");
   fs::create_directories(tree.root() / "empty");
@@ -80,7 +80,7 @@ TEST_F(WalkTest, OutcomesOfFolders) {
   EXPECT_EQ(sample.allocatedBytes, test::allocatedBytes(tree.root() / "plain/file")) << "without bytes";
 }
 
-TEST_F(WalkTest, HardLinkedFilesCountOnceAndDeepFoldersTheirOwnBlocks) {
+TEST_F(DiskHistoryWalkTest, HardLinkedFilesCountOnceAndDeepFoldersTheirOwnBlocks) {
   tree.write("t/a", std::string(70000, 'a'));
   fs::create_hard_link(tree.root() / "t/a", tree.root() / "t/b");
   fs::create_hard_link(tree.root() / "t/a", tree.root() / "t/c");
@@ -101,7 +101,7 @@ TEST_F(WalkTest, HardLinkedFilesCountOnceAndDeepFoldersTheirOwnBlocks) {
   EXPECT_EQ(sample.allocatedBytes, test::allocatedBytes(tree.root() / "t/a") + folders);
 }
 
-TEST_F(WalkTest, AWalkTooOldOrFromTheFutureEndsPartial) {
+TEST_F(DiskHistoryWalkTest, AWalkTooOldOrFromTheFutureEndsPartial) {
   tree.write("w/file", "x");
   for (const double now : {kStart + 21'600.001, kStart - 1}) {
     auto walk = start(tree.root() / "w");
@@ -114,7 +114,7 @@ TEST_F(WalkTest, AWalkTooOldOrFromTheFutureEndsPartial) {
   EXPECT_TRUE(walk->step(kStart + 21'600, {})) << "exactly six hours is still a slice";
 }
 
-TEST_F(WalkTest, LargeTreesTakeSeveralSlicesAndEndingsRepeat) {
+TEST_F(DiskHistoryWalkTest, LargeTreesTakeSeveralSlicesAndEndingsRepeat) {
   for (int i = 0; i < 2'500; ++i) tree.write("big/f" + std::to_string(i), "");
   auto walk = start(tree.root() / "big");
   EXPECT_FALSE(walk->step(kStart + 1, {})) << "1,000 entries a slice";
@@ -132,7 +132,7 @@ TEST_F(WalkTest, LargeTreesTakeSeveralSlicesAndEndingsRepeat) {
   EXPECT_EQ(walk->interrupt(kStart + 100).status, Status::complete);
 }
 
-TEST_F(WalkTest, AFolderMovedBetweenSlicesMakesTheWalkUnavailable) {
+TEST_F(DiskHistoryWalkTest, AFolderMovedBetweenSlicesMakesTheWalkUnavailable) {
   for (int i = 0; i < 1'500; ++i) tree.write("m/sub/f" + std::to_string(i), std::string(100, 'x'));
   auto walk = start(tree.root() / "m");
   ASSERT_FALSE(walk->step(kStart + 1, {}));
@@ -144,7 +144,7 @@ TEST_F(WalkTest, AFolderMovedBetweenSlicesMakesTheWalkUnavailable) {
   EXPECT_GT(sample->scannedEntries, 0);
 }
 
-TEST_F(WalkTest, CancellationLeavesTheWalkToGoOnAndAnInterruptKeepsItsCounts) {
+TEST_F(DiskHistoryWalkTest, CancellationLeavesTheWalkToGoOnAndAnInterruptKeepsItsCounts) {
   for (int i = 0; i < 1'500; ++i) tree.write("c/f" + std::to_string(i), std::string(100, 'x'));
   auto walk = start(tree.root() / "c");
   std::stop_source stop;

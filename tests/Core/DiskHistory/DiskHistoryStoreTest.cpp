@@ -85,9 +85,9 @@ struct Scratch {
   }
 };
 
-struct StoreTest : ::testing::Test, Scratch {};
+struct DiskHistoryStoreTest : ::testing::Test, Scratch {};
 
-TEST_F(StoreTest, TheFirstSaveCreatesAPrivateFolderAndFile) {
+TEST_F(DiskHistoryStoreTest, TheFirstSaveCreatesAPrivateFolderAndFile) {
   const auto empty = store.readArchive(kNow);
   EXPECT_EQ(empty.state, DiskHistoryState{});
   EXPECT_FALSE(empty.revision);
@@ -112,7 +112,7 @@ TEST_F(StoreTest, TheFirstSaveCreatesAPrivateFolderAndFile) {
   EXPECT_EQ(store.readArchive(kNow).state, oneSample(kNow + 60));
 }
 
-TEST_F(StoreTest, ASaveOverAnotherVersionIsRefusedAndWritesNothing) {
+TEST_F(DiskHistoryStoreTest, ASaveOverAnotherVersionIsRefusedAndWritesNothing) {
   const auto first = store.save(oneSample(), DiskHistoryStoreExpectation::absent());
   EXPECT_EQ(failureOf([&] { store.save(oneSample(kNow + 1), DiskHistoryStoreExpectation::absent()); }), Failure::changed);
   // Another writer replaces the archive: the first revision no longer matches.
@@ -125,7 +125,7 @@ TEST_F(StoreTest, ASaveOverAnotherVersionIsRefusedAndWritesNothing) {
   EXPECT_EQ(entries(folder).size(), 2u);
 }
 
-TEST_F(StoreTest, HostileArchivesAreRefusedWithoutBlockingOrChangingThem) {
+TEST_F(DiskHistoryStoreTest, HostileArchivesAreRefusedWithoutBlockingOrChangingThem) {
   const std::string valid = DiskHistoryCoding::encode(oneSample());
   struct Case {
     const char* name;
@@ -186,7 +186,7 @@ TEST_F(StoreTest, HostileArchivesAreRefusedWithoutBlockingOrChangingThem) {
   }
 }
 
-TEST_F(StoreTest, AnArchiveIsReadUntilItsEnd) {
+TEST_F(DiskHistoryStoreTest, AnArchiveIsReadUntilItsEnd) {
   // A document of exactly the largest size, far more than one read call brings in.
   std::string text = DiskHistoryCoding::encode(oneSample());
   text.insert(text.size() - 1, DiskHistoryFile::kMaximumBytes - text.size(), ' ');
@@ -195,7 +195,7 @@ TEST_F(StoreTest, AnArchiveIsReadUntilItsEnd) {
   EXPECT_EQ(store.readArchive(kNow).state, oneSample());
 }
 
-TEST_F(StoreTest, FoldersOnTheWayMustBeRealPrivateLocalFolders) {
+TEST_F(DiskHistoryStoreTest, FoldersOnTheWayMustBeRealPrivateLocalFolders) {
   store.save(oneSample(), DiskHistoryStoreExpectation::absent());
   fs::create_symlink(tree.root(), tree.root() / "alias");
   DiskHistoryStore throughLink(tree.root() / "alias" / "Vesk" / "disk-history.json");
@@ -225,7 +225,7 @@ TEST_F(StoreTest, FoldersOnTheWayMustBeRealPrivateLocalFolders) {
   }
 }
 
-TEST_F(StoreTest, ASecondWriterFailsAtOnceWhileTheLockIsHeld) {
+TEST_F(DiskHistoryStoreTest, ASecondWriterFailsAtOnceWhileTheLockIsHeld) {
   const auto revision = store.save(oneSample(), DiskHistoryStoreExpectation::absent());
   const std::string before = test::readText(archive);
   {
@@ -239,7 +239,7 @@ TEST_F(StoreTest, ASecondWriterFailsAtOnceWhileTheLockIsHeld) {
             std::nullopt);
 }
 
-TEST_F(StoreTest, ALockFileThatIsNotTheStoresOwnStopsEverySave) {
+TEST_F(DiskHistoryStoreTest, ALockFileThatIsNotTheStoresOwnStopsEverySave) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> spoil;
@@ -266,7 +266,7 @@ TEST_F(StoreTest, ALockFileThatIsNotTheStoresOwnStopsEverySave) {
   }
 }
 
-TEST_F(StoreTest, StagesLeftByACrashedWriterAreRemovedAndOthersLeftAlone) {
+TEST_F(DiskHistoryStoreTest, StagesLeftByACrashedWriterAreRemovedAndOthersLeftAlone) {
   store.save(oneSample(), DiskHistoryStoreExpectation::absent());
   auto stage = [&](const std::string& uuid, const char* marker, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
     const fs::path path = folder / (".disk-history-" + uuid + ".tmp");
@@ -295,7 +295,7 @@ TEST_F(StoreTest, StagesLeftByACrashedWriterAreRemovedAndOthersLeftAlone) {
     EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
 }
 
-TEST_F(StoreTest, AReadNormalizesButNeverRewrites) {
+TEST_F(DiskHistoryStoreTest, AReadNormalizesButNeverRewrites) {
   DiskHistoryState old = oneSample(kNow - 40 * 86'400.0);
   old.volumeSamples.push_back(oneSample().volumeSamples[0]);
   store.save(old, DiskHistoryStoreExpectation::absent());
@@ -304,10 +304,10 @@ TEST_F(StoreTest, AReadNormalizesButNeverRewrites) {
   EXPECT_TRUE(read.wasPruned);
   EXPECT_EQ(read.state, oneSample());
   EXPECT_EQ(test::readText(archive), before);
-  EXPECT_FALSE(store.readArchive(kNow - 39 * 86'400.0).wasPruned);
+  EXPECT_TRUE(store.readArchive(kNow).wasPruned) << "the read did not rewrite it";
 }
 
-TEST_F(StoreTest, ASaveThatCannotBeWrittenWholeWritesNothing) {
+TEST_F(DiskHistoryStoreTest, ASaveThatCannotBeWrittenWholeWritesNothing) {
   DiskHistoryState other = oneSample();
   other.schemaVersion = 2;
   EXPECT_EQ(failureOf([&] { store.save(other, DiskHistoryStoreExpectation::absent()); }), Failure::unsupportedVersion);

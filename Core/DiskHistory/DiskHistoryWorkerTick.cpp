@@ -17,6 +17,13 @@ constexpr std::array<std::string_view, 12> kPriority{
     "icloud", "caches", "documents", "developer", "applications",
 };
 
+// The overview's folders and the cloud drive's local copies, which Linux does not have: a
+// location without a folder, recorded as missing without touching the disk.
+std::vector<StorageOverviewLocation> withCloudDrive(std::vector<StorageOverviewLocation> locations) {
+  locations.push_back({"icloud", localized("iCloud Drive (local storage)"), {}, std::nullopt});
+  return locations;
+}
+
 // Another volume, capacity or none at all: the walk under way belongs to the old reading.
 bool sameVolume(const std::optional<DiskHistoryVolumeReading>& a, const std::optional<DiskHistoryVolumeReading>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -28,8 +35,9 @@ bool sameVolume(const std::optional<DiskHistoryVolumeReading>& a, const std::opt
 DiskHistoryWorker::Dependencies DiskHistoryWorker::Dependencies::forThisMachine() {
   Dependencies deps;
   deps.store = std::make_shared<DiskHistoryStore>(DiskHistoryStore::livePath());
-  deps.volumeURL = StorageOverviewService::live().volumeURL;
-  deps.locations = liveLocations();
+  StorageOverviewService overview = StorageOverviewService::live();
+  deps.volumeURL = std::move(overview.volumeURL);
+  deps.locations = withCloudDrive(std::move(overview.locations));
   deps.clock = [] { return SystemClock().continuous(); };
   deps.volumeReader = [](const std::filesystem::path& location, double now) {
     return DiskHistoryVolumeReading::read(location, now);
@@ -42,9 +50,7 @@ DiskHistoryWorker::Dependencies DiskHistoryWorker::Dependencies::forThisMachine(
 }
 
 std::vector<StorageOverviewLocation> DiskHistoryWorker::liveLocations() {
-  std::vector<StorageOverviewLocation> locations = StorageOverviewService::live().locations;
-  locations.push_back({"icloud", localized("iCloud Drive (local storage)"), {}, std::nullopt});
-  return locations;
+  return withCloudDrive(StorageOverviewService::live().locations);
 }
 
 int DiskHistoryWorker::rank(std::string_view locationID) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
 
 #include "Core/DiskHistory/DiskHistoryCoding.h"
+#include "Core/Storage/StorageOverviewService.h"
+#include "Platform/Dates.h"
 #include "Platform/ProcessRunner.h"
 #include "tests/support/FakeTree.h"
 #include "tests/support/TempHome.h"
@@ -464,6 +467,43 @@ TEST_F(DiskHistoryWorkerTest, NoReservationWithoutALoss) {
   const int saves = store->saves;
   EXPECT_FALSE(worker->reserveAlert(kNow).alertReservation) << "no loss";
   EXPECT_EQ(store->saves, saves);
+}
+
+TEST(DiskHistoryWorkerLive, WatchesTheOverviewsFoldersAndTheCloudDriveLinuxLacks) {
+  test::TempHome home;
+  const auto overview = StorageOverviewService::live().locations;
+  const auto locations = DiskHistoryWorker::liveLocations();
+  ASSERT_EQ(locations.size(), overview.size() + 1);
+  EXPECT_TRUE(std::equal(overview.begin(), overview.end(), locations.begin()));
+  EXPECT_EQ(locations.back().id, "icloud");
+  EXPECT_TRUE(locations.back().url.empty());
+}
+
+TEST(DiskHistoryWorkerLive, TheFirstTickOnThisMachineRecordsTheVolumeAndStartsWithTheLogs) {
+  test::TempHome home;
+  test::writeText(fs::path(std::getenv("XDG_STATE_HOME")) / "app" / "app.log", "started");
+  DiskHistoryWorker worker(DiskHistoryWorker::Dependencies::forThisMachine());
+  const double now = Dates::secondsSince2001(SystemClock().now());
+  const auto tick = worker.tick(now, true);
+  EXPECT_FALSE(tick.persistenceFailed);
+  EXPECT_FALSE(tick.loadFailure);
+  const fs::path folder = fs::path(std::getenv("XDG_DATA_HOME")) / "Vesk";
+  const DiskHistoryState saved = DiskHistoryCoding::decode(test::readText(folder / "disk-history.json"));
+  ASSERT_EQ(saved.volumeSamples.size(), 1u);
+  const auto reading = DiskHistoryVolumeReading::read(home.home(), now);
+  ASSERT_TRUE(reading);
+  EXPECT_EQ(saved.volumeSamples[0].volumeID, reading->sample.volumeID);
+  // The first folder measured is the logs folder: under way, or already done.
+  const bool logs = tick.measuringLocationID == "logs" ||
+                    (saved.folderSamples.size() == 1 && saved.folderSamples[0].locationID == "logs");
+  EXPECT_TRUE(logs);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".disk-history.lock", "disk-history.json"}));
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder / "disk-history.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::file_size(folder / ".disk-history.lock"), 0u);
 }
 
 }  // namespace

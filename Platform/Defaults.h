@@ -70,9 +70,9 @@ class Defaults {
   // A file that is not a JSON object is first moved aside to "<name>.damaged-<UTC time>"
   // (logged) and then replaced. A file that cannot be read (ReadError) or written
   // (std::system_error) is left unchanged: written now, the call throws and nothing changes;
-  // written in the background, the call returns at once and never fails, the failure is logged
-  // and the changes stay in memory (readers keep seeing them) and are written again with the next
-  // change and by flush().
+  // written in the background, the call returns without waiting for the file, the failure is
+  // logged, and the changes stay in memory (readers keep seeing them) and are written again
+  // with the next change and by flush().
   void set(const std::string& key, const nlohmann::json& value);
   void remove(const std::string& key);
 

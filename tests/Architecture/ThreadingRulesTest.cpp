@@ -137,7 +137,8 @@ fs::path sourceRoot() { return fs::path(VESK_FIXTURES_DIR).parent_path().parent_
 
 TEST(ThreadingRules, TheProgramsStartNoThreadsOrProcessesOfTheirOwn) {
   ASSERT_TRUE(fs::exists(sourceRoot() / "App" / "main.cpp")) << sourceRoot();
-  for (const auto& use : forbiddenUses(sourceRoot())) ADD_FAILURE() << use.file << ":" << use.line << " uses " << use.what;
+  for (const auto& use : forbiddenUses(sourceRoot()))
+    ADD_FAILURE() << use.file << ":" << use.line << " uses " << use.what;
 }
 
 TEST(ThreadingRules, TheCheckFindsEachUseOutsideThePlatformLayers) {

@@ -89,7 +89,8 @@ namespace {
 // Holds the suite's advisory lock as another process would, so background writes wait.
 class HeldLock {
  public:
-  explicit HeldLock(const fs::path& file) : fd_(::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  explicit HeldLock(const fs::path& file)
+      : fd_(::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     EXPECT_EQ(flock(fd_, LOCK_EX), 0);
   }
   ~HeldLock() { ::close(fd_); }
@@ -127,8 +128,8 @@ TEST(Defaults, BackgroundChangesAreSeenAtOnceAndReachTheFileInOrder) {
     EXPECT_EQ(Defaults(file).integerValue("replaced"), 1);  // nothing written yet
   }
   EXPECT_TRUE(defaults.flush());
-  const nlohmann::json expected = {
-      {"theirs", "kept"}, {"replaced", 2}, {"count", 2}, {"at", Defaults::dateJson(Dates::fromSecondsSince1970(1'700'000'000))}};
+  const auto at = Defaults::dateJson(Dates::fromSecondsSince1970(1'700'000'000));
+  const nlohmann::json expected = {{"theirs", "kept"}, {"replaced", 2}, {"count", 2}, {"at", at}};
   EXPECT_EQ(Defaults(file).snapshot(), expected);
   EXPECT_EQ(defaults.snapshot(), expected);
 

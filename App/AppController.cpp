@@ -84,6 +84,7 @@ void AppController::stop() {
   if (deps_.telegram) deps_.telegram->stop();
   if (deps_.cloudAccount) deps_.cloudAccount->stop();
   disconnect(updateObserver_);
+  loginItemWork_.drain();  // a login item change asked for just before quitting still lands
 }
 
 void AppController::refreshIfOutdated(Done done) {
@@ -207,13 +208,22 @@ void AppController::overviewOpened() {
 
 void AppController::setLaunchAtLogin(bool on) {
   if (!canManageLoginItem_) return;
-  try {
-    if (on) deps_.loginItem->registerExecutable(deps_.executable);
-    else deps_.loginItem->unregister();
-  } catch (const std::exception& error) {
-    log().error(std::string("Login item change failed: ") + error.what());
-  }
-  launchAtLogin_ = deps_.loginItem->isEnabled();
+  launchAtLogin_ = on;
+  const auto request = ++loginItemRequests_;
+  loginItemWork_.run(
+      this,
+      [item = deps_.loginItem, executable = deps_.executable, on](std::stop_token) {
+        try {
+          if (on) item->registerExecutable(executable);
+          else item->unregister();
+        } catch (const std::exception& error) {
+          log().error(std::string("Login item change failed: ") + error.what());
+        }
+        return item->isEnabled();
+      },
+      [this, request](bool enabled) {
+        if (request == loginItemRequests_) launchAtLogin_ = enabled;  // a later change is on its way
+      });
 }
 
 void AppController::setSendsInstallCount(bool on) {

@@ -131,12 +131,18 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   const auto executable = InstallLocation::executable();
   const bool installed = InstallLocation::isInstalledPrefix(executable);
   signals_ = SessionSignalBus::forThisMachine();
-  auto reloadWidgets = [bus = signals_](const std::string& kind) {
-    bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
-  };
-  refresher_ = UsageRefresher::live(clock_, [reloadWidgets] { reloadWidgets(WidgetReload::kAILimitsWidget); });
   codexRequests_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex");
   startupFiles_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup");
+  auto emitReload = [bus = signals_](const std::string& kind) {
+    bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
+  };
+  // The widget host reads the shared suite when it reloads, so a reload asked for on the main
+  // thread is sent once the suite's changes made before it are in the file.
+  auto reloadWidgets = [emitReload, shared, files = startupFiles_.get()](const std::string& kind) {
+    files->run(
+        nullptr, [shared](std::stop_token) { if (shared) shared->flush(); }, [emitReload, kind] { emitReload(kind); });
+  };
+  refresher_ = UsageRefresher::live(clock_, [emitReload] { emitReload(WidgetReload::kAILimitsWidget); });
   hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
   SessionsWidgetReloader::Options sessionsReload;
   sessionsReload.reload = [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); };

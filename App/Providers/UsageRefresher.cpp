@@ -12,7 +12,6 @@
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
-#include "PlatformUI/MainThread.h"
 
 namespace vesk {
 namespace {
@@ -83,7 +82,7 @@ std::optional<UsageSnapshot> UsageRefresher::refresh(std::stop_token stop) {
 
 void UsageRefresher::refreshAsync(Done done) {
   if (!begin()) {
-    MainThread::post([done = std::move(done)] { done(std::nullopt); });
+    passes_.deliverLater(nullptr, [done = std::move(done)] { done(std::nullopt); });
     return;
   }
   passes_.run(

@@ -326,23 +326,48 @@ TEST(AppControllerTest, FirstRunRegistersTheLoginItemOnlyFromAnInstallPrefix) {
   {
     Harness h(false);
     h.controller->start();
+    h.controller->stop();  // lets any entry change land
     EXPECT_FALSE(AutostartEntry::forThisMachine()->isEnabled());
     EXPECT_FALSE(h.defaults.boolValue("loginItemConfigured").has_value());
     h.controller->setLaunchAtLogin(true);
     EXPECT_FALSE(h.controller->launchAtLogin());
   }
   Harness h(true);
+  const auto entry = AutostartEntry::forThisMachine();
   h.controller->start();
-  EXPECT_TRUE(AutostartEntry::forThisMachine()->isEnabled());
-  EXPECT_TRUE(h.controller->launchAtLogin());
+  EXPECT_TRUE(h.controller->launchAtLogin());  // shown at once, written off the main thread
   EXPECT_EQ(h.defaults.boolValue("loginItemConfigured"), true);
+  ASSERT_TRUE(test::waitUntil([&] { return entry->isEnabled(); }));
   h.controller->setLaunchAtLogin(false);
   EXPECT_FALSE(h.controller->launchAtLogin());
+  ASSERT_TRUE(test::waitUntil([&] { return !entry->isEnabled(); }));
 
   Harness again(true);  // configured before: the user's choice stays
   again.defaults.set("loginItemConfigured", true);
   again.controller->start();
+  again.controller->stop();
   EXPECT_FALSE(AutostartEntry::forThisMachine()->isEnabled());
+}
+
+// Quick changes end as the last one asked for, in the entry and in what the window shows, and
+// one asked for just before quitting still lands.
+TEST(AppControllerTest, LoginItemChangesLandInOrderAndBeforeQuitting) {
+  Harness h(true);
+  const auto entry = AutostartEntry::forThisMachine();
+  h.defaults.set("loginItemConfigured", true);
+  h.controller->start();
+  std::vector<bool> shown;
+  QObject::connect(h.controller.get(), &AppController::settingsChanged,
+                   [&] { shown.push_back(h.controller->launchAtLogin()); });
+  for (bool on : {true, false, true}) h.controller->setLaunchAtLogin(on);
+  h.controller->stop();  // every change has been written and answered
+  test::processEvents();
+  EXPECT_TRUE(entry->isEnabled());
+  EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));  // no step back to an older answer
+
+  h.controller->setLaunchAtLogin(false);
+  h.controller->stop();
+  EXPECT_FALSE(entry->isEnabled());
 }
 
 TEST(AppControllerTest, SettingsStoreTheirKeys) {

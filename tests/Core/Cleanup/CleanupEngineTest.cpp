@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -14,6 +16,7 @@
 #include "Core/Cleanup/CleanupService.h"
 #include "Platform/StringTable.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FixtureProgram.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -227,6 +230,50 @@ TEST_F(CleanupEngine, RefusesItemsThatBecameBusyRunningOrLinked) {
   const auto refused = service().clean(busyScan, {cache->id}, later);
   ASSERT_EQ(refused.outcomes.size(), 1u);
   EXPECT_EQ(refused.outcomes[0].detail, running);
+}
+
+// Files the holders' own descriptor tables and folders do not show: held in a thread's own
+// descriptor table, as a thread's own working folder, or registered with io_uring alone.
+TEST_F(CleanupEngine, RefusesItemsHeldOnlyByAThreadOrARing) {
+  struct Case {
+    const char* item;
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* held;  // inside the item; a folder when it ends with "/"
+  } const cases[] = {
+      {"thread-table", "thread-holder", {"files"}, "file"},
+      {"thread-folder", "thread-holder", {"fs"}, "folder/"},
+      {"ring", "ring-holder", {}, "file"},
+  };
+  for (const auto& c : cases) test::writeText(tmp / c.item / "folder" / "file", c.item);
+  const auto scan = service().scan(later);
+  std::vector<std::unique_ptr<test::FixtureProgram>> holders;
+  std::vector<const Case*> held;
+  for (const auto& c : cases) {
+    ASSERT_NE(find(scan, tmp / c.item), nullptr) << c.item << ::testing::PrintToString(scan.notices);
+    const std::string inside = c.held;
+    const bool folder = inside.ends_with('/');
+    const auto target = tmp / c.item / "folder" / (folder ? "" : "file");
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    ASSERT_GE(fd, 0) << c.item;
+    holders.push_back(std::make_unique<test::FixtureProgram>(test::fixtureProgram(c.program), c.arguments, fd, kUser));
+    ::close(fd);
+    if (!holders.back()->ready() && holders.back()->exitCode() == 2) {
+      std::cout << c.item << ": this kernel gives the test user no io_uring instance\n";
+      continue;
+    }
+    ASSERT_TRUE(holders.back()->ready()) << c.item << " exited with " << holders.back()->exitCode();
+    held.push_back(&c);
+  }
+
+  const auto result = service().clean(scan, all(scan), later);
+  for (const Case* c : held) {
+    const auto& outcome = outcomeOf(result, tmp / c->item);
+    EXPECT_EQ(outcome.status, CleanupOutcome::Status::skipped) << c->item;
+    EXPECT_EQ(outcome.detail, message(CleanupFailure::busy)) << c->item;
+    EXPECT_EQ(test::readText(tmp / c->item / "folder" / "file"), c->item);
+  }
+  EXPECT_TRUE(noStagingLeft());
 }
 
 // An unexpected error while one item or one root is read leaves out only that place, with the

@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "tests/support/FakeTree.h"
+#include "tests/support/FixtureProgram.h"
 
 namespace vesk {
 namespace {
@@ -91,6 +94,32 @@ TEST(CleanupProcessReader, NamesOnlyAProcessWhoseFilesCannotBeRead) {
   EXPECT_EQ(unreadable.kind, CleanupProcessFiles::Kind::unreadable);
   EXPECT_EQ(unreadable.name, "worker");
   EXPECT_EQ(reader.files(22).kind, CleanupProcessFiles::Kind::gone);
+}
+
+// Where the kernel cannot compare a thread's descriptors and folders with its process's (a
+// fixture tree), every thread's own are read.
+TEST(CleanupProcessReader, ReadsEachThreadsDescriptorsAndFoldersWhereTheyCannotBeCompared) {
+  test::FakeTree proc;
+  test::FakeTree files;
+  files.write("process", "p").write("thread-file", "t");
+  std::filesystem::create_directories(files.root() / "thread-folder");
+  process(proc, 40, kUser, 1);
+  proc.write("40/fd/.keep", "");
+  std::filesystem::create_symlink(files.root() / "process", proc.root() / "40/fd/3");
+  proc.write("40/task/40/fd/.keep", "");
+  proc.write("40/task/41/fd/.keep", "");
+  std::filesystem::create_symlink(files.root() / "thread-file", proc.root() / "40/task/41/fd/7");
+  std::filesystem::create_directory_symlink(files.root() / "thread-folder", proc.root() / "40/task/41/cwd");
+
+  const auto read = CleanupProcessReader(proc.root()).files(40);
+  ASSERT_EQ(read.kind, CleanupProcessFiles::Kind::read);
+  for (const char* held : {"process", "thread-file", "thread-folder"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((files.root() / held).c_str(), &st), 0);
+    EXPECT_NE(std::find(read.identities.begin(), read.identities.end(), CleanupIdentity{st.st_dev, st.st_ino}),
+              read.identities.end())
+        << held;
+  }
 }
 
 TEST(CleanupProcessReader, AZombieIsGoneUnlessItsOtherThreadsRun) {
@@ -241,6 +270,63 @@ TEST(CleanupProcessReader, AsksLiveProcessesAsTheirFilesTell) {
   ending.reap();
   EXPECT_EQ(handles.state(ended).kind, CleanupProcessState::Kind::gone) << "reaped";
   EXPECT_EQ(files.state(ended).kind, CleanupProcessState::Kind::gone) << "reaped";
+}
+
+CleanupIdentity identityOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw std::runtime_error("fstat");
+  return {st.st_dev, st.st_ino};
+}
+
+// Files held where the process's own descriptor table and folders do not show them: in the
+// table of a thread that unshared it, as the working folder of a thread that unshared its
+// folders, or registered with an io_uring instance whose descriptor is the only one left.
+TEST(CleanupProcessReader, SeesFilesHeldOnlyByAThreadsOwnTableOrFolderOrARing) {
+  test::FakeTree tree;
+  tree.write("held/file", "held");
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    int flags;
+  } const cases[] = {
+      {"a thread's own descriptor table", "thread-holder", {"files"}, O_RDONLY},
+      {"a thread's own working folder", "thread-holder", {"fs"}, O_RDONLY | O_DIRECTORY},
+      {"a file registered with io_uring", "ring-holder", {}, O_RDONLY},
+  };
+  for (const auto& c : cases) {
+    const auto target = tree.root() / "held" / ((c.flags & O_DIRECTORY) ? "" : "file");
+    const int held = ::open(target.c_str(), c.flags | O_CLOEXEC);
+    ASSERT_GE(held, 0) << c.name;
+    const auto identity = identityOf(held);
+    const test::FixtureProgram holder(test::fixtureProgram(c.program), c.arguments, held);
+    ::close(held);
+    if (!holder.ready() && holder.exitCode() == 2) {
+      std::cout << c.name << ": this kernel gives the fixture no io_uring instance\n";
+      continue;
+    }
+    ASSERT_TRUE(holder.ready()) << c.name << " exited with " << holder.exitCode();
+    const auto files = CleanupProcessReader().files(holder.pid());
+    ASSERT_EQ(files.kind, CleanupProcessFiles::Kind::read) << c.name;
+    EXPECT_NE(std::find(files.identities.begin(), files.identities.end(), identity), files.identities.end()) << c.name;
+  }
+}
+
+// A ring whose registered files show paths of another mount namespace cannot be checked here:
+// the process is refused, by name.
+TEST(CleanupProcessReader, RefusesARingWhoseRegisteredFilesCannotBeChecked) {
+  test::FakeTree tree;
+  tree.write("file", "held");
+  const int held = ::open((tree.root() / "file").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const test::FixtureProgram holder(test::fixtureProgram("ring-holder"), {"own-mounts"}, held);
+  ::close(held);
+  if (!holder.ready() && holder.exitCode() == 2)
+    GTEST_SKIP() << "no mount namespace or io_uring instance for the fixture (needs root and io_uring)";
+  ASSERT_TRUE(holder.ready()) << holder.exitCode();
+  const auto files = CleanupProcessReader().files(holder.pid());
+  EXPECT_EQ(files.kind, CleanupProcessFiles::Kind::hiddenRegisteredFiles);
+  EXPECT_EQ(files.name, "ring-holder");
 }
 
 }  // namespace

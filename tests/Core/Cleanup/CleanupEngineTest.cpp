@@ -16,7 +16,6 @@
 #include "Core/Cleanup/CleanupService.h"
 #include "Platform/StringTable.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FixtureProgram.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -239,30 +238,32 @@ TEST_F(CleanupEngine, RefusesItemsHeldOnlyByAThreadOrARing) {
     const char* item;
     const char* program;
     std::vector<std::string> arguments;
-    const char* held;  // inside the item; a folder when it ends with "/"
+    bool folder;  // the holder holds the item's folder, not its file
   } const cases[] = {
-      {"thread-table", "thread-holder", {"files"}, "file"},
-      {"thread-folder", "thread-holder", {"fs"}, "folder/"},
-      {"ring", "ring-holder", {}, "file"},
+      {"thread-table", "thread_holder", {"files"}, false},
+      {"thread-folder", "thread_holder", {"fs"}, true},
+      {"ring", "ring_holder", {}, false},
   };
   for (const auto& c : cases) test::writeText(tmp / c.item / "folder" / "file", c.item);
   const auto scan = service().scan(later);
-  std::vector<std::unique_ptr<test::FixtureProgram>> holders;
+  std::vector<std::unique_ptr<test::RunningProgram>> holders;
   std::vector<const Case*> held;
   for (const auto& c : cases) {
     ASSERT_NE(find(scan, tmp / c.item), nullptr) << c.item << ::testing::PrintToString(scan.notices);
-    const std::string inside = c.held;
-    const bool folder = inside.ends_with('/');
-    const auto target = tmp / c.item / "folder" / (folder ? "" : "file");
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const auto target = tmp / c.item / "folder" / (c.folder ? "" : "file");
+    // Without close-on-exec: the holder inherits it, then becomes the test user.
+    const int fd = ::open(target.c_str(), O_RDONLY | (c.folder ? O_DIRECTORY : 0));
     ASSERT_GE(fd, 0) << c.item;
-    holders.push_back(std::make_unique<test::FixtureProgram>(test::fixtureProgram(c.program), c.arguments, fd, kUser));
+    std::vector<std::string> arguments{std::to_string(fd)};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back(std::to_string(kUser));
+    holders.push_back(std::make_unique<test::RunningProgram>(test::fixtureProgram(c.program), arguments));
     ::close(fd);
-    if (!holders.back()->ready() && holders.back()->exitCode() == 2) {
-      std::cout << c.item << ": this kernel gives the test user no io_uring instance\n";
+    if (holders.back()->firstLine().starts_with("unavailable")) {
+      std::cout << c.item << ": " << holders.back()->firstLine() << "\n";
       continue;
     }
-    ASSERT_TRUE(holders.back()->ready()) << c.item << " exited with " << holders.back()->exitCode();
+    ASSERT_TRUE(holders.back()->firstLine().starts_with("ready ")) << c.item << ": " << holders.back()->firstLine();
     held.push_back(&c);
   }
 

@@ -12,12 +12,13 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "tests/support/FakeTree.h"
-#include "tests/support/FixtureProgram.h"
+#include "tests/support/ChildProcess.h"
 
 namespace vesk {
 namespace {
@@ -278,6 +279,21 @@ CleanupIdentity identityOf(int fd) {
   return {st.st_dev, st.st_ino};
 }
 
+// The process id a fixture program gave with its "ready" line.
+std::optional<pid_t> readyProcess(const test::RunningProgram& program) {
+  constexpr std::string_view kReady = "ready ";
+  if (!program.firstLine().starts_with(kReady)) return std::nullopt;
+  return static_cast<pid_t>(std::stol(program.firstLine().substr(kReady.size())));
+}
+
+// Starts a fixture program that holds `held`, which it inherits, as its first argument.
+std::unique_ptr<test::RunningProgram> holding(const char* program, int held, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), std::to_string(held));
+  auto started = std::make_unique<test::RunningProgram>(test::fixtureProgram(program), arguments);
+  ::close(held);
+  return started;
+}
+
 // Files held where the process's own descriptor table and folders do not show them: in the
 // table of a thread that unshared it, as the working folder of a thread that unshared its
 // folders, or registered with an io_uring instance whose descriptor is the only one left.
@@ -290,23 +306,24 @@ TEST(CleanupProcessReader, SeesFilesHeldOnlyByAThreadsOwnTableOrFolderOrARing) {
     std::vector<std::string> arguments;
     int flags;
   } const cases[] = {
-      {"a thread's own descriptor table", "thread-holder", {"files"}, O_RDONLY},
-      {"a thread's own working folder", "thread-holder", {"fs"}, O_RDONLY | O_DIRECTORY},
-      {"a file registered with io_uring", "ring-holder", {}, O_RDONLY},
+      {"a thread's own descriptor table", "thread_holder", {"files"}, O_RDONLY},
+      {"a thread's own working folder", "thread_holder", {"fs"}, O_RDONLY | O_DIRECTORY},
+      {"a file registered with io_uring", "ring_holder", {}, O_RDONLY},
   };
   for (const auto& c : cases) {
     const auto target = tree.root() / "held" / ((c.flags & O_DIRECTORY) ? "" : "file");
-    const int held = ::open(target.c_str(), c.flags | O_CLOEXEC);
+    // Without close-on-exec: the holder inherits it.
+    const int held = ::open(target.c_str(), c.flags);
     ASSERT_GE(held, 0) << c.name;
     const auto identity = identityOf(held);
-    const test::FixtureProgram holder(test::fixtureProgram(c.program), c.arguments, held);
-    ::close(held);
-    if (!holder.ready() && holder.exitCode() == 2) {
-      std::cout << c.name << ": this kernel gives the fixture no io_uring instance\n";
+    const auto holder = holding(c.program, held, c.arguments);
+    if (holder->firstLine().starts_with("unavailable")) {
+      std::cout << c.name << ": " << holder->firstLine() << "\n";
       continue;
     }
-    ASSERT_TRUE(holder.ready()) << c.name << " exited with " << holder.exitCode();
-    const auto files = CleanupProcessReader().files(holder.pid());
+    const auto pid = readyProcess(*holder);
+    ASSERT_TRUE(pid) << c.name << ": " << holder->firstLine();
+    const auto files = CleanupProcessReader().files(*pid);
     ASSERT_EQ(files.kind, CleanupProcessFiles::Kind::read) << c.name;
     EXPECT_NE(std::find(files.identities.begin(), files.identities.end(), identity), files.identities.end()) << c.name;
   }
@@ -317,16 +334,15 @@ TEST(CleanupProcessReader, SeesFilesHeldOnlyByAThreadsOwnTableOrFolderOrARing) {
 TEST(CleanupProcessReader, RefusesARingWhoseRegisteredFilesCannotBeChecked) {
   test::FakeTree tree;
   tree.write("file", "held");
-  const int held = ::open((tree.root() / "file").c_str(), O_RDONLY | O_CLOEXEC);
+  const int held = ::open((tree.root() / "file").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
-  const test::FixtureProgram holder(test::fixtureProgram("ring-holder"), {"own-mounts"}, held);
-  ::close(held);
-  if (!holder.ready() && holder.exitCode() == 2)
-    GTEST_SKIP() << "no mount namespace or io_uring instance for the fixture (needs root and io_uring)";
-  ASSERT_TRUE(holder.ready()) << holder.exitCode();
-  const auto files = CleanupProcessReader().files(holder.pid());
+  const auto holder = holding("ring_holder", held, {"own-mounts"});
+  if (holder->firstLine().starts_with("unavailable")) GTEST_SKIP() << holder->firstLine() << " (needs root)";
+  const auto pid = readyProcess(*holder);
+  ASSERT_TRUE(pid) << holder->firstLine();
+  const auto files = CleanupProcessReader().files(*pid);
   EXPECT_EQ(files.kind, CleanupProcessFiles::Kind::hiddenRegisteredFiles);
-  EXPECT_EQ(files.name, "ring-holder");
+  EXPECT_EQ(files.name, "ring_holder");
 }
 
 }  // namespace

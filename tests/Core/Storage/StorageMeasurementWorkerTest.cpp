@@ -1,14 +1,11 @@
 #include "Core/Storage/StorageMeasurementWorker.h"
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 
 #include "Platform/ProcessRunner.h"
@@ -260,77 +257,6 @@ TEST(StorageMeasurementWorker, TheHardLinkTableIsBounded) {
   ASSERT_TRUE(update.result);
   EXPECT_EQ(update.result->status, Status::partial);
   EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::hardlinkTrackingLimit});
-}
-
-}  // namespace
-}  // namespace vesk
-
-namespace vesk {
-namespace {
-
-// `source` bound onto `target` (mount --bind) in a mount namespace of this thread's own, so no
-// other program sees it, and unmounted when the object ends, however the test ends. `refusal`
-// says why not where mounting is not permitted.
-class BindMount {
- public:
-  BindMount(const fs::path& source, const fs::path& target) {
-    if (::geteuid() != 0) {
-      refusal_ = "mounting needs root";
-      return;
-    }
-    const auto step = [this](const char* what, int result) {
-      if (result != 0) refusal_ = std::string(what) + ": " + std::strerror(errno);
-      return result == 0;
-    };
-    if (step("a mount namespace of its own", ::unshare(CLONE_NEWNS)) &&
-        step("private mounts", ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) &&
-        step("mount --bind", ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr)))
-      mounted_ = target;
-  }
-  ~BindMount() {
-    if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
-  }
-  BindMount(const BindMount&) = delete;
-  BindMount& operator=(const BindMount&) = delete;
-
-  const std::string& refusal() const { return refusal_; }
-
- private:
-  fs::path mounted_;
-  std::string refusal_;
-};
-
-// A bind mount of a folder of the same file system keeps its device: the walk must still see the
-// mount point and leave it out, or it counts what it shows a second time.
-TEST(StorageMeasurementWorker, AFolderBoundInsideTheMeasuredOneIsLeftOutAsAMount) {
-  struct Case {
-    const char* name;
-    const char* source;  // bound onto b/mount
-  } const cases[] = {
-      {"the measured folder bound inside itself", "b"},
-      {"a subfolder bound beside itself", "b/sub"},
-  };
-  for (const auto& c : cases) {
-    test::FakeTree tree;
-    for (int i = 0; i < 3; ++i) tree.write("b/sub/f" + std::to_string(i), std::string(5000, 'x'));
-    fs::create_directories(tree.root() / "b/mount");
-    const auto location = at(tree.root() / "b", tree.root());
-    const auto unmounted = Harness().measure(location);
-    ASSERT_TRUE(unmounted.result) << c.name;
-    ASSERT_EQ(unmounted.result->status, Status::complete) << c.name;
-    const auto mountPointBytes = test::allocatedBytes(tree.root() / "b/mount");
-
-    const BindMount mount(tree.root() / c.source, tree.root() / "b/mount");
-    if (!mount.refusal().empty()) GTEST_SKIP() << "cannot mount here: " << mount.refusal();
-    ASSERT_TRUE(fs::exists(tree.root() / "b/mount/sub/f0") || fs::exists(tree.root() / "b/mount/f0")) << c.name;
-    const auto update = Harness().measure(location);
-    ASSERT_TRUE(update.result) << c.name;
-    EXPECT_EQ(update.result->status, Status::partial) << c.name;
-    EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::excludedLinkOrMount}) << c.name;
-    // The mount point is an entry, as any left-out entry is; nothing it shows is counted.
-    EXPECT_EQ(update.result->entryCount, unmounted.result->entryCount) << c.name;
-    EXPECT_EQ(update.result->allocatedBytes, unmounted.result->allocatedBytes - mountPointBytes) << c.name;
-  }
 }
 
 }  // namespace

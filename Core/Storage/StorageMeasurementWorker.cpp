@@ -34,29 +34,23 @@ constexpr std::size_t kListingBytes = 32 * 1024;
 using Reason = StorageOverviewPartialReason;
 using Status = StorageOverviewStatus;
 
-// One entry's metadata, links not followed, with its mount id where the kernel gives one: a
-// bind mount keeps the device of the folder it shows.
-struct EntryStatus {
-  StorageWalkBoundary::Entry boundary;
-  std::uint32_t mode = 0;
-  std::uint64_t links = 0;
-  std::int64_t blocks = 0;  // implausible past the signed range, as st_blocks would read
-};
-
-std::optional<EntryStatus> entryStatus(int directory, const char* name, int flags = AT_SYMLINK_NOFOLLOW) {
+// What fstatat tells of an entry, links not followed, read with statx so that it also gives the
+// entry's mount id where the kernel has one: a bind mount keeps the device of the folder it
+// shows. False with errno when the entry cannot be examined.
+bool examine(int directory, const char* name, struct stat& status, std::optional<std::uint64_t>& mount,
+             int flags = AT_SYMLINK_NOFOLLOW) {
   struct statx sx {};
   if (::statx(directory, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0)
-    return std::nullopt;
-  EntryStatus status;
-  status.boundary.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-  status.boundary.inode = sx.stx_ino;
-  if (sx.stx_mask & STATX_MNT_ID) status.boundary.mount = sx.stx_mnt_id;
-  status.boundary.directory = S_ISDIR(sx.stx_mode);
-  status.mode = sx.stx_mode;
-  status.links = sx.stx_nlink;
-  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  status.blocks = static_cast<std::int64_t>(std::min<std::uint64_t>(sx.stx_blocks, kLargest));
-  return status;
+    return false;
+  status.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  status.st_ino = sx.stx_ino;
+  status.st_mode = sx.stx_mode;
+  status.st_nlink = sx.stx_nlink;
+  // As fstatat would give it: past the signed range it reads as implausible.
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<blkcnt_t>::max());
+  status.st_blocks = static_cast<blkcnt_t>(std::min<std::uint64_t>(sx.stx_blocks, kLargest));
+  mount = (sx.stx_mask & STATX_MNT_ID) ? std::optional<std::uint64_t>(sx.stx_mnt_id) : std::nullopt;
+  return true;
 }
 
 // The folder of a location opened from "/", or why not.
@@ -236,7 +230,8 @@ StorageMeasurementUpdate StorageMeasurementWorker::begin(const std::string& sess
   }
   walk.device = root.stamp.identity.device;
   walk.rootInode = root.stamp.identity.inode;
-  if (const auto status = entryStatus(root.fd.get(), "", AT_EMPTY_PATH)) walk.rootMount = status->boundary.mount;
+  struct stat rootStatus {};
+  examine(root.fd.get(), "", rootStatus, walk.rootMount, AT_EMPTY_PATH);
   walk.frames.emplace_back(std::move(root.fd), std::string(), walk.rootInode, 0);
   return walk.update();
 }
@@ -289,31 +284,36 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
     }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     ++walk.entries;
-    const auto status = entryStatus(current.fd(), entry->d_name);
+    struct stat status {};
+    std::optional<std::uint64_t> mount;
+    const bool examinedOk = examine(current.fd(), entry->d_name, status, mount);
     ++examined;
-    if (!status) {
+    if (!examinedOk) {
       walk.reasons.insert(Reason::inaccessible);
       continue;
     }
-    const auto open = walk.frames | std::views::transform([](const Walk::Frame& f) { return std::uint64_t(f.inode); });
-    if (S_ISLNK(status->mode) ||
-        StorageWalkBoundary::crossesMount(status->boundary, {walk.device, walk.rootMount}, open)) {
+    if (status.st_dev != walk.device || S_ISLNK(status.st_mode)) {
       walk.reasons.insert(Reason::excludedLinkOrMount);
       continue;
     }
-    const auto inode = static_cast<ino_t>(status->boundary.inode);
-    if (S_ISREG(status->mode)) {
-      if (status->links >= 2) {
-        const Walk::Identity identity{walk.device, inode};
+    const auto open = walk.frames | std::views::transform([](const Walk::Frame& f) { return std::uint64_t(f.inode); });
+    if (StorageWalkBoundary::crossesMount({status.st_dev, status.st_ino, mount, S_ISDIR(status.st_mode)},
+                                          {walk.device, walk.rootMount}, open)) {
+      walk.reasons.insert(Reason::excludedLinkOrMount);
+      continue;
+    }
+    if (S_ISREG(status.st_mode)) {
+      if (status.st_nlink >= 2) {
+        const Walk::Identity identity{status.st_dev, status.st_ino};
         if (walk.linked.contains(identity)) continue;
         if (walk.linked.size() >= limits_.maximumLinkedIdentities)
           return end(Status::partial, Reason::hardlinkTrackingLimit);
         walk.linked.insert(identity);
       }
-      if (!walk.add(status->blocks)) return end(Status::partial, Reason::measurementOverflow);
+      if (!walk.add(status.st_blocks)) return end(Status::partial, Reason::measurementOverflow);
       continue;
     }
-    if (!S_ISDIR(status->mode)) continue;
+    if (!S_ISDIR(status.st_mode)) continue;
     if (current.depth >= limits_.maximumDepth) {
       walk.reasons.insert(Reason::depthLimit);
       continue;
@@ -324,13 +324,13 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
       walk.reasons.insert(Reason::inaccessible);
       continue;
     }
-    if (!S_ISDIR(opened.st_mode) || opened.st_dev != walk.device || opened.st_ino != inode) {
+    if (!S_ISDIR(opened.st_mode) || opened.st_dev != walk.device || opened.st_ino != status.st_ino) {
       walk.reasons.insert(Reason::changedMetadata);
       continue;
     }
     const int depth = current.depth + 1;
-    walk.frames.emplace_back(std::move(child), entry->d_name, inode, depth);
-    if (!walk.add(status->blocks)) return end(Status::partial, Reason::measurementOverflow);
+    walk.frames.emplace_back(std::move(child), entry->d_name, status.st_ino, depth);
+    if (!walk.add(status.st_blocks)) return end(Status::partial, Reason::measurementOverflow);
   }
   if (!walk.validate()) return end(Status::unavailable, std::nullopt);
   walk.yieldedWithoutAdvance = !advanced;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -92,14 +93,48 @@ long plainScanWithMaps() {
   return seen;
 }
 
-// Idle processes of this user (cat reading a pipe that only this program can write) until the
-// user has `total`, as a desktop session has, when the machine runs fewer; they end with this
-// program, however it ends. VESK_BENCH_PROCESSES sets the total (290 by default).
+// A copy of this program that runs `threads` idle threads until `input` reaches its end, as a
+// desktop's browsers and editors do; the write end `writer` is only the parent's.
+pid_t threadedProcess(int input, int writer, long threads) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  close(writer);
+  for (long made = 1; made < threads; ++made) {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, [](void*) -> void* {
+          for (;;) pause();
+        }, nullptr) != 0)
+      break;
+  }
+  char byte;
+  for (;;) {
+    const ssize_t got = read(input, &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR)) _exit(0);
+  }
+}
+
+long threadCount(pid_t pid) {
+  char path[64];
+  struct stat st;
+  snprintf(path, sizeof path, "/proc/%d/task", pid);
+  // The kernel counts a process's threads in its task folder's link count, plus two.
+  return stat(path, &st) == 0 ? static_cast<long>(st.st_nlink) - 2 : 0;
+}
+
+// Idle processes of this user until the user has `total`, as a desktop session has, when the
+// machine runs fewer: `threaded` of them with `threads` threads each (a desktop's 290 processes
+// run some 1,500 threads), the rest cat reading a pipe that only this program can write. They
+// end with this program, however it ends. VESK_BENCH_PROCESSES sets the total (290 by default),
+// VESK_BENCH_THREADED the number of threaded ones (40) and VESK_BENCH_THREADS their threads (30).
 class IdleProcesses {
  public:
   IdleProcesses() {
     const char* wanted = getenv("VESK_BENCH_PROCESSES");
     const long total = wanted ? atol(wanted) : 290;
+    const char* threadedWanted = getenv("VESK_BENCH_THREADED");
+    const char* threadsWanted = getenv("VESK_BENCH_THREADS");
+    const long threaded = threadedWanted ? atol(threadedWanted) : 40;
+    const long threads = threadsWanted ? atol(threadsWanted) : 30;
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -108,7 +143,13 @@ class IdleProcesses {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto listed = vesk::CleanupProcessReader().processIDs(::geteuid());
-    for (long have = listed ? static_cast<long>(listed->size()) : total; have < total; ++have) {
+    long have = listed ? static_cast<long>(listed->size()) : total;
+    for (long made = 0; made < threaded && have < total; ++made, ++have) {
+      const pid_t pid = threadedProcess(input[0], input[1], threads);
+      if (pid < 0) break;
+      threadedPids_.push_back(pid);
+    }
+    for (; have < total; ++have) {
       pid_t pid = -1;
       const char* argv[] = {"cat", nullptr};
       if (posix_spawnp(&pid, "cat", &actions, nullptr, const_cast<char**>(argv), environ) != 0) break;
@@ -129,15 +170,19 @@ class IdleProcesses {
         sched_yield();
       }
     }
+    for (const pid_t pid : threadedPids_)
+      while (threadCount(pid) < threads) sched_yield();
   }
   ~IdleProcesses() {
     if (writer_ >= 0) close(writer_);
     for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    for (const pid_t pid : threadedPids_) waitpid(pid, nullptr, 0);
   }
-  long started() const { return static_cast<long>(pids_.size()); }
+  long started() const { return static_cast<long>(pids_.size() + threadedPids_.size()); }
 
  private:
   std::vector<pid_t> pids_;
+  std::vector<pid_t> threadedPids_;
   int writer_ = -1;
 };
 
@@ -156,7 +201,11 @@ void PlainScanWithMaps(benchmark::State& state) {
 }
 
 void PlainProcScan(benchmark::State& state) {
-  state.counters["processes"] = static_cast<double>(vesk::CleanupProcessReader().processIDs(::geteuid())->size());
+  const auto listed = vesk::CleanupProcessReader().processIDs(::geteuid());
+  long threads = 0;
+  for (const auto pid : *listed) threads += threadCount(pid);
+  state.counters["processes"] = static_cast<double>(listed->size());
+  state.counters["threads"] = static_cast<double>(threads);
   state.counters["started"] = static_cast<double>(idle().started());
   for (auto _ : state) {
     const double start = threadSeconds();

@@ -16,6 +16,8 @@ namespace {
 constexpr long long kMaximumRegions = 100000;
 constexpr auto kCheckTime = std::chrono::seconds(5);
 
+std::string named(const std::string& name, std::int32_t pid) { return name + " (pid " + std::to_string(pid) + ")"; }
+
 }  // namespace
 
 OpenFilesSources OpenFilesSources::forUser(std::uint32_t uid, long long maximumRegions) {
@@ -76,10 +78,12 @@ OpenFilesAttempt openFileAttempt(const OpenFilesSources& sources, Clock::Instant
         break;  // a process still alive later is missing from the coverage
       case CleanupProcessFiles::Kind::unreadable:
         if (!holdsNoUserFiles(files.name, sources.executableName(pid).value_or("")))
-          return failWith(CleanupInventoryFailure::descriptorCoverage, files.name + " (pid " + std::to_string(pid) + ")");
+          return failWith(CleanupInventoryFailure::descriptorCoverage, named(files.name, pid));
         represented.insert(pid);
         withoutFiles.insert(pid);
         break;
+      case CleanupProcessFiles::Kind::hiddenRegisteredFiles:
+        return failWith(CleanupInventoryFailure::registeredFiles, named(files.name, pid));
     }
   }
   auto result = inventory.augment(std::move(identities), represented, *before, deadline, stop, withoutFiles);

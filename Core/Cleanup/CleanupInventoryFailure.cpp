@@ -10,6 +10,7 @@ std::string_view rawValue(CleanupInventoryFailure failure) {
     case CleanupInventoryFailure::processInfo: return "processInfo";
     case CleanupInventoryFailure::processesChanged: return "processesChanged";
     case CleanupInventoryFailure::descriptorCoverage: return "descriptorCoverage";
+    case CleanupInventoryFailure::registeredFiles: return "registeredFiles";
     case CleanupInventoryFailure::regionRead: return "regionRead";
     case CleanupInventoryFailure::invalidRegion: return "invalidRegion";
     case CleanupInventoryFailure::regionLimit: return "regionLimit";

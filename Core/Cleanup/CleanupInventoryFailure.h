@@ -11,6 +11,7 @@ enum class CleanupInventoryFailure {
   processInfo,
   processesChanged,
   descriptorCoverage,
+  registeredFiles,  // an io_uring instance whose registered files cannot be listed
   regionRead,
   invalidRegion,
   regionLimit,

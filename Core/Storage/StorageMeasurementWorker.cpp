@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +11,14 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <ranges>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "Core/Storage/StorageBlocks.h"
 #include "Core/Storage/StoragePaths.h"
+#include "Core/Storage/StorageWalkBoundary.h"
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/Storage/IoPriority.h"
@@ -30,6 +33,25 @@ constexpr std::size_t kListingBytes = 32 * 1024;
 
 using Reason = StorageOverviewPartialReason;
 using Status = StorageOverviewStatus;
+
+// What fstatat tells of an entry, links not followed, read with statx so that it also gives the
+// entry's mount id where the kernel has one: a bind mount keeps the device of the folder it
+// shows. False with errno when the entry cannot be examined.
+bool examine(int directory, const char* name, struct stat& status, std::optional<std::uint64_t>& mount,
+             int flags = AT_SYMLINK_NOFOLLOW) {
+  struct statx sx {};
+  if (::statx(directory, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0)
+    return false;
+  status.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  status.st_ino = sx.stx_ino;
+  status.st_mode = sx.stx_mode;
+  status.st_nlink = sx.stx_nlink;
+  // As fstatat would give it: past the signed range it reads as implausible.
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<blkcnt_t>::max());
+  status.st_blocks = static_cast<blkcnt_t>(std::min<std::uint64_t>(sx.stx_blocks, kLargest));
+  mount = (sx.stx_mask & STATX_MNT_ID) ? std::optional<std::uint64_t>(sx.stx_mnt_id) : std::nullopt;
+  return true;
+}
 
 // The folder of a location opened from "/", or why not.
 struct Root {
@@ -103,6 +125,7 @@ struct StorageMeasurementWorker::Walk {
   std::unordered_set<Identity, IdentityHash> linked;
   dev_t device = 0;
   ino_t rootInode = 0;
+  std::optional<std::uint64_t> rootMount;
   uint64_t bytes = 0;
   int64_t entries = 0;
   bool yieldedWithoutAdvance = false;
@@ -221,6 +244,8 @@ StorageMeasurementUpdate StorageMeasurementWorker::begin(const std::string& sess
   }
   walk.device = root.stamp.identity.device;
   walk.rootInode = root.stamp.identity.inode;
+  struct stat rootStatus {};
+  examine(root.fd.get(), "", rootStatus, walk.rootMount, AT_EMPTY_PATH);
   walk.frames.emplace_back(std::move(root.fd), std::string(), walk.rootInode, 0);
   return walk.update();
 }
@@ -276,13 +301,20 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     ++walk.entries;
     struct stat status {};
-    const bool examinedOk = ::fstatat(current.fd(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    std::optional<std::uint64_t> mount;
+    const bool examinedOk = examine(current.fd(), entry->d_name, status, mount);
     ++examined;
     if (!examinedOk) {
       walk.reasons.insert(Reason::inaccessible);
       continue;
     }
     if (status.st_dev != walk.device || (S_ISLNK(status.st_mode) && limits_.linksMakePartial)) {
+      walk.reasons.insert(Reason::excludedLinkOrMount);
+      continue;
+    }
+    const auto open = walk.frames | std::views::transform([](const Walk::Frame& f) { return std::uint64_t(f.inode); });
+    if (StorageWalkBoundary::crossesMount({status.st_dev, status.st_ino, mount, S_ISDIR(status.st_mode)},
+                                          {walk.device, walk.rootMount}, open)) {
       walk.reasons.insert(Reason::excludedLinkOrMount);
       continue;
     }

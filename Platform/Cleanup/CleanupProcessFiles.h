@@ -7,10 +7,12 @@
 namespace vesk {
 
 // The files one process holds through its descriptors, working folder, root folder and
-// executable. `unreadable` when the kernel does not show them to us (a process that made itself
-// non-dumpable), with the process's name for the refusal.
+// executable, its threads' own ones included. `unreadable` when the kernel does not show them
+// to us (a process that made itself non-dumpable); `hiddenRegisteredFiles` when it has an
+// io_uring instance whose registered files cannot be listed and checked. Both with the
+// process's name for the refusal.
 struct CleanupProcessFiles {
-  enum class Kind { read, gone, unreadable };
+  enum class Kind { read, gone, unreadable, hiddenRegisteredFiles };
   Kind kind = Kind::unreadable;
   std::vector<CleanupIdentity> identities;
   std::string name;

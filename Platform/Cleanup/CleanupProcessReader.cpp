@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <set>
 #include <utility>
+
+#include "Platform/Cleanup/CleanupRingFiles.h"
 
 namespace vesk {
 namespace {
@@ -157,22 +161,82 @@ std::optional<CleanupIdentity> identityOf(const std::filesystem::path& path) {
   return CleanupIdentity{st.st_dev, st.st_ino};
 }
 
-// Calls `visit` with every process id in /proc; false when /proc cannot be listed completely.
+// Calls `visit` with every number-named entry of a /proc folder (processes, or a process's
+// threads); false with errno when the folder cannot be listed completely.
 template <typename Visit>
-bool forEachProcess(const std::filesystem::path& proc, Visit visit) {
-  DIR* directory = ::opendir(proc.c_str());
+bool forEachNumbered(const std::filesystem::path& folder, Visit visit) {
+  DIR* directory = ::opendir(folder.c_str());
   if (!directory) return false;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(directory);
     if (!entry) break;
-    std::int32_t pid = 0;
-    if (parseNumber(std::string_view(entry->d_name), pid) && pid > 0) visit(pid);
+    std::int32_t id = 0;
+    if (parseNumber(std::string_view(entry->d_name), id) && id > 0) visit(id);
   }
   const int error = errno;
   ::closedir(directory);
+  errno = error;
   return error == 0;
 }
+
+// The device of the kernel's anonymous inodes (eventfd, epoll, io_uring …), read from one of ours.
+std::optional<dev_t> anonymousDevice() {
+  static const std::optional<dev_t> device = []() -> std::optional<dev_t> {
+    const UniqueFd probe(::eventfd(0, EFD_CLOEXEC));
+    struct stat st {};
+    if (!probe || ::fstat(probe.get(), &st) != 0) return std::nullopt;
+    return st.st_dev;
+  }();
+  return device;
+}
+
+// Whether descriptor `name` of the fd folder `base` is an io_uring instance. Only an anonymous
+// inode can be one, so the others (process handles among them) cost no second look: those on
+// another device, or when that device is unknown, those with a file type.
+bool isRing(int base, const char* name, const struct stat& target) {
+  const auto anonymous = anonymousDevice();
+  if (anonymous ? target.st_dev != *anonymous : (target.st_mode & S_IFMT) != 0) return false;
+  constexpr std::string_view kRing = "anon_inode:[io_uring]";
+  char link[64];
+  const ssize_t length = ::readlinkat(base, name, link, sizeof link);
+  return length > 0 && std::string_view(link, static_cast<std::size_t>(length)) == kRing;
+}
+
+// Adds what every descriptor of the fd folder `descriptors` (a process's or a thread's) holds,
+// and the fdinfo path of each that is an io_uring instance; the errno of a failed listing, else 0.
+int readDescriptors(const std::filesystem::path& descriptors, std::vector<CleanupIdentity>& identities,
+                    std::vector<std::filesystem::path>& rings) {
+  DIR* directory = ::opendir(descriptors.c_str());
+  if (!directory) return errno;
+  const int base = ::dirfd(directory);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (!entry) break;
+    if (entry->d_name[0] == '.') continue;
+    struct stat st {};
+    // Follows the descriptor to what it holds; pipes and sockets have identities too, which is
+    // harmless. One that closed meanwhile is simply gone.
+    if (::fstatat(base, entry->d_name, &st, 0) != 0) continue;
+    identities.push_back({st.st_dev, st.st_ino});
+    if (isRing(base, entry->d_name, st)) rings.push_back(descriptors.parent_path() / "fdinfo" / entry->d_name);
+  }
+  const int error = errno;
+  ::closedir(directory);
+  return error;
+}
+
+// Whether thread `tid` shares `what` (KCMP_FILES: the descriptor table, KCMP_FS: working and
+// root folders) with its process `pid`; nothing when the kernel does not say.
+std::optional<bool> sharesWithProcess(std::int32_t pid, std::int32_t tid, int what) {
+  const long order = ::syscall(SYS_kcmp, pid, tid, what, 0, 0);
+  if (order < 0) return std::nullopt;
+  return order == 0;
+}
+
+// What an io_uring's fdinfo may take: a few thousand queue entries and registered paths.
+constexpr std::size_t kRingListing = std::size_t(1) << 24;
 
 }  // namespace
 
@@ -180,20 +244,26 @@ std::filesystem::path CleanupProcessReader::path(std::int32_t pid, const char* e
   return proc_ / std::to_string(pid) / entry;
 }
 
+bool CleanupProcessReader::procIsOurs() const {
+  if (proc_ != "/proc") return false;
+  // The kernel's process calls speak this process's pid namespace; /proc must too.
+  static const bool ours = [] {
+    char link[32];
+    const ssize_t length = ::readlink("/proc/self", link, sizeof link);
+    return length > 0 && std::string_view(link, static_cast<std::size_t>(length)) == std::to_string(::getpid());
+  }();
+  return ours;
+}
+
 bool CleanupProcessReader::handlesWork() const {
   // Only a 64-bit kernel numbers handles without ever repeating a number.
-  if (proc_ != "/proc" || sizeof(long) < 8) return false;
+  if (!procIsOurs() || sizeof(long) < 8) return false;
   static const bool works = [] {
     const UniqueFd self = openHandle(::getpid());
     PidFdInfo info;
     struct statfs volume {};
-    if (!self || !usersOf(self.get(), info) || info.pid != static_cast<std::uint32_t>(::getpid()) ||
-        ::fstatfs(self.get(), &volume) != 0 || volume.f_type != kPidFsMagic)
-      return false;
-    // The handles speak this process's pid namespace; /proc must too.
-    char link[32];
-    const ssize_t length = ::readlink("/proc/self", link, sizeof link);
-    return length > 0 && std::string_view(link, static_cast<std::size_t>(length)) == std::to_string(::getpid());
+    return self && usersOf(self.get(), info) && info.pid == static_cast<std::uint32_t>(::getpid()) &&
+           ::fstatfs(self.get(), &volume) == 0 && volume.f_type == kPidFsMagic;
   }();
   return works;
 }
@@ -290,7 +360,7 @@ std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::u
   std::vector<std::int32_t> result;
   std::map<std::int32_t, CleanupProcessState> read;
   std::set<std::int32_t> present;
-  const bool listed = forEachProcess(proc_, [&](std::int32_t pid) {
+  const bool listed = forEachNumbered(proc_, [&](std::int32_t pid) {
     present.insert(pid);
     const auto probed = probe(pid, uid);
     switch (probed.kind) {
@@ -379,27 +449,73 @@ CleanupProcessFiles CleanupProcessReader::files(std::int32_t pid) const {
     if (result.kind == CleanupProcessFiles::Kind::unreadable) result.name = commandName(pid);
     return result;
   };
-  const auto descriptors = path(pid, "fd");
-  DIR* directory = ::opendir(descriptors.c_str());
-  if (!directory) return failed(errno);
-  const int base = ::dirfd(directory);
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(directory);
-    if (!entry) break;
-    if (entry->d_name[0] == '.') continue;
-    struct stat st {};
-    // Follows the descriptor to what it holds; pipes and sockets have identities too, which is
-    // harmless. One that closed meanwhile is simply gone.
-    if (::fstatat(base, entry->d_name, &st, 0) == 0) result.identities.push_back({st.st_dev, st.st_ino});
-  }
-  const int error = errno;
-  ::closedir(directory);
-  if (error != 0) return failed(error);
+  std::vector<std::filesystem::path> rings;
+  if (const int error = readDescriptors(path(pid, "fd"), result.identities, rings)) return failed(error);
   for (const char* entry : {"cwd", "root", "exe"})
     if (const auto identity = identityOf(path(pid, entry))) result.identities.push_back(*identity);
+  if (const int error = readThreads(pid, result.identities, rings)) return failed(error);
+  for (const auto& ring : rings) {
+    if (readRing(pid, ring, result.identities)) continue;
+    result.kind = CleanupProcessFiles::Kind::hiddenRegisteredFiles;
+    result.name = commandName(pid);
+    return result;
+  }
   result.kind = CleanupProcessFiles::Kind::read;
   return result;
+}
+
+int CleanupProcessReader::readThreads(std::int32_t pid, std::vector<CleanupIdentity>& identities,
+                                      std::vector<std::filesystem::path>& rings) const {
+  const auto tasks = path(pid, "task");
+  struct stat folder {};
+  // A process gone meanwhile: the snapshots tell.
+  if (::stat(tasks.c_str(), &folder) != 0) return errno == ENOENT ? 0 : errno;
+  // The kernel counts a process's threads in its task folder's links, plus two; a process with
+  // one thread has nothing more to show.
+  if (folder.st_nlink == 3) return 0;
+  const bool comparable = procIsOurs();
+  int failure = 0;
+  const bool listed = forEachNumbered(tasks, [&](std::int32_t tid) {
+    if (tid == pid || failure != 0) return;
+    const auto thread = [&] { return tasks / std::to_string(tid); };
+    if (!comparable || !sharesWithProcess(pid, tid, KCMP_FILES).value_or(false)) {
+      const int error = readDescriptors(thread() / "fd", identities, rings);
+      // A thread that ended meanwhile held nothing more.
+      if (error != 0 && error != ENOENT && error != ESRCH) failure = error;
+    }
+    if (!comparable || !sharesWithProcess(pid, tid, KCMP_FS).value_or(false))
+      for (const char* entry : {"cwd", "root"})
+        if (const auto identity = identityOf(thread() / entry)) identities.push_back(*identity);
+  });
+  if (!listed && failure == 0) return errno == ENOENT ? 0 : errno;
+  return failure;
+}
+
+bool CleanupProcessReader::readRing(std::int32_t pid, const std::filesystem::path& fdinfo,
+                                    std::vector<CleanupIdentity>& identities) const {
+  // The kernel writes each registered file's path from our root. A file on a mount of another
+  // mount namespace (a sandboxed program's) gets a path that may name another file here.
+  const auto theirs = identityOf(path(pid, "ns/mnt"));
+  if (!theirs || theirs != identityOf(proc_ / "self/ns/mnt")) return false;
+  // The kernel lists them only while the ring is not busy: a few tries.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto text = readSmall(fdinfo, kRingListing);
+    if (!text || text->size() > kRingListing) return false;
+    const auto paths = CleanupRingFiles::registeredPaths(*text);
+    if (!paths) continue;
+    for (const auto& registered : *paths) {
+      struct stat st {};
+      if (::lstat(registered.c_str(), &st) == 0) {
+        identities.push_back({st.st_dev, st.st_ino});
+        continue;
+      }
+      // A removed file lies in no folder.
+      if (errno == ENOENT && registered.ends_with(" (deleted)")) continue;
+      return false;
+    }
+    return true;
+  }
+  return false;
 }
 
 CleanupMappedRegions CleanupProcessReader::regions(std::int32_t pid) const {
@@ -458,7 +574,7 @@ std::optional<std::string> CleanupProcessReader::executableName(std::int32_t pid
 
 std::optional<std::vector<std::string>> CleanupProcessReader::allExecutableNames() const {
   std::vector<std::string> result;
-  const bool listed = forEachProcess(proc_, [&](std::int32_t pid) {
+  const bool listed = forEachNumbered(proc_, [&](std::int32_t pid) {
     if (auto name = executableName(pid)) result.push_back(std::move(*name));
   });
   if (!listed || result.empty()) return std::nullopt;

@@ -34,8 +34,11 @@ class CleanupProcessReader {
   // time and kernel-thread flag cannot change. The handles of the user's processes are kept from
   // one listing to the next (a few hundred at most), so later listings ask them alone.
   CleanupProcessState state(std::int32_t pid) const;
-  // Identities of fd/*, cwd, root and exe (each followed to its target, deleted files included);
-  // the process's name only when they are unreadable.
+  // Identities of fd/*, cwd, root and exe (each followed to its target, deleted files included),
+  // of the descriptors, cwd and root of every thread that has its own (unshare(CLONE_FILES) or
+  // CLONE_FS; the kernel compares each thread with its process, where it can, so a shared table
+  // is read once), and of the files its io_uring instances hold registered; the process's name
+  // only when any of them cannot be read.
   CleanupProcessFiles files(std::int32_t pid) const;
   // maps, one read. Identities are the device and inode maps shows.
   CleanupMappedRegions regions(std::int32_t pid) const;
@@ -69,7 +72,11 @@ class CleanupProcessReader {
     UniqueFd handle;
     Started started;
   };
+  bool procIsOurs() const;
   bool handlesWork() const;
+  int readThreads(std::int32_t pid, std::vector<CleanupIdentity>& identities,
+                  std::vector<std::filesystem::path>& rings) const;
+  bool readRing(std::int32_t pid, const std::filesystem::path& fdinfo, std::vector<CleanupIdentity>& identities) const;
   std::optional<Probe> keptProbe(std::int32_t pid, std::optional<std::uint32_t> uid) const;
   Probe probe(std::int32_t pid, std::optional<std::uint32_t> uid) const;
   std::filesystem::path path(std::int32_t pid, const char* entry) const;

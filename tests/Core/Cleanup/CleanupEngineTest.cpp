@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -229,6 +231,52 @@ TEST_F(CleanupEngine, RefusesItemsThatBecameBusyRunningOrLinked) {
   const auto refused = service().clean(busyScan, {cache->id}, later);
   ASSERT_EQ(refused.outcomes.size(), 1u);
   EXPECT_EQ(refused.outcomes[0].detail, running);
+}
+
+// Files the holders' own descriptor tables and folders do not show: held in a thread's own
+// descriptor table, as a thread's own working folder, or registered with io_uring alone.
+TEST_F(CleanupEngine, RefusesItemsHeldOnlyByAThreadOrARing) {
+  struct Case {
+    const char* item;
+    const char* program;
+    std::vector<std::string> arguments;
+    bool folder;  // the holder holds the item's folder, not its file
+  } const cases[] = {
+      {"thread-table", "thread_holder", {"files"}, false},
+      {"thread-folder", "thread_holder", {"fs"}, true},
+      {"ring", "ring_holder", {}, false},
+  };
+  for (const auto& c : cases) test::writeText(tmp / c.item / "folder" / "file", c.item);
+  const auto scan = service().scan(later);
+  std::vector<std::unique_ptr<test::RunningProgram>> holders;
+  std::vector<const Case*> held;
+  for (const auto& c : cases) {
+    ASSERT_NE(find(scan, tmp / c.item), nullptr) << c.item << ::testing::PrintToString(scan.notices);
+    const auto target = tmp / c.item / "folder" / (c.folder ? "" : "file");
+    // Without close-on-exec: the holder inherits it, then becomes the test user.
+    const int fd = ::open(target.c_str(), O_RDONLY | (c.folder ? O_DIRECTORY : 0));
+    ASSERT_GE(fd, 0) << c.item;
+    std::vector<std::string> arguments{std::to_string(fd)};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back(std::to_string(kUser));
+    holders.push_back(std::make_unique<test::RunningProgram>(test::fixtureProgram(c.program), arguments));
+    ::close(fd);
+    if (holders.back()->firstLine().starts_with("unavailable")) {
+      std::cout << c.item << ": " << holders.back()->firstLine() << "\n";
+      continue;
+    }
+    ASSERT_TRUE(holders.back()->firstLine().starts_with("ready ")) << c.item << ": " << holders.back()->firstLine();
+    held.push_back(&c);
+  }
+
+  const auto result = service().clean(scan, all(scan), later);
+  for (const Case* c : held) {
+    const auto& outcome = outcomeOf(result, tmp / c->item);
+    EXPECT_EQ(outcome.status, CleanupOutcome::Status::skipped) << c->item;
+    EXPECT_EQ(outcome.detail, message(CleanupFailure::busy)) << c->item;
+    EXPECT_EQ(test::readText(tmp / c->item / "folder" / "file"), c->item);
+  }
+  EXPECT_TRUE(noStagingLeft());
 }
 
 // An unexpected error while one item or one root is read leaves out only that place, with the

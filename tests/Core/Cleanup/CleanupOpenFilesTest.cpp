@@ -181,6 +181,46 @@ TEST(CleanupProcessInventory, CoverageIgnoresEndedProcessesButNotNewOnes) {
   EXPECT_FALSE(CleanupProcessInventory::covered({{1, {1, 5, 1, 1}}}, before));
 }
 
+// A process whose files cannot be read is refused by name, unless it is one of the agents that
+// hold no user file; a ring whose registered files cannot be listed is refused whatever its name.
+TEST(CleanupOpenFiles, RefusesProcessesWhoseFilesCannotBeSeenByName) {
+  using Kind = CleanupProcessFiles::Kind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* process;
+    std::optional<CleanupInventoryFailure> failure;
+    const char* detail;
+  } const cases[] = {
+      {"unreadable", Kind::unreadable, "keepassxc", CleanupInventoryFailure::descriptorCoverage, "keepassxc (pid 11)"},
+      {"an agent", Kind::unreadable, "ssh-agent", std::nullopt, ""},
+      {"a hidden ring", Kind::hiddenRegisteredFiles, "fio", CleanupInventoryFailure::registeredFiles, "fio (pid 11)"},
+      {"a hidden ring in an agent", Kind::hiddenRegisteredFiles, "ssh-agent", CleanupInventoryFailure::registeredFiles,
+       "ssh-agent (pid 11)"},
+  };
+  for (const auto& c : cases) {
+    ScriptedProcesses scripted;
+    scripted.table = {{10, {10, 1000, 1, 0}}, {11, {11, 1000, 2, 0}}};
+    const auto normal = mapped({{0x1000, 0x1000, CleanupIdentity{8, 77}}});
+    scripted.regions = {{10, normal}, {11, normal}};
+    CleanupActivity::OpenFilesSources sources;
+    sources.uid = 1000;
+    sources.inventory = scripted.inventory();
+    sources.processFiles = [&c](std::int32_t pid) {
+      if (pid == 10) return CleanupProcessFiles{Kind::read, {{1, 2}}, ""};
+      return CleanupProcessFiles{c.kind, {}, c.process};
+    };
+    sources.executableName = [&c](std::int32_t) { return std::optional<std::string>(c.process); };
+    sources.now = [] { return Clock::Instant(0); };
+    const auto attempt = CleanupActivity::openFileAttempt(sources, Clock::Instant(1), 100, {});
+    EXPECT_EQ(attempt.identities.has_value(), !c.failure) << c.name;
+    if (c.failure) {
+      EXPECT_EQ(attempt.failure, *c.failure) << c.name;
+      EXPECT_EQ(attempt.detail, c.detail) << c.name;
+    }
+  }
+}
+
 TEST(CleanupOpenFiles, OnlyNamedAgentsMayHideTheirDescriptors) {
   EXPECT_TRUE(CleanupActivity::holdsNoUserFiles("ssh-agent", "ssh-agent"));
   EXPECT_TRUE(CleanupActivity::holdsNoUserFiles("gpg-agent", "gpg-agent"));

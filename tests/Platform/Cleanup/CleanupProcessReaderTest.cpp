@@ -9,12 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "tests/support/FakeTree.h"
+#include "tests/support/ChildProcess.h"
 
 namespace vesk {
 namespace {
@@ -91,6 +95,32 @@ TEST(CleanupProcessReader, NamesOnlyAProcessWhoseFilesCannotBeRead) {
   EXPECT_EQ(unreadable.kind, CleanupProcessFiles::Kind::unreadable);
   EXPECT_EQ(unreadable.name, "worker");
   EXPECT_EQ(reader.files(22).kind, CleanupProcessFiles::Kind::gone);
+}
+
+// Where the kernel cannot compare a thread's descriptors and folders with its process's (a
+// fixture tree), every thread's own are read.
+TEST(CleanupProcessReader, ReadsEachThreadsDescriptorsAndFoldersWhereTheyCannotBeCompared) {
+  test::FakeTree proc;
+  test::FakeTree files;
+  files.write("process", "p").write("thread-file", "t");
+  std::filesystem::create_directories(files.root() / "thread-folder");
+  process(proc, 40, kUser, 1);
+  proc.write("40/fd/.keep", "");
+  std::filesystem::create_symlink(files.root() / "process", proc.root() / "40/fd/3");
+  proc.write("40/task/40/fd/.keep", "");
+  proc.write("40/task/41/fd/.keep", "");
+  std::filesystem::create_symlink(files.root() / "thread-file", proc.root() / "40/task/41/fd/7");
+  std::filesystem::create_directory_symlink(files.root() / "thread-folder", proc.root() / "40/task/41/cwd");
+
+  const auto read = CleanupProcessReader(proc.root()).files(40);
+  ASSERT_EQ(read.kind, CleanupProcessFiles::Kind::read);
+  for (const char* held : {"process", "thread-file", "thread-folder"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((files.root() / held).c_str(), &st), 0);
+    EXPECT_NE(std::find(read.identities.begin(), read.identities.end(), CleanupIdentity{st.st_dev, st.st_ino}),
+              read.identities.end())
+        << held;
+  }
 }
 
 TEST(CleanupProcessReader, AZombieIsGoneUnlessItsOtherThreadsRun) {
@@ -241,6 +271,78 @@ TEST(CleanupProcessReader, AsksLiveProcessesAsTheirFilesTell) {
   ending.reap();
   EXPECT_EQ(handles.state(ended).kind, CleanupProcessState::Kind::gone) << "reaped";
   EXPECT_EQ(files.state(ended).kind, CleanupProcessState::Kind::gone) << "reaped";
+}
+
+CleanupIdentity identityOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw std::runtime_error("fstat");
+  return {st.st_dev, st.st_ino};
+}
+
+// The process id a fixture program gave with its "ready" line.
+std::optional<pid_t> readyProcess(const test::RunningProgram& program) {
+  constexpr std::string_view kReady = "ready ";
+  if (!program.firstLine().starts_with(kReady)) return std::nullopt;
+  return static_cast<pid_t>(std::stol(program.firstLine().substr(kReady.size())));
+}
+
+// Starts a fixture program that holds `held`, which it inherits, as its first argument.
+std::unique_ptr<test::RunningProgram> holding(const char* program, int held, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), std::to_string(held));
+  auto started = std::make_unique<test::RunningProgram>(test::fixtureProgram(program), arguments);
+  ::close(held);
+  return started;
+}
+
+// Files held where the process's own descriptor table and folders do not show them: in the
+// table of a thread that unshared it, as the working folder of a thread that unshared its
+// folders, or registered with an io_uring instance whose descriptor is the only one left.
+TEST(CleanupProcessReader, SeesFilesHeldOnlyByAThreadsOwnTableOrFolderOrARing) {
+  test::FakeTree tree;
+  tree.write("held/file", "held");
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    int flags;
+  } const cases[] = {
+      {"a thread's own descriptor table", "thread_holder", {"files"}, O_RDONLY},
+      {"a thread's own working folder", "thread_holder", {"fs"}, O_RDONLY | O_DIRECTORY},
+      {"a file registered with io_uring", "ring_holder", {}, O_RDONLY},
+  };
+  for (const auto& c : cases) {
+    const auto target = tree.root() / "held" / ((c.flags & O_DIRECTORY) ? "" : "file");
+    // Without close-on-exec: the holder inherits it.
+    const int held = ::open(target.c_str(), c.flags);
+    ASSERT_GE(held, 0) << c.name;
+    const auto identity = identityOf(held);
+    const auto holder = holding(c.program, held, c.arguments);
+    if (holder->firstLine().starts_with("unavailable")) {
+      std::cout << c.name << ": " << holder->firstLine() << "\n";
+      continue;
+    }
+    const auto pid = readyProcess(*holder);
+    ASSERT_TRUE(pid) << c.name << ": " << holder->firstLine();
+    const auto files = CleanupProcessReader().files(*pid);
+    ASSERT_EQ(files.kind, CleanupProcessFiles::Kind::read) << c.name;
+    EXPECT_NE(std::find(files.identities.begin(), files.identities.end(), identity), files.identities.end()) << c.name;
+  }
+}
+
+// A ring whose registered files show paths of another mount namespace cannot be checked here:
+// the process is refused, by name.
+TEST(CleanupProcessReader, RefusesARingWhoseRegisteredFilesCannotBeChecked) {
+  test::FakeTree tree;
+  tree.write("file", "held");
+  const int held = ::open((tree.root() / "file").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  const auto holder = holding("ring_holder", held, {"own-mounts"});
+  if (holder->firstLine().starts_with("unavailable")) GTEST_SKIP() << holder->firstLine() << " (needs root)";
+  const auto pid = readyProcess(*holder);
+  ASSERT_TRUE(pid) << holder->firstLine();
+  const auto files = CleanupProcessReader().files(*pid);
+  EXPECT_EQ(files.kind, CleanupProcessFiles::Kind::hiddenRegisteredFiles);
+  EXPECT_EQ(files.name, "ring_holder");
 }
 
 }  // namespace

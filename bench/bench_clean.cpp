@@ -215,7 +215,6 @@ int main(int argc, char** argv) {
           auto& contender = contenders[(i + static_cast<std::size_t>(round)) % contenders.size()];
           const fs::path item = items / "bench-item";
           makeItem(item, c.files, c.bytes);
-          ::sync();
           contender.costs.push_back(contender.run(item));
           if (fs::exists(item)) throw std::runtime_error(contender.name + " left the item in place");
           fs::remove_all(root / "data/Trash");

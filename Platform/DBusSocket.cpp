@@ -74,6 +74,8 @@ bool writeAll(int fd, std::string_view bytes, Clock::time_point deadline) {
 
 // Reads until the bus hangs up and returns the start of what it said. Closing while its replies
 // sit unread would reset the connection, and the bus may then drop it before our signal goes out.
+// The wait is for the hang-up alone: the replies stay in the socket until then, so the bus's
+// "OK" and its answer to Hello do not each wake us on the way.
 std::string drain(int fd, Clock::time_point deadline) {
   std::string start;
   char buffer[1024];
@@ -85,7 +87,7 @@ std::string drain(int fd, Clock::time_point deadline) {
       return start;
     } else if (errno == EINTR) {
       continue;
-    } else if (errno != EAGAIN || !await(fd, POLLIN, deadline)) {
+    } else if (errno != EAGAIN || !await(fd, POLLRDHUP, deadline)) {
       return start;
     }
   }

@@ -56,10 +56,9 @@ Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 export DISPLAY=":$n"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 unset QT_QPA_PLATFORM
-dbus-run-session -- "$host" --autostart >"$root/host.log" 2>&1 & session=$!; pids+=($session)
+run_in_session "$root/host.log" "$host" --autostart
 sleep 10  # let it settle: windows placed, first timelines drawn
-app=$(pgrep -n -f "^$host" || true)
-[ -n "$app" ] || { echo "measure-widgets-idle: the host did not start" >&2; cat "$root/host.log" >&2; exit 1; }
+[ -n "$app" ] && kill -0 "$app" 2>/dev/null || { echo "measure-widgets-idle: the host did not start" >&2; cat "$root/host.log" >&2; exit 1; }
 # An idle host that shows nothing proves nothing: every configured widget must be on screen.
 shown=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
 configured=$(python3 -c 'import json,os,sys; print(len(json.load(open(sys.argv[1]))["widgets"]))' \

@@ -22,6 +22,18 @@ cleanup() {
   rm -rf "$root"
 }
 
+# `run_in_session LOG PROGRAM ARGS...` starts PROGRAM under a session bus of its own and sets
+# `session` to the dbus-run-session and `app` to the program's own pid: the shell that starts it
+# writes its pid and then becomes the program, so no other user's instance and no program of a
+# similar name can be taken for it.
+run_in_session() {
+  local log=$1 pidfile; shift
+  pidfile=$(mktemp "$root/pid.XXXXXX")
+  dbus-run-session -- sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" >"$log" 2>&1 & session=$!; pids+=($session)
+  app=""
+  for _ in $(seq 100); do app=$(cat "$pidfile"); [ -n "$app" ] && break; sleep 0.1; done
+}
+
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 
@@ -48,9 +60,13 @@ start_idle_desktop() {
          --tint 0x303030 --SetDockType true >/dev/null 2>&1 & pids+=($!)
   sleep 1
   unset QT_QPA_PLATFORM
-  dbus-run-session -- ${wrapper[@]+"${wrapper[@]}"} "$vesk" >"$root/vesk.log" 2>&1 & session=$!; pids+=($session)
-  app=""
-  for _ in $(seq 100); do app=$(pgrep -n -f "^$vesk" || true); [ -n "$app" ] && break; sleep 0.1; done
-  [ -n "$app" ] || { echo "$name: vesk did not start" >&2; cat "$root/vesk.log" >&2; exit 1; }
+  run_in_session "$root/vesk.log" ${wrapper[@]+"${wrapper[@]}"} "$vesk"
+  # Behind a wrapper (a tracer) the program is the wrapper's child.
+  if [ ${#wrapper[@]} -gt 0 ] && [ -n "$app" ]; then
+    local wrapped=""
+    for _ in $(seq 100); do wrapped=$(pgrep -P "$app" | head -n1 || true); [ -n "$wrapped" ] && break; sleep 0.1; done
+    app=$wrapped
+  fi
+  [ -n "$app" ] && kill -0 "$app" 2>/dev/null || { echo "$name: vesk did not start" >&2; cat "$root/vesk.log" >&2; exit 1; }
   sleep 5  # let it settle: first samples, tray icons embedded
 }

@@ -66,23 +66,42 @@ void CodexSessionsResolver::cancel() {
 
 void CodexSessionsResolver::refresh(long generation) {
   needsRefresh_ = false;
+  const bool force = forceRefresh_;
+  forceRefresh_ = false;
+  load(generation, [this, generation, force](Loaded loaded) { startRun(generation, force, std::move(loaded)); });
+}
+
+void CodexSessionsResolver::load(long generation, std::function<void(Loaded)> use) {
+  ++loads_;
+  work_.run(
+      nullptr,
+      [loadSessions = env_.loadSessions, loadChats = env_.loadChats](std::stop_token) {
+        return Loaded{loadSessions(), loadChats()};
+      },
+      [this, generation, use = std::move(use)](Loaded loaded) {
+        --loads_;
+        if (generation == generation_) use(std::move(loaded));
+      });
+}
+
+void CodexSessionsResolver::startRun(long generation, bool force, Loaded loaded) {
+  if (!pending_ || pending_->stop.stop_requested()) return;
   Dates::Date now = scheduler_.clock().now();
   auto run = std::make_shared<Run>();
   run->generation = generation;
   run->stop = pending_->stop.get_token();
-  for (auto& session : env_.loadSessions()) {
+  for (auto& session : loaded.sessions) {
     if (SessionStore::isRecent(session, now)) run->candidates.push_back(std::move(session));
   }
   for (const auto& session : run->candidates) {
     auto settled = checked_.find(session.sessionID);
-    if (forceRefresh_ || settled == checked_.end() || settled->second != session.updatedAt) run->toAsk.push_back(session);
+    if (force || settled == checked_.end() || settled->second != session.updatedAt) run->toAsk.push_back(session);
   }
-  forceRefresh_ = false;
   if (run->toAsk.empty()) return finish(generation);
 
   lastAttempt_ = scheduler_.clock().continuous();
   log_.info("Checking metadata for " + std::to_string(run->toAsk.size()) + " session candidates");
-  run->loaded = env_.loadChats();
+  run->loaded = std::move(loaded.chats);
   run->working = run->loaded;
   askNextBatch(std::move(run));
 }
@@ -152,13 +171,16 @@ void CodexSessionsResolver::finish(long generation) {
 }
 
 void CodexSessionsResolver::followUp() {
-  CodexMainChats chats = env_.loadChats();
+  load(generation_, [this](Loaded loaded) { recheckNewThreads(loaded); });
+}
+
+void CodexSessionsResolver::recheckNewThreads(const Loaded& loaded) {
   Dates::Date now = scheduler_.clock().now();
   bool recheck = false;
   // A brand-new thread may not be known to the app-server yet: keep asking during its first minute.
-  for (const auto& session : env_.loadSessions()) {
+  for (const auto& session : loaded.sessions) {
     if (ageSeconds(session, now) >= kRecheckWindowSeconds) continue;
-    if (SessionStore::isValidSessionID(session.sessionID) && chats.threadIDs.contains(session.sessionID)) continue;
+    if (SessionStore::isValidSessionID(session.sessionID) && loaded.chats.threadIDs.contains(session.sessionID)) continue;
     checked_.erase(session.sessionID);
     recheck = true;
   }

@@ -12,6 +12,7 @@
 #include "App/Agents/CodexThreadReader.h"
 #include "Core/Sessions/CodexMainChats.h"
 #include "Platform/Log.h"
+#include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
 
 namespace vesk {
@@ -20,7 +21,8 @@ namespace vesk {
 // Codex session, stores which are main chats and runs `changed` when that set changed. Requests
 // are debounced, runs never overlap, a session settled at its current update time is not asked
 // again unless a run is forced, and a still-hidden session in its first minute is asked again
-// every 10 seconds. Main thread only.
+// every 10 seconds. Main thread only; the session records and the stored set are read on a
+// worker of its own.
 class CodexSessionsResolver {
  public:
   using Duration = std::chrono::nanoseconds;
@@ -33,7 +35,8 @@ class CodexSessionsResolver {
   struct Environment {
     std::shared_ptr<CodexThreadReader> reader;  // none = the app-server, 25 seconds per batch
     Scheduler* scheduler = nullptr;             // none = Scheduler::main(); its clock gives now
-    std::function<std::vector<AgentSession>()> loadSessions;  // none = the store's Codex sessions
+    // Called on a worker thread; none = the store's Codex sessions.
+    std::function<std::vector<AgentSession>()> loadSessions;
     std::function<CodexMainChats()> loadChats = CodexMainChatsStore::load;
     std::function<void(const CodexMainChats&)> saveChats = CodexMainChatsStore::save;
   };
@@ -51,23 +54,34 @@ class CodexSessionsResolver {
   void cancel();
 
   bool isPending() const { return pending_.has_value(); }
+  // Whether records are being read for a run or its follow-up.
+  bool isLoading() const { return loads_ > 0; }
 
   // The `thread/read` params of one session: {"threadId":…,"includeTurns":false}.
   static nlohmann::json threadReadParams(const std::string& sessionID);
 
  private:
   struct Run;
+  struct Loaded {
+    std::vector<AgentSession> sessions;
+    CodexMainChats chats;
+  };
   struct Pending {
     std::unique_ptr<Scheduler::Timer> timer;
     std::stop_source stop;
   };
 
   void refresh(long generation);
+  void startRun(long generation, bool force, Loaded loaded);
+  // Reads the records and the stored set on the worker, then hands them to `use` on the main
+  // thread unless the resolver was cancelled meanwhile.
+  void load(long generation, std::function<void(Loaded)> use);
   void askNextBatch(std::shared_ptr<Run> run);
   void batchAnswered(std::shared_ptr<Run> run, CodexThreadReader::Outcome outcome);
   void complete(const Run& run);
   void finish(long generation);
   void followUp();
+  void recheckNewThreads(const Loaded& loaded);
 
   std::function<void()> changed_;
   Environment env_;
@@ -79,7 +93,9 @@ class CodexSessionsResolver {
   bool needsRefresh_ = false;
   bool forceRefresh_ = false;
   long generation_ = 0;
+  int loads_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets late replies see we are gone
+  BackgroundWork work_{"app.halvendrik.Vesk.codex-sessions"};  // destroyed (joined) first
 };
 
 }  // namespace vesk

@@ -1,23 +1,32 @@
 #include "Core/Cleanup/CleanupPathKey.h"
 
-#include <unicode/translit.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <memory>
+#include <algorithm>
 
 namespace vesk::CleanupPathKey {
 namespace {
 
-// Decompose (compatibility forms, so full-width letters become plain ones), drop accents,
-// compose again. One per thread: ICU transliterators are not safe to share.
-icu::Transliterator* folder() {
-  thread_local std::unique_ptr<icu::Transliterator> instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> created(icu::Transliterator::createInstance(
-        "NFKD; [:Nonspacing Mark:] Remove; NFC", UTRANS_FORWARD, status));
-    return U_SUCCESS(status) ? std::move(created) : nullptr;
-  }();
-  return instance.get();
+// Decompose (compatibility forms, so full-width letters become plain ones), drop nonspacing
+// marks, compose again. ICU's normalizers are shared, immutable instances: nothing is built per
+// key or per thread.
+void foldMarks(icu::UnicodeString& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* decompose = icu::Normalizer2::getNFKDInstance(status);
+  const icu::Normalizer2* compose = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return;
+  icu::UnicodeString decomposed = decompose->normalize(text, status);
+  if (U_FAILURE(status)) return;
+  icu::UnicodeString kept;
+  for (int32_t i = 0; i < decomposed.length();) {
+    const UChar32 c = decomposed.char32At(i);
+    if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
+    i += U16_LENGTH(c);
+  }
+  icu::UnicodeString composed = compose->normalize(kept, status);
+  if (U_SUCCESS(status)) text = std::move(composed);
 }
 
 bool startsWithChild(const std::string& path, const std::string& prefix) {
@@ -34,12 +43,19 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
 }
 
 std::string make(const std::filesystem::path& path) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(standardized(path).string());
-  if (auto* transliterator = folder()) transliterator->transliterate(text);
+  std::string key = standardized(path).string();
+  // Plain ASCII has no marks or compatibility forms, and full case folding only lowers A–Z.
+  if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+  }
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(key);
+  foldMarks(text);
   text.foldCase();
   // Folding can leave decomposed sequences behind; compose once more so equal keys are equal bytes.
-  if (auto* transliterator = folder()) transliterator->transliterate(text);
-  std::string key;
+  foldMarks(text);
+  key.clear();
   text.toUTF8String(key);
   return key;
 }

@@ -56,6 +56,17 @@ bool isTemporaryName(std::string_view name) {
 // suffix, so they are never taken for records.
 bool isRecordName(std::string_view name) { return name.ends_with(".json"); }
 
+// A file the hook named for another agent is not read when one agent's records are asked for;
+// a record under any other name is read and its contents decide.
+bool namesOtherProvider(std::string_view name, Provider provider) {
+  for (Provider other : {Provider::claude, Provider::codex}) {
+    if (other == provider) continue;
+    const std::string_view prefix = rawValue(other);
+    if (name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == '-') return true;
+  }
+  return false;
+}
+
 // Shortens the folder name until the record fits the read limit: the one member that comes
 // from outside without a bound of its own.
 std::string encodeWithinLimit(AgentSession session) {
@@ -116,7 +127,7 @@ std::vector<AgentSession> loadAll(std::optional<Provider> provider) {
   auto folder = openFolder();
   if (!folder) return sessions;
   for (const auto& name : folder->names()) {
-    if (!isRecordName(name)) continue;
+    if (!isRecordName(name) || (provider && namesOtherProvider(name, *provider))) continue;
     auto session = loadRecord(*folder, name);
     if (session && (!provider || session->provider == *provider)) sessions.push_back(std::move(*session));
   }

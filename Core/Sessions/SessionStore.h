@@ -37,7 +37,8 @@ std::optional<AgentSession> decode(std::string_view bytes);
 // Whether the session is still recent at `now`.
 bool isRecent(const AgentSession& session, Dates::Date now);
 
-// Every decodable "*.json" record, in folder order, of one agent or of both.
+// Every decodable "*.json" record, in folder order, of one agent or of both. One agent's listing
+// does not read the files named for the other ("claude-…" when Codex's are asked for).
 std::vector<AgentSession> loadAll(std::optional<Provider> provider = std::nullopt);
 // The record of one session; none when the id is invalid or the file is missing or undecodable.
 std::optional<AgentSession> load(Provider provider, std::string_view sessionID);

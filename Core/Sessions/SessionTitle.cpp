@@ -53,22 +53,31 @@ fs::path resolved(const fs::path& path) {
   return error ? normal : result;
 }
 
-// Collects the lines that hold `marker` from text fed in pieces. Only those lines, and a line
-// cut by a piece boundary, are copied: a transcript tail is mostly lines that cannot match.
+// Collects the lines that hold `marker` from text fed in pieces. The marker is looked for as a
+// substring first; only a line around a hit is cut out and copied, and a line cut by a piece
+// boundary is carried over. A transcript tail is mostly lines that cannot match.
 class MarkedLines {
  public:
   explicit MarkedLines(std::string_view marker) : marker_(marker) {}
   void feed(std::string_view text) {
-    for (std::size_t newline; (newline = text.find('\n')) != std::string_view::npos; text.remove_prefix(newline + 1)) {
-      if (partial_.empty()) {
-        keep(text.substr(0, newline));
-      } else {
-        partial_.append(text.substr(0, newline));
-        keep(partial_);
-        partial_.clear();
-      }
+    if (!partial_.empty()) {
+      const std::size_t newline = text.find('\n');
+      partial_.append(text.substr(0, newline));
+      if (newline == std::string_view::npos) return;
+      keep(partial_);
+      partial_.clear();
+      text.remove_prefix(newline + 1);
     }
-    partial_.append(text);
+    const std::size_t lastNewline = text.rfind('\n');
+    const std::string_view whole = lastNewline == std::string_view::npos ? std::string_view() : text.substr(0, lastNewline);
+    for (std::size_t from = 0, hit; (hit = whole.find(marker_, from)) != std::string_view::npos;) {
+      const std::size_t before = whole.rfind('\n', hit);
+      const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
+      const std::size_t end = std::min(whole.find('\n', hit), whole.size());
+      lines_.emplace_back(whole.substr(begin, end - begin));
+      from = end + 1;
+    }
+    partial_.append(lastNewline == std::string_view::npos ? text : text.substr(lastNewline + 1));
   }
   // The lines found, oldest first; a last line without a line feed counts too.
   std::vector<std::string> finish() {
@@ -94,9 +103,10 @@ std::optional<nlohmann::json> newestMatch(const std::vector<std::string>& lines,
   return std::nullopt;
 }
 
-// Hands the last kTailBytes of a regular file to `consume` in pieces through one small buffer:
-// every page of fresh memory is a page fault on first use, and a hook run is short enough for
-// faults to be most of its cost. False when the file cannot be read or is empty.
+// Hands the last kTailBytes of a regular file to `consume` in 64 KiB pieces through one buffer
+// on the stack: a few reads, and no more page faults than the 8 KiB pieces took (measured); a
+// fresh heap buffer for the whole tail would fault on each of its pages. False when the file
+// cannot be read or is empty.
 bool readTailPieces(const fs::path& file, const std::function<void(std::string_view)>& consume) {
   const auto opened = RegularFile::open(file);
   if (!opened) return false;
@@ -104,7 +114,7 @@ bool readTailPieces(const fs::path& file, const std::function<void(std::string_v
   const auto size = static_cast<std::size_t>(opened->status().st_size);
   const std::size_t offset = size > kTailBytes ? size - kTailBytes : 0;
   std::size_t filled = 0;
-  char buffer[8 * 1024];
+  char buffer[64 * 1024];
   while (filled < size - offset) {
     const std::size_t wanted = std::min(sizeof(buffer), size - offset - filled);
     const ssize_t got = ::pread(fd, buffer, wanted, static_cast<off_t>(offset + filled));

@@ -238,10 +238,59 @@ Dates::Date lastActivity(int directory, const std::string& name) {
   return result;
 }
 
+namespace {
+
+// Adds `directory` (at `relative` inside the walked item) and everything below it to `result`;
+// every entry must belong to `owner`.
+void walk(int directory, const std::string& relative, std::uint64_t device, uid_t owner, int depth,
+          CleanupBudget& budget, Tree& result, bool excludingRootChange, bool strict) {
+  checkCancelled(budget);
+  if (!budget.withinBudget() || depth >= kMaximumDepth) fail(CleanupFailure::limit);
+  const auto own = descriptorStatus(directory);
+  if (!own || own->stamp.identity.device != device) fail(CleanupFailure::unsafe);
+  result.stamps.insert_or_assign(relative, own->stamp);
+  result.lastUsed = latest(result.lastUsed, own->stamp.modified);
+  result.lastUsed = latest(result.lastUsed, own->stamp.created);
+  if (!(depth == 0 && excludingRootChange)) result.lastUsed = latest(result.lastUsed, own->stamp.changed);
+
+  for (const std::string& name : names(directory, budget)) {
+    checkBudget(budget);
+    const auto entry = entryStatus(directory, name);
+    if (!entry) fail(CleanupFailure::unreadable);
+    const CleanupStamp& stamp = entry->stamp;
+    if (stamp.identity.device != device || stamp.owner != owner) fail(CleanupFailure::unsafe);
+    if (strict && (stamp.isSymbolicLink() || (stamp.isRegularFile() && stamp.links > 1))) fail(CleanupFailure::unsafe);
+    const std::string key = relative.empty() ? name : relative + "/" + name;
+    result.stamps.insert_or_assign(key, stamp);
+    result.lastUsed = latest(result.lastUsed, stamp.modified);
+    result.lastUsed = latest(result.lastUsed, stamp.created);
+    result.lastUsed = latest(result.lastUsed, stamp.changed);
+    if (stamp.isRegularFile()) result.lastUsed = latest(result.lastUsed, entry->accessed);
+
+    if (stamp.isDirectory()) {
+      const UniqueFd child = openSubdirectory(directory, name);
+      const auto opened = descriptorStatus(child.get());
+      if (!opened) fail(CleanupFailure::unreadable);
+      if (opened->stamp.identity != stamp.identity) fail(CleanupFailure::changed);
+      walk(child.get(), key, device, owner, depth + 1, budget, result, excludingRootChange, strict);
+    } else if (stamp.isRegularFile() || stamp.isSymbolicLink()) {
+      addBytes(result, allocatedBytes(entry->blocks));
+    } else {
+      fail(CleanupFailure::unsafe);
+    }
+  }
+
+  const auto after = descriptorStatus(directory);
+  if (!after || after->stamp != own->stamp) fail(CleanupFailure::changed);
+}
+
+}  // namespace
+
 Tree tree(int parent, const std::string& name, CleanupBudget& budget, bool excludingRootChange, bool strict) {
   checkBudget(budget);
   const Status first = requireEntry(parent, name);
-  if (first.stamp.owner != ::geteuid()) fail(CleanupFailure::unsafe);
+  const uid_t owner = ::geteuid();
+  if (first.stamp.owner != owner) fail(CleanupFailure::unsafe);
   const auto parentStatus = descriptorStatus(parent);
   if (!parentStatus) fail(CleanupFailure::unreadable);
   if (first.stamp.identity.device != parentStatus->stamp.identity.device) fail(CleanupFailure::unsafe);
@@ -264,52 +313,10 @@ Tree tree(int parent, const std::string& name, CleanupBudget& budget, bool exclu
   const auto opened = descriptorStatus(directory.get());
   if (!opened) fail(CleanupFailure::unreadable);
   if (opened->stamp.identity != first.stamp.identity) fail(CleanupFailure::changed);
-  walk(directory.get(), "", first.stamp.identity.device, 0, budget, result, excludingRootChange, strict);
+  walk(directory.get(), "", first.stamp.identity.device, owner, 0, budget, result, excludingRootChange, strict);
   const auto root = result.stamps.find("");
   if (root == result.stamps.end() || root->second != first.stamp) fail(CleanupFailure::changed);
   return result;
-}
-
-void walk(int directory, const std::string& relative, std::uint64_t device, int depth, CleanupBudget& budget,
-          Tree& result, bool excludingRootChange, bool strict) {
-  checkCancelled(budget);
-  if (!budget.withinBudget() || depth >= kMaximumDepth) fail(CleanupFailure::limit);
-  const auto own = descriptorStatus(directory);
-  if (!own || own->stamp.identity.device != device) fail(CleanupFailure::unsafe);
-  result.stamps.insert_or_assign(relative, own->stamp);
-  result.lastUsed = latest(result.lastUsed, own->stamp.modified);
-  result.lastUsed = latest(result.lastUsed, own->stamp.created);
-  if (!(depth == 0 && excludingRootChange)) result.lastUsed = latest(result.lastUsed, own->stamp.changed);
-
-  for (const std::string& name : names(directory, budget)) {
-    checkBudget(budget);
-    const auto entry = entryStatus(directory, name);
-    if (!entry) fail(CleanupFailure::unreadable);
-    const CleanupStamp& stamp = entry->stamp;
-    if (stamp.identity.device != device || stamp.owner != ::geteuid()) fail(CleanupFailure::unsafe);
-    if (strict && (stamp.isSymbolicLink() || (stamp.isRegularFile() && stamp.links > 1))) fail(CleanupFailure::unsafe);
-    const std::string key = relative.empty() ? name : relative + "/" + name;
-    result.stamps.insert_or_assign(key, stamp);
-    result.lastUsed = latest(result.lastUsed, stamp.modified);
-    result.lastUsed = latest(result.lastUsed, stamp.created);
-    result.lastUsed = latest(result.lastUsed, stamp.changed);
-    if (stamp.isRegularFile()) result.lastUsed = latest(result.lastUsed, entry->accessed);
-
-    if (stamp.isDirectory()) {
-      const UniqueFd child = openSubdirectory(directory, name);
-      const auto opened = descriptorStatus(child.get());
-      if (!opened) fail(CleanupFailure::unreadable);
-      if (opened->stamp.identity != stamp.identity) fail(CleanupFailure::changed);
-      walk(child.get(), key, device, depth + 1, budget, result, excludingRootChange, strict);
-    } else if (stamp.isRegularFile() || stamp.isSymbolicLink()) {
-      addBytes(result, allocatedBytes(entry->blocks));
-    } else {
-      fail(CleanupFailure::unsafe);
-    }
-  }
-
-  const auto after = descriptorStatus(directory);
-  if (!after || after->stamp != own->stamp) fail(CleanupFailure::changed);
 }
 
 std::optional<std::filesystem::path> currentDirectoryPath(int directory) {

@@ -67,10 +67,6 @@ Dates::Date lastActivity(int directory, const std::string& name);
 // out of lastUsed; `strict` refuses symbolic links and hard-linked files inside.
 Tree tree(int parent, const std::string& name, CleanupBudget& budget, bool excludingRootChange, bool strict);
 
-// Adds `directory` (at `relative` inside the walked item) and everything below it to `result`.
-void walk(int directory, const std::string& relative, std::uint64_t device, int depth, CleanupBudget& budget,
-          Tree& result, bool excludingRootChange, bool strict);
-
 // The path the kernel reports for the descriptor, or nothing when it has none (an unlinked
 // directory reads as "… (deleted)") or is not absolute.
 std::optional<std::filesystem::path> currentDirectoryPath(int directory);

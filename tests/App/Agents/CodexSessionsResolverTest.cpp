@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Core/Sessions/SessionStore.h"
+#include <atomic>
+#include <thread>
+
 #include "PlatformUI/Scheduler.h"
 #include "tests/support/ManualScheduler.h"
+#include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -48,6 +52,7 @@ class FakeReader final : public CodexThreadReader {
 };
 
 struct ResolverTest : ::testing::Test {
+  QApplication& app = test::qtApp();  // the records come back through its event loop
   test::TempHome home;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(std::chrono::system_clock::now());
   ManualScheduler scheduler{clock};
@@ -57,9 +62,11 @@ struct ResolverTest : ::testing::Test {
   std::optional<CodexSessionsResolver> resolver;
 
   void SetUp() override { make(); }
-  void make(std::function<void(const CodexMainChats&)> save = {}) {
+  void make(std::function<void(const CodexMainChats&)> save = {},
+            std::function<std::vector<AgentSession>()> loadSessions = {}) {
     resolver.reset();
     CodexSessionsResolver::Environment env;
+    env.loadSessions = std::move(loadSessions);
     env.reader = reader;
     env.scheduler = &scheduler;
     env.saveChats = [this, save](const CodexMainChats& chats) {
@@ -80,6 +87,19 @@ struct ResolverTest : ::testing::Test {
     s.turnStartedAt = s.updatedAt;
     SessionStore::apply(SessionTransition::upsert(s), Provider::codex, id);
   }
+  // Waits for the records that a run or its follow-up reads in the background.
+  void settle() const {
+    ASSERT_TRUE(test::waitUntil([&] { return !resolver->isLoading(); }));
+  }
+  // Virtual time, then any reading it started.
+  void advance(std::chrono::nanoseconds by) {
+    scheduler.advance(by);
+    settle();
+  }
+  void answer(size_t index) {
+    reader->answer(index);
+    settle();
+  }
   std::chrono::nanoseconds lastDelay() const { return scheduler.requests().back().delay; }
   std::set<std::string> stored() const { return CodexMainChatsStore::load().threadIDs; }
 };
@@ -91,14 +111,14 @@ TEST_F(ResolverTest, DelaysFollowTheLastAttempt) {
   reader->mainChats = {"a"};  // settled at once, so no follow-up run is scheduled
   resolver->requestRefresh(false);
   EXPECT_EQ(lastDelay(), 250ms);
-  scheduler.advance(250ms);
+  advance(250ms);
   ASSERT_EQ(reader->calls.size(), 1u);
-  reader->answer(0);
-  scheduler.advance(3s);  // 3 s after the attempt started
+  answer(0);
+  advance(3s);  // 3 s after the attempt started
   resolver->requestRefresh(false);
   EXPECT_EQ(lastDelay(), 7s);
   resolver->cancel();
-  scheduler.advance(27s);
+  advance(27s);
   resolver->requestRefresh(false);
   EXPECT_EQ(lastDelay(), 250ms);
 }
@@ -108,36 +128,36 @@ TEST_F(ResolverTest, RequestsMergeAndAForcedOneAsksEverything) {
   addSession("b");
   reader->mainChats = {"a", "b"};
   resolver->requestRefresh(false);
-  scheduler.advance(1s);
-  reader->answer(0);
+  advance(1s);
+  answer(0);
   EXPECT_EQ(stored(), (std::set<std::string>{"a", "b"}));
   EXPECT_EQ(changes, 1);
 
-  scheduler.advance(30s);
+  advance(30s);
   for (int i = 0; i < 10; ++i) resolver->requestRefresh(i == 4);
-  scheduler.advance(1s);
+  advance(1s);
   ASSERT_EQ(reader->calls.size(), 2u);
   EXPECT_EQ(reader->calls[1].ids.size(), 2u);  // settled ones too, because one request was forced
-  reader->answer(1);
+  answer(1);
   EXPECT_EQ(changes, 1);  // same set: nothing written, no callback
   EXPECT_EQ(saves, 1);
 
-  scheduler.advance(30s);
+  advance(30s);
   resolver->requestRefresh(false);
-  scheduler.advance(1s);
+  advance(1s);
   EXPECT_EQ(reader->calls.size(), 2u);  // all settled at their update times: nothing to ask
 }
 
 TEST_F(ResolverTest, RequestsDuringARunLeadToOneMoreRunTenSecondsAfterTheAttempt) {
   addSession("a");
   resolver->requestRefresh(false);
-  scheduler.advance(250ms);
+  advance(250ms);
   ASSERT_EQ(reader->calls.size(), 1u);
   auto attempt = scheduler.clock().continuous();
   for (int i = 0; i < 5; ++i) resolver->requestRefresh(false);
   EXPECT_EQ(scheduler.pendingCount(), 0u);
-  scheduler.advance(2s);
-  reader->answer(0);
+  advance(2s);
+  answer(0);
   ASSERT_EQ(scheduler.pendingCount(), 1u);
   EXPECT_EQ(scheduler.clock().continuous() + *scheduler.nextDelay() - attempt, 10s);
 }
@@ -151,10 +171,10 @@ TEST_F(ResolverTest, AsksInBatchesOf64) {
     addSession(id);
   }
   resolver->requestRefresh(true);
-  scheduler.advance(250ms);
+  advance(250ms);
   for (size_t call = 0; call < 3; ++call) {
     ASSERT_EQ(reader->calls.size(), call + 1);
-    reader->answer(call);
+    answer(call);
   }
   ASSERT_EQ(reader->calls.size(), 3u);
   EXPECT_EQ(reader->calls[0].ids.size(), 64u);
@@ -179,10 +199,10 @@ TEST_F(ResolverTest, OldSessionsAreNoCandidatesAndLeaveTheSet) {
   CodexMainChatsStore::save(CodexMainChats{{"stale-running", "stale-done", "fresh"}});
   reader->mainChats = {"fresh"};
   resolver->requestRefresh(true);
-  scheduler.advance(250ms);
+  advance(250ms);
   ASSERT_EQ(reader->calls.size(), 1u);
   EXPECT_EQ(reader->calls[0].ids, std::vector<std::string>{"fresh"});
-  reader->answer(0);
+  answer(0);
   EXPECT_EQ(stored(), std::set<std::string>{"fresh"});
   EXPECT_EQ(changes, 1);
 }
@@ -191,11 +211,11 @@ TEST_F(ResolverTest, ARunWithNothingToAskTouchesNothing) {
   addSession("old", AgentSession::State::done, 25h);
   CodexMainChatsStore::save(CodexMainChats{{"old"}});
   resolver->requestRefresh(true);
-  scheduler.advance(250ms);
+  advance(250ms);
   EXPECT_TRUE(reader->calls.empty());
   EXPECT_EQ(stored(), std::set<std::string>{"old"});  // not pruned
   EXPECT_EQ(saves, 0);
-  scheduler.advance(1s);
+  advance(1s);
   resolver->requestRefresh(false);
   EXPECT_EQ(lastDelay(), 250ms);  // no attempt was recorded
 }
@@ -204,19 +224,19 @@ TEST_F(ResolverTest, CancelDuringABatchDiscardsItsReplies) {
   addSession("a");
   reader->mainChats = {"a"};
   resolver->requestRefresh(false);
-  scheduler.advance(250ms);
+  advance(250ms);
   ASSERT_EQ(reader->calls.size(), 1u);
   resolver->cancel();
   EXPECT_TRUE(reader->calls[0].stop.stop_requested());
   EXPECT_FALSE(resolver->isPending());
-  reader->answer(0);
+  answer(0);
   EXPECT_EQ(saves, 0);
   EXPECT_EQ(changes, 0);
   EXPECT_FALSE(resolver->isPending());
   resolver->requestRefresh(false);
-  scheduler.advance(10s);
+  advance(10s);
   ASSERT_EQ(reader->calls.size(), 2u);
-  reader->answer(1);
+  answer(1);
   EXPECT_EQ(stored(), std::set<std::string>{"a"});
 }
 
@@ -225,9 +245,10 @@ TEST_F(ResolverTest, AFailedBatchSavesNothingOfTheEarlierOnes) {
   for (int i = 0; i < 150; ++i) reader->mainChats.insert("s" + std::to_string(i));
   testing::internal::CaptureStderr();
   resolver->requestRefresh(false);
-  scheduler.advance(250ms);
-  reader->answer(0);
+  advance(250ms);
+  answer(0);
   reader->fail(1);
+  settle();
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(reader->calls.size(), 2u);
   EXPECT_EQ(saves, 0);
@@ -241,12 +262,12 @@ TEST_F(ResolverTest, AFailedWriteLeavesTheSessionsUnsettled) {
   addSession("a");
   reader->mainChats = {"a"};
   resolver->requestRefresh(false);
-  scheduler.advance(250ms);
-  reader->answer(0);
+  advance(250ms);
+  answer(0);
   EXPECT_EQ(changes, 0);
-  scheduler.advance(1min);
+  advance(1min);
   resolver->requestRefresh(false);
-  scheduler.advance(250ms);
+  advance(250ms);
   EXPECT_EQ(reader->calls.size(), 2u);  // asked again
 }
 
@@ -258,18 +279,41 @@ TEST_F(ResolverTest, ANewThreadIsAskedAgainDuringItsFirstMinute) {
     reader->calls.at(index).done(CodexThreadReader::Outcome{
         {nlohmann::json{{"id", 2}, {"error", {{"code", -32600}, {"message", "thread not loaded: " + id}}}}.dump()},
         std::nullopt});
+    settle();
   };
-  scheduler.advance(250ms);
+  advance(250ms);
   notLoaded(0);
   EXPECT_EQ(lastDelay(), 10s);
-  scheduler.advance(10s);
+  advance(10s);
   ASSERT_EQ(reader->calls.size(), 2u);
   notLoaded(1);
-  scheduler.advance(10s);
+  advance(10s);
   ASSERT_EQ(reader->calls.size(), 3u);
   reader->mainChats = {"019b0000-0000-7000-8000-000000000002"};
-  reader->answer(2);
+  answer(2);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(scheduler.pendingCount(), 0u);  // found: no more asking
 }
 
+
+TEST_F(ResolverTest, ReadsTheRecordsOffTheMainThreadAndDropsThemAfterACancel) {
+  std::atomic<int> mainThreadReads = 0;
+  const auto mainThread = std::this_thread::get_id();
+  make({}, [&] {
+    if (std::this_thread::get_id() == mainThread) ++mainThreadReads;
+    return SessionStore::loadAll(Provider::codex);
+  });
+  addSession("a");
+  resolver->requestRefresh(false);
+  scheduler.advance(250ms);  // the run starts reading
+  EXPECT_TRUE(resolver->isLoading());
+  resolver->cancel();
+  settle();
+  EXPECT_TRUE(reader->calls.empty());  // cancelled before the records came back
+
+  resolver->requestRefresh(false);
+  advance(10s);
+  ASSERT_EQ(reader->calls.size(), 1u);
+  EXPECT_EQ(reader->calls[0].ids, std::vector<std::string>{"a"});
+  EXPECT_EQ(mainThreadReads, 0);
+}

@@ -20,6 +20,8 @@ TEST(CleanupPathLock, RefusesTheSameNestedOrFoldedPathButNotSiblings) {
       {"/home/u/Café", "/home/u/cafe", false},
       {"/home/u/\uFF21pp", "/home/u/app", false},
       {"/home/u/Cafe\u0301", "/home/u/caf\u00E9", false},
+      {"/home/u/Stra\u00DFe", "/home/u/STRASSE", false},  // full case folding
+      {"/HOME/U/\u00C5ngstr\u00F6m", "/home/u/angstrom/x", false},
       {"/a/b", "/a/bc", true},
       {"/a/bc", "/a/b", true},
       {"/tmp/a", "/private/tmp/a", true},  // no aliases on Linux

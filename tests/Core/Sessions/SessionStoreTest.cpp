@@ -90,6 +90,11 @@ TEST(SessionStore, ListingKeepsJsonFilesOfTheAskedProvider) {
   test::writeText(sessionsDir() / "upper.JSON", other);
   test::writeText(sessionsDir() / "notes.txt", other);
   test::writeText(sessionsDir() / "broken.json", "{");
+  // Named for Claude: one agent's listing never reads the other's files, whatever they hold.
+  test::writeText(sessionsDir() / "claude-d.json",
+                  SessionStore::encode(session(Provider::codex, "d", AgentSession::State::done, 100)));
+  test::writeText(sessionsDir() / "claudee.json",
+                  SessionStore::encode(session(Provider::codex, "e", AgentSession::State::done, 100)));
 
   auto ids = [](const std::vector<AgentSession>& sessions) {
     std::vector<std::string> result;
@@ -97,8 +102,8 @@ TEST(SessionStore, ListingKeepsJsonFilesOfTheAskedProvider) {
     std::sort(result.begin(), result.end());
     return result;
   };
-  EXPECT_EQ(ids(SessionStore::loadAll()), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(ids(SessionStore::loadAll(Provider::codex)), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(ids(SessionStore::loadAll()), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(ids(SessionStore::loadAll(Provider::codex)), (std::vector<std::string>{"b", "c", "e"}));
   EXPECT_EQ(ids(SessionStore::loadAll(Provider::claude)), (std::vector<std::string>{"a"}));
 }
 

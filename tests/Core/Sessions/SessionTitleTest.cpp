@@ -91,7 +91,7 @@ TEST(SessionTitle, TitleLinesCutByReadPiecesAreFound) {
   test::TempHome home;
   const fs::path transcript = home.home() / ".claude/projects/p/s.jsonl";
   const std::string title = "{\"type\":\"custom-title\",\"customTitle\":\"Across\"}";
-  // The file is read in 8 KiB pieces: put the title line's start just before, at and after piece boundaries.
+  // The file is read in 64 KiB pieces: put the title line's start just before, at and after piece boundaries.
   for (std::size_t filler : {65536u - 20, 65536u - 1, 65536u, 131072u - 5}) {
     SCOPED_TRACE(filler);
     const std::string padding = std::string(filler - 1, 'x') + "\n";

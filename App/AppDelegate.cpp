@@ -122,6 +122,8 @@ long long AppDelegate::currentBuild() {
 }
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+  quit_ = std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(Scheduler::main()));
+  if (auto* app = QCoreApplication::instance()) quit_->interceptApplicationQuit(*app);
   Defaults& defaults = Defaults::standard();
   applications_ = DesktopApplicationCatalog::forThisMachine();
   workspace_ = std::make_shared<Workspace>(Workspace::forThisMachine(applications_));
@@ -285,8 +287,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(window));
     statusItem_ = std::make_unique<StatusItemController>(
         *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),
-        StatusItemController::Dependencies{motion_.get(), clock_, [this] { settingsWindow_->show(); },
-                                           ProviderSetupLinks::Actions::forThisMachine(), websiteMonitor_.get()});
+        StatusItemController::Dependencies{
+            motion_.get(), clock_,
+            OverviewPopover::Dependencies{[this] { settingsWindow_->show(); },
+                                          [this] { quit_->request(QuitPath::Request::user); },
+                                          ProviderSetupLinks::Actions::forThisMachine(),
+                                          ClaudeLinks::from(Defaults::standard()), &Scheduler::main()},
+            websiteMonitor_.get()});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_,
@@ -327,10 +334,7 @@ void AppDelegate::open(const QStringList& urls) {
   }
 }
 
-bool AppDelegate::applicationShouldTerminate() {
-  // No file operation can hold a reservation until the cleanup engine exists.
-  return true;
-}
+bool AppDelegate::applicationShouldTerminate() { return quit_->shouldTerminate(); }
 
 void AppDelegate::applicationWillTerminate() {
   if (terminated_) return;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "App/QuitPath.h"
 #include "Platform/Clock.h"
 
 namespace vesk {
@@ -59,8 +60,11 @@ class AppDelegate : public QObject {
   // A second launch or the desktop handed over links (none: the user started Vesk again, which
   // refreshes the usage limits).
   void open(const QStringList& urls);
-  // Whether the app may quit now; false while cleanup moves files.
+  // Whether the app may quit now; false (with an alert) while cleanup moves files.
   bool applicationShouldTerminate();
+  // Every quit goes through here: the overview's Quit, the updater's relaunch, termination
+  // signals and the end of the desktop session.
+  QuitPath& quitPath() { return *quit_; }
   // Just before the process ends.
   void applicationWillTerminate();
 
@@ -78,6 +82,7 @@ class AppDelegate : public QObject {
 
   // Declared before the controller, which uses them until it is destroyed.
   std::shared_ptr<const Clock> clock_ = std::make_shared<SystemClock>();
+  std::unique_ptr<QuitPath> quit_;
   std::shared_ptr<DesktopApplicationCatalog> applications_;
   std::shared_ptr<Workspace> workspace_;
   std::shared_ptr<AgentLauncher> launcher_;

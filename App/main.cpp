@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
     case vesk::SingleInstance::Role::Alone: break;
   }
 
-  vesk::TerminationSignals::route(app);
   vesk::AppDelegate delegate;
+  // A signal cannot be refused: the quit path waits for a running file operation instead.
+  vesk::TerminationSignals terminations(
+      [&delegate] { delegate.quitPath().request(vesk::QuitPath::Request::unattended); });
   QObject::connect(&instance, &vesk::SingleInstance::urlsReceived, &delegate,
                    [&delegate](const QStringList& received) { delegate.open(received); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });

@@ -68,6 +68,7 @@ TEST(StatusItemControllerTest, OverviewSectionsFollowTheUpdateStateAndTheHooksHi
 struct Harness {
   test::FakeOverviewModel model;
   test::FakeMotionPreference motion;
+  ManualScheduler redraws;
   RecordingStatusItem* item = nullptr;
   std::unique_ptr<StatusItemController> status;
 
@@ -77,7 +78,9 @@ struct Harness {
     item = recording.get();
     status = std::make_unique<StatusItemController>(
         model, std::move(recording),
-        StatusItemController::Dependencies{&motion, std::make_shared<SystemClock>(), {}, {[] {}, [](const QUrl&) {}}, websites});
+        StatusItemController::Dependencies{
+            &motion, std::make_shared<SystemClock>(),
+            OverviewPopover::Dependencies{{}, [] {}, {[] {}, [](const QUrl&) {}}, {}, &redraws}, websites});
   }
 
   // The visible window that holds the overview.

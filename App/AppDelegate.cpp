@@ -139,9 +139,8 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   codexRequests_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex");
   startupFiles_ = std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup");
   hookInstaller_ = std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home());
-  SessionsWidgetReloader::Options sessionsReload;
-  sessionsReload.reload = [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); };
-  sessionsReloader_ = std::make_unique<SessionsWidgetReloader>(std::move(sessionsReload));
+  sessionsReloader_ = std::make_unique<SessionsWidgetReloader>(SessionsWidgetReloader::Dependencies::forThisMachine(
+      [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); }, Scheduler::main()));
   if (shared) {
     notifications_ = std::make_unique<DistributedNotificationObserver>(QDBusConnection::sessionBus(),
                                                                        Paths::sharedContainerPath());
@@ -182,7 +181,8 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     requestCodex(*queue, method, params, std::move(done));
   };
   agents.makeCodexSessionsResolver = [](std::function<void()> changed) {
-    return std::make_unique<CodexSessionsResolver>(std::move(changed));
+    return std::make_unique<CodexSessionsResolver>(std::move(changed),
+                                                   CodexSessionsResolver::Dependencies::forThisMachine(Scheduler::main()));
   };
   agents.openAgentLink = [launcher = launcher_](const Url& url, Provider provider) {
     launcher->openAgentLink(url, provider);
@@ -303,7 +303,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         },
         MetricDetailView::factory(*detailSource_, {connectionWatchdog_.get(),
                                                    {launcher_, workspace_, OSReleaseFile::forThisMachine()},
-                                                   DiskLabelLinks::forThisMachine(), probe_}),
+                                                   DiskLabelLinks::forThisMachine(), probe_,
+                                                   ProcessFeed::forThisMachine(Scheduler::main())}),
         clock_);
   } else {
     appLog().notice("No display: Vesk runs without tray items");

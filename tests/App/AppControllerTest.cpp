@@ -95,9 +95,8 @@ struct Harness {
       openedLinks.emplace_back(url.toString(), provider);
     };
     agentDeps.makeCodexSessionsResolver = [this](std::function<void()> changed) {
-      CodexSessionsResolver::Environment env;
+      auto env = CodexSessionsResolver::Dependencies::forThisMachine(scheduler);
       env.reader = codex;
-      env.scheduler = &scheduler;
       return std::make_unique<CodexSessionsResolver>(std::move(changed), env);
     };
     agents = std::make_unique<AgentUpkeep>(std::move(agentDeps));

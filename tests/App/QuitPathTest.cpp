@@ -38,6 +38,7 @@ class HeldMove {
  public:
   HeldMove() {
     test::writeText(item / "output.bin", std::string(20000, 'o'));
+    // This machine's functions over folders of the test's own.
     service.derivedData = root / "DerivedData";
     service.temporary = tmp;
     service.sharedTemporary = std::nullopt;
@@ -104,7 +105,7 @@ class HeldMove {
 
   // Items made now are a month old for an analysis dated a month ahead.
   const Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
-  CleanupService service;
+  CleanupService service = CleanupService::forThisMachine();
   std::atomic<bool> held = false;
   std::mutex lock;
   std::condition_variable wake;

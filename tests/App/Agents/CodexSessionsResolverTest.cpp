@@ -59,9 +59,8 @@ struct ResolverTest : ::testing::Test {
   void SetUp() override { make(); }
   void make(std::function<void(const CodexMainChats&)> save = {}) {
     resolver.reset();
-    CodexSessionsResolver::Environment env;
+    auto env = CodexSessionsResolver::Dependencies::forThisMachine(scheduler);
     env.reader = reader;
-    env.scheduler = &scheduler;
     env.saveChats = [this, save](const CodexMainChats& chats) {
       ++saves;
       if (save) save(chats);

@@ -101,9 +101,10 @@ class CleanupEngine : public ::testing::Test {
   UserProcess watcher;  // the test user always has a process
 
   CleanupService service() const {
-    CleanupService s;
+    CleanupService s = CleanupService::forThisMachine();
     s.derivedData = root / "Library/Developer/Xcode/DerivedData";
     s.temporary = tmp;
+    s.sharedTemporary = std::nullopt;
     s.cacheLayouts = CleanupCacheLayout::linuxLayouts(root / "cache", root / "config");
     s.logRoot = root / "state";
     s.anchors = {root};

@@ -14,6 +14,7 @@
 #include "App/AgentUpkeep.h"
 #include "App/AppController.h"
 #include "App/Cloud/CloudAccount.h"
+#include "App/Cloud/CloudSession.h"
 #include "App/Cloud/TelegramSettings.h"
 #include "App/Cloud/URLSessionTransport.h"
 #include "App/Cloud/WebAuthenticationSession.h"
@@ -214,21 +215,25 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   deps.loginItem = AutostartEntry::forThisMachine();
   deps.canManageLoginItem = installed;
   deps.executable = executable;
-  deps.cloudAccount = cloudAccount_.get();
-  deps.telegram = telegram_.get();
-  deps.websiteMonitor = websiteMonitor_.get();
-  deps.alertNotifier = desktopAlerts_.get();
   controller_ = std::make_unique<AppController>(std::move(deps));
-  controller_->addService(*systemMonitor_);
-  controller_->addService(*connectionWatchdog_);
-  controller_->addService(*websiteMonitor_);
+  cloudSession_ = std::make_unique<CloudSession>(CloudSession::Dependencies{
+      cloudAccount_.get(), telegram_.get(),
+      [this](CloudSession::Done then) { websiteMonitor_->adoptAccount(std::move(then)); },
+      [this] { websiteMonitor_->forgetAccount(); }});
 
   diskGrowth_ = std::make_unique<DiskGrowthSettings>(defaults);
   syncedSettings_ = std::make_unique<LiveSyncedSettings>(*systemMonitor_, *connectionWatchdog_, *desktopAlerts_, *agents_);
   settingsSync_ = std::make_unique<SettingsSync>(
       SettingsSync::Dependencies{syncedSettings_.get(), &defaults, &Scheduler::main(), std::chrono::seconds(2)});
-  controller_->addService(*settingsSync_);  // after the monitors
-  accountModel_ = std::make_unique<CloudAccountModel>(*cloudAccount_, *appleSignIn_, *controller_);
+  using Gate = AppController::UpdateGate;
+  controller_->addService(*agents_, Gate::suspends);
+  controller_->addService(*systemMonitor_, Gate::stops);
+  controller_->addService(*connectionWatchdog_, Gate::stops);
+  controller_->addService(*websiteMonitor_, Gate::stops);
+  controller_->addService(*cloudSession_, Gate::keepsRunning);
+  controller_->addService(*settingsSync_, Gate::keepsRunning);
+  controller_->addService(*usage_, Gate::stops);
+  accountModel_ = std::make_unique<CloudAccountModel>(*cloudAccount_, *appleSignIn_, *cloudSession_);
   telegramModel_ = std::make_unique<CloudTelegramModel>(*telegram_);
   updateChecker_ = std::make_unique<UpdateCheckModel>();
 }

@@ -15,6 +15,7 @@ class AlertNotifier;
 class AgentUpkeep;
 class BackgroundWork;
 class CloudAccount;
+class CloudSession;
 class TelegramSettings;
 class WebAuthenticationSession;
 class AppController;
@@ -110,6 +111,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<SettingsSync> settingsSync_;
   std::unique_ptr<UpdateCheckModel> updateChecker_;
   std::unique_ptr<AppController> controller_;
+  std::unique_ptr<CloudSession> cloudSession_;
   std::unique_ptr<CloudAccountModel> accountModel_;
   std::unique_ptr<CloudTelegramModel> telegramModel_;
   std::unique_ptr<SettingsWindowController> settingsWindow_;

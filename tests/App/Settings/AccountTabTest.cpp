@@ -181,7 +181,7 @@ TEST_F(AccountTabTest, Screenshots) {
     if (signedIn) {
       account->requestEmailCode("ann@example.com");
       ASSERT_TRUE(test::waitUntil([&] { return account->pendingEmail().has_value(); }, std::chrono::seconds(30)));
-      account->verifyEmailCode("123456", [this] { window->controller->didSignIn(); });
+      account->verifyEmailCode("123456", [this] { window->session->didSignIn(); });
       ASSERT_TRUE(test::waitUntil([&] { return account->isSignedIn(); }, std::chrono::seconds(30)));
       sites.signedIn = true;
       monitor->add("Shop", "shop.example", "", [](std::optional<SiteInputError>) {});
@@ -204,7 +204,7 @@ TEST_F(AccountTabTest, Screenshots) {
     }
   }
   // The wait for the browser during Sign in with Apple.
-  window->controller->signOut();
+  window->session->signOut();
   ASSERT_TRUE(test::waitUntil([&] { return !account->isSignedIn(); }, std::chrono::seconds(30)));
   window->tabs()->setCurrentIndex(SettingsWindowController::kAccountTab);
   window->named<QPushButton>(QStringLiteral("signInWithApple"))->click();

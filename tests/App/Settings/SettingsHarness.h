@@ -6,6 +6,7 @@
 
 #include "App/AgentUpkeep.h"
 #include "App/AppController.h"
+#include "App/Cloud/CloudSession.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Settings/AccountModel.h"
 #include "App/Settings/CloudAccountModel.h"
@@ -120,6 +121,7 @@ struct Harness {
   SettingsWindowController::Dependencies dependencies;  // what `window` was made with
   std::unique_ptr<SettingsWindowController> window;
 
+  std::unique_ptr<CloudSession> session;
   std::unique_ptr<CloudAccountModel> cloudAccount;
   std::unique_ptr<CloudTelegramModel> cloudTelegram;
 
@@ -147,8 +149,6 @@ struct Harness {
     deps.agents = agents.get();
     deps.loginItem = AutostartEntry::forThisMachine();
     deps.executable = "/usr/bin/vesk";
-    deps.cloudAccount = cloud.account;
-    deps.telegram = cloud.telegram;
     controller = std::make_unique<AppController>(std::move(deps));
     live = std::make_unique<LiveSyncedSettings>(*quiet.monitor, *watchdog, desktop, *agents);
     fs::create_directories(quiet.home.root() / "Sync");
@@ -165,7 +165,9 @@ struct Harness {
     w.account = &account;
     w.telegram = &telegram;
     if (cloud.account) {
-      cloudAccount = std::make_unique<CloudAccountModel>(*cloud.account, *cloud.browser, *controller);
+      session = std::make_unique<CloudSession>(
+          CloudSession::Dependencies{cloud.account, cloud.telegram, [](CloudSession::Done then) { then(); }, [] {}});
+      cloudAccount = std::make_unique<CloudAccountModel>(*cloud.account, *cloud.browser, *session);
       cloudTelegram = std::make_unique<CloudTelegramModel>(*cloud.telegram);
       w.account = cloudAccount.get();
       w.telegram = cloudTelegram.get();

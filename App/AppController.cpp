@@ -170,11 +170,6 @@ void AppController::setAsksClaudeCodeForUsage(bool on) {
   MainThread::post(this, [this] { refresh(); });
 }
 
-void AppController::setTracksSessions(bool on) { agents_.setTracksSessions(on); }
-void AppController::setReadsClaudeLimits(bool on) { agents_.setReadsClaudeLimits(on); }
-bool AppController::readsClaudeLimits() const { return agents_.readsClaudeLimits(); }
-const std::optional<std::string>& AppController::sessionTrackingError() const { return agents_.sessionTrackingError(); }
-const std::optional<std::string>& AppController::claudeLimitsError() const { return agents_.claudeLimitsError(); }
 
 // ---------------------------------------------------------------- helpers
 

@@ -78,16 +78,10 @@ class AppController : public OverviewModel {
   // --- update gate
   void applyUpdateState(bool required);
 
-  // --- settings (the General settings tab)
+  // --- the app-wide settings (the General settings tab)
   void setLaunchAtLogin(bool on);
   void setSendsInstallCount(bool on);
   void setAsksClaudeCodeForUsage(bool on);
-  // Install or remove the agents' hook entries and the Claude status line.
-  void setTracksSessions(bool on);
-  void setReadsClaudeLimits(bool on);
-  bool readsClaudeLimits() const;
-  const std::optional<std::string>& sessionTrackingError() const;
-  const std::optional<std::string>& claudeLimitsError() const;
   bool canManageLoginItem() const { return canManageLoginItem_; }
   bool launchAtLogin() const { return launchAtLogin_; }
   bool sendsInstallCount() const { return sendsInstallCount_; }

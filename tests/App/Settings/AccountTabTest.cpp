@@ -24,6 +24,8 @@ namespace {
 
 using test::CloudTestService;
 
+constexpr int kAccountTab = 2;
+
 constexpr const char* kMe =
     R"({"email":"ann@privaterelay.appleid.com","plan":"team pro","max_sites":25,"min_interval_minutes":1,"allowed_channels":["email"],"history_days":30})";
 constexpr const char* kLogin =
@@ -63,7 +65,7 @@ class AccountTabTest : public ::testing::Test {
         sites, window->desktop, window->defaults, window->quiet.scheduler, [] { return std::string("en"); },
         [](const WebsitesSnapshot&) {}, [] {}, false});
     window->window->show();
-    window->tabs()->setCurrentIndex(SettingsWindowController::kAccountTab);
+    window->tabs()->setCurrentIndex(kAccountTab);
   }
 
   void TearDown() override {
@@ -206,7 +208,7 @@ TEST_F(AccountTabTest, Screenshots) {
   // The wait for the browser during Sign in with Apple.
   window->session->signOut();
   ASSERT_TRUE(test::waitUntil([&] { return !account->isSignedIn(); }, std::chrono::seconds(30)));
-  window->tabs()->setCurrentIndex(SettingsWindowController::kAccountTab);
+  window->tabs()->setCurrentIndex(kAccountTab);
   window->named<QPushButton>(QStringLiteral("signInWithApple"))->click();
   ASSERT_TRUE(test::waitUntil([&] { return browser.isWaiting(); }, std::chrono::seconds(30)));
   save(QStringLiteral("3-waiting-for-browser"));

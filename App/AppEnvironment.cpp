@@ -1,0 +1,40 @@
+#include "App/AppEnvironment.h"
+
+#include "App/InstallLocation.h"
+#include "Platform/Defaults.h"
+#include "Platform/Log.h"
+#include "Platform/Paths.h"
+#include "Platform/WidgetReload.h"
+#include "PlatformUI/DesktopApplicationCatalog.h"
+#include "PlatformUI/Scheduler.h"
+#include "PlatformUI/SessionSignalBus.h"
+#include "PlatformUI/Workspace.h"
+
+namespace vesk {
+namespace {
+
+Defaults* sharedSuite() {
+  try {
+    Paths::sharedContainer();
+    return &Defaults::shared();
+  } catch (const std::exception& error) {
+    Log("app").error(std::string("The shared container is unavailable: ") + error.what());
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+AppEnvironment AppEnvironment::forThisMachine() {
+  Defaults& defaults = Defaults::standard();
+  auto workspace = std::make_shared<Workspace>(Workspace::forThisMachine(DesktopApplicationCatalog::forThisMachine()));
+  Defaults* shared = sharedSuite();
+  const auto executable = InstallLocation::executable();
+  auto reloadWidgets = [bus = SessionSignalBus::forThisMachine()](const std::string& kind) {
+    bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
+  };
+  return {defaults,      shared,     std::make_shared<SystemClock>(), Scheduler::main(), std::move(workspace),
+          reloadWidgets, executable, InstallLocation::isInstalledPrefix(executable)};
+}
+
+}  // namespace vesk

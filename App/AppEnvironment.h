@@ -1,0 +1,35 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/Clock.h"
+
+namespace vesk {
+
+class Defaults;
+class Scheduler;
+class Workspace;
+
+// What the app's features share, built once: the settings, the clock and the scheduler of the
+// main loop, the desktop's opener of links and applications, the reload of the widget host's
+// timelines, and where the app runs from. Main thread only.
+struct AppEnvironment {
+  Defaults& defaults;                  // the app's own settings
+  Defaults* sharedDefaults = nullptr;  // the suite shared with the widgets and the hook; none = unavailable
+  std::shared_ptr<const Clock> clock;
+  Scheduler& scheduler;
+  std::shared_ptr<Workspace> workspace;
+  // Asks the widget host to reload the timelines of one widget kind.
+  std::function<void(const std::string& kind)> reloadWidgets;
+  std::filesystem::path executable;
+  // Whether the app runs from an install prefix (InstallLocation::isInstalledPrefix).
+  bool installed = false;
+
+  // This machine's: the standard and shared defaults, the system clock, the Qt main loop, the
+  // desktop's applications, and the session bus to the widget host.
+  static AppEnvironment forThisMachine();
+};
+
+}  // namespace vesk

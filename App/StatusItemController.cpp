@@ -139,11 +139,18 @@ void StatusItemController::togglePopover() {
     popover_ = std::make_unique<Popover>(nullptr, clock_);
     popover_->setWindowTitle(QStringLiteral("Vesk"));
     QPointer<StatusItemController> self(this);
+    // Both buttons close the popover first: the settings window, or the alert of a refused
+    // quit, comes to the front in its place.
     auto overview = overview_;
     overview.openSettings = [self] {
       if (!self) return;
       self->popover_->hide();
       if (self->overview_.openSettings) self->overview_.openSettings();
+    };
+    overview.quit = [self] {
+      if (!self) return;
+      self->popover_->hide();
+      self->overview_.quit();
     };
     auto* content = new OverviewPopover(model_, std::move(overview));
     if (websites_) content->setWebsiteMonitor(websites_);

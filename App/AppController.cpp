@@ -65,7 +65,7 @@ void AppController::start() {
 
   startServices(true);
   observeUpdates();
-  if (updateState() == UpdateState::required) return;
+  if (updateState() == UpdateDecision::Kind::required) return;
   startServices(false);
 }
 
@@ -79,10 +79,11 @@ void AppController::startServices(bool whateverTheDecision) {
 void AppController::stop() {
   std::for_each(services_.rbegin(), services_.rend(), [](const Registered& entry) { entry.service->stop(); });
   disconnect(updateObserver_);
+  loginItemWork_.drain();  // a login item change asked for just before quitting still lands
 }
 
 void AppController::refreshIfOutdated(Done done) {
-  if (updateState() == UpdateState::required) {
+  if (updateState() == UpdateDecision::Kind::required) {
     if (done) done();
     return;
   }
@@ -93,15 +94,15 @@ void AppController::handleWake() { usage_.handleWake(); }
 
 // ---------------------------------------------------------------- update gate
 
-UpdateState AppController::updateState() const {
-  return deps_.updates ? deps_.updates->state() : UpdateState::upToDate;
+UpdateDecision::Kind AppController::updateState() const {
+  return deps_.updates ? deps_.updates->state() : UpdateDecision::Kind::upToDate;
 }
 
 void AppController::observeUpdates() {
-  applyUpdateState(updateState() == UpdateState::required);
+  applyUpdateState(updateState() == UpdateDecision::Kind::required);
   if (!deps_.updates || updateObserver_) return;
   updateObserver_ = connect(deps_.updates, &UpdateStatusSource::stateChanged, this, [this] {
-    applyUpdateState(updateState() == UpdateState::required);
+    applyUpdateState(updateState() == UpdateDecision::Kind::required);
     emit updateStateChanged();
   }, Qt::QueuedConnection);
 }
@@ -141,13 +142,22 @@ void AppController::overviewOpened() {
 
 void AppController::setLaunchAtLogin(bool on) {
   if (!canManageLoginItem_) return;
-  try {
-    if (on) deps_.loginItem->registerExecutable(deps_.executable);
-    else deps_.loginItem->unregister();
-  } catch (const std::exception& error) {
-    log().error(std::string("Login item change failed: ") + error.what());
-  }
-  launchAtLogin_ = deps_.loginItem->isEnabled();
+  launchAtLogin_ = on;
+  const auto request = ++loginItemRequests_;
+  loginItemWork_.run(
+      this,
+      [item = deps_.loginItem, executable = deps_.executable, on](std::stop_token) {
+        try {
+          if (on) item->registerExecutable(executable);
+          else item->unregister();
+        } catch (const std::exception& error) {
+          log().error(std::string("Login item change failed: ") + error.what());
+        }
+        return item->isEnabled();
+      },
+      [this, request](bool enabled) {
+        if (request == loginItemRequests_) launchAtLogin_ = enabled;  // a later change is on its way
+      });
 }
 
 void AppController::setSendsInstallCount(bool on) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "App/OverviewModel.h"
 #include "App/UpdateStatus.h"
 #include "Platform/LoginItem.h"
+#include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Observable.h"
 #include "PlatformUI/Service.h"
 
@@ -79,6 +81,7 @@ class AppController : public OverviewModel {
   void applyUpdateState(bool required);
 
   // --- the app-wide settings (the General settings tab)
+  // Shows `on` at once; the entry is written off the main thread, then read back.
   void setLaunchAtLogin(bool on);
   void setSendsInstallCount(bool on);
   void setAsksClaudeCodeForUsage(bool on);
@@ -90,7 +93,7 @@ class AppController : public OverviewModel {
   // --- OverviewModel
   const std::optional<UsageSnapshot>& snapshot() const override;
   bool isRefreshing() const override;
-  UpdateState updateState() const override;
+  UpdateDecision::Kind updateState() const override;
   bool tracksSessions() const override;
   bool codexHooksNeedApproval() const override;
   void refresh() override;
@@ -122,6 +125,8 @@ class AppController : public OverviewModel {
   const bool canManageLoginItem_;
   bool started_ = false;
   QMetaObject::Connection updateObserver_;
+  std::uint64_t loginItemRequests_ = 0;
+  BackgroundWork loginItemWork_{"app.halvendrik.Vesk.login-item"};
 };
 
 }  // namespace vesk

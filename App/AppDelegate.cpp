@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 
 #include "App/AgentUpkeep.h"
@@ -8,7 +9,6 @@
 #include "App/Cloud/CloudFeature.h"
 #include "App/Cloud/CloudSession.h"
 #include "App/FailureNotice.h"
-#include "App/InstallLocation.h"
 #include "App/Providers/UsageFeature.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/ProviderSetupLinks.h"
@@ -27,6 +27,7 @@
 #include "App/WidgetRetirement.h"
 #include "Platform/AutostartEntry.h"
 #include "Platform/Defaults.h"
+#include "Platform/InstallLocation.h"
 #include "Platform/Log.h"
 #include "Platform/ProcRunningPrograms.h"
 #include "PlatformUI/BackgroundWork.h"
@@ -145,15 +146,19 @@ void AppDelegate::installWidgetHostAutostart() {
 
 void AppDelegate::applicationDidFinishLaunching() {
   const auto widgets = InstallLocation::widgetsExecutable();
+  runningPrograms_ = ProcRunningPrograms::forThisMachine();
+  widgetRetirement_ = std::make_unique<WidgetRetirement>(WidgetRetirement::Dependencies{
+      environment_.defaults, *runningPrograms_, QDBusConnection::sessionBus(), widgets, currentBuild()});
   // A retired host is started again from the new build, which restores the widgets.
-  if (WidgetRetirement::retireAfterUpdate(environment_.defaults, *ProcRunningPrograms::forThisMachine(), widgets,
-                                          currentBuild()) > 0)
-    Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
+  widgetRetirement_->start([widgets](WidgetRetirement::Outcome outcome) {
+    if (outcome == WidgetRetirement::Outcome::ended)
+      Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
+  });
   installWidgetHostAutostart();
   if (canShowTray()) {
     // Without any tray the app would be invisible: say so once, and what helps.
-    connect(&TrayHost::shared(), &TrayHost::missing, this, [] {
-      FailureNotice::show("Vesk has no tray to show its items in",
+    connect(&TrayHost::shared(), &TrayHost::missing, this, [this] {
+      FailureNotice::show(*environment_.notifier, "Vesk has no tray to show its items in",
                           "This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension; Vesk's "
                           "items appear as soon as a tray is there.");
     });
@@ -166,7 +171,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             motion_.get(), environment_.clock,
             OverviewPopover::Dependencies{[this] { settingsWindow_->show(); },
                                           [this] { quit_->request(QuitPath::Request::user); },
-                                          ProviderSetupLinks::Actions::forThisMachine(),
+                                          ProviderSetupLinks::Actions::forThisMachine(environment_.notifier),
                                           ClaudeLinks::from(environment_.defaults), &environment_.scheduler},
             &websites_->monitor()});
     system_->showTrayItems(agents_->launcher());

@@ -16,6 +16,7 @@ class AppController;
 class BackgroundWork;
 class CloudFeature;
 class MotionPreference;
+class RunningPrograms;
 class ScreenWatcher;
 class SettingsSyncFeature;
 class SettingsWindowController;
@@ -25,6 +26,7 @@ class SystemFeature;
 class UpdatesFeature;
 class UsageFeature;
 class WebsitesFeature;
+class WidgetRetirement;
 
 // Assembles the app from its features, each built in its own folder, and orders them: which
 // is built first, in which order the controller runs their services, which tab of the settings
@@ -79,6 +81,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<ScreenWatcher> wake_;
   std::unique_ptr<MotionPreference> motion_;
   std::unique_ptr<StatusItemController> statusItem_;
+  std::shared_ptr<RunningPrograms> runningPrograms_;
+  std::unique_ptr<WidgetRetirement> widgetRetirement_;
   bool terminated_ = false;
 };
 

@@ -1,11 +1,13 @@
 #include "App/AppEnvironment.h"
 
-#include "App/InstallLocation.h"
 #include "Platform/Defaults.h"
+#include "Platform/InstallLocation.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
+#include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
+#include "PlatformUI/DesktopNotifications.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
 #include "PlatformUI/Workspace.h"
@@ -30,11 +32,26 @@ AppEnvironment AppEnvironment::forThisMachine() {
   auto workspace = std::make_shared<Workspace>(Workspace::forThisMachine(DesktopApplicationCatalog::forThisMachine()));
   Defaults* shared = sharedSuite();
   const auto executable = InstallLocation::executable();
-  auto reloadWidgets = [bus = SessionSignalBus::forThisMachine()](const std::string& kind) {
+  auto reloadNow = [bus = SessionSignalBus::forThisMachine()](const std::string& kind) {
     bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
   };
-  return {defaults,      shared,     std::make_shared<SystemClock>(), Scheduler::main(), std::move(workspace),
-          reloadWidgets, executable, InstallLocation::isInstalledPrefix(executable)};
+  // The suite is written in the background; the flush waits for what was changed before it.
+  auto reloadAfterWrites = [reloadNow, shared,
+                            writes = std::make_shared<BackgroundWork>("app.halvendrik.Vesk.widget-reload")](
+                               const std::string& kind) {
+    writes->run(
+        nullptr, [shared](std::stop_token) { if (shared) shared->flush(); }, [reloadNow, kind] { reloadNow(kind); });
+  };
+  return {defaults,
+          shared,
+          std::make_shared<SystemClock>(),
+          Scheduler::main(),
+          std::move(workspace),
+          DesktopNotifications::forThisMachine(),
+          reloadAfterWrites,
+          reloadNow,
+          executable,
+          InstallLocation::isInstalledPrefix(executable)};
 }
 
 }  // namespace vesk

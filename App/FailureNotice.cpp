@@ -1,14 +1,13 @@
 #include "App/FailureNotice.h"
 
 #include "Platform/Log.h"
-#include "PlatformUI/DesktopNotifications.h"
+#include "PlatformUI/Notifier.h"
 
 namespace vesk::FailureNotice {
 
-void show(const std::string& title, const std::string& body) {
+void show(Notifier& notifier, const std::string& title, const std::string& body) {
   Log("app").notice(title + ": " + body);
-  DesktopNotifications::shared().deliver(QString::fromLatin1(kIdentifier), QString::fromStdString(title),
-                                         QString::fromStdString(body));
+  notifier.deliver(kIdentifier, title, body, {});
 }
 
 }  // namespace vesk::FailureNotice

@@ -17,7 +17,7 @@ class OverviewModel : public QObject {
 
   virtual const std::optional<UsageSnapshot>& snapshot() const = 0;
   virtual bool isRefreshing() const = 0;
-  virtual UpdateState updateState() const = 0;
+  virtual UpdateDecision::Kind updateState() const = 0;
   virtual bool tracksSessions() const = 0;
   virtual bool codexHooksNeedApproval() const = 0;
 

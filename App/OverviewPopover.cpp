@@ -143,9 +143,9 @@ class OverviewPopover::Spinner {
 };
 
 std::vector<OverviewPopover::Section> OverviewPopover::sections(const State& state) {
-  if (state.update == UpdateState::required) return {Section::title, Section::updateRequired, Section::appButtons};
+  if (state.update == UpdateDecision::Kind::required) return {Section::title, Section::updateRequired, Section::appButtons};
   std::vector<Section> result{Section::title};
-  if (state.update == UpdateState::available) result.push_back(Section::updateAvailable);
+  if (state.update == UpdateDecision::Kind::available) result.push_back(Section::updateAvailable);
   result.push_back(state.hasUsage ? Section::usage : Section::waitingForData);
   if (state.showsWebsites) result.push_back(Section::websites);
   if (state.tracksSessions && state.codexHooksNeedApproval) result.push_back(Section::codexHooksHint);

@@ -37,7 +37,7 @@ class OverviewPopover : public QWidget {
   enum class Section { title, updateRequired, updateAvailable, usage, waitingForData, websites, codexHooksHint, appButtons };
 
   struct State {
-    UpdateState update = UpdateState::upToDate;
+    UpdateDecision::Kind update = UpdateDecision::Kind::upToDate;
     bool hasUsage = false;  // a snapshot with at least one provider
     bool tracksSessions = false;
     bool codexHooksNeedApproval = false;

@@ -72,9 +72,10 @@ std::vector<SetupLink> ProviderSetupLinks::links(ProviderSetup setup, bool claud
   return row;
 }
 
-ProviderSetupLinks::Actions ProviderSetupLinks::Actions::forThisMachine() {
+ProviderSetupLinks::Actions ProviderSetupLinks::Actions::forThisMachine(std::shared_ptr<Notifier> notifier) {
   Actions actions;
-  actions.signIn = [launcher = std::make_shared<ClaudeSignInLauncher>(ClaudeSignInLauncher::forThisMachine())] {
+  actions.signIn = [launcher = std::make_shared<ClaudeSignInLauncher>(
+                        ClaudeSignInLauncher::forThisMachine(std::move(notifier)))] {
     launcher->open();
   };
   actions.open = openInBrowser;

@@ -2,6 +2,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ class QUrl;
 namespace vesk {
 
 class Defaults;
+class Notifier;
 
 // Where the setup links of the overview point: the Claude Code documentation site and the
 // Claude web app. Both hosts are app settings; a stored value that is not a plain host name
@@ -55,8 +57,9 @@ class ProviderSetupLinks : public QWidget {
     std::function<void()> signIn;            // starts the Claude sign-in in a terminal
     std::function<void(const QUrl&)> open;   // opens a link in the browser
 
-    // A ClaudeSignInLauncher of this machine and the desktop's opener.
-    static Actions forThisMachine();
+    // A ClaudeSignInLauncher of this machine, reporting through `notifier`, and the desktop's
+    // opener.
+    static Actions forThisMachine(std::shared_ptr<Notifier> notifier);
   };
   // Looks for the Claude command-line tool each time it is built.
   ProviderSetupLinks(ProviderSetup setup, const ClaudeLinks& targets, Actions actions, QWidget* parent = nullptr);

@@ -29,11 +29,11 @@ QString StatusItemController::accessibilityText(const std::optional<UsageSnapsho
   return QString::fromStdString(localized("Vesk, peak usage ") + MetricFormat::percent(*peak, locale));
 }
 
-SparkleIcon::Dot StatusItemController::dot(UpdateState state) {
+SparkleIcon::Dot StatusItemController::dot(UpdateDecision::Kind state) {
   switch (state) {
-    case UpdateState::available: return SparkleIcon::Dot::available;
-    case UpdateState::required: return SparkleIcon::Dot::required;
-    case UpdateState::upToDate: break;
+    case UpdateDecision::Kind::available: return SparkleIcon::Dot::available;
+    case UpdateDecision::Kind::required: return SparkleIcon::Dot::required;
+    case UpdateDecision::Kind::upToDate: break;
   }
   return SparkleIcon::Dot::none;
 }

@@ -33,7 +33,7 @@ class StatusItemController : public QObject {
   static QString badge(const std::optional<UsageSnapshot>& snapshot, Dates::Date now, const std::string& locale);
   // "Vesk, peak usage 72%" when there is a peak, else "Vesk".
   static QString accessibilityText(const std::optional<UsageSnapshot>& snapshot, const std::string& locale);
-  static SparkleIcon::Dot dot(UpdateState state);
+  static SparkleIcon::Dot dot(UpdateDecision::Kind state);
 
   struct Dependencies {
     MotionPreference* motion = nullptr;    // whether to animate; must outlive the controller

@@ -1,8 +1,5 @@
 #include "Hook/ClaudeLimitsWriter.h"
 
-#include <nlohmann/json.hpp>
-
-#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 
 namespace vesk {
@@ -26,10 +23,8 @@ bool store(const ClaudeLimits& limits) {
       std::chrono::duration<double>(limits.capturedAt - stored->capturedAt).count() < kRewriteIntervalSeconds) {
     return false;
   }
-  const auto file = fileURL();
-  if (!file) return false;
   try {
-    AtomicFile::write(*file, nlohmann::json(limits).dump(), 0600, /*durable=*/false);
+    save(limits);
   } catch (const std::exception& error) {
     Log("claude").error(std::string("Claude limits write failed: ") + error.what());
     return false;

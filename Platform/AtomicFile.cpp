@@ -1,12 +1,14 @@
 #include "Platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
+
+#include "Platform/UniqueFd.h"
 
 namespace vesk::AtomicFile {
 namespace {
@@ -15,34 +17,63 @@ namespace {
   throw std::system_error(errno, std::generic_category(), what + " " + path.string());
 }
 
-struct Fd {
-  int fd = -1;
-  ~Fd() { if (fd >= 0) ::close(fd); }
-};
+// ".<name>.XXXXXX" beside the target, as mkostemp names them (readers of a folder recognise
+// them by that shape), created exclusively and without following a link.
+UniqueFd createTemporary(int folder, const std::string& name, std::string& temporaryName) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return UniqueFd();
+    temporaryName = "." + name + ".";
+    for (unsigned char byte : random) temporaryName += kLetters[byte % (sizeof kLetters - 1)];
+    UniqueFd file(::openat(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file || errno != EEXIST) return file;
+  }
+  return UniqueFd();
+}
 
-}  // namespace
+// Every step relative to `folder`; `target` only names the file in errors.
+void writeIn(int folder, const std::string& name, std::string_view bytes, mode_t mode, bool durable,
+             const std::filesystem::path& target) {
+  std::string temporary;
+  UniqueFd file = createTemporary(folder, name, temporary);
+  if (!file) fail("cannot create temporary file for", target);
+  auto failRemoving = [&](const char* what) {
+    const int error = errno;
+    ::unlinkat(folder, temporary.c_str(), 0);
+    errno = error;
+    fail(what, target);
+  };
 
-void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode, bool durable) {
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  Fd file{mkostemp(pattern.data(), O_CLOEXEC)};
-  if (file.fd < 0) fail("cannot create temporary file for", target);
-  const std::filesystem::path temporary = pattern;
-  auto cleanUp = [&] { ::unlink(temporary.c_str()); };
-
-  if (fchmod(file.fd, mode) != 0) { int e = errno; cleanUp(); errno = e; fail("cannot set mode of", target); }
+  if (fchmod(file.get(), mode) != 0) failRemoving("cannot set mode of");
   const char* cursor = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t written = ::write(file.fd, cursor, left);
+    ssize_t written = ::write(file.get(), cursor, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      int e = errno; cleanUp(); errno = e; fail("cannot write", target);
+      failRemoving("cannot write");
     }
     cursor += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (durable && fsync(file.fd) != 0) { int e = errno; cleanUp(); errno = e; fail("cannot sync", target); }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) { int e = errno; cleanUp(); errno = e; fail("cannot replace", target); }
+  if (durable && fsync(file.get()) != 0) failRemoving("cannot sync");
+  if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) failRemoving("cannot replace");
+}
+
+}  // namespace
+
+void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode, bool durable) {
+  const std::filesystem::path parent = target.has_parent_path() ? target.parent_path() : ".";
+  // O_PATH: creating and renaming need search and write permission on the folder, not read.
+  UniqueFd folder(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) fail("cannot create temporary file for", target);
+  writeIn(folder.get(), target.filename().string(), bytes, mode, durable, target);
+}
+
+void write(const Folder& folder, const std::string& name, std::string_view bytes, mode_t mode, bool durable,
+           const std::filesystem::path& shownAs) {
+  writeIn(folder.fd(), name, bytes, mode, durable, shownAs / name);
 }
 
 ReadResult<std::string> read(const std::filesystem::path& path, std::size_t maxBytes, Links links) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Folder.h"
 #include "Platform/RegularFile.h"
 
 namespace vesk::AtomicFile {
@@ -17,6 +18,11 @@ namespace vesk::AtomicFile {
 // cut is harmless (vesk-hook's session records and limits), where the sync would cost more than
 // the whole run. The rename still keeps them whole.
 void write(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0600, bool durable = true);
+// The same for the entry `name` of `folder`: the temporary file and the rename are relative to
+// the folder's descriptor, so a link put in place of the folder cannot redirect them. Errors
+// name `folder` as `shownAs`.
+void write(const Folder& folder, const std::string& name, std::string_view bytes, mode_t mode = 0600,
+           bool durable = true, const std::filesystem::path& shownAs = {});
 
 using Links = RegularFile::Links;
 

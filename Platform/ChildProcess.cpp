@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/ProcessHandle.h"
 #include "Platform/ProcessRunner.h"
 
 namespace vesk {
@@ -22,16 +22,7 @@ using namespace std::chrono;
 
 // Waits until the child exits (without reaping it) or `timeout` passes.
 bool waitForExit(pid_t pid, milliseconds timeout) {
-  ChildProcessSpawn::Fd handle(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-  if (handle) {
-    pollfd fd{handle.get(), POLLIN, 0};
-    auto deadline = steady_clock::now() + timeout;
-    for (;;) {
-      auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-      int ready = poll(&fd, 1, static_cast<int>(std::max<long long>(0, left)));
-      if (ready >= 0 || errno != EINTR) return ready > 0;
-    }
-  }
+  if (auto handle = ProcessHandle::open(pid)) return handle->waitForExit(timeout);
   // Kernels without pidfd: look every 10 ms.
   auto deadline = steady_clock::now() + timeout;
   siginfo_t info{};

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <system_error>
 
 #include "Platform/JsonFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/SerialQueue.h"
 
 namespace vesk {
 namespace {
@@ -83,22 +85,33 @@ std::optional<Defaults::Identity> Defaults::identityOf(const std::filesystem::pa
   return Identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-Defaults::Defaults(std::filesystem::path file) : file_(std::move(file)) {}
+Defaults::Defaults(std::filesystem::path file, Writes writes) : file_(std::move(file)), writes_(writes) {
+  if (writes_ != Writes::inBackground) return;
+  // Made first, so it outlives a suite that is destroyed at exit and still reports a failure.
+  log();
+  writer_ = std::make_unique<SerialQueue>("defaults-writer");
+}
+
+Defaults::~Defaults() {
+  if (writer_) flush();
+}
 
 Defaults& Defaults::standard() {
-  static Defaults defaults(Paths::appDefaultsFile());
+  static Defaults defaults(Paths::appDefaultsFile(), Writes::inBackground);
   return defaults;
 }
 
 Defaults& Defaults::shared() {
-  static Defaults defaults(Paths::sharedDefaultsFile());
+  static Defaults defaults(Paths::sharedDefaultsFile(), Writes::inBackground);
   return defaults;
 }
 
-nlohmann::json Defaults::snapshot() const {
-  std::lock_guard lock(cacheMutex_);
+void Defaults::refreshCache() const {
+  // While our own write runs, its result replaces the cache, together with whatever other
+  // processes wrote before it: reading the file now would only parse it twice.
+  if (cacheValid_ && writing_) return;
   const auto identity = identityOf(file_);
-  if (cacheValid_ && identity == cachedIdentity_) return cached_;
+  if (cacheValid_ && identity == cachedIdentity_) return;
   // Taken before the read: a change during the read then shows as a change on the next call.
   cachedIdentity_ = identity;
   cacheValid_ = true;
@@ -111,13 +124,25 @@ nlohmann::json Defaults::snapshot() const {
   } else if (!stored.isMissing()) {
     log().error(stored.failure().describe(file_) + "; its settings are ignored");
   }
-  return cached_;
+}
+
+nlohmann::json Defaults::snapshot() const {
+  std::lock_guard lock(cacheMutex_);
+  refreshCache();
+  nlohmann::json all = cached_;
+  for (const auto& [key, change] : pending_) {
+    if (change.value) all[key] = *change.value;
+    else all.erase(key);
+  }
+  return all;
 }
 
 std::optional<nlohmann::json> Defaults::value(const std::string& key) const {
-  auto all = snapshot();
-  auto found = all.find(key);
-  if (found == all.end()) return std::nullopt;
+  std::lock_guard lock(cacheMutex_);
+  if (auto waiting = pending_.find(key); waiting != pending_.end()) return waiting->second.value;
+  refreshCache();
+  auto found = cached_.find(key);
+  if (found == cached_.end()) return std::nullopt;
   return *found;
 }
 
@@ -181,25 +206,113 @@ nlohmann::json Defaults::readForUpdate() const {
   throw ReadError(file_, stored.failure());
 }
 
-template <class Change>
-void Defaults::update(Change change) {
+template <class Apply>
+nlohmann::json Defaults::rewrite(Apply apply) {
   Paths::createPrivateDirectory(file_.parent_path());
   LockFile lock(file_);
   auto all = readForUpdate();
-  change(all);
+  apply(all);
   JsonFile::write(file_, all, 0600, 2);
-  std::lock_guard cacheLock(cacheMutex_);
+  return all;
+}
+
+// The caller holds cacheMutex_.
+void Defaults::cacheWritten(nlohmann::json written) {
   cachedIdentity_ = identityOf(file_);
   cacheValid_ = cachedIdentity_.has_value();
-  cached_ = std::move(all);
+  cached_ = std::move(written);
 }
 
-void Defaults::set(const std::string& key, const nlohmann::json& value) {
-  update([&](nlohmann::json& all) { all[key] = value; });
+void Defaults::change(const std::string& key, std::optional<nlohmann::json> value) {
+  if (writes_ == Writes::now) {
+    auto written = rewrite([&](nlohmann::json& all) {
+      if (value) all[key] = std::move(*value);
+      else all.erase(key);
+    });
+    std::lock_guard lock(cacheMutex_);
+    cacheWritten(std::move(written));
+    return;
+  }
+  {
+    std::lock_guard lock(cacheMutex_);
+    pending_[key] = Change{std::move(value), ++changes_};
+    if (writeQueued_) return;  // the queued write takes this change along
+    writeQueued_ = true;
+  }
+  writer_->async([this](std::stop_token) { writePending(); });
 }
 
-void Defaults::remove(const std::string& key) {
-  update([&](nlohmann::json& all) { all.erase(key); });
+void Defaults::writePending() {
+  Changes batch;
+  std::uint64_t upTo = 0;
+  {
+    std::lock_guard lock(cacheMutex_);
+    if (pending_.empty()) {
+      writeQueued_ = false;
+      return;
+    }
+    writing_ = true;
+  }
+  try {
+    auto written = rewrite([&](nlohmann::json& all) {
+      // Taken under the file lock, so the changes made while it was awaited go along.
+      {
+        std::lock_guard lock(cacheMutex_);
+        batch = pending_;
+        upTo = changes_;
+        writeQueued_ = false;
+      }
+      for (auto& [key, change] : batch) {
+        if (change.value) all[key] = *change.value;
+        else all.erase(key);
+      }
+    });
+    std::lock_guard lock(cacheMutex_);
+    for (const auto& [key, change] : batch) {
+      auto waiting = pending_.find(key);
+      if (waiting != pending_.end() && waiting->second.number == change.number) pending_.erase(waiting);
+    }
+    written_ = upTo;
+    writing_ = false;
+    cacheWritten(std::move(written));
+  } catch (const std::exception& error) {
+    std::string keys;
+    {
+      std::lock_guard lock(cacheMutex_);
+      writeQueued_ = false;
+      writing_ = false;
+      for (const auto& [key, change] : pending_) keys += (keys.empty() ? "" : ", ") + key;
+    }
+    log().error("Could not write the changed settings (" + keys + ") to " + file_.string() + ": " + error.what() +
+                "; they are kept in memory and written again with the next change");
+  }
 }
+
+bool Defaults::flush() {
+  if (!writer_) return true;
+  std::uint64_t target = 0;
+  {
+    std::lock_guard lock(cacheMutex_);
+    target = changes_;
+    if (written_ >= target) return true;
+  }
+  // After the write: dropped unrun only when the queue goes, which breaks the promise.
+  auto done = std::make_shared<std::promise<bool>>();
+  auto result = done->get_future();
+  writer_->async([this, done, target](std::stop_token) {
+    writePending();
+    std::lock_guard lock(cacheMutex_);
+    done->set_value(written_ >= target);
+  });
+  try {
+    return result.get();
+  } catch (const std::future_error&) {
+    return false;
+  }
+}
+
+void Defaults::set(const std::string& key, const nlohmann::json& value) { change(key, value); }
+
+void Defaults::remove(const std::string& key) { change(key, std::nullopt); }
 
 }  // namespace vesk

@@ -21,9 +21,19 @@ ReadResult<Folder> Folder::adopt(int fd) {
   return ReadFailure{ReadFailure::Kind::ioError, error};
 }
 
-ReadResult<Folder> Folder::open(const std::filesystem::path& path) { return adopt(::open(path.c_str(), kFolderFlags)); }
+ReadResult<Folder> Folder::open(const std::filesystem::path& path, RegularFile::Links links) {
+  const int flags = links == RegularFile::Links::follow ? kFolderFlags & ~O_NOFOLLOW : kFolderFlags;
+  return adopt(::open(path.c_str(), flags));
+}
 
 ReadResult<Folder> Folder::subfolder(const std::string& name) const { return adopt(::openat(fd_, name.c_str(), kFolderFlags)); }
+
+ReadResult<Folder> Folder::makeSubfolder(const std::string& name, mode_t mode) const {
+  // mkdirat never follows a link in the last component: whatever is in the way stays, and the
+  // open below refuses it.
+  if (::mkdirat(fd_, name.c_str(), mode) != 0 && errno != EEXIST) return ReadFailure{ReadFailure::Kind::ioError, errno};
+  return subfolder(name);
+}
 
 Folder::Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 

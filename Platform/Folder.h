@@ -16,10 +16,14 @@ namespace vesk {
 // is relative to the descriptor (readdir on a duplicate, openat, unlinkat, fstatat).
 class Folder {
  public:
-  // Missing when absent; notRegularFile when the last component is a link or not a folder.
-  static ReadResult<Folder> open(const std::filesystem::path& path);
+  // Missing when absent; notRegularFile when it is not a folder, or (unless `links` says follow,
+  // for a folder the user picked) when the last component is a link.
+  static ReadResult<Folder> open(const std::filesystem::path& path, RegularFile::Links links = RegularFile::Links::refuse);
   // A subfolder, with the same refusal of links.
   ReadResult<Folder> subfolder(const std::string& name) const;
+  // The subfolder, made with `mode` (less the umask) when it is missing; a link or anything but
+  // a folder in its place is refused as by subfolder().
+  ReadResult<Folder> makeSubfolder(const std::string& name, mode_t mode = 0777) const;
 
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) noexcept;

@@ -59,15 +59,17 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
 }
 
 std::optional<std::int64_t> asInteger(const nlohmann::json& value) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
+  // Unsigned first: is_number_integer() holds for both, and get<int64_t> would wrap 2^63 to -2^63.
   if (value.is_number_unsigned()) {
     auto unsignedValue = value.get<std::uint64_t>();
     if (unsignedValue > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
     return static_cast<std::int64_t>(unsignedValue);
   }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_number_float()) {
+    // [-2^63, 2^63): both bounds are exact doubles, so every integral value inside converts.
     double number = value.get<double>();
-    if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.2e18) {
+    if (std::isfinite(number) && std::trunc(number) == number && number >= -0x1p63 && number < 0x1p63) {
       return static_cast<std::int64_t>(number);
     }
   }

@@ -1,11 +1,8 @@
 #include "Platform/ProcRunningPrograms.h"
 
-#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <csignal>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -14,14 +11,6 @@ namespace {
 
 constexpr std::string_view kDeletedSuffix = " (deleted)";
 
-std::optional<pid_t> pidOf(const std::string& name) {
-  pid_t pid = 0;
-  const auto* end = name.data() + name.size();
-  auto [at, error] = std::from_chars(name.data(), end, pid);
-  if (error != std::errc() || at != end || pid <= 0) return std::nullopt;
-  return pid;
-}
-
 bool runs(const std::filesystem::path& procDir, const std::filesystem::path& executable) {
   std::error_code error;
   std::string target = std::filesystem::read_symlink(procDir / "exe", error).string();
@@ -29,6 +18,13 @@ bool runs(const std::filesystem::path& procDir, const std::filesystem::path& exe
   if (target.size() > kDeletedSuffix.size() && target.ends_with(kDeletedSuffix))
     target.resize(target.size() - kDeletedSuffix.size());
   return target == executable.string();
+}
+
+// The kernel gives /proc/<pid> the process's effective user (root while it is not dumpable,
+// which is then not ours either).
+bool runsAsThisUser(const std::filesystem::path& procDir) {
+  struct stat status{};
+  return ::stat(procDir.c_str(), &status) == 0 && status.st_uid == ::getuid();
 }
 
 }  // namespace
@@ -44,31 +40,15 @@ bool ProcRunningPrograms::isAvailable() const {
   return std::filesystem::is_directory(procRoot_ / "self", error);
 }
 
-std::vector<pid_t> ProcRunningPrograms::processesRunning(const std::filesystem::path& executable) const {
-  std::vector<pid_t> pids;
-  std::error_code error;
-  const pid_t self = getpid();
-  for (const auto& entry : std::filesystem::directory_iterator(procRoot_, error)) {
-    const auto pid = pidOf(entry.path().filename().string());
-    if (!pid || *pid == self) continue;
-    if (runs(entry.path(), executable)) pids.push_back(*pid);
-  }
-  return pids;
-}
-
-int ProcRunningPrograms::kill(const std::filesystem::path& executable) {
-  if (executable.empty()) return 0;
-  int signalled = 0;
-  for (pid_t pid : processesRunning(executable)) {
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) continue;  // gone already, or not ours to signal
-    // Re-check now that the pid is pinned: it cannot be reused while the pidfd is open.
-    if (runs(procRoot_ / std::to_string(pid), executable) &&
-        syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0)
-      ++signalled;
-    close(pidfd);
-  }
-  return signalled;
+std::optional<ProcessHandle> ProcRunningPrograms::pin(pid_t pid, const std::filesystem::path& executable) const {
+  if (pid <= 0 || pid == ::getpid() || executable.empty()) return std::nullopt;
+  auto handle = ProcessHandle::open(pid);
+  if (!handle) return std::nullopt;
+  const auto procDir = procRoot_ / std::to_string(pid);
+  if (!runs(procDir, executable) || !runsAsThisUser(procDir)) return std::nullopt;
+  // Had it ended during the checks, they may have read a later process with the same pid.
+  if (!handle->isRunning()) return std::nullopt;
+  return handle;
 }
 
 }  // namespace vesk

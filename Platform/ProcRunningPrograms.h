@@ -6,8 +6,8 @@
 
 namespace vesk {
 
-// Running programs from the kernel's process folders (/proc/<pid>/exe). A process is pinned
-// with a pidfd before its executable is checked again and it is signalled.
+// Running programs from the kernel's process folders (/proc/<pid>/exe and status), each checked
+// while its pidfd is held.
 class ProcRunningPrograms final : public RunningPrograms {
  public:
   explicit ProcRunningPrograms(std::filesystem::path procRoot);
@@ -15,8 +15,7 @@ class ProcRunningPrograms final : public RunningPrograms {
   static std::shared_ptr<ProcRunningPrograms> forThisMachine();
 
   bool isAvailable() const override;
-  std::vector<pid_t> processesRunning(const std::filesystem::path& executable) const override;
-  int kill(const std::filesystem::path& executable) override;
+  std::optional<ProcessHandle> pin(pid_t pid, const std::filesystem::path& executable) const override;
 
  private:
   std::filesystem::path procRoot_;

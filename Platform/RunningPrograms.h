@@ -2,22 +2,23 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <vector>
+#include <optional>
+
+#include "Platform/ProcessHandle.h"
 
 namespace vesk {
 
-// The machine's running processes, found by the executable they run.
+// The machine's running processes, checked by the executable they run and the user they run as.
 class RunningPrograms {
  public:
   virtual ~RunningPrograms() = default;
-  // Whether processes can be listed here; otherwise none is ever found.
+  // Whether processes can be inspected here; otherwise none is ever pinned.
   virtual bool isAvailable() const = 0;
-  // The processes other than this one that run `executable`, also when that file was replaced
-  // or deleted since they started.
-  virtual std::vector<pid_t> processesRunning(const std::filesystem::path& executable) const = 0;
-  // Sends SIGKILL to each process verified to run `executable`, never to a recycled pid.
-  // Returns how many were signalled; failures are not reported.
-  virtual int kill(const std::filesystem::path& executable) = 0;
+  // The process `pid` held by its pidfd, when it is a process of this user (real and effective
+  // user id ours) that runs `executable`, also when that file was replaced or deleted since it
+  // started; none otherwise. What was checked belongs to the process held: one that ended during
+  // the check is not pinned.
+  virtual std::optional<ProcessHandle> pin(pid_t pid, const std::filesystem::path& executable) const = 0;
 };
 
 }  // namespace vesk

@@ -106,6 +106,8 @@ std::string Url::toString() const {
   return out;
 }
 
+Url Url::file(const std::filesystem::path& absolutePath) { return Url{"file", std::string(), absolutePath.string(), {}}; }
+
 std::optional<Url> Url::parse(std::string_view text) {
   for (char c : text) {
     if (c <= 0x20 || c >= 0x7F) return std::nullopt;

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ struct Url {
 
   // The value of the first item of that name; none when there is no such item or no value.
   std::optional<std::string> firstQueryValue(std::string_view name) const;
+
+  // The file: URL of an absolute path (an empty authority, "file:///…"). Each byte of the path
+  // that a path cannot hold literally, UTF-8 or not, is percent-encoded, so the name comes back
+  // byte for byte.
+  static Url file(const std::filesystem::path& absolutePath);
 
   // A plain DNS host name (letters, digits, "-" and "."): what a host setting may hold, so a
   // setting can never turn a link into another URL.

@@ -28,6 +28,15 @@ BackgroundWork::Handle BackgroundWork::enqueue(SerialQueue::Task task) {
   return queues_[next_.fetch_add(1) % queues_.size()]->async(std::move(task));
 }
 
+void BackgroundWork::deliverLater(QObject* owner, std::function<void()> deliver) {
+  QPointer<QObject> guard(owner);
+  const bool guarded = owner != nullptr;
+  std::weak_ptr<int> alive = alive_;
+  MainThread::post([guard, guarded, alive, deliver = std::move(deliver)] {
+    if (!alive.expired() && (!guarded || guard)) deliver();
+  });
+}
+
 void BackgroundWork::runAll(std::vector<std::function<void(std::stop_token)>> tasks, std::stop_token stop) {
   struct Join {
     std::mutex lock;

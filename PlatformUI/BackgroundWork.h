@@ -63,6 +63,10 @@ class BackgroundWork {
     });
   }
 
+  // An answer known at once (such as "busy"): `deliver` runs on the main thread later, under
+  // the same check as a result of run(). Call from the main thread.
+  void deliverLater(QObject* owner, std::function<void()> deliver);
+
   // Fork and join for work already off the main thread: runs each task on a worker of this
   // object and blocks the calling thread until every task has run or been dropped. `stop`
   // cancels them all. Never call it from the main thread or from a worker of this object.

@@ -24,13 +24,12 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject* parent)
     bus_.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
 
-DesktopNotifications& DesktopNotifications::shared() {
-  static auto* notifications = new DesktopNotifications;
-  return *notifications;
+std::shared_ptr<DesktopNotifications> DesktopNotifications::forThisMachine() {
+  return std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
 }
 
-std::optional<uint> DesktopNotifications::notificationId(const QString& identifier) const {
-  auto it = shown_.constFind(identifier);
+std::optional<uint> DesktopNotifications::notificationId(const std::string& identifier) const {
+  auto it = shown_.constFind(QString::fromStdString(identifier));
   if (it == shown_.cend()) return std::nullopt;
   return *it;
 }
@@ -39,7 +38,11 @@ void DesktopNotifications::onClosed(uint id, uint /*reason*/) {
   for (auto it = shown_.begin(); it != shown_.end();) it = *it == id ? shown_.erase(it) : std::next(it);
 }
 
-void DesktopNotifications::deliver(const QString& identifier, const QString& title, const QString& body, Completion done) {
+void DesktopNotifications::deliver(const std::string& identifierText, const std::string& titleText,
+                                   const std::string& bodyText, Completion done) {
+  const QString identifier = QString::fromStdString(identifierText);
+  const QString title = QString::fromStdString(titleText);
+  const QString body = QString::fromStdString(bodyText);
   if (!bus_.isConnected()) {
     if (done) done(Outcome::Unavailable);
     return;

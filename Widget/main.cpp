@@ -7,6 +7,7 @@
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/ProgramInfo.h"
+#include "Platform/WidgetReload.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SingleInstance.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// The bus name of the running host; a second start hands over to it and ends.
-constexpr const char* kServiceName = "app.halvendrik.Vesk.Widgets";
 // Given by the autostart entry: at login the host only restores the widgets (and ends when there
 // are none); started by hand it opens the chooser.
 constexpr const char* kAutostartArgument = "--autostart";
@@ -57,7 +56,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   const bool autostart = QCoreApplication::arguments().contains(QString::fromLatin1(kAutostartArgument));
 
-  vesk::SingleInstance instance(QDBusConnection::sessionBus(), QString::fromLatin1(kServiceName));
+  // A second start hands over to the host that owns the name and ends.
+  vesk::SingleInstance instance(QDBusConnection::sessionBus(),
+                                QString::fromLatin1(vesk::WidgetReload::kHostServiceName));
   switch (instance.start({})) {
     case vesk::SingleInstance::Role::Forwarded: return 0;
     case vesk::SingleInstance::Role::NoAnswer:

@@ -13,6 +13,7 @@
 #include "App/System/Detail/HandoffButtons.h"
 #include "Platform/OSReleaseFile.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
+#include "PlatformUI/DesktopNotifications.h"
 #include "PlatformUI/Workspace.h"
 
 using namespace vesk;
@@ -65,7 +66,8 @@ void BM_OpenDetailForAMinute(benchmark::State& state) {
   while (!catalog->isAvailable()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   reads = 0;
   auto workspace = std::make_shared<Workspace>(Workspace::forThisMachine(catalog));
-  auto agents = std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(workspace));
+  auto agents =
+      std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(workspace, DesktopNotifications::forThisMachine()));
   auto osRelease = OSReleaseFile::forThisMachine();
   DetailInputs inputs;
   for (auto _ : state) {

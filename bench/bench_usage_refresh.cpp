@@ -16,7 +16,6 @@
 #include "Core/Usage/CodexRateLimitsParser.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
-#include "Platform/JsonFile.h"
 
 using namespace vesk;
 
@@ -68,7 +67,7 @@ struct Sandbox {
                         .sevenDay = ClaudeLimits::Window{60, now + std::chrono::hours(50)},
                         .models = std::map<std::string, ClaudeLimits::Window>{{"opus", {7, std::nullopt}}},
                         .capturedAt = now};
-    JsonFile::write(*ClaudeLimitsStore::fileURL(), limits);
+    ClaudeLimitsStore::save(limits);
   }
   ~Sandbox() { std::filesystem::remove_all(root); }
   std::filesystem::path root;
@@ -80,7 +79,7 @@ std::unique_ptr<UsageRefresher> makeRefresher(Defaults& defaults, int& reloads, 
   std::vector<std::shared_ptr<UsageProviding>> providers{std::make_shared<ParsingProvider>(Provider::claude, observedAt),
                                                          std::make_shared<ParsingProvider>(Provider::codex, observedAt)};
   auto reloader = std::make_shared<UsageWidgetReloader>([&reloads] { ++reloads; });
-  auto store = std::make_shared<SnapshotPublisher>(SnapshotStore::fileURL);
+  auto store = std::make_shared<SnapshotPublisher>(SnapshotStore::jsonFile());
   return std::make_unique<UsageRefresher>(
       providers, SnapshotStore::load,
       [reloader, store, &writes](const UsageSnapshot& snapshot) {

@@ -5,7 +5,9 @@
 #   root  the throw-away folder, removed on exit with everything in `pids`
 #   app   Vesk's process id
 #   ticks PID / rss PID: CPU ticks (user + system) and resident KiB of a process
-# NAME prefixes the error messages.
+# NAME prefixes the error messages. Optional, set before the call (@ROOT@ in them is `root`):
+#   idle_defaults  the app's defaults.json instead of the six metric items
+#   idle_wrapper   an array of words that run VESK (a tracer and its options)
 
 pids=()
 # The app goes first: dbus-run-session ends its bus daemon (and the keyring the bus started) only
@@ -24,7 +26,7 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 
 start_idle_desktop() {
-  local name=$1 vesk=$2 n
+  local name=$1 vesk=$2 n word
   [ -x "$vesk" ] || { echo "$name: no $vesk (make build first)" >&2; exit 1; }
   root=$(mktemp -d "/tmp/$name.XXXXXX")
   trap cleanup EXIT
@@ -32,8 +34,11 @@ start_idle_desktop() {
   chmod 700 "$root/runtime"
   export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
          XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime"
-  printf '{"enabledSystemMetrics":["cpu","gpu","memory","disk","network","temperature"]}' \
-    > "$root/config/app.halvendrik.Vesk/defaults.json"
+  local defaults='{"enabledSystemMetrics":["cpu","gpu","memory","disk","network","temperature"]}'
+  defaults=${idle_defaults:-$defaults}
+  printf '%s' "${defaults//@ROOT@/$root}" > "$root/config/app.halvendrik.Vesk/defaults.json"
+  local -a wrapper=()
+  for word in ${idle_wrapper[@]+"${idle_wrapper[@]}"}; do wrapper+=("${word//@ROOT@/$root}"); done
 
   n=90; while [[ -e /tmp/.X11-unix/X$n ]]; do n=$((n+1)); done
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
@@ -43,7 +48,7 @@ start_idle_desktop() {
          --tint 0x303030 --SetDockType true >/dev/null 2>&1 & pids+=($!)
   sleep 1
   unset QT_QPA_PLATFORM
-  dbus-run-session -- "$vesk" >"$root/vesk.log" 2>&1 & session=$!; pids+=($session)
+  dbus-run-session -- ${wrapper[@]+"${wrapper[@]}"} "$vesk" >"$root/vesk.log" 2>&1 & session=$!; pids+=($session)
   app=""
   for _ in $(seq 100); do app=$(pgrep -n -f "^$vesk" || true); [ -n "$app" ] && break; sleep 0.1; done
   [ -n "$app" ] || { echo "$name: vesk did not start" >&2; cat "$root/vesk.log" >&2; exit 1; }

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev libsystemd-dev libicu-dev libplist-dev
+  libarchive-dev
   libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   dbus dbus-x11 gnome-keyring libsecret-tools trash-cli libglib2.0-bin gvfs

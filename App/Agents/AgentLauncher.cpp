@@ -23,14 +23,17 @@ std::string agentName(Provider provider) { return provider == Provider::claude ?
 
 AgentLauncher::AgentLauncher(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
-AgentLauncher::Dependencies AgentLauncher::forThisMachine(std::shared_ptr<Workspace> workspace) {
+AgentLauncher::Dependencies AgentLauncher::forThisMachine(std::shared_ptr<Workspace> workspace,
+                                                          std::shared_ptr<Notifier> notifier) {
   Dependencies dependencies{AgentWorkspace::desktop(std::move(workspace)), &Scheduler::main()};
   dependencies.agentCLI = [](Provider provider) {
     return provider == Provider::claude ? AgentDetection::claudeCLIExecutable(Paths::home())
                                         : AgentDetection::codexExecutable(Paths::home());
   };
   dependencies.terminal = std::make_shared<DesktopTerminalLauncher>(DesktopTerminalLauncher::forThisMachine());
-  dependencies.reportFailure = [](const std::string& title, const std::string& body) { FailureNotice::show(title, body); };
+  dependencies.reportFailure = [notifier = std::move(notifier)](const std::string& title, const std::string& body) {
+    FailureNotice::show(*notifier, title, body);
+  };
   return dependencies;
 }
 

@@ -13,6 +13,7 @@
 
 namespace vesk {
 
+class Notifier;
 class Workspace;
 
 // Opens a session link or a new-session link in the agent's own app: the app is started (or
@@ -33,8 +34,9 @@ class AgentLauncher {
     // Tells the user why nothing opened (a title and a sentence).
     std::function<void(const std::string& title, const std::string& body)> reportFailure;
   };
-  // The desktop's workspace and the main scheduler.
-  static Dependencies forThisMachine(std::shared_ptr<Workspace> workspace);
+  // The desktop's workspace and terminal, the main scheduler, and failure notices through
+  // `notifier`.
+  static Dependencies forThisMachine(std::shared_ptr<Workspace> workspace, std::shared_ptr<Notifier> notifier);
 
   explicit AgentLauncher(Dependencies dependencies);
 

@@ -7,11 +7,11 @@
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/Agents/HookInstaller.h"
 #include "App/AppEnvironment.h"
-#include "App/InstallLocation.h"
 #include "App/Providers/CodexAppServer.h"
 #include "App/Settings/SettingsTabs.h"
 #include "Core/Agents/SessionLink.h"
 #include "Platform/DistributedNotifications.h"
+#include "Platform/InstallLocation.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/BackgroundWork.h"
@@ -45,7 +45,7 @@ void requestCodex(BackgroundWork& work, const std::string& method, const std::st
 }  // namespace
 
 AgentsFeature::AgentsFeature(const AppEnvironment& environment, std::function<void()> refreshUsage)
-    : launcher_(std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(environment.workspace))),
+    : launcher_(std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(environment.workspace, environment.notifier))),
       codexRequests_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex")),
       hookInstaller_(std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home())) {
   auto reloadWidgets = environment.reloadWidgets;

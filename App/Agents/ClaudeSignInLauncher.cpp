@@ -20,10 +20,13 @@ namespace fs = std::filesystem;
 
 ClaudeSignInLauncher::ClaudeSignInLauncher(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
-ClaudeSignInLauncher::Dependencies ClaudeSignInLauncher::forThisMachine() {
+ClaudeSignInLauncher::Dependencies ClaudeSignInLauncher::forThisMachine(std::shared_ptr<Notifier> notifier) {
   const char* temporary = std::getenv("TMPDIR");
   return {std::make_shared<DesktopTerminalLauncher>(DesktopTerminalLauncher::forThisMachine()), Paths::home(),
-          temporary && *temporary == '/' ? fs::path(temporary) : fs::path("/tmp")};
+          temporary && *temporary == '/' ? fs::path(temporary) : fs::path("/tmp"),
+          [notifier = std::move(notifier)](const std::string& title, const std::string& body) {
+            FailureNotice::show(*notifier, title, body);
+          }};
 }
 
 std::string ClaudeSignInLauncher::scriptText(const std::string& claudePath) {
@@ -53,12 +56,12 @@ void ClaudeSignInLauncher::open() {
           return std::nullopt;
         }
       },
-      [terminal = dependencies_.terminal](std::optional<fs::path> script) {
+      [terminal = dependencies_.terminal, report = dependencies_.reportFailure](std::optional<fs::path> script) {
         if (script && !terminal->run(*script)) {
           Log("claude").error("Opening Claude sign-in in a terminal failed: no terminal emulator was found.");
-          FailureNotice::show("Claude sign-in did not open",
-                              "No terminal emulator could be started. Install one (for example xterm) or set "
-                              "$TERMINAL, or run claude auth login yourself.");
+          report("Claude sign-in did not open",
+                 "No terminal emulator could be started. Install one (for example xterm) or set $TERMINAL, or run "
+                 "claude auth login yourself.");
         }
       });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "PlatformUI/TerminalLauncher.h"
 
 namespace vesk {
+
+class Notifier;
 
 // Starts Claude Code's sign-in ("claude auth login") in the desktop's terminal emulator. The
 // command runs from a small /bin/sh script in a private temporary folder, so no outside text is
@@ -20,9 +23,12 @@ class ClaudeSignInLauncher {
     std::shared_ptr<TerminalLauncher> terminal;
     std::filesystem::path home;           // where the Claude command-line tool is looked for
     std::filesystem::path temporaryRoot;  // where the script's private folder is made
+    // Tells the user that no terminal could be started (a title and a sentence).
+    std::function<void(const std::string& title, const std::string& body)> reportFailure;
   };
-  // The desktop's terminal, the user's home and $TMPDIR (else /tmp).
-  static Dependencies forThisMachine();
+  // The desktop's terminal, the user's home, $TMPDIR (else /tmp) and failure notices through
+  // `notifier`.
+  static Dependencies forThisMachine(std::shared_ptr<Notifier> notifier);
 
   explicit ClaudeSignInLauncher(Dependencies dependencies);
 
@@ -30,7 +36,8 @@ class ClaudeSignInLauncher {
   // Writes the script into a new private folder below `temporaryRoot`; throws std::system_error.
   static std::filesystem::path writeScript(const std::string& claudePath, const std::filesystem::path& temporaryRoot);
 
-  // Does nothing without a Claude command-line tool; failures are only logged.
+  // Does nothing without a Claude command-line tool. A script that cannot be written is only
+  // logged; a terminal that cannot be started is reported as well.
   void open();
 
  private:

@@ -1,6 +1,8 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include <memory>
+
 #include "App/Agents/AgentWorkspace.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Workspace.h"
@@ -12,7 +14,7 @@ namespace {
 // through xdg-open. Linux desktops have no cooperative activation and give no program a way to
 // raise another program's windows (Wayland forbids it), so yielding does nothing and activate()
 // answers false; a started application gets the focus from the desktop's startup rules.
-class DesktopWorkspace final : public AgentWorkspace {
+class DesktopWorkspace final : public AgentWorkspace, public std::enable_shared_from_this<DesktopWorkspace> {
  public:
   explicit DesktopWorkspace(std::shared_ptr<Workspace> workspace) : workspace_(std::move(workspace)) {}
 
@@ -35,11 +37,11 @@ class DesktopWorkspace final : public AgentWorkspace {
  private:
   static QUrl qUrl(const Url& url) { return QUrl::fromEncoded(QByteArray::fromStdString(url.toString()), QUrl::StrictMode); }
 
-  // The desktop reports later, as the launcher expects of a workspace.
-  static void report(const Workspace::Result& result, std::function<void(Report)> done) {
+  // The desktop reports later, as the launcher expects of a workspace, while the workspace lives.
+  void report(const Workspace::Result& result, std::function<void(Report)> done) {
     Report report{std::nullopt, result.ok};
     if (!result.ok) report.error = result.message.toStdString();
-    MainThread::post([done = std::move(done), report] { done(report); });
+    MainThread::post(weak_from_this(), [done = std::move(done), report](DesktopWorkspace&) { done(report); });
   }
 
   std::shared_ptr<Workspace> workspace_;

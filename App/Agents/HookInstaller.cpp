@@ -14,8 +14,8 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/ExactJson.h"
 #include "Platform/RegularFile.h"
+#include "Platform/InstallLocation.h"
 #include "Platform/Log.h"
-#include "App/InstallLocation.h"
 #include "Platform/Paths.h"
 
 namespace vesk {

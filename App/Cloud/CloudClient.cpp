@@ -1,15 +1,40 @@
 #include "App/Cloud/CloudClient.h"
 
+#include <algorithm>
+
 #include "App/Cloud/CloudDecoder.h"
 #include "Platform/Defaults.h"
 #include "Platform/JsonFields.h"
+#include "Platform/Log.h"
 #include "Platform/StringTable.h"
 #include "Platform/Url.h"
+#include "Platform/Uuid.h"
 
 namespace vesk {
 namespace {
 
 using Body = nlohmann::ordered_json;
+
+const Log& log() {
+  static const Log instance("cloud");
+  return instance;
+}
+
+// The request for the log: the method and the path, with account and device ids left out. The
+// token and the body (which may carry a bot token) never appear.
+std::string loggedRequest(const char* method, const std::string& path) {
+  std::string logged = std::string(method) + " ";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto end = std::min(path.find('/', start), path.size());
+    const auto segment = path.substr(start, end - start);
+    logged += Uuid::parse(segment) ? Log::secret(segment) : segment;
+    if (end == path.size()) break;
+    logged += '/';
+    start = end + 1;
+  }
+  return logged;
+}
 
 std::string lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -63,10 +88,20 @@ std::string CloudClient::send(const char* method, const std::string& path, const
     request.headers.emplace_back("Content-Type", "");  // not even libcurl's own for a bare POST
   }
 
+  // Every failure to get an answer shows the one "can't be reached" text; the log keeps the
+  // real cause (a time-out, a refused certificate, an answer past the size limit, …).
   Http::Response response;
   try {
     response = transport_->data(request, stop);
+  } catch (const Http::Error& error) {
+    const std::string text = "No answer to " + loggedRequest(method, path) + ": " + error.message() + " (" + error.what() + ")";
+    if (error.kind == Http::Error::Kind::cancelled) log().info(text); else log().error(text);
+    throw CloudError::network();
+  } catch (const std::exception& error) {
+    log().error("No answer to " + loggedRequest(method, path) + ": " + error.what());
+    throw CloudError::network();
   } catch (...) {
+    log().error("No answer to " + loggedRequest(method, path) + ": an unknown error");
     throw CloudError::network();
   }
   const long status = response.status;

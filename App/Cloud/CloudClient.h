@@ -17,8 +17,8 @@
 #include "App/Cloud/CloudSiteHistory.h"
 #include "App/Cloud/CloudSiteStatus.h"
 #include "App/Cloud/EmailSignInStart.h"
-#include "App/Cloud/HTTPTransport.h"
 #include "App/Cloud/PKCE.h"
+#include "Platform/Http/HTTPTransport.h"
 
 namespace vesk {
 

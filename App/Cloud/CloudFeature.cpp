@@ -6,11 +6,11 @@
 #include "App/Cloud/CloudAccount.h"
 #include "App/Cloud/CloudSession.h"
 #include "App/Cloud/TelegramSettings.h"
-#include "App/Cloud/URLSessionTransport.h"
 #include "App/Cloud/WebAuthenticationSession.h"
 #include "App/Settings/CloudAccountModel.h"
 #include "App/Settings/CloudTelegramModel.h"
 #include "App/Settings/SettingsTabs.h"
+#include "Platform/Http/URLSessionTransport.h"
 #include "PlatformUI/Workspace.h"
 
 namespace vesk {

@@ -12,8 +12,6 @@
 namespace vesk {
 namespace {
 
-bool isSpaceOrTab(char32_t c) { return c == ' ' || c == '\t'; }
-
 void call(const TelegramSettings::Done& done) {
   if (done) done();
 }
@@ -102,7 +100,7 @@ void TelegramSettings::removeBotToken(Done done) {
 }
 
 void TelegramSettings::saveChatID(const std::string& chatID, Done done) {
-  const std::string trimmed(UnicodeText::trim(chatID, isSpaceOrTab));
+  const std::string trimmed(UnicodeText::trim(chatID, UnicodeText::isSpaceOrTab));
   if (!trimmed.empty() && !TelegramAPI::isChatID(trimmed)) {
     setStatus(Status{localized("Set a valid chat ID first."), true});
     return call(done);
@@ -164,7 +162,8 @@ void TelegramSettings::findChats(const std::string& token, std::function<void(st
 }
 
 void TelegramSettings::migrateLegacySettings(Done done) {
-  const std::string chatID(UnicodeText::trim(defaults_.stringValue(kLegacyChatIDKey).value_or(""), isSpaceOrTab));
+  const std::string chatID(
+      UnicodeText::trim(defaults_.stringValue(kLegacyChatIDKey).value_or(""), UnicodeText::isSpaceOrTab));
   struct Moved {
     std::optional<CloudNotificationSettings> settings;  // none: nothing to move
   };

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "App/Cloud/CloudNotificationSettings.h"
-#include "App/Cloud/HTTPTransport.h"
 #include "Core/WebsiteMonitoring/TelegramChat.h"
+#include "Platform/Http/HTTPTransport.h"
 #include "Platform/Log.h"
 #include "PlatformUI/Observable.h"
 

@@ -2,16 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <nlohmann/json.hpp>
-#include <system_error>
-
 #include "Core/Usage/SnapshotStore.h"
-#include "Platform/AtomicFile.h"
 
 namespace vesk {
 
-SnapshotPublisher::SnapshotPublisher(std::function<std::optional<std::filesystem::path>()> file)
-    : file_(std::move(file)) {}
+SnapshotPublisher::SnapshotPublisher(JsonFileStore store) : store_(std::move(store)) {}
 
 bool SnapshotPublisher::isOnDisk(const std::filesystem::path& file, const std::string& bytes) const {
   if (!written_ || written_->file != file || written_->bytes != bytes) return false;
@@ -22,18 +17,14 @@ bool SnapshotPublisher::isOnDisk(const std::filesystem::path& file, const std::s
 }
 
 bool SnapshotPublisher::save(const UsageSnapshot& snapshot) {
-  auto file = file_();
-  if (!file) {
-    throw std::filesystem::filesystem_error("App Group container is unavailable",
-                                            std::make_error_code(std::errc::no_such_file_or_directory));
-  }
   std::string bytes = SnapshotStore::encode(snapshot);
   std::lock_guard guard(lock_);
-  if (isOnDisk(*file, bytes)) return false;
+  const auto file = store_.file();
+  if (file && isOnDisk(*file, bytes)) return false;
   written_.reset();
-  AtomicFile::write(*file, bytes, 0600, /*durable=*/false);
+  store_.saveText(bytes);
   struct stat now {};
-  if (::stat(file->c_str(), &now) == 0) {
+  if (file && ::stat(file->c_str(), &now) == 0) {
     written_ = Written{*file, std::move(bytes), now.st_dev, now.st_ino, now.st_size};
   }
   return true;

@@ -9,7 +9,7 @@ namespace vesk {
 
 UsageFeature::UsageFeature(const AppEnvironment& environment, std::function<void(Done)> afterPass) {
   refresher_ = UsageRefresher::live(
-      environment.clock, [reload = environment.reloadWidgets] { reload(WidgetReload::kAILimitsWidget); });
+      environment.clock, [reload = environment.reloadWidgetsNow] { reload(WidgetReload::kAILimitsWidget); });
   auto usage = UsageRefreshService::Dependencies::forThisMachine(refresher_);
   usage.afterPass = std::move(afterPass);
   service_ = std::make_unique<UsageRefreshService>(std::move(usage));

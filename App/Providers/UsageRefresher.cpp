@@ -12,7 +12,6 @@
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
-#include "PlatformUI/MainThread.h"
 
 namespace vesk {
 namespace {
@@ -59,7 +58,7 @@ std::shared_ptr<UsageRefresher> UsageRefresher::live(std::shared_ptr<const Clock
   std::vector<std::shared_ptr<UsageProviding>> providers{
       std::make_shared<ClaudeUsageProvider>(),
       std::make_shared<CodexUsageProvider>(CodexAppServer(CodexAppServer::kTimeout))};
-  auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::fileURL),
+  auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::jsonFile()),
                   reloader = std::make_shared<UsageWidgetReloader>(std::move(reloadLimitsWidget)),
                   clock](const UsageSnapshot& snapshot) {
     store->save(snapshot);
@@ -83,7 +82,7 @@ std::optional<UsageSnapshot> UsageRefresher::refresh(std::stop_token stop) {
 
 void UsageRefresher::refreshAsync(Done done) {
   if (!begin()) {
-    MainThread::post([done = std::move(done)] { done(std::nullopt); });
+    passes_.deliverLater(nullptr, [done = std::move(done)] { done(std::nullopt); });
     return;
   }
   passes_.run(

@@ -76,7 +76,7 @@ QWidget* aboutContent(UpdateCheckModel& updates, const AboutFacts& facts) {
                                                   updates.checkError(), now(), AppLocale::current());
     status->setText(QString::fromStdString(line.text));
     applyTone(status, line.tone);
-    check->setVisible(updates.decision() == UpdateCheckModel::Decision::upToDate);
+    check->setVisible(updates.decision() == UpdateDecision::Kind::upToDate);
     check->setEnabled(!updates.isChecking());
   });
 

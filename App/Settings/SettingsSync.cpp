@@ -1,12 +1,14 @@
 #include "App/Settings/SettingsSync.h"
 
 #include <QUuid>
+#include <cstring>
 #include <system_error>
 
 #include "Core/Settings/SettingsSyncPolicy.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Dates.h"
 #include "Platform/Defaults.h"
+#include "Platform/Folder.h"
 #include "Platform/Log.h"
 #include "PlatformUI/FolderWatcher.h"
 #include "PlatformUI/MainThread.h"
@@ -16,25 +18,62 @@ namespace vesk {
 namespace fs = std::filesystem;
 
 namespace {
-// The file as the sync folder holds it; anything unusable reads as no file at all.
-std::optional<SyncedSettingsFile> readFile(const fs::path& location) {
-  auto bytes = AtomicFile::read(location, SettingsSync::kMaxFileBytes);
-  if (!bytes) return std::nullopt;
-  return SyncedSettingsFile::decode(*bytes);
+
+// What a pass may do with the app's folder; `problem` is for the user, `cause` for the log.
+struct Refusal {
+  std::string problem;
+  std::string cause;
+};
+
+// "<sync folder>/Vesk" held by its descriptor, made when `create` says so. The sync folder may be
+// a link (the user picked it); "Vesk" itself must be a real folder, or a link to another
+// program's folder (~/.claude, say) would have that program's settings.json read and replaced.
+ReadResult<Folder> ownFolder(const fs::path& syncFolder, bool create) {
+  auto root = Folder::open(syncFolder, RegularFile::Links::follow);
+  if (!root) return root.failure();
+  return create ? root->makeSubfolder(SettingsSync::kFolderName) : root->subfolder(SettingsSync::kFolderName);
 }
 
-// None on success, else what went wrong, for the user.
-std::optional<std::string> writeFile(const fs::path& location, const std::string& bytes) {
+Refusal refusal(const fs::path& syncFolder, const ReadFailure& failure) {
+  const fs::path own = syncFolder / SettingsSync::kFolderName;
+  if (failure.kind != ReadFailure::Kind::notRegularFile)
+    return {"Can't save the settings in " + own.string() + ": " + std::strerror(failure.error) + ".", failure.describe(own)};
+  std::error_code error;
+  const bool link = fs::is_symlink(own, error);
+  return {"Can't sync the settings: " + own.string() + (link ? " is a link, not a folder." : " is not a folder."),
+          own.string() + (link ? " is a symbolic link; it is not followed" : " is not a directory")};
+}
+
+// The file as the sync folder holds it (anything unusable reads as no file at all), or why the
+// app's folder there may not be used.
+struct Found {
+  std::optional<SyncedSettingsFile> file;
+  std::optional<Refusal> refused;
+};
+
+Found readFile(const fs::path& syncFolder) {
+  auto folder = ownFolder(syncFolder, false);
+  if (!folder) return {std::nullopt, folder.isMissing() ? std::nullopt : std::optional(refusal(syncFolder, folder.failure()))};
+  auto file = folder->openFile(SettingsSync::kFileName, RegularFile::Links::refuse);
+  if (!file) return {};
+  auto bytes = file->readAll(SettingsSync::kMaxFileBytes);
+  if (!bytes) return {};
+  return {SyncedSettingsFile::decode(*bytes), std::nullopt};
+}
+
+// None on success, else what went wrong. Every step is relative to the folder's descriptor.
+std::optional<Refusal> writeFile(const fs::path& syncFolder, const std::string& bytes) {
+  auto folder = ownFolder(syncFolder, true);
+  if (!folder) return refusal(syncFolder, folder.failure());
+  const fs::path own = syncFolder / SettingsSync::kFolderName;
   try {
-    fs::create_directories(location.parent_path());
-    AtomicFile::write(location, bytes, 0600);
+    AtomicFile::write(*folder, SettingsSync::kFileName, bytes, 0600, true, own);
     return std::nullopt;
   } catch (const std::system_error& error) {
-    return "Can't save the settings in " + location.parent_path().string() + ": " + error.code().message() + ".";
-  } catch (const std::exception& error) {
-    return std::string(error.what());
+    return Refusal{"Can't save the settings in " + own.string() + ": " + error.code().message() + ".", error.what()};
   }
 }
+
 }  // namespace
 
 const Log& SettingsSync::log() {
@@ -126,26 +165,29 @@ void SettingsSync::synchronize() {
 }
 
 void SettingsSync::synchronizeOnce(Done done) {
-  const auto location = fileLocation();
-  if (!isEnabled_ || !isAvailable() || !location) {
+  if (!isEnabled_ || !isAvailable()) {
     done();
     return;
   }
   SyncedSettings local = source_.syncedSettings();  // taken before the file is read
   files_.run(
-      this, [location = *location](std::stop_token) { return readFile(location); },
-      [this, local = std::move(local), done = std::move(done)](std::optional<SyncedSettingsFile> remote) mutable {
-        decideAndAct(local, std::move(remote), std::move(done));
+      this, [folder = syncFolder_](std::stop_token) { return readFile(folder); },
+      [this, local = std::move(local), done = std::move(done)](Found found) mutable {
+        // A "Vesk" that is not a real folder: nothing is decided, nothing written.
+        if (found.refused) {
+          fail(found.refused->problem, found.refused->cause);
+          return done();
+        }
+        decideAndAct(local, std::move(found.file), std::move(done));
       });
 }
 
 void SettingsSync::decideAndAct(const SyncedSettings& local, std::optional<SyncedSettingsFile> remote, Done done) {
   const auto changedAt = storedDate(kChangedAtKey);
-  const auto location = fileLocation();
   switch (SettingsSyncPolicy::decide(local, changedAt, remote, deviceID())) {
     case SettingsSyncDecision::upload:
-      if (location) {
-        upload(local, changedAt.value_or(now()), *location, std::move(done));
+      if (!syncFolder_.empty()) {
+        upload(local, changedAt.value_or(now()), syncFolder_, std::move(done));
         return;
       }
       break;
@@ -166,13 +208,13 @@ void SettingsSync::decideAndAct(const SyncedSettings& local, std::optional<Synce
   done();
 }
 
-void SettingsSync::upload(const SyncedSettings& settings, Date changedAt, const fs::path& location, Done done) {
+void SettingsSync::upload(const SyncedSettings& settings, Date changedAt, const fs::path& syncFolder, Done done) {
   // The file carries the time of the change, never the time of writing.
   const SyncedSettingsFile file{changedAt, deviceID(), settings};
   files_.run(
-      this, [location, bytes = file.encoded()](std::stop_token) { return writeFile(location, bytes); },
-      [this, done = std::move(done)](std::optional<std::string> error) {
-        if (error) fail(*error);
+      this, [syncFolder, bytes = file.encoded()](std::stop_token) { return writeFile(syncFolder, bytes); },
+      [this, done = std::move(done)](std::optional<Refusal> error) {
+        if (error) fail(error->problem, error->cause);
         else markSynced();
         done();
       });
@@ -185,9 +227,9 @@ void SettingsSync::markSynced() {
   storeDate(kSyncedAtKey, date);
 }
 
-void SettingsSync::fail(const std::string& description) {
+void SettingsSync::fail(const std::string& description, const std::string& cause) {
   lastError_ = description;
-  log().error("Settings upload failed: " + description);
+  log().error("Settings sync failed: " + cause);
 }
 
 // ---------------------------------------------------------------- local changes

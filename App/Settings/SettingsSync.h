@@ -27,7 +27,9 @@ class Log;
 // uploads (a temporary file renamed over the target), applies the file's settings, or does
 // nothing. Passes run at start, every 300 s, when the folder reports a change of the file, and
 // `uploadDelay` after the last local change. Only "settings.json" itself is ever read: the
-// conflict copies sync clients leave beside it are not the settings file. Main thread only.
+// conflict copies sync clients leave beside it are not the settings file. The "Vesk" folder is
+// held by its descriptor for every read, temporary file and rename; one that is a link or not a
+// folder is refused (lastError) and nothing is written. Main thread only.
 class SettingsSync : public QObject, public Service {
   Q_OBJECT
  public:
@@ -80,12 +82,13 @@ class SettingsSync : public QObject, public Service {
   void synchronize();
   void synchronizeOnce(Done done);
   void decideAndAct(const SyncedSettings& local, std::optional<SyncedSettingsFile> remote, Done done);
-  void upload(const SyncedSettings& settings, Date changedAt, const std::filesystem::path& location, Done done);
+  void upload(const SyncedSettings& settings, Date changedAt, const std::filesystem::path& syncFolder, Done done);
   void observeChanges();
   void localChangeObserved();
   void scheduleUpload();
   void markSynced();
-  void fail(const std::string& description);
+  // `description` for the settings window, `cause` for the log.
+  void fail(const std::string& description, const std::string& cause);
   void watchFolder();
   std::string deviceID();
   std::optional<Date> storedDate(const char* key) const;

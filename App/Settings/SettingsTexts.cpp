@@ -18,10 +18,10 @@ std::optional<Line> syncStatus(bool isAvailable, bool isEnabled, const std::opti
   return std::nullopt;
 }
 
-Line updateStatus(UpdateCheckModel::Decision decision, const std::string& offeredVersion,
+Line updateStatus(UpdateDecision::Kind decision, const std::string& offeredVersion,
                   const std::optional<Date>& lastCheck, const std::optional<std::string>& checkError, Date now,
                   std::string_view locale) {
-  using Decision = UpdateCheckModel::Decision;
+  using Decision = UpdateDecision::Kind;
   if (checkError) return {*checkError, Tone::error};
   if (decision == Decision::available)
     return {LocaleFormat::fill(localized("Version %@ is available"), {offeredVersion}), Tone::accent};

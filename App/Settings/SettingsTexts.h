@@ -26,7 +26,7 @@ struct Line {
 std::optional<Line> syncStatus(bool isAvailable, bool isEnabled, const std::optional<Date>& lastSynced,
                                const std::optional<std::string>& lastError, Date now, std::string_view locale);
 // The status beside the update button.
-Line updateStatus(UpdateCheckModel::Decision decision, const std::string& offeredVersion,
+Line updateStatus(UpdateDecision::Kind decision, const std::string& offeredVersion,
                   const std::optional<Date>& lastCheck, const std::optional<std::string>& checkError, Date now,
                   std::string_view locale);
 // "2.1 (40)".

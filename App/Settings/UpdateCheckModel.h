@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "Core/Updates/UpdateDecision.h"
+
 namespace vesk {
 
 // The update checker as the About tab sees it. Until the app checks for updates, an idle
@@ -12,12 +14,11 @@ namespace vesk {
 class UpdateCheckModel : public QObject {
   Q_OBJECT
  public:
-  enum class Decision { available, required, upToDate };
   using Date = std::chrono::system_clock::time_point;
 
   using QObject::QObject;
 
-  virtual Decision decision() const { return Decision::upToDate; }
+  virtual UpdateDecision::Kind decision() const { return UpdateDecision::Kind::upToDate; }
   // The offered version while the decision is available or required.
   virtual std::string offeredVersion() const { return {}; }
   virtual bool isChecking() const { return false; }

@@ -8,7 +8,6 @@
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
 #include "Platform/StringTable.h"
-#include "PlatformUI/DesktopNotifications.h"
 
 namespace vesk {
 namespace {
@@ -30,22 +29,14 @@ std::string formatIntegers(std::string format, std::initializer_list<long long> 
   return format;
 }
 
-void deliverDesktop(const std::string& identifier, const ConnectionWatchdog::Notice& notice) {
-  DesktopNotifications::shared().deliver(
-      QString::fromStdString(identifier), QString::fromStdString(notice.title), QString::fromStdString(notice.body),
-      [](DesktopNotifications::Outcome outcome) {
-        if (outcome == DesktopNotifications::Outcome::Unavailable)
-          log().error("Notification failed: no notification service answered");
-      });
-}
-
 }  // namespace
 
-ConnectionWatchdog::Dependencies ConnectionWatchdog::Dependencies::forThisMachine(NetworkProbe& probe) {
+ConnectionWatchdog::Dependencies ConnectionWatchdog::Dependencies::forThisMachine(NetworkProbe& probe,
+                                                                                 std::shared_ptr<Notifier> notifier) {
   Dependencies dependencies;
   dependencies.scheduler = &Scheduler::main();
   dependencies.probe = [&probe](ProbeDone done) { probe.latencyAsync(4, std::move(done)); };
-  dependencies.notify = deliverDesktop;
+  dependencies.notifier = std::move(notifier);
   return dependencies;
 }
 
@@ -189,7 +180,12 @@ void ConnectionWatchdog::apply(std::optional<ConnectionState> change) {
   const ConnectionState previous = state();
   state_ = *change;
   log().info("Connection state changed");
-  if (const auto text = notice(*change, previous)) dependencies_.notify(kNotificationId, *text);
+  if (const auto text = notice(*change, previous)) {
+    dependencies_.notifier->deliver(kNotificationId, text->title, text->body, [](Notifier::Outcome outcome) {
+      if (outcome == Notifier::Outcome::Unavailable)
+        log().error("Notification failed: no notification service answered");
+    });
+  }
 }
 
 }  // namespace vesk

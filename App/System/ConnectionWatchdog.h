@@ -10,6 +10,7 @@
 #include "Core/System/ConnectionEvaluator.h"
 #include "Core/System/ConnectionState.h"
 #include "Core/System/MetricMath.h"
+#include "PlatformUI/Notifier.h"
 #include "PlatformUI/Observable.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/Service.h"
@@ -49,11 +50,11 @@ class ConnectionWatchdog : public QObject, public Service {
   struct Dependencies {
     Scheduler* scheduler = nullptr;
     std::function<void(ProbeDone)> probe;
-    std::function<void(const std::string& identifier, const Notice&)> notify;
+    std::shared_ptr<Notifier> notifier;
 
     // The main loop's scheduler, 4 latency samples of `probe` (which must outlive the
-    // watchdog) and desktop notifications.
-    static Dependencies forThisMachine(NetworkProbe& probe);
+    // watchdog) and the app's notifier.
+    static Dependencies forThisMachine(NetworkProbe& probe, std::shared_ptr<Notifier> notifier);
   };
 
   ConnectionWatchdog(LinkStateSource& monitor, Defaults& defaults, Dependencies dependencies, QObject* parent = nullptr);

@@ -1,18 +1,14 @@
 #include "App/System/LinuxMonitorServices.h"
 
-
 #include "Core/System/HardwareInfoReader.h"
-#include "PlatformUI/MainThread.h"
 
 namespace vesk {
 
 QueuedSampler::QueuedSampler(std::unique_ptr<SystemSampler> sampler) : sampler_(std::move(sampler)) {}
 
 void QueuedSampler::sample(SampleRequest request, std::function<void(SystemReading)> done) {
-  queue_.async([sampler = sampler_, request, done = std::move(done)](std::stop_token) mutable {
-    SystemReading reading = sampler->sample(request);
-    MainThread::post([done = std::move(done), reading = std::move(reading)] { done(reading); });
-  });
+  work_.run(nullptr, [sampler = sampler_, request](std::stop_token) { return sampler->sample(request); },
+            std::move(done));
 }
 
 void PoolHardwareLoader::load(std::function<void(HardwareInfo)> done) {

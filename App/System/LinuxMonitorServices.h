@@ -3,12 +3,11 @@
 
 #include "App/System/MonitorServices.h"
 #include "App/System/SystemSampler.h"
-#include "Platform/SerialQueue.h"
 #include "PlatformUI/BackgroundWork.h"
 
 namespace vesk {
 
-// Runs the sampler on its own serial queue and hands readings back to the main thread.
+// Runs the sampler on its own worker and hands readings back to the main thread.
 class QueuedSampler final : public SamplingService {
  public:
   explicit QueuedSampler(std::unique_ptr<SystemSampler> sampler);
@@ -16,7 +15,7 @@ class QueuedSampler final : public SamplingService {
 
  private:
   std::shared_ptr<SystemSampler> sampler_;
-  SerialQueue queue_{"app.halvendrik.Vesk.system-sampler"};  // destroyed (joined) first
+  BackgroundWork work_{"app.halvendrik.Vesk.system-sampler"};  // destroyed (joined) first
 };
 
 // Reads the hardware facts off the main thread.

@@ -5,10 +5,8 @@
 #include "Platform/Defaults.h"
 #include "Platform/Http/HttpClient.h"
 #include "Platform/ProcessRunner.h"
-#include "Platform/SerialQueue.h"
 #include "Platform/Utf8.h"
 #include "Platform/System/TcpConnect.h"
-#include "PlatformUI/MainThread.h"
 
 namespace vesk {
 namespace {
@@ -65,10 +63,7 @@ NetworkProbe::Dependencies NetworkProbe::Dependencies::forThisMachine(const Defa
   return dependencies;
 }
 
-NetworkProbe::NetworkProbe(Dependencies dependencies)
-    : dependencies_(std::move(dependencies)),
-      latencyQueue_(std::make_unique<SerialQueue>("app.halvendrik.Vesk.latency")),
-      addressQueue_(std::make_unique<SerialQueue>("app.halvendrik.Vesk.public-ip")) {}
+NetworkProbe::NetworkProbe(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
 NetworkProbe::~NetworkProbe() = default;
 
@@ -100,17 +95,11 @@ std::optional<std::string> NetworkProbe::publicIPAddress(std::stop_token stop) {
 }
 
 void NetworkProbe::latencyAsync(int samples, std::function<void(std::optional<LatencyMath::Summary>)> done) {
-  latencyQueue_->async([this, samples, done = std::move(done)](std::stop_token stop) {
-    auto result = latency(samples, stop);
-    if (!stop.stop_requested()) MainThread::post([done, result] { done(result); });
-  });
+  latencyWork_.run(nullptr, [this, samples](std::stop_token stop) { return latency(samples, stop); }, std::move(done));
 }
 
 void NetworkProbe::publicIPAddressAsync(std::function<void(std::optional<std::string>)> done) {
-  addressQueue_->async([this, done = std::move(done)](std::stop_token stop) {
-    auto result = publicIPAddress(stop);
-    if (!stop.stop_requested()) MainThread::post([done, result] { done(result); });
-  });
+  addressWork_.run(nullptr, [this](std::stop_token stop) { return publicIPAddress(stop); }, std::move(done));
 }
 
 }  // namespace vesk

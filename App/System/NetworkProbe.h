@@ -9,19 +9,19 @@
 
 #include "Core/System/MetricMath.h"
 #include "Platform/Clock.h"
+#include "PlatformUI/BackgroundWork.h"
 
 namespace vesk {
 
 class Defaults;
-class SerialQueue;
 
 // Measures latency by timing TCP connects to a public resolver and fetches the machine's
 // public address from an echo service (cached for 10 minutes). Both endpoints are settings:
 //   "latencyProbeHost"  numeric IP address, connected to on port 443 (default 1.1.1.1)
 //   "publicIPEchoURL"   HTTPS URL answering a GET with the caller's address as plain text
 //                       (default https://api.ipify.org)
-// The blocking calls are thread-safe; the *Async forms run them on the probe's queues and
-// call back on the main thread.
+// The blocking calls are thread-safe; the *Async forms run them on the probe's workers and
+// call back on the main thread while the probe lives.
 class NetworkProbe {
  public:
   static constexpr const char* kLatencyHostKey = "latencyProbeHost";
@@ -62,8 +62,9 @@ class NetworkProbe {
   Dependencies dependencies_;
   std::mutex lock_;
   std::optional<std::pair<Clock::Date, std::string>> publicIP_;
-  std::unique_ptr<SerialQueue> latencyQueue_;
-  std::unique_ptr<SerialQueue> addressQueue_;
+  // Last, so they are joined before what their work uses goes.
+  BackgroundWork latencyWork_{"app.halvendrik.Vesk.latency"};
+  BackgroundWork addressWork_{"app.halvendrik.Vesk.public-ip"};
 };
 
 }  // namespace vesk

@@ -22,7 +22,7 @@ SystemFeature::SystemFeature(const AppEnvironment& environment)
       probe_(std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(environment.defaults,
                                                                                       environment.clock))),
       watchdog_(std::make_unique<ConnectionWatchdog>(*link_, environment.defaults,
-                                                     ConnectionWatchdog::Dependencies::forThisMachine(*probe_))) {}
+                                                     ConnectionWatchdog::Dependencies::forThisMachine(*probe_, environment.notifier))) {}
 
 SystemFeature::~SystemFeature() = default;
 

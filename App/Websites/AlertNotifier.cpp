@@ -12,7 +12,7 @@ const Log& log() {
 
 }  // namespace
 
-AlertNotifier::AlertNotifier(Defaults& defaults, DesktopNotifications& notifications, QObject* parent)
+AlertNotifier::AlertNotifier(Defaults& defaults, Notifier& notifications, QObject* parent)
     : QObject(parent),
       defaults_(defaults),
       notifications_(notifications),
@@ -30,11 +30,10 @@ void AlertNotifier::requestAuthorization() {
 
 void AlertNotifier::deliver(const SiteAlert::Message& message, const WebAddress& /*url*/, const std::string& identifier) {
   if (!desktopEnabled()) return;
-  notifications_.deliver(QString::fromStdString(identifier), QString::fromStdString(message.title),
-                         QString::fromStdString(message.body), [](DesktopNotifications::Outcome outcome) {
-                           if (outcome == DesktopNotifications::Outcome::Unavailable)
-                             log().error("Notification failed: no notification service answered");
-                         });
+  notifications_.deliver(identifier, message.title, message.body, [](Notifier::Outcome outcome) {
+    if (outcome == Notifier::Outcome::Unavailable)
+      log().error("Notification failed: no notification service answered");
+  });
 }
 
 }  // namespace vesk

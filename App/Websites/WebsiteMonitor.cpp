@@ -97,7 +97,10 @@ WebsiteMonitor::WebsiteMonitor(Dependencies dependencies, QObject* parent)
       isSyncing_(false, [this] { emit isSyncingChanged(); }),
       lastError_(std::nullopt, [this] { emit lastErrorChanged(); }),
       uptimeDay_({}, [this] { emit uptimeDayChanged(); }),
-      intervalMinutes_(loadInterval(defaults_), [this] { emit intervalMinutesChanged(); }) {}
+      intervalMinutes_(loadInterval(defaults_), [this] { emit intervalMinutesChanged(); }) {
+  // Queued: a sign-out that forgets the account right after has published by then.
+  connect(&cloud_, &WebsiteCloud::accountChanged, this, &WebsiteMonitor::signInStateChanged, Qt::QueuedConnection);
+}
 
 WebsiteMonitor::~WebsiteMonitor() { *alive_ = false; }
 
@@ -252,6 +255,13 @@ void WebsiteMonitor::forgetAccount() {
   uptimeDay_.set({});
   uptimeRefreshedAt_.reset();
   lastError_ = std::nullopt;
+  publishForWidget();
+}
+
+void WebsiteMonitor::signInStateChanged() {
+  // A sign-out from anywhere (a 401 answer included) reaches the widget at once. A sign-in is
+  // published by the adoption of the account that follows it.
+  if (cloud_.isSignedIn() || (publishedForWidget_ && !publishedForWidget_->isSignedIn)) return;
   publishForWidget();
 }
 

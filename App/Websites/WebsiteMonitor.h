@@ -26,8 +26,9 @@ namespace vesk {
 
 // The user's monitored sites, kept in step with the cloud service: polls the service's verdicts
 // every 60 s, raises alerts when a site goes down or comes back, refreshes the account and the
-// 24-hour uptime at most every 900 s and writes websites.json for the widget. Main thread only;
-// every request is asynchronous and the answer applied last wins.
+// 24-hour uptime at most every 900 s and writes websites.json for the widget (also at once when
+// the user is signed out, wherever that happened). Main thread only; every request is
+// asynchronous and the answer applied last wins.
 class WebsiteMonitor : public QObject, public Service {
   Q_OBJECT
  public:
@@ -108,6 +109,7 @@ class WebsiteMonitor : public QObject, public Service {
   void persist();
   void apply(const std::vector<WebsiteCloud::Status>& statuses, bool announce);
   void publishForWidget();
+  void signInStateChanged();
   void refreshUptimeIfDue(Done done);
   void report(const WebsiteCloud::Failure& failure);
   void refreshSoon();

@@ -9,14 +9,14 @@
 #include "Core/Text/AppLocale.h"
 #include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
 #include "Platform/WidgetReload.h"
-#include "PlatformUI/DesktopNotifications.h"
+#include "PlatformUI/Notifier.h"
 #include "PlatformUI/Scheduler.h"
 
 namespace vesk {
 
 WebsitesFeature::WebsitesFeature(const AppEnvironment& environment, CloudAccount& account)
     : cloud_(std::make_unique<AccountWebsiteCloud>(account, environment.scheduler.clock())),
-      alerts_(std::make_unique<AlertNotifier>(environment.defaults, DesktopNotifications::shared())) {
+      alerts_(std::make_unique<AlertNotifier>(environment.defaults, *environment.notifier)) {
   monitor_ = std::make_unique<WebsiteMonitor>(WebsiteMonitor::Dependencies{
       *cloud_, *alerts_, environment.defaults, environment.scheduler, [] { return AppLocale::current(); },
       [](const WebsitesSnapshot& snapshot) { WebsitesSnapshotStore::save(snapshot); },

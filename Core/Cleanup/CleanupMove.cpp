@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "Core/Cleanup/CleanupActivity.h"
 #include "Core/Cleanup/CleanupAnalysis.h"
@@ -12,6 +13,7 @@
 #include "Core/Cleanup/CleanupProjectMarkerReader.h"
 #include "Core/Cleanup/CleanupRecoveryError.h"
 #include "Core/Cleanup/CleanupStaging.h"
+#include "Platform/Log.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {
@@ -19,6 +21,25 @@ namespace {
 
 constexpr auto kPreviewLifetime = std::chrono::seconds(900);
 constexpr auto kRunLimit = std::chrono::seconds(120);
+// The search for an item renamed inside its staging folder.
+constexpr long long kRecoveryEntries = 10000;
+constexpr auto kRecoveryTime = std::chrono::seconds(2);
+
+const Log& log() {
+  static const Log instance("cleanup-move");
+  return instance;
+}
+
+// Whatever the user is shown, the log says what really failed and at which step.
+std::string causeOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+  }
+  return "an unknown error";
+}
 
 [[noreturn]] void fail(CleanupFailure failure) { throw CleanupError(failure); }
 
@@ -51,6 +72,18 @@ bool equalAfterRename(const std::map<std::string, CleanupStamp>& moved, const st
     if (stamp != expected) return false;
   }
   return true;
+}
+
+// The entry `entry` of `folder` is the candidate's item: the same object, of the same kind.
+bool holdsItem(const CleanupCandidate& candidate, int folder, const std::string& entry) {
+  const auto item = candidate.snapshot.find("");
+  if (item == candidate.snapshot.end()) return false;
+  try {
+    const auto stamp = CleanupFiles::stamp(folder, entry);
+    return stamp.identity == item->second.identity && (stamp.mode & S_IFMT) == (item->second.mode & S_IFMT);
+  } catch (const CleanupError&) {
+    return false;
+  }
 }
 
 std::string movedText() { return localized("Moved to Trash"); }
@@ -154,7 +187,7 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
       if (!isAllowed(*candidate)) fail(CleanupFailure::busy);
       if (service_.isProtected(candidate->category, candidate->url)) fail(CleanupFailure::busy);
       if (cacheIsRunning(*candidate)) fail(CleanupFailure::busy);
-      moveValidated(*candidate, scan.createdAt, currentTime);
+      outcome.trashedURL = moveValidated(*candidate, scan.createdAt, currentTime);
       outcome.status = CleanupOutcome::Status::moved;
       outcome.detail = movedText();
     } catch (const CleanupError& error) {
@@ -170,7 +203,8 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
         outcome.detail = message(CleanupFailure::recoveryUnverified);
         stopped = true;
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      log().error("Could not move " + Log::secret(candidate->url.string()) + " to the Trash: " + error.what());
       outcome.status = CleanupOutcome::Status::failed;
       outcome.detail = trashFailedText();
     }
@@ -184,8 +218,17 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
   return result;
 }
 
-void CleanupMove::moveValidated(const CleanupCandidate& candidate, Dates::Date previewCreatedAt,
-                                const std::function<Dates::Date()>& currentTime) {
+std::optional<std::string> CleanupMove::entryOfItem(const CleanupCandidate& candidate, int folder,
+                                                    const std::string& name) const {
+  if (holdsItem(candidate, folder, name)) return name;
+  CleanupBudget budget{kRecoveryEntries, service_.monotonicNow() + kRecoveryTime, service_.monotonicNow, {}};
+  for (const auto& entry : CleanupFiles::names(folder, budget))
+    if (holdsItem(candidate, folder, entry)) return entry;
+  return std::nullopt;
+}
+
+std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candidate, Dates::Date previewCreatedAt,
+                                                 const std::function<Dates::Date()>& currentTime) {
   const std::string name = candidate.url.filename().string();
   const Dates::Date now1 = currentTime();
   if (!isCurrent(previewCreatedAt, now1)) fail(CleanupFailure::expired);
@@ -245,19 +288,20 @@ void CleanupMove::moveValidated(const CleanupCandidate& candidate, Dates::Date p
     const UniqueFd again = stagingStillThere();
     if (CleanupFiles::stamp(again.get(), name) != moved.stamps.at("")) fail(CleanupFailure::changed);
     if (!isCurrent(previewCreatedAt, currentTime())) fail(CleanupFailure::expired);
-    // The Trash records where the item really came from, not the staging folder.
-    service_.trash(staging.fd(), name, candidate.url);
+    // The Trash records where the item really came from, not the staging folder, and takes
+    // only the proven item: whatever was swapped in for it is refused.
+    if (!service_.trash) throw std::runtime_error("no Trash");
+    return service_.trash->moveToTrash(staging.fd(), name, candidate.url, moved.stamps.at("").identity);
   } catch (...) {
     const auto failure = std::current_exception();
-    if (::renameat2(staging.fd(), name.c_str(), parentFd.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+    // Only the proven item goes back to the user's folder, never what was swapped in for it.
+    if (holdsItem(candidate, staging.fd(), name) &&
+        ::renameat2(staging.fd(), name.c_str(), parentFd.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
       bool back = false;
       try {
         const UniqueFd reopened = service_.openDirectory(candidate.parent);
-        const auto item = candidate.snapshot.find("");
-        const auto stamp = CleanupFiles::stamp(reopened.get(), name);
-        back = item != candidate.snapshot.end() &&
-               CleanupFiles::stamp(reopened.get()).identity == CleanupFiles::stamp(parentFd.get()).identity &&
-               stamp.identity == item->second.identity && (stamp.mode & S_IFMT) == (item->second.mode & S_IFMT);
+        back = CleanupFiles::stamp(reopened.get()).identity == CleanupFiles::stamp(parentFd.get()).identity &&
+               holdsItem(candidate, reopened.get(), name);
       } catch (const std::exception&) {
       }
       if (back) std::rethrow_exception(failure);
@@ -265,17 +309,17 @@ void CleanupMove::moveValidated(const CleanupCandidate& candidate, Dates::Date p
     staging.keep();
     std::optional<std::filesystem::path> location;
     try {
-      const auto item = candidate.snapshot.find("");
       const auto present = CleanupFiles::currentDirectoryPath(staging.fd());
-      if (item != candidate.snapshot.end() && present) {
+      if (present) {
         const UniqueFd reopened = service_.openDirectory(*present);
-        const auto stamp = CleanupFiles::stamp(reopened.get(), name);
-        if (CleanupFiles::stamp(reopened.get()).identity == CleanupFiles::stamp(staging.fd()).identity &&
-            stamp.identity == item->second.identity && (stamp.mode & S_IFMT) == (item->second.mode & S_IFMT))
-          location = *present / name;
+        if (CleanupFiles::stamp(reopened.get()).identity == CleanupFiles::stamp(staging.fd()).identity)
+          if (const auto entry = entryOfItem(candidate, reopened.get(), name)) location = *present / *entry;
       }
     } catch (const std::exception&) {
     }
+    log().error("Could not move " + Log::secret(candidate.url.string()) + " to the Trash nor put it back (" +
+                causeOf(failure) + "); it is kept at " +
+                (location ? Log::secret(location->string()) : std::string("no verifiable place")));
     throw CleanupRecoveryError(location);
   }
 }

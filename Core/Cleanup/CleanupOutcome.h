@@ -14,6 +14,7 @@ struct CleanupOutcome {
   Status status = Status::skipped;
   std::string detail;
   std::optional<std::filesystem::path> recoveryURL;  // where the item lies when it could not go back
+  std::optional<std::filesystem::path> trashedURL;   // where a moved item lies in the Trash
 };
 
 }  // namespace vesk

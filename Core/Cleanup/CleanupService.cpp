@@ -34,9 +34,7 @@ void CleanupService::useThisMachinesFunctions() {
     return CleanupActivity::isProtected(category, item);
   };
   openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
-  trash = [](int directory, const std::string& name, const std::filesystem::path& originalPath) {
-    FreedesktopTrash::forThisUser().moveToTrash(directory, name, originalPath, SystemClock().now());
-  };
+  trash = FreedesktopTrash::forThisMachine();
   availableSpace = [](const std::filesystem::path& path) -> std::optional<std::uint64_t> {
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;

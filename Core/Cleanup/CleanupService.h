@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -18,6 +19,7 @@
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/Cleanup/CleanupIdentity.h"
 #include "Platform/Cleanup/CleanupVolume.h"
+#include "Platform/Trash/Trash.h"
 #include "Platform/Uuid.h"
 
 namespace vesk {
@@ -37,9 +39,8 @@ struct CleanupService {
   std::function<bool(CleanupCategory, const std::filesystem::path&)> isProtected;
   // The files open in the user's processes; nothing when that could not be established.
   std::function<std::optional<Identities>(std::stop_token)> openFiles;
-  // Moves the entry `name` of the open folder `directory` to the Trash, recording
-  // `originalPath` as where it came from. Throws when the Trash refuses.
-  std::function<void(int directory, const std::string& name, const std::filesystem::path& originalPath)> trash;
+  // Where moved items go; the move keeps the path each one got there.
+  std::shared_ptr<Trash> trash;
   std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> availableSpace;
   long long maximumEntries = 0;
   long long maximumCandidates = 0;

@@ -52,6 +52,10 @@ bool isTemporaryName(std::string_view name) {
          name.substr(0, name.size() - 7).ends_with(".json");
 }
 
+// Every "*.json" entry, hidden ones included; AtomicFile's temporaries end in their random
+// suffix, so they are never taken for records.
+bool isRecordName(std::string_view name) { return name.ends_with(".json"); }
+
 // Shortens the folder name until the record fits the read limit: the one member that comes
 // from outside without a bound of its own.
 std::string encodeWithinLimit(AgentSession session) {
@@ -112,7 +116,7 @@ std::vector<AgentSession> loadAll(std::optional<Provider> provider) {
   auto folder = openFolder();
   if (!folder) return sessions;
   for (const auto& name : folder->names()) {
-    if (name.starts_with('.') || !name.ends_with(".json")) continue;
+    if (!isRecordName(name)) continue;
     auto session = loadRecord(*folder, name);
     if (session && (!provider || session->provider == *provider)) sessions.push_back(std::move(*session));
   }
@@ -158,7 +162,7 @@ void prune(Dates::Date now) {
       if (status && S_ISREG(status->st_mode) && status->st_mtim.tv_sec < staleBefore) folder->remove(name);
       continue;
     }
-    if (name.starts_with('.') || !name.ends_with(".json")) continue;
+    if (!isRecordName(name)) continue;
     auto session = loadRecord(*folder, name);
     if (session && !isRecent(*session, now)) folder->remove(name);
   }

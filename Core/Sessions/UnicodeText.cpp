@@ -15,6 +15,8 @@ bool isHorizontalSpace(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
+bool isSpaceOrTab(char32_t c) { return c == ' ' || c == '\t'; }
+
 namespace {
 
 using C = BreakClass;

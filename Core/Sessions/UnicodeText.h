@@ -12,6 +12,8 @@ namespace vesk::UnicodeText {
 bool isNewline(char32_t c);
 // Tab and the space separators (general category Zs).
 bool isHorizontalSpace(char32_t c);
+// The ASCII space and the tab only (a no-break space is not one).
+bool isSpaceOrTab(char32_t c);
 
 // Number of user-perceived characters (extended grapheme clusters as ICU 72 counts them).
 std::size_t graphemeCount(std::string_view utf8);

@@ -183,6 +183,20 @@ void StorageMeasurementWorker::cancel(const std::string& sessionID) {
   if (walk_ && walk_->sessionID == sessionID) walk_.reset();
 }
 
+StorageMeasurementUpdate StorageMeasurementWorker::interrupt(const std::string& sessionID, Clock::Date now) {
+  if (!walk_ || walk_->sessionID != sessionID) throw ProcessRunner::CancellationError();
+  Walk& walk = *walk_;
+  if (walk.result) return walk.update();
+  IoPriority::IdleScope idle;
+  walk.finish(idle.ok() && walk.validate() ? Status::partial : Status::unavailable, std::nullopt, now);
+  return walk.update();
+}
+
+std::optional<CleanupIdentity> StorageMeasurementWorker::rootIdentity() const {
+  if (!walk_ || walk_->rootInode == 0) return std::nullopt;
+  return CleanupIdentity{walk_->device, walk_->rootInode};
+}
+
 StorageMeasurementUpdate StorageMeasurementWorker::begin(const std::string& sessionID,
                                                          const StorageOverviewLocation& location, Clock::Date now,
                                                          std::stop_token stop) {
@@ -245,6 +259,8 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
       walk.yieldedWithoutAdvance = !advanced;
       throw ProcessRunner::CancellationError();
     }
+    if (limits_.maximumEntriesPerWalk && walk.entries >= *limits_.maximumEntriesPerWalk)
+      return end(Status::partial, Reason::entryLimit);
     if (examined >= entryLimitForSlice) break;
     if (clock_() >= deadline && (mayStopAtOnce || advanced)) break;
 
@@ -266,7 +282,7 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
       walk.reasons.insert(Reason::inaccessible);
       continue;
     }
-    if (status.st_dev != walk.device || S_ISLNK(status.st_mode)) {
+    if (status.st_dev != walk.device || (S_ISLNK(status.st_mode) && limits_.linksMakePartial)) {
       walk.reasons.insert(Reason::excludedLinkOrMount);
       continue;
     }
@@ -282,6 +298,8 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
       continue;
     }
     if (!S_ISDIR(status.st_mode)) continue;
+    if (limits_.countsFoldersNotEntered && !walk.add(status.st_blocks))
+      return end(Status::partial, Reason::measurementOverflow);
     if (current.depth >= limits_.maximumDepth) {
       walk.reasons.insert(Reason::depthLimit);
       continue;
@@ -298,7 +316,8 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
     }
     const int depth = current.depth + 1;
     walk.frames.emplace_back(std::move(child), entry->d_name, status.st_ino, depth);
-    if (!walk.add(status.st_blocks)) return end(Status::partial, Reason::measurementOverflow);
+    if (!limits_.countsFoldersNotEntered && !walk.add(status.st_blocks))
+      return end(Status::partial, Reason::measurementOverflow);
   }
   if (!walk.validate()) return end(Status::unavailable, std::nullopt);
   walk.yieldedWithoutAdvance = !advanced;

@@ -1,14 +1,17 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
 #include "Core/Storage/StorageMeasurementPace.h"
 #include "Core/Storage/StorageMeasurementUpdate.h"
 #include "Core/Storage/StorageOverviewLocation.h"
+#include "Platform/Cleanup/CleanupIdentity.h"
 #include "Platform/Clock.h"
 
 namespace vesk {
@@ -30,6 +33,12 @@ class StorageMeasurementWorker {
     int maximumDepth = 64;  // the deepest folder opened; the measured folder is depth 0
     std::size_t maximumLinkedIdentities = 65536;
     std::chrono::nanoseconds maximumAge = std::chrono::hours(6);  // negative counts as 0
+    // Entries of one walk; reaching it ends the walk partial (entryLimit). None: no limit.
+    std::optional<int64_t> maximumEntriesPerWalk;
+    // Whether a symbolic link inside makes the walk partial (excludedLinkOrMount).
+    bool linksMakePartial = true;
+    // Whether a folder's own blocks count also when it is not entered (depth, unreadable).
+    bool countsFoldersNotEntered = false;
   };
   // The continuous clock (CLOCK_BOOTTIME): deadlines and the age limit.
   using ContinuousClock = std::function<Clock::Instant()>;
@@ -48,6 +57,12 @@ class StorageMeasurementWorker {
                                         std::stop_token stop);
   // Drops the walk when it belongs to the session (closing its folders); otherwise nothing.
   virtual void cancel(const std::string& sessionID);
+  // Ends the session's walk at once: partial with what it counted, unavailable when its folders
+  // no longer prove out; an ended walk reports its final update again. Throws CancellationError
+  // when the session has no walk.
+  StorageMeasurementUpdate interrupt(const std::string& sessionID, Clock::Date now);
+  // The measured folder's device and inode once the walk has opened it.
+  std::optional<CleanupIdentity> rootIdentity() const;
 
   const Limits& limits() const { return limits_; }
 

@@ -43,14 +43,19 @@ std::string withUnit(const Scaled& scaled, std::string_view locale) {
   return text + " " + localized(unit);
 }
 
-}  // namespace
-
-std::string MetricFormat::bytes(uint64_t count, std::string_view locale) {
+// A byte count in multiples of `base`, every unit allowed, zero spelled out.
+std::string byteCount(uint64_t count, double base, std::string_view locale) {
   constexpr auto largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (count > largest) count = largest;
   if (count == 0) return localized("Zero KB");
-  return withUnit(scale(static_cast<double>(count), 1024, 0, byteUnits.size() - 1), locale);
+  return withUnit(scale(static_cast<double>(count), base, 0, byteUnits.size() - 1), locale);
 }
+
+}  // namespace
+
+std::string MetricFormat::bytes(uint64_t count, std::string_view locale) { return byteCount(count, 1024, locale); }
+
+std::string MetricFormat::fileBytes(uint64_t count, std::string_view locale) { return byteCount(count, 1000, locale); }
 
 std::string MetricFormat::rate(double bytesPerSecond, std::string_view locale) {
   double rounded = std::round(bytesPerSecond);  // halves away from zero

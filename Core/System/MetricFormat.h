@@ -11,6 +11,9 @@ namespace vesk {
 namespace MetricFormat {
 // Memory style: multiples of 1024, every unit from bytes up, zero spelled out ("Zero KB").
 std::string bytes(uint64_t count, std::string_view locale);
+// File style: the same rules with multiples of 1000, as file sizes are shown ("Zero KB",
+// "999 bytes", "1.5 MB"); a count above the largest signed 64-bit value is formatted as that value.
+std::string fileBytes(uint64_t count, std::string_view locale);
 // Decimal style (multiples of 1000) in KB, MB or GB, followed by "/s" ("12 MB/s").
 std::string rate(double bytesPerSecond, std::string_view locale);
 // A fraction as a whole percentage, ties to even ("42%").

@@ -181,7 +181,7 @@ bool isSameDay(Dates::Date a, Dates::Date b) {
 }
 
 std::string duration(std::chrono::seconds length, int maxUnits, std::string_view locale) {
-  return durationText(std::max<long long>(0, length.count()), true, maxUnits, UMEASFMT_WIDTH_SHORT, locale);
+  return durationText(std::max<long long>(0, length.count()), true, maxUnits, UMEASFMT_WIDTH_NARROW, locale);
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string> values) {

@@ -38,7 +38,7 @@ std::string dateTime(Dates::Date date, std::string_view skeleton, std::string_vi
 // Whether two dates fall on the same calendar day in the local time zone.
 bool isSameDay(Dates::Date a, Dates::Date b);
 // A length of time in days, hours and minutes with abbreviated unit names, at most `maxUnits`
-// units, zero units left out, whole numbers only ("1 day, 2 hr").
+// units, zero units left out, whole numbers only ("1d 2h", "2d", "1m").
 std::string duration(std::chrono::seconds length, int maxUnits, std::string_view locale);
 // An elapsed time in whole hours and minutes, narrow units, zero units left out ("1h 30m",
 // "45m", "2h"); under a minute is "0m". Negative times count as zero.

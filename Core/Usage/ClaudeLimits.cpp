@@ -3,8 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/JsonFields.h"
-#include "Platform/JsonFile.h"
-#include "Platform/Paths.h"
+#include "Platform/JsonFileStore.h"
 
 namespace vesk {
 namespace {
@@ -53,26 +52,23 @@ void from_json(const nlohmann::json& json, ClaudeLimits& limits) {
 }
 
 namespace ClaudeLimitsStore {
+namespace {
 
-std::optional<std::filesystem::path> fileURL() {
-  try {
-    return Paths::sharedContainer() / kFileName;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+JsonFileStore jsonFile() {
+  return JsonFileStore::inSharedContainer(kFileName, {.maxBytes = 1u << 20, .durable = false});
 }
+
+}  // namespace
+
+std::optional<std::filesystem::path> fileURL() { return jsonFile().file(); }
 
 std::optional<ClaudeLimits> load() {
-  auto file = fileURL();
-  if (!file) return std::nullopt;
-  auto json = JsonFile::read(*file, 1u << 20);
-  if (!json) return std::nullopt;
-  try {
-    return json->get<ClaudeLimits>();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  auto limits = jsonFile().load<ClaudeLimits>();
+  if (!limits) return std::nullopt;
+  return std::move(*limits);
 }
+
+void save(const ClaudeLimits& limits) { jsonFile().save(limits); }
 
 }  // namespace ClaudeLimitsStore
 

@@ -46,6 +46,10 @@ std::optional<std::filesystem::path> fileURL();
 
 // The stored limits; none when the file is missing, unreadable or does not decode.
 std::optional<ClaudeLimits> load();
+// Replaces the file without a sync: vesk-hook rewrites it at every change, and a reading lost in
+// a power cut comes back with the next status line. Throws std::filesystem::filesystem_error
+// without a container and std::system_error when the write fails.
+void save(const ClaudeLimits& limits);
 
 }  // namespace ClaudeLimitsStore
 

@@ -1,16 +1,11 @@
 #include "Core/Usage/SnapshotStore.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
-#include "Platform/AtomicFile.h"
 #include "Platform/ExactJson.h"
 #include "Platform/JsonFields.h"
 #include "Platform/Log.h"
-#include "Platform/Paths.h"
-#include "Platform/RegularFile.h"
 
 namespace vesk::SnapshotStore {
 namespace {
@@ -64,40 +59,18 @@ UsageSnapshot decode(std::string_view text) {
   return snapshot;
 }
 
-std::optional<std::filesystem::path> fileURL() {
-  try {
-    return Paths::sharedContainer() / kFileName;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+JsonFileStore jsonFile() {
+  return JsonFileStore::inSharedContainer(kFileName, {.maxBytes = kMaxFileBytes, .durable = false, .log = log()});
 }
+
+std::optional<std::filesystem::path> fileURL() { return jsonFile().file(); }
 
 std::optional<UsageSnapshot> load() {
-  auto file = fileURL();
-  if (!file) {
-    log().error(std::string("App Group container ") + Paths::kContainerName + " is unavailable");
-    return std::nullopt;
-  }
-  auto text = RegularFile::read(*file, kMaxFileBytes);
-  if (!text) {
-    if (!text.isMissing()) log().error("Snapshot load failed: the file " + text.failure().describe());
-    return std::nullopt;
-  }
-  try {
-    return decode(*text);
-  } catch (const std::exception& error) {
-    log().error(std::string("Snapshot load failed: ") + error.what());
-    return std::nullopt;
-  }
+  auto snapshot = jsonFile().load<UsageSnapshot>(decode);
+  if (!snapshot) return std::nullopt;
+  return std::move(*snapshot);
 }
 
-void save(const UsageSnapshot& snapshot) {
-  auto file = fileURL();
-  if (!file) {
-    throw std::filesystem::filesystem_error("App Group container is unavailable",
-                                            std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  AtomicFile::write(*file, encode(snapshot));
-}
+void save(const UsageSnapshot& snapshot) { jsonFile().saveText(encode(snapshot)); }
 
 }  // namespace vesk::SnapshotStore

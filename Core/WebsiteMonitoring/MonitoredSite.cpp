@@ -8,7 +8,7 @@
 namespace vesk {
 
 std::string MonitoredSite::displayName() const {
-  const std::string_view trimmed = UnicodeText::trimHorizontalSpace(name);
+  const std::string_view trimmed = UnicodeText::trim(name, UnicodeText::isSpaceOrTab);
   if (!trimmed.empty()) return std::string(trimmed);
   if (url.host && !url.host->empty()) return *url.host;
   return url.text();

@@ -17,7 +17,8 @@ struct MonitoredSite {
   std::optional<std::string> keyword;
   bool isEnabled = true;
 
-  // The name trimmed of spaces and tabs; else the URL's host; else the URL's text.
+  // The name trimmed of spaces and tabs (not of other space characters); else the URL's host;
+  // else the URL's text.
   std::string displayName() const;
 
   bool operator==(const MonitoredSite&) const = default;

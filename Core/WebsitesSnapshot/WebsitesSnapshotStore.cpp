@@ -1,23 +1,23 @@
 #include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
 
 #include <nlohmann/json.hpp>
-#include <system_error>
 
-#include "Platform/AtomicFile.h"
 #include "Platform/JsonFields.h"
+#include "Platform/JsonFileStore.h"
 #include "Platform/JsonParse.h"
-#include "Platform/Paths.h"
-#include "Platform/RegularFile.h"
 
 namespace vesk::WebsitesSnapshotStore {
 
-std::optional<std::filesystem::path> fileURL() {
-  try {
-    return Paths::sharedContainer() / kFileName;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+namespace {
+
+// Rewritten after every poll and harmless to lose in a power cut: no sync on the main thread.
+JsonFileStore jsonFile() {
+  return JsonFileStore::inSharedContainer(kFileName, {.maxBytes = kMaxFileBytes, .durable = false});
 }
+
+}  // namespace
+
+std::optional<std::filesystem::path> fileURL() { return jsonFile().file(); }
 
 std::string encode(const WebsitesSnapshot& snapshot) {
   const nlohmann::json json = snapshot;
@@ -30,26 +30,12 @@ WebsitesSnapshot decode(std::string_view text) {
   return json->get<WebsitesSnapshot>();
 }
 
-void save(const WebsitesSnapshot& snapshot) {
-  auto file = fileURL();
-  if (!file) {
-    throw std::filesystem::filesystem_error("App Group container is unavailable",
-                                            std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  // Rewritten after every poll and harmless to lose in a power cut: no sync on the main thread.
-  AtomicFile::write(*file, encode(snapshot), 0600, /*durable=*/false);
-}
+void save(const WebsitesSnapshot& snapshot) { jsonFile().saveText(encode(snapshot)); }
 
 std::optional<WebsitesSnapshot> load() {
-  auto file = fileURL();
-  if (!file) return std::nullopt;
-  auto text = RegularFile::read(*file, kMaxFileBytes);
-  if (!text) return std::nullopt;
-  try {
-    return decode(*text);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  auto snapshot = jsonFile().load<WebsitesSnapshot>();
+  if (!snapshot) return std::nullopt;
+  return std::move(*snapshot);
 }
 
 }  // namespace vesk::WebsitesSnapshotStore

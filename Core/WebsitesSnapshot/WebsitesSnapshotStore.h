@@ -20,8 +20,8 @@ std::string encode(const WebsitesSnapshot& snapshot);
 // Throws JsonFields::DecodeError when the text is not JSON or not a whole snapshot.
 WebsitesSnapshot decode(std::string_view text);
 
-// Replaces the file atomically. Throws std::filesystem::filesystem_error (no such file) without a
-// container and std::system_error when the write fails; the earlier file then stays.
+// Replaces the file atomically. Throws std::filesystem::filesystem_error without a container and
+// std::system_error when the write fails; the earlier file then stays.
 void save(const WebsitesSnapshot& snapshot);
 // The stored snapshot; none without a container, without a file, or when the file cannot be
 // read or decoded. Reports nothing.

@@ -1,7 +1,11 @@
 #include "Platform/Http/HttpClient.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <system_error>
 
 #include "Platform/Http/CurlSupport.h"
 
@@ -18,16 +22,36 @@ struct Transfer {
   Response response;
   std::size_t limit = 0;
   bool tooLarge = false;
+  int sink = -1;  // the body goes to this file instead of `response.body`
+  std::size_t received = 0;
+  int writeError = 0;
 };
+
+bool writeAll(int fd, const char* data, std::size_t bytes) {
+  while (bytes > 0) {
+    const ssize_t written = ::write(fd, data, bytes);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    bytes -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
   auto& transfer = *static_cast<Transfer*>(context);
   const size_t bytes = size * count;
-  if (transfer.response.body.size() + bytes > transfer.limit) {
+  if (transfer.received + bytes > transfer.limit) {
     transfer.tooLarge = true;
     return 0;  // aborts the transfer
   }
-  transfer.response.body.append(data, bytes);
+  transfer.received += bytes;
+  if (transfer.sink < 0) {
+    transfer.response.body.append(data, bytes);
+  } else if (!writeAll(transfer.sink, data, bytes)) {
+    transfer.writeError = errno != 0 ? errno : EIO;
+    return 0;
+  }
   return bytes;
 }
 
@@ -139,7 +163,9 @@ std::string loggableURL(std::string_view url) {
   return scheme + std::string(authority) + std::string(pathStart == std::string_view::npos ? "" : rest.substr(pathStart));
 }
 
-Response perform(const Request& request, std::stop_token stop) {
+namespace {
+
+Response run(const Request& request, Transfer& transfer, std::stop_token stop) {
   auto easy = newEasyHandle();
   CURL* h = easy.get();
   // Credentials belong in headers, never in the URL, where logs and redirects would carry them.
@@ -178,7 +204,6 @@ Response perform(const Request& request, std::stop_token stop) {
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl().slist_free_all);
   curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
-  Transfer transfer;
   transfer.limit = request.maxResponseBytes;
   curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -187,9 +212,23 @@ Response perform(const Request& request, std::stop_token stop) {
 
   const auto result = performOne(h, stop);
   if (!result) throw Error(Error::Kind::cancelled, "cancelled");
+  if (transfer.writeError != 0) throw std::system_error(transfer.writeError, std::generic_category(), "write");
   if (*result != CURLE_OK) throw errorFor(*result, transfer);
   curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   return std::move(transfer.response);
+}
+
+}  // namespace
+
+Response perform(const Request& request, std::stop_token stop) {
+  Transfer transfer;
+  return run(request, transfer, stop);
+}
+
+Response download(const Request& request, int file, std::stop_token stop) {
+  Transfer transfer;
+  transfer.sink = file;
+  return run(request, transfer, stop);
 }
 
 }  // namespace vesk::Http

@@ -44,6 +44,10 @@ struct Error : std::runtime_error {
 // Performs the request on the calling thread (never the UI thread). A triggered `stop` ends it
 // at once with Error::Kind::cancelled. Any HTTP status is a Response; failures throw Error.
 Response perform(const Request& request, std::stop_token stop = {});
+// The same, writing the body to `file` (open for writing) as it arrives instead of keeping it:
+// the response's body stays empty, `maxResponseBytes` caps what is written. A failed write
+// throws std::system_error.
+Response download(const Request& request, int file, std::stop_token stop = {});
 
 // The URL for logs: scheme, host, port and path; user information, query and fragment left out.
 std::string loggableURL(std::string_view url);

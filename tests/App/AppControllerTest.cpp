@@ -31,14 +31,14 @@ using namespace std::chrono_literals;
 
 class FakeUpdates final : public UpdateStatusSource {
  public:
-  UpdateState state() const override { return value; }
+  UpdateDecision::Kind state() const override { return value; }
   void start() override { ++starts; }
   void stop() override { ++stops; }
-  void set(UpdateState next) {
+  void set(UpdateDecision::Kind next) {
     value = next;
     emit stateChanged();
   }
-  UpdateState value = UpdateState::upToDate;
+  UpdateDecision::Kind value = UpdateDecision::Kind::upToDate;
   int starts = 0, stops = 0;
 };
 
@@ -214,7 +214,7 @@ TEST(AppControllerTest, RefreshIfOutdatedLooksAtTheOldestReading) {
     EXPECT_EQ(h.refreshCalls, c.refreshes ? 1 : 0) << c.name;
   }
   Harness gated;
-  gated.updates.value = UpdateState::required;
+  gated.updates.value = UpdateDecision::Kind::required;
   gated.controller->refreshIfOutdated();
   EXPECT_EQ(gated.refreshCalls, 0);
 }
@@ -223,14 +223,14 @@ TEST(AppControllerTest, OpeningTheOverviewRefreshesOnlyOldDataOutsideTheGate) {
   struct Case {
     const char* name;
     std::optional<std::chrono::seconds> age;  // none = no snapshot
-    UpdateState update;
+    UpdateDecision::Kind update;
     bool refreshes;
   };
   const Case cases[] = {
-      {"no data", std::nullopt, UpdateState::upToDate, true},
-      {"old data", 121s, UpdateState::available, true},
-      {"fresh data", 30s, UpdateState::upToDate, false},
-      {"update required", std::nullopt, UpdateState::required, false},
+      {"no data", std::nullopt, UpdateDecision::Kind::upToDate, true},
+      {"old data", 121s, UpdateDecision::Kind::available, true},
+      {"fresh data", 30s, UpdateDecision::Kind::upToDate, false},
+      {"update required", std::nullopt, UpdateDecision::Kind::required, false},
   };
   for (const auto& c : cases) {
     const auto now = ManualClock().now();
@@ -289,7 +289,7 @@ TEST(AppControllerTest, WakeRefreshesThreeSecondsLaterWhenTheDataIsOld) {
 
 TEST(AppControllerTest, LaunchWithARequiredUpdateGatesMonitoringAndStaysIdempotent) {
   Harness h;
-  h.updates.value = UpdateState::required;
+  h.updates.value = UpdateDecision::Kind::required;
   h.controller->start();
   h.controller->start();
   EXPECT_EQ(h.updates.starts, 1);  // the second start did nothing
@@ -312,14 +312,14 @@ TEST(AppControllerTest, TheGateStopsMonitoringAndOnlyClearsTheKeyLater) {
   h.finishRefresh();
   const size_t before = h.reloads.size();  // the loop's agent upkeep may reload the sessions widget
 
-  h.updates.set(UpdateState::required);
+  h.updates.set(UpdateDecision::Kind::required);
   test::processEvents();
   EXPECT_EQ(h.shared.boolValue("updateRequired"), true);
   EXPECT_EQ(h.reloads.size(), before + 3);
   h.scheduler.advance(600s);
   EXPECT_EQ(h.refreshCalls, 1);
 
-  h.updates.set(UpdateState::available);
+  h.updates.set(UpdateDecision::Kind::available);
   test::processEvents();
   EXPECT_EQ(h.shared.boolValue("updateRequired"), false);
   EXPECT_EQ(h.reloads.size(), before + 6);
@@ -370,11 +370,11 @@ TEST(AppControllerTest, EachServiceMeetsTheUpdateGateByItsRule) {
       controller.addService(tracking, Gate::suspends);
       controller.addService(checker, Gate::ignores);
     });
-    if (c.requiredAtLaunch) h.updates.value = UpdateState::required;
+    if (c.requiredAtLaunch) h.updates.value = UpdateDecision::Kind::required;
     h.controller->start();
     EXPECT_EQ(log, c.started);
     log.clear();
-    if (!c.requiredAtLaunch) h.updates.set(UpdateState::required);
+    if (!c.requiredAtLaunch) h.updates.set(UpdateDecision::Kind::required);
     test::processEvents();
     EXPECT_EQ(log, c.gated);
     log.clear();
@@ -387,23 +387,48 @@ TEST(AppControllerTest, FirstRunRegistersTheLoginItemOnlyFromAnInstallPrefix) {
   {
     Harness h(false);
     h.controller->start();
+    h.controller->stop();  // lets any entry change land
     EXPECT_FALSE(AutostartEntry::forThisMachine()->isEnabled());
     EXPECT_FALSE(h.defaults.boolValue("loginItemConfigured").has_value());
     h.controller->setLaunchAtLogin(true);
     EXPECT_FALSE(h.controller->launchAtLogin());
   }
   Harness h(true);
+  const auto entry = AutostartEntry::forThisMachine();
   h.controller->start();
-  EXPECT_TRUE(AutostartEntry::forThisMachine()->isEnabled());
-  EXPECT_TRUE(h.controller->launchAtLogin());
+  EXPECT_TRUE(h.controller->launchAtLogin());  // shown at once, written off the main thread
   EXPECT_EQ(h.defaults.boolValue("loginItemConfigured"), true);
+  ASSERT_TRUE(test::waitUntil([&] { return entry->isEnabled(); }));
   h.controller->setLaunchAtLogin(false);
   EXPECT_FALSE(h.controller->launchAtLogin());
+  ASSERT_TRUE(test::waitUntil([&] { return !entry->isEnabled(); }));
 
   Harness again(true);  // configured before: the user's choice stays
   again.defaults.set("loginItemConfigured", true);
   again.controller->start();
+  again.controller->stop();
   EXPECT_FALSE(AutostartEntry::forThisMachine()->isEnabled());
+}
+
+// Quick changes end as the last one asked for, in the entry and in what the window shows, and
+// one asked for just before quitting still lands.
+TEST(AppControllerTest, LoginItemChangesLandInOrderAndBeforeQuitting) {
+  Harness h(true);
+  const auto entry = AutostartEntry::forThisMachine();
+  h.defaults.set("loginItemConfigured", true);
+  h.controller->start();
+  std::vector<bool> shown;
+  QObject::connect(h.controller.get(), &AppController::settingsChanged,
+                   [&] { shown.push_back(h.controller->launchAtLogin()); });
+  for (bool on : {true, false, true}) h.controller->setLaunchAtLogin(on);
+  h.controller->stop();  // every change has been written and answered
+  test::processEvents();
+  EXPECT_TRUE(entry->isEnabled());
+  EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));  // no step back to an older answer
+
+  h.controller->setLaunchAtLogin(false);
+  h.controller->stop();
+  EXPECT_FALSE(entry->isEnabled());
 }
 
 TEST(AppControllerTest, SettingsStoreTheirKeys) {

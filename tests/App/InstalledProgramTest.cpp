@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QThread>
 
@@ -25,6 +26,7 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WidgetHostProcess.h"
 
 namespace vesk {
 namespace {
@@ -210,6 +212,57 @@ TEST_F(InstalledProgramTest, EndsOnSigtermWithFifosAtItsSettings) {
     return stored && !stored->empty();
   });
   EXPECT_EQ(fs::status(Paths::appDefaultsFile()).type(), fs::file_type::fifo);
+}
+
+// Whether a process of `user` runs `executable`.
+bool runsAs(uid_t user, const fs::path& executable) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    struct stat owner{};
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path() / "exe", unreadable) == executable && ::stat(entry.path().c_str(), &owner) == 0 &&
+        owner.st_uid == user)
+      return true;
+  }
+  return false;
+}
+
+// After an update the app retires the widget host of its own session and no other: the same
+// user's host in another session (another session bus) and, when the test may start one,
+// another user's host in that user's own session run the same executable and survive.
+TEST_F(InstalledProgramTest, AnUpdateRetiresOnlyThisSessionsWidgetHost) {
+  const fs::path widgets = bin / "vesk-widgets";
+  fs::copy_file(fs::path(VESK_BINARY_DIR) / "vesk-widgets", widgets);
+  const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+  test::WidgetHostProcess host(widgets, address);
+  ASSERT_TRUE(host.ownsItsName(QDBusConnection::connectToBus(address, QStringLiteral("installed-program-test"))));
+  test::PrivateBus otherSession;
+  test::WidgetHostProcess elsewhere(widgets, otherSession.address());
+  ASSERT_TRUE(elsewhere.ownsItsName(otherSession.connect()));
+  std::optional<test::WidgetHostProcess> otherUser;
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) {
+    const fs::path theirs = home.root() / "nobody";
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+    fs::permissions(home.root(), fs::perms::others_exec, fs::perm_options::add);
+    otherUser.emplace(widgets, kNobody, theirs);
+    ASSERT_TRUE(test::waitUntil([&] { return runsAs(kNobody, widgets); }, std::chrono::minutes(1)));
+  }
+
+  auto app = startApp(bin);
+  ASSERT_TRUE(app->waitForStarted(5000));
+  EXPECT_EQ(host.ended(), true) << "this session's host is asked to quit, and does";
+  expectEndsOnSigterm(*app, [&] {
+    auto stored = JsonFile::read(Paths::appDefaultsFile());
+    return stored && stored->contains("lastLaunchedBuild");
+  });
+  EXPECT_TRUE(elsewhere.running());
+  if (otherUser) {
+    EXPECT_TRUE(otherUser->running());
+    EXPECT_TRUE(runsAs(kNobody, widgets));
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("installed-program-test"));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "App/InstallLocation.h"
 #include "Platform/AutostartEntry.h"
 #include "tests/support/TempHome.h"
 
@@ -47,35 +46,6 @@ TEST(LoginItemTest, AHiddenOrDisabledEntryIsOff) {
     test::writeText(entry->entryFile(), std::string("[Desktop Entry]\nExec=vesk\n") + line + "\n");
     EXPECT_FALSE(entry->isEnabled()) << line;
   }
-}
-
-TEST(InstallLocationTest, OnlyABinFolderOutsideABuildTreeCountsAsInstalled) {
-  test::TempHome home;
-  const auto build = home.root() / "src/build";
-  test::writeText(build / "CMakeCache.txt", "");
-  test::writeText(build / "stage/bin/vesk", "");
-  struct Case {
-    std::filesystem::path path;
-    bool installed;
-  };
-  const Case cases[] = {
-      {"/usr/bin/vesk", true},
-      {"/usr/local/bin/vesk", true},
-      {home.home() / ".local/bin/vesk", true},
-      {"/opt/vesk/vesk", false},
-      {"build/release/vesk", false},
-      {"bin/vesk", false},
-      {build / "stage/bin/vesk", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(InstallLocation::isInstalledPrefix(c.path), c.installed) << c.path;
-}
-
-TEST(InstallLocationTest, CompanionProgramsLieBesideTheExecutable) {
-  const auto exe = InstallLocation::executable();
-  ASSERT_FALSE(exe.empty());
-  EXPECT_EQ(InstallLocation::hookExecutable(), exe.parent_path() / "vesk-hook");
-  EXPECT_EQ(InstallLocation::widgetsExecutable(), exe.parent_path() / "vesk-widgets");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/TerminationSignals.h"
 #include "tests/support/FakeOverviewModel.h"
+#include "tests/support/FakeTrash.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
@@ -51,10 +52,12 @@ class HeldMove {
     // No process of this test holds the folder; the machine's other processes say nothing here.
     service.openFiles = [](std::stop_token) { return std::optional<CleanupService::Identities>(CleanupService::Identities{}); };
     service.cacheApplicationIsRunning = [](const std::vector<std::string>&) { return false; };
-    service.trash = [this, real = service.trash](auto&&... arguments) {
-      hold();
-      return real(std::forward<decltype(arguments)>(arguments)...);
-    };
+    service.trash = std::make_shared<test::FakeTrash>(
+        [this, real = service.trash](int directory, const std::string& name, const fs::path& originalPath,
+                                     const CleanupIdentity& expected) {
+          hold();
+          return real->moveToTrash(directory, name, originalPath, expected);
+        });
   }
 
   ~HeldMove() { release(); }  // a failed test leaves no worker waiting

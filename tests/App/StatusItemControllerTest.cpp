@@ -58,11 +58,11 @@ TEST(StatusItemControllerTest, BadgeShowsAttentionFirstThenAHighPeak) {
 
 TEST(StatusItemControllerTest, OverviewSectionsFollowTheUpdateStateAndTheHooksHint) {
   using State = OverviewPopover::State;
-  EXPECT_EQ(OverviewPopover::sections(State{UpdateState::required, true, true, true}),
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateDecision::Kind::required, true, true, true}),
             (std::vector<Section>{Section::title, Section::updateRequired, Section::appButtons}));
-  EXPECT_EQ(OverviewPopover::sections(State{UpdateState::available, false, false, true}),
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateDecision::Kind::available, false, false, true}),
             (std::vector<Section>{Section::title, Section::updateAvailable, Section::waitingForData, Section::appButtons}));
-  EXPECT_EQ(OverviewPopover::sections(State{UpdateState::upToDate, true, true, true}),
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateDecision::Kind::upToDate, true, true, true}),
             (std::vector<Section>{Section::title, Section::usage, Section::codexHooksHint, Section::appButtons}));
 }
 

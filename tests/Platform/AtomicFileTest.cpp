@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "Platform/JsonFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -24,9 +29,73 @@ TEST(AtomicFile, ReplacesWholeFileWithFinalModeAndLeavesNoTemporaries) {
   EXPECT_EQ(entries, 2);  // home/ and state.json
 }
 
-TEST(AtomicFile, FailedWriteLeavesTargetUntouched) {
+TEST(AtomicFile, AWriteThatCannotStartThrows) {
   test::TempHome home;
   EXPECT_THROW(AtomicFile::write(home.root() / "missing-dir/file", "x"), std::system_error);
+  EXPECT_FALSE(fs::exists(home.root() / "missing-dir"));
+}
+
+// The temporary file exists and the write into it fails (the file may not grow past 4 bytes):
+// the target keeps its contents and mode, and the temporary file is gone.
+TEST(AtomicFile, AWriteThatFailsHalfwayLeavesTheTargetUntouchedAndNoTemporary) {
+  for (const bool durable : {true, false}) {
+    test::TempHome home;
+    const auto folder = home.root() / "state";
+    const auto file = folder / "state.json";
+    test::writeText(file, "old");
+    ::chmod(file.c_str(), 0640);
+    {
+      const test::FileSizeLimit tiny(4);
+      try {
+        AtomicFile::write(file, "new contents, longer than the limit", 0600, durable);
+        ADD_FAILURE() << "the write succeeded";
+      } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EFBIG) << error.what();
+      }
+    }
+    EXPECT_EQ(test::readText(file), "old") << durable;
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << durable;
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"state.json"}) << durable;
+  }
+}
+
+// Written through a folder's descriptor, the file lands in the folder that was opened even when
+// a link has taken the folder's place since, and a link at the target is replaced, not followed.
+TEST(AtomicFile, WritesInsideTheFolderItsDescriptorHolds) {
+  test::TempHome home;
+  fs::create_directories(home.root() / "sync/Vesk");
+  fs::create_directories(home.root() / "other");
+  test::writeText(home.root() / "other/settings.json", "theirs");
+  auto folder = Folder::open(home.root() / "sync", RegularFile::Links::follow)->makeSubfolder("Vesk");
+  ASSERT_TRUE(folder);
+  fs::rename(home.root() / "sync/Vesk", home.root() / "sync/Vesk.moved");
+  fs::create_directory_symlink(home.root() / "other", home.root() / "sync/Vesk");
+
+  AtomicFile::write(*folder, "settings.json", "ours", 0640);
+  EXPECT_EQ(test::readText(home.root() / "sync/Vesk.moved/settings.json"), "ours");
+  EXPECT_EQ(test::readText(home.root() / "other/settings.json"), "theirs");
+  struct stat info{};
+  ASSERT_EQ(stat((home.root() / "sync/Vesk.moved/settings.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  fs::create_symlink(home.root() / "other/settings.json", home.root() / "sync/Vesk.moved/linked.json");
+  AtomicFile::write(*folder, "linked.json", "replaced");
+  EXPECT_FALSE(fs::is_symlink(home.root() / "sync/Vesk.moved/linked.json"));
+  EXPECT_EQ(test::readText(home.root() / "other/settings.json"), "theirs");
+  EXPECT_EQ(std::distance(fs::directory_iterator(home.root() / "sync/Vesk.moved"), fs::directory_iterator()), 2);
+
+  // makeSubfolder refuses what is not a real folder, and makes nothing through a link.
+  const auto sync = Folder::open(home.root() / "sync");
+  EXPECT_EQ(sync->makeSubfolder("Vesk").failure().kind, ReadFailure::Kind::notRegularFile);
+  fs::create_directory_symlink(home.root() / "nowhere", home.root() / "sync/dangling");
+  EXPECT_FALSE(sync->makeSubfolder("dangling"));
+  EXPECT_FALSE(fs::exists(home.root() / "nowhere"));
+  EXPECT_FALSE(Folder::open(home.root() / "sync/Vesk"));
+  EXPECT_TRUE(Folder::open(home.root() / "sync/Vesk", RegularFile::Links::follow));
 }
 
 TEST(AtomicFile, ReadRejectsMissingOversizedAndNonRegularFiles) {

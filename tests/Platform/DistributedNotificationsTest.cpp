@@ -10,12 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "tests/support/DBusSignalListener.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UnixSocket.h"
@@ -54,11 +54,6 @@ struct SilentBus {
   ~SilentBus() { ::close(fd); }
 };
 
-std::chrono::milliseconds timed(const std::function<void()>& work) {
-  const auto started = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-}
 
 }  // namespace
 
@@ -86,18 +81,23 @@ TEST(DistributedNotifications, UnreachableOrMalformedBusesAreSkippedAtOnce) {
   for (const std::string& address : cases) {
     SCOPED_TRACE(address);
     ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", address);
-    EXPECT_LT(timed([] { EXPECT_FALSE(DN::post(DN::kSessionsChanged)); }), 200ms);
+    // Given all the time in the world, the post still returns: nothing there was waited for.
+    const test::HangGuard guard("a post to \"" + address + "\"");
+    EXPECT_FALSE(DN::post(DN::kSessionsChanged, 1h));
   }
 }
 
-TEST(DistributedNotifications, ABusThatNeverAnswersCostsAtMostTheBudget) {
+TEST(DistributedNotifications, ABusThatNeverAnswersIsGivenUpWhenTheBudgetIsSpent) {
   test::TempHome home;
   SilentBus silent(home.root());
   ASSERT_FALSE(silent.path.empty());
   ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + silent.path);
-  const auto elapsed = timed([] { EXPECT_FALSE(DN::post(DN::kSessionsChanged, 80ms)); });
-  EXPECT_GE(elapsed, 79ms);
-  EXPECT_LT(elapsed, 1s);
+  const auto started = std::chrono::steady_clock::now();
+  {
+    const test::HangGuard guard("a post to a bus that never answers, on a budget of 80 ms");
+    EXPECT_FALSE(DN::post(DN::kSessionsChanged, 80ms));
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 80ms) << "gave up before the budget was spent";
 }
 
 TEST(DistributedNotifications, ABusThatRefusesUsOrHangsUpIsAFailure) {
@@ -113,8 +113,12 @@ TEST(DistributedNotifications, ABusThatRefusesUsOrHangsUpIsAFailure) {
     }
   });
   ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + refusing.path);
-  EXPECT_FALSE(DN::post(DN::kSessionsChanged));
-  EXPECT_FALSE(DN::post(DN::kSessionsChanged));
+  {
+    // No budget runs out first: the refusal and the hang-up themselves end the posts.
+    const test::HangGuard guard("a post to a bus that refuses or hangs up");
+    EXPECT_FALSE(DN::post(DN::kSessionsChanged, 1h));
+    EXPECT_FALSE(DN::post(DN::kSessionsChanged, 1h));
+  }
   server.join();
 }
 
@@ -129,11 +133,11 @@ TEST_P(DistributedNotificationsOnABus, DeliversEverySignalWithItsArgument) {
 
   // Back to back, as hook runs come: each connection's signal must reach the bus before it hangs up.
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(DN::post(DN::kSessionsChanged));
-  EXPECT_EQ(changes.waitFor(20, 5s), 20);
+  EXPECT_EQ(changes.waitFor(20, test::kHangGuard), 20);
 
   const std::string argument = "claude-usage \xe2\x9c\x93";
   EXPECT_TRUE(DN::emitSignal(DN::kObjectPath, DN::kInterface, "wireProbe", argument));
-  EXPECT_EQ(probes.waitFor(1, 5s), 1);
+  EXPECT_EQ(probes.waitFor(1, test::kHangGuard), 1);
   EXPECT_EQ(probes.lastArgument(), argument);
   EXPECT_EQ(changes.received(), 20);
 
@@ -154,5 +158,5 @@ TEST(DistributedNotifications, TriesTheNextAddressWhenOneIsUnreachable) {
   const std::string address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   ScopedEnvironment list("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus;" + address);
   EXPECT_TRUE(DN::post(DN::kClaudeLimitsChanged));
-  EXPECT_EQ(listener.waitFor(1, 5s), 1);
+  EXPECT_EQ(listener.waitFor(1, test::kHangGuard), 1);
 }

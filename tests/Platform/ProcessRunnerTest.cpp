@@ -4,7 +4,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
+
+#include "tests/support/HangGuard.h"
+#include "tests/support/TempHome.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;
@@ -36,10 +40,12 @@ TEST(ProcessRunner, StdinIsEmptyAndStderrDiscarded) {
 }
 
 TEST(ProcessRunner, EnvironmentAndDirectory) {
+  test::TempHome home;
+  const auto folder = std::filesystem::canonical(home.root());
   ProcessRunner::Options options;
   options.environment = std::map<std::string, std::string>{{"GREETING", "hi"}};
-  options.currentDirectory = "/tmp";
-  EXPECT_EQ(sh("printf \"$GREETING $(pwd) ${HOME:-none}\"", {}, options).text(), "hi /tmp none");
+  options.currentDirectory = folder;
+  EXPECT_EQ(sh("printf \"$GREETING $(pwd) ${HOME:-none}\"", {}, options).text(), "hi " + folder.string() + " none");
 }
 
 TEST(ProcessRunner, MissingProgramIsALaunchError) {
@@ -47,22 +53,37 @@ TEST(ProcessRunner, MissingProgramIsALaunchError) {
 }
 
 TEST(ProcessRunner, CancelledBeforeStartStartsNothing) {
+  test::TempHome home;
+  const auto trace = home.root() / "should-not-exist";
   std::stop_source source;
   source.request_stop();
-  EXPECT_THROW(sh("touch /tmp/should-not-exist-vesk", source.get_token()), ProcessRunner::CancellationError);
-  EXPECT_FALSE(std::filesystem::exists("/tmp/should-not-exist-vesk"));
+  EXPECT_THROW(sh("touch '" + trace.string() + "'", source.get_token()), ProcessRunner::CancellationError);
+  EXPECT_FALSE(std::filesystem::exists(trace));
 }
 
+// The children would sleep ten minutes: returning at all, before the hang guard, proves they
+// were ended.
 TEST(ProcessRunner, CancellingEndsTheChildEvenWhenItIgnoresSigterm) {
-  for (const char* script : {"sleep 30", "trap '' TERM; sleep 30 & wait; sleep 30"}) {
+  test::TempHome home;
+  const auto started = home.root() / "started";
+  for (const std::string script : {"sleep 600", "trap '' TERM; sleep 600 & wait; sleep 600"}) {
+    std::filesystem::remove(started);
     std::stop_source source;
     ProcessRunner::Options options;
     options.terminationGrace = 200ms;
-    std::thread canceller([&] { std::this_thread::sleep_for(100ms); source.request_stop(); });
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(sh(script, source.get_token(), options), ProcessRunner::CancellationError) << script;
+    // The stop comes once the child runs.
+    std::thread canceller([&] {
+      while (!std::filesystem::exists(started) && !source.stop_requested()) std::this_thread::sleep_for(10ms);
+      source.request_stop();
+    });
+    {
+      const test::HangGuard guard("a cancelled run of \"" + script + "\"");
+      EXPECT_THROW(sh("touch '" + started.string() + "'; " + script, source.get_token(), options),
+                   ProcessRunner::CancellationError)
+          << script;
+    }
+    source.request_stop();
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << script;
   }
 }
 
@@ -79,15 +100,14 @@ TEST(ProcessRunner, TimeLimitEndsOnlyAChildThatOutlivesIt) {
     const char* script;
     bool timesOut;
   };
-  for (const Case& c : {Case{"printf quick", false}, Case{"sleep 30", true},
-                        Case{"trap '' TERM; sleep 30 & wait; sleep 30", true}}) {
+  for (const Case& c : {Case{"printf quick", false}, Case{"sleep 600", true},
+                        Case{"trap '' TERM; sleep 600 & wait; sleep 600", true}}) {
     ProcessRunner::Options options;
     options.terminationGrace = 200ms;
     options.timeLimit = c.timesOut ? 200ms : 30s;
-    auto started = std::chrono::steady_clock::now();
     if (c.timesOut) {
+      const test::HangGuard guard(std::string("a run of \"") + c.script + "\" past its time limit");
       EXPECT_THROW(sh(c.script, {}, options), ProcessRunner::TimeoutError) << c.script;
-      EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.script;
     } else {
       EXPECT_EQ(sh(c.script, {}, options).text(), "quick");
     }

@@ -57,3 +57,27 @@ TEST(Url, BuildingEscapesEverythingThatCouldChangeTheLink) {
   EXPECT_EQ((Url{"claude", "", "", std::nullopt}).toString(), "claude://");
   EXPECT_EQ((Url{"x", "h", "/a b", std::vector<Url::QueryItem>{}}).toString(), "x://h/a%20b?");
 }
+
+// A file manager reads the path back from the URL byte for byte: "%", "?", "#", spaces, control
+// characters and bytes that are not UTF-8 must all be escaped, or the URL names another file.
+TEST(Url, FileURLsEscapeEveryByteThatWouldChangeThePath) {
+  const struct {
+    std::string path;
+    std::string url;
+  } cases[] = {
+      {"/home/ann/notes.txt", "file:///home/ann/notes.txt"},
+      {"/home/ann/My Files/50% off?#1", "file:///home/ann/My%20Files/50%25%20off%3F%231"},
+      {"/tmp/caf\xc3\xa9/\xff\xfe", "file:///tmp/caf%C3%A9/%FF%FE"},
+      {"/tmp/line\nbreak\t\"quote\"", "file:///tmp/line%0Abreak%09%22quote%22"},
+      {"/tmp/a+b=c;d,e@f:g!h$i&j'k(l)m*n~o", "file:///tmp/a+b=c;d,e@f:g!h$i&j'k(l)m*n~o"},
+      {"/", "file:///"},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::file(c.path);
+    EXPECT_EQ(url.toString(), c.url) << c.path;
+    const auto back = Url::parse(url.toString());
+    ASSERT_TRUE(back) << c.url;
+    EXPECT_EQ(back->path, c.path);
+    EXPECT_EQ(back->host, "");
+  }
+}

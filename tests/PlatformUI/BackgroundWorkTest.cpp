@@ -5,7 +5,9 @@
 #include <atomic>
 #include <latch>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/QtTestApp.h"
 
@@ -48,6 +50,28 @@ TEST(BackgroundWork, DropsTheResultWhenTheOwnerIsGoneTheHandleCancelledOrTheWork
   ASSERT_TRUE(waitUntil([&] { return later; }));
   test::processEvents();
   EXPECT_EQ(delivered, 0);
+}
+
+// An answer known at once comes later, never inside the call, and under the same check.
+TEST(BackgroundWork, AnAnswerDeliveredLaterKeepsTheChecksOfAResult) {
+  test::qtApp();
+  std::vector<std::string> delivered;
+  auto* owner = new QObject;
+  {
+    BackgroundWork gone("test.background");
+    gone.deliverLater(nullptr, [&] { delivered.push_back("work gone"); });
+  }
+  BackgroundWork work("test.background");
+  work.deliverLater(owner, [&] { delivered.push_back("owner gone"); });
+  delete owner;
+  work.deliverLater(nullptr, [&] { delivered.push_back("cancelled"); });
+  work.cancelAll();
+  QObject survivor;
+  work.deliverLater(&survivor, [&] { delivered.push_back("delivered"); });
+  EXPECT_TRUE(delivered.empty());
+  ASSERT_TRUE(waitUntil([&] { return !delivered.empty(); }));
+  test::processEvents();
+  EXPECT_EQ(delivered, std::vector<std::string>{"delivered"});
 }
 
 TEST(BackgroundWork, DestructionStopsRunningWorkAndDeliversNothing) {

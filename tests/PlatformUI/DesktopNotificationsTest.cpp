@@ -6,12 +6,12 @@
 #include "tests/support/QtTestApp.h"
 
 using namespace vesk;
-using Outcome = DesktopNotifications::Outcome;
+using Outcome = Notifier::Outcome;
 
 namespace {
 
-Outcome deliverAndWait(DesktopNotifications& notifications, const QString& identifier, const QString& title,
-                       const QString& body = "body") {
+Outcome deliverAndWait(Notifier& notifications, const std::string& identifier, const std::string& title,
+                       const std::string& body = "body") {
   std::optional<Outcome> outcome;
   notifications.deliver(identifier, title, body, [&](Outcome o) { outcome = o; });
   EXPECT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
@@ -58,9 +58,11 @@ TEST(DesktopNotifications, OutsideTextStaysPlainOnMarkupServers) {
 TEST(DesktopNotifications, WithoutAServiceOrABusTheOutcomeIsUnavailable) {
   test::PrivateBus bus;
   DesktopNotifications noService(bus.connect());
+  EXPECT_TRUE(noService.isAvailable());
   EXPECT_EQ(deliverAndWait(noService, "x", "t"), Outcome::Unavailable);
   EXPECT_FALSE(noService.notificationId("x"));
 
   DesktopNotifications noBus(QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "vesk-test-nobus"));
+  EXPECT_FALSE(noBus.isAvailable());
   EXPECT_EQ(deliverAndWait(noBus, "x", "t"), Outcome::Unavailable);
 }

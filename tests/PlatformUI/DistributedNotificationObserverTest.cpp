@@ -25,10 +25,10 @@ struct ObserverTest : ::testing::Test {
     for (const char* name : {DN::kSessionsChanged, DN::kClaudeLimitsChanged})
       observer.observe(name, [this, name] { ++heard[name]; });
   }
-  // Hints arrive through the event loop; the coalescing delay then passes in virtual time.
-  bool deliverWhenHinted() {
-    if (!test::waitUntil([&] { return scheduler.pendingCount() > 0; })) return false;
-    test::processEvents(std::chrono::milliseconds(50));  // let the rest of a burst in
+  // Hints arrive through the event loop; once `names` of them wait for delivery, the coalescing
+  // delay passes in virtual time.
+  bool deliverWhenHinted(std::size_t names = 1) {
+    if (!test::waitUntil([&] { return scheduler.pendingCount() >= names; })) return false;
     scheduler.advance(DistributedNotificationObserver::kCoalesce);
     return true;
   }
@@ -64,9 +64,12 @@ TEST_F(ObserverTest, AFileWrittenWithoutABusIsStillHeard) {
   ASSERT_TRUE(deliverWhenHinted());
   EXPECT_EQ(heard[DN::kSessionsChanged], 2);
 
-  // Unrelated container files say nothing.
+  // Unrelated container files say nothing: only the limits written after them are heard.
   AtomicFile::write(container / "defaults.json", "{}");
-  test::processEvents(std::chrono::milliseconds(100));
+  AtomicFile::write(container / "claude-limits.json", "{}");
+  ASSERT_TRUE(deliverWhenHinted());
+  EXPECT_EQ(heard[DN::kClaudeLimitsChanged], 2);
+  EXPECT_EQ(heard[DN::kSessionsChanged], 2);
   EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
@@ -78,19 +81,21 @@ TEST_F(ObserverTest, ABurstOfFileChangesAndSignalsArrivesOnce) {
   int second = 0;
   observer.observe(DN::kSessionsChanged, [&] { ++second; });
   std::filesystem::create_directories(container / "Sessions");
-  test::processEvents(std::chrono::milliseconds(50));
-  scheduler.advance(DistributedNotificationObserver::kCoalesce);
+  ASSERT_TRUE(deliverWhenHinted());
   heard.clear();
   second = 0;
 
   for (int i = 0; i < 5; ++i) {
     AtomicFile::write(container / "Sessions" / ("s" + std::to_string(i) + ".json"), "{}");
-    DN::post(DN::kSessionsChanged);
+    ASSERT_TRUE(DN::post(DN::kSessionsChanged));
   }
-  // Every hint of the burst arrives while the (virtual) coalescing delay has not passed.
-  test::processEvents(std::chrono::milliseconds(300));
-  EXPECT_EQ(scheduler.pendingCount(), 1u);
-  scheduler.advance(DistributedNotificationObserver::kCoalesce);
+  // Every hint of the burst arrives while the (virtual) coalescing delay has not passed. The
+  // bus keeps the order of the posts, so once the limits posted last are hinted, the burst's
+  // hints have all been handled.
+  ASSERT_TRUE(DN::post(DN::kClaudeLimitsChanged));
+  ASSERT_TRUE(deliverWhenHinted(2));
   EXPECT_EQ(heard[DN::kSessionsChanged], 1);
   EXPECT_EQ(second, 1);
+  EXPECT_EQ(heard[DN::kClaudeLimitsChanged], 1);
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
 }

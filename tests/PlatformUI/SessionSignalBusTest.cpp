@@ -7,17 +7,18 @@
 #include "tests/support/QtTestApp.h"
 
 using namespace vesk;
-using namespace std::chrono_literals;
 
 TEST(SessionSignalBus, AnotherProgramHearsTheSignalAndBadNamesAreRefused) {
-  test::qtApp();
+  // A bus of the test's own: the app's observers in other tests must not hear these signals.
+  test::PrivateBus session;
+  session.exportAsSessionBus();
   test::DBusSignalListener listener("sessionsChanged");
-  if (!listener.connected()) GTEST_SKIP() << "no session bus";
-  auto bus = SessionSignalBus::forThisMachine();
-  ASSERT_TRUE(bus->isAvailable());
+  ASSERT_TRUE(listener.connected());
+  SessionSignalBus bus(session.connect());
+  ASSERT_TRUE(bus.isAvailable());
   const std::string path = DistributedNotifications::kObjectPath, interface = DistributedNotifications::kInterface;
-  for (const char* kind : {"AILimitsWidget", "AISessionsWidget"}) ASSERT_TRUE(bus->emitSignal(path, interface, "sessionsChanged", kind));
-  EXPECT_EQ(listener.waitFor(2, 5s), 2);
+  for (const char* kind : {"AILimitsWidget", "AISessionsWidget"}) ASSERT_TRUE(bus.emitSignal(path, interface, "sessionsChanged", kind));
+  EXPECT_EQ(listener.waitFor(2, test::kHangGuard), 2) << "the signals did not arrive";
   EXPECT_EQ(listener.lastArgument(), "AISessionsWidget");
 
   // Each would make the bus hang up on the app's one connection.
@@ -28,8 +29,8 @@ TEST(SessionSignalBus, AnotherProgramHearsTheSignalAndBadNamesAreRefused) {
                  {path, "nodots", "sessionsChanged", {}},
                  {path, interface, "bad-member", {}},
                  {path, interface, "sessionsChanged", std::string("\xff")}};
-  for (const Case& c : refused) EXPECT_FALSE(bus->emitSignal(c.path, c.interface, c.member, c.argument)) << c.path;
-  EXPECT_TRUE(bus->isAvailable());
+  for (const Case& c : refused) EXPECT_FALSE(bus.emitSignal(c.path, c.interface, c.member, c.argument)) << c.path;
+  EXPECT_TRUE(bus.isAvailable());
 
   SessionSignalBus none(QDBusConnection::connectToBus("unix:path=/nonexistent", "vesk-no-signal-bus"));
   EXPECT_FALSE(none.isAvailable());

@@ -4,12 +4,12 @@
 
 namespace vesk::test {
 
-DBusSignalListener::DBusSignalListener(const std::string& member) {
+DBusSignalListener::DBusSignalListener(const std::string& member, const std::string& interface) {
   if (sd_bus_open_user(&bus_) < 0) {
     bus_ = nullptr;
     return;
   }
-  const std::string rule = "type='signal',interface='app.halvendrik.Vesk',member='" + member + "'";
+  const std::string rule = "type='signal',interface='" + interface + "',member='" + member + "'";
   auto handler = [](sd_bus_message* message, void* self, sd_bus_error*) {
     auto* listener = static_cast<DBusSignalListener*>(self);
     ++listener->received_;

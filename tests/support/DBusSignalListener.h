@@ -7,10 +7,11 @@ struct sd_bus_slot;
 
 namespace vesk::test {
 
-// Counts the app's D-Bus signals with one member ("sessionsChanged", …) on the session bus.
+// Counts the D-Bus signals with one member ("sessionsChanged", …) of one interface (the app's
+// own unless told) on the session bus.
 class DBusSignalListener {
  public:
-  explicit DBusSignalListener(const std::string& member);
+  explicit DBusSignalListener(const std::string& member, const std::string& interface = "app.halvendrik.Vesk");
   ~DBusSignalListener();
   DBusSignalListener(const DBusSignalListener&) = delete;
   DBusSignalListener& operator=(const DBusSignalListener&) = delete;

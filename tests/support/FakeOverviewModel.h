@@ -11,7 +11,7 @@ class FakeOverviewModel final : public OverviewModel {
  public:
   const std::optional<UsageSnapshot>& snapshot() const override { return snapshot_; }
   bool isRefreshing() const override { return refreshing_; }
-  UpdateState updateState() const override { return update; }
+  UpdateDecision::Kind updateState() const override { return update; }
   bool tracksSessions() const override { return tracks; }
   bool codexHooksNeedApproval() const override { return needsApproval; }
   void refresh() override {
@@ -30,7 +30,7 @@ class FakeOverviewModel final : public OverviewModel {
     emit refreshingChanged();
   }
 
-  UpdateState update = UpdateState::upToDate;
+  UpdateDecision::Kind update = UpdateDecision::Kind::upToDate;
   bool tracks = false;
   bool needsApproval = false;
   int refreshes = 0;

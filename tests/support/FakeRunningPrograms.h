@@ -1,28 +1,24 @@
 #pragma once
 #include <filesystem>
-#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Platform/RunningPrograms.h"
 
 namespace vesk::test {
 
-// Processes by executable as the test sets them; a kill ends them and is recorded.
+// Pins the processes the test lists as "ours" (real processes, held by pidfd) and records every
+// request; any other pid is refused as another user's or another program's.
 struct FakeRunningPrograms final : RunningPrograms {
   bool available = true;
-  std::map<std::filesystem::path, std::vector<pid_t>> running;
-  std::vector<std::filesystem::path> killed;
+  std::set<pid_t> ours;
+  mutable std::vector<std::pair<pid_t, std::filesystem::path>> asked;
 
   bool isAvailable() const override { return available; }
-  std::vector<pid_t> processesRunning(const std::filesystem::path& executable) const override {
-    const auto found = running.find(executable);
-    return found == running.end() ? std::vector<pid_t>{} : found->second;
-  }
-  int kill(const std::filesystem::path& executable) override {
-    killed.push_back(executable);
-    const int count = static_cast<int>(processesRunning(executable).size());
-    running.erase(executable);
-    return count;
+  std::optional<ProcessHandle> pin(pid_t pid, const std::filesystem::path& executable) const override {
+    asked.emplace_back(pid, executable);
+    return available && ours.count(pid) ? ProcessHandle::open(pid) : std::nullopt;
   }
 };
 

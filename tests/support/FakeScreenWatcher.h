@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 
 #include "PlatformUI/ScreenWatcher.h"
 
@@ -19,5 +20,17 @@ struct FakeScreenWatcher final : ScreenWatcher {
   }
   void stop() override { didSleep = didWake = nullptr; }
 };
+
+// Gives a monitor's dependencies fakes for the machine's sleep (`systemSleep`) and the screens'
+// (`displaySleep`), and points `system` and `display` at them.
+template <class Dependencies>
+void installSleepWatchers(Dependencies& deps, FakeScreenWatcher*& system, FakeScreenWatcher*& display) {
+  auto systemWatcher = std::make_unique<FakeScreenWatcher>();
+  auto displayWatcher = std::make_unique<FakeScreenWatcher>();
+  system = systemWatcher.get();
+  display = displayWatcher.get();
+  deps.systemSleep = std::move(systemWatcher);
+  deps.displaySleep = std::move(displayWatcher);
+}
 
 }  // namespace vesk::test

@@ -40,6 +40,13 @@ class FakeWebsiteCloud final : public WebsiteCloud {
     return {site.id, site.url.text(), site, std::move(state)};
   }
 
+  // Signs the user out as the account does after a 401: the state changes and is announced.
+  void signOut() {
+    signedIn = false;
+    account.reset();
+    emit accountChanged();
+  }
+
   void release() {
     while (!held_.empty()) {
       auto next = std::move(held_.front());

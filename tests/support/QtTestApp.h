@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HangGuard.h"
+
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -35,9 +37,9 @@ inline QApplication& qtApp() {
 }
 
 // Runs the event loop until `done` holds or `timeout` of real time passes. For waiting on
-// I/O (D-Bus round trips, file events); timing rules are tested with a ManualScheduler.
-inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+// I/O (D-Bus round trips, file events); timing rules are tested with a ManualScheduler. The
+// timeout is only a hang guard: the wait ends with the event.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kHangGuard) {
   qtApp();
   QDeadlineTimer deadline(timeout);
   while (!done()) {
@@ -46,6 +48,21 @@ inline bool waitUntil(const std::function<bool()>& done,
   }
   return true;
 }
+
+// One time limit for all the waits of a test that waits for many events in turn: each wait gets
+// what is left, so the guard fires before CTest's limit however the time was spent before.
+class WaitBudget {
+ public:
+  explicit WaitBudget(std::chrono::seconds total) : total_(total), deadline_(total) {}
+  bool waitUntil(const std::function<bool()>& done) const {
+    return test::waitUntil(done, std::chrono::milliseconds(deadline_.remainingTime()));
+  }
+  std::chrono::seconds total() const { return total_; }
+
+ private:
+  std::chrono::seconds total_;
+  QDeadlineTimer deadline_;
+};
 
 // Processes pending events for a short while (lets queued calls run).
 inline void processEvents(std::chrono::milliseconds forAtLeast = std::chrono::milliseconds(0)) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "App/FailureNotice.h"
 #include "tests/support/FakeTerminalLauncher.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -24,17 +26,31 @@ TEST(ClaudeSignInLauncher, ScriptQuotesThePathAndIsPrivate) {
   EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
-// The tool is found and the script written off the main thread; the terminal gets the script.
+// The tool is found and the script written off the main thread; the terminal gets the script,
+// and a terminal that does not start is told to the user as a failure notice.
 TEST(ClaudeSignInLauncher, OpensTheSignInScriptOfTheInstalledToolInATerminal) {
   test::qtApp();
-  test::TempHome home;
-  const fs::path claude = home.root() / "home/.local/bin/claude";
-  test::writeText(claude, "#!/bin/sh\n");
-  ::chmod(claude.c_str(), 0755);
-  auto terminal = std::make_shared<test::FakeTerminalLauncher>();
-  ClaudeSignInLauncher launcher({terminal, home.root() / "home", home.root()});
-  launcher.open();
-  ASSERT_TRUE(test::waitUntil([&] { return !terminal->scripts.empty(); }));
-  EXPECT_EQ(test::readText(terminal->scripts.front()), ClaudeSignInLauncher::scriptText(claude.string()));
-  EXPECT_EQ(terminal->scripts.front().parent_path().parent_path(), home.root());
+  for (const bool terminalStarts : {true, false}) {
+    SCOPED_TRACE(terminalStarts);
+    test::TempHome home;
+    const fs::path claude = home.root() / "home/.local/bin/claude";
+    test::writeText(claude, "#!/bin/sh\n");
+    ::chmod(claude.c_str(), 0755);
+    auto terminal = std::make_shared<test::FakeTerminalLauncher>();
+    terminal->available = terminalStarts;
+    auto notifier = std::make_shared<test::RecordingNotifier>();
+    auto dependencies = ClaudeSignInLauncher::forThisMachine(notifier);
+    ClaudeSignInLauncher launcher({terminal, home.root() / "home", home.root(), dependencies.reportFailure});
+    launcher.open();
+    ASSERT_TRUE(test::waitUntil([&] { return !terminal->scripts.empty(); }));
+    EXPECT_EQ(test::readText(terminal->scripts.front()), ClaudeSignInLauncher::scriptText(claude.string()));
+    EXPECT_EQ(terminal->scripts.front().parent_path().parent_path(), home.root());
+    if (terminalStarts) {
+      EXPECT_TRUE(notifier->shown.empty());
+    } else {
+      ASSERT_EQ(notifier->shown.size(), 1u);
+      EXPECT_EQ(notifier->shown[0].identifier, FailureNotice::kIdentifier);
+      EXPECT_EQ(notifier->shown[0].title, "Claude sign-in did not open");
+    }
+  }
 }

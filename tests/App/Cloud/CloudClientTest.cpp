@@ -11,6 +11,7 @@
 #include "Platform/JsonParse.h"
 #include "tests/support/TempHome.h"
 #include "tests/App/Cloud/CloudTestService.h"
+#include "tests/support/ClosedPort.h"
 
 namespace vesk {
 namespace {
@@ -117,6 +118,42 @@ TEST_F(CloudClientTest, ServerThatNeverAnswersOrIsNotTrustedCannotBeReached) {
   EXPECT_EQ(outcome([&] { untrusting.me(); }), Result(CloudError::network()));
 }
 
+// A reply past the size limit, a refused certificate and a time-out all show the one "can't be
+// reached" text; the log says which it was, and never carries the token, a bot token or an id.
+TEST_F(CloudClientTest, NoAnswerShowsTheUnreachableTextAndLogsTheCause) {
+  // Each test runs in a process of its own: this decides where this process's log goes.
+  ::setenv("VESK_LOG_STDERR", "1", 1);
+  const std::string huge = R"({"email":")" + std::string(5u << 20, 'a') + "\"}";
+  service.on("GET /api/v1/me", CloudTestService::json(200, huge));
+  service.on("PUT /api/v1/notifications/settings", CloudTestService::json(200, huge));
+  service.on("DELETE /api/v1/devices/6f1c2b0a-3d4e-4f50-8a9b-0c1d2e3f4a5b", Response{.hang = true});
+  const CloudClient untrusting(service.baseURL(), std::make_shared<URLSessionTransport>(), [] { return "device-token-1"; });
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+    std::string cause;
+  } const cases[] = {
+      {"a reply past the limit", [&] { client().me(); }, "No answer to GET me: The server's answer is too large."},
+      {"a reply past the limit to a bot token",
+       [&] { client().updateNotificationSettings(std::nullopt, "12345:bot-secret"); },
+       "No answer to PUT notifications/settings: The server's answer is too large."},
+      {"an untrusted certificate", [&] { untrusting.me(); },
+       "No answer to GET me: A secure connection to the server could not be made."},
+      {"no answer in time", [&] { client({.timeoutLimit = std::chrono::milliseconds(300)}).revokeDevice(kDevice); },
+       "No answer to DELETE devices/<private>: The server took too long to answer."},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const Result result = outcome(c.operation);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, Result(CloudError::network())) << c.name << ": " << describe(result);
+    EXPECT_EQ(CloudError::network().description(), "The Vesk server can't be reached.");
+    EXPECT_NE(log.find(c.cause), std::string::npos) << c.name << ": " << log;
+    for (const char* secret : {"device-token-1", "bot-secret", "6f1c2b0a", "6F1C2B0A"})
+      EXPECT_EQ(log.find(secret), std::string::npos) << c.name << ": " << log;
+  }
+}
+
 TEST_F(CloudClientTest, TokenIsReadForEveryAuthenticatedRequestOnly) {
   service.on("GET /api/v1/me", CloudTestService::json(200, kMe));
   service.on("POST /api/v1/auth/email/start", CloudTestService::json(200, R"({"attempt_id":""})"));
@@ -202,6 +239,30 @@ TEST(CloudClientBase, OnlyHttpsBaseURLsAreUsed) {
     defaults.set(CloudClient::kHostKey, value);
     EXPECT_EQ(CloudClient::liveBaseURL(defaults), expected) << value.dump();
   }
+}
+
+// A request given up (cancelled, or no connection at all) is the network error; an answer
+// without an HTTP status is the server's fault.
+TEST_F(CloudClientTest, NoAnswerIsANetworkErrorAndNoStatusAServerError) {
+  std::stop_source cancel;
+  // The cancel comes once the service has the request and keeps it unanswered.
+  service.on("GET /api/v1/me", [&](const test::LocalHttpServer::Request&) {
+    cancel.request_stop();
+    return Response{.hang = true};
+  });
+  EXPECT_EQ(outcome([&] { client().me(cancel.get_token()); }), Result(CloudError::network()));
+
+  const test::ClosedPort closed;
+  CloudClient unconnected("https://127.0.0.1:" + std::to_string(closed.port()) + "/api/v1/", service.transport(),
+                          [] { return "t"; });
+  EXPECT_EQ(outcome([&] { unconnected.me(); }), Result(CloudError::network()));
+
+  struct WithoutStatus final : HTTPTransport {
+    Http::Response data(const Http::Request&, std::stop_token) override { return {}; }
+    Http::Response download(const Http::Request&, int, std::stop_token) override { return {}; }
+  };
+  CloudClient withoutStatus(service.baseURL(), std::make_shared<WithoutStatus>(), [] { return "t"; });
+  EXPECT_EQ(outcome([&] { withoutStatus.me(); }), Result(CloudError::server(0)));
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ TEST(CloudDecoder, DatesAreInternetDateTimes) {
   for (const auto& [text, expected] : cases) {
     const auto date = CloudDecoder::parseDate(text);
     ASSERT_EQ(date.has_value(), expected.has_value()) << text;
-    if (date) EXPECT_EQ(*date, at(*expected)) << text;
+    if (date) {
+      EXPECT_EQ(*date, at(*expected)) << text;
+    }
   }
   try {
     CloudDecoder::date(nlohmann::json{{"at", "2026-03-01 08:15:30"}}, "at");
@@ -89,6 +91,31 @@ TEST(CloudMessages, AccountAnswerIsDecodedStrictly) {
       {"trailing text", full.dump() + " {}"},
   };
   for (const auto& [name, body] : refused) EXPECT_EQ(decoded<CloudMe>(body), std::nullopt) << name;
+}
+
+// Integers are the JSON numbers whose integral value fits 64 signed bits; one past the largest
+// must fail instead of wrapping round to the most negative.
+TEST(CloudMessages, MaxSitesPastTheLargestSignedIntegerDoesNotDecode) {
+  auto account = [](const std::string& maxSites) {
+    return decoded<CloudMe>(R"({"email":"a@example.com","plan":"free","max_sites":)" + maxSites +
+                            R"(,"min_interval_minutes":5,"allowed_channels":[],"history_days":7})");
+  };
+  const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt},
+      {"18446744073709551615", std::nullopt},
+      {"9.21e18", 9'210'000'000'000'000'000},
+      {"-9.223372036854775808e18", INT64_MIN},
+      {"9.223372036854775808e18", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto me = account(text);
+    ASSERT_EQ(me.has_value(), expected.has_value()) << text;
+    if (me) {
+      EXPECT_EQ(me->maxSites, *expected) << text;
+    }
+  }
 }
 
 TEST(CloudMessages, CachedAccountUsesMemberNames) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Cloud/URLSessionTransport.h"
+#include "Platform/Http/URLSessionTransport.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestCertificate.h"
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QImage>
 #include <QPainter>
@@ -18,8 +19,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,6 +43,40 @@ namespace fs = std::filesystem;
 
 bool have(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
 
+using namespace std::chrono_literals;
+
+// What a whole test may spend waiting for the desktop, the app and the pictures: well under
+// CTest's 120 s, so a hang ends with the test saying what it waited for.
+constexpr auto kTestGuard = 100s;
+
+// Checks `done` five times a second (each check runs X tools) until it holds or `budget` is spent.
+bool poll(const test::WaitBudget& budget, const std::function<bool()>& done) {
+  return budget.waitUntil([&] {
+    if (done()) return true;
+    QThread::msleep(200);
+    return false;
+  });
+}
+
+// Whether a tray host owns the system tray of `display`'s first screen, so icons can dock.
+bool trayIsOwned(const QString& display) {
+  xcb_connection_t* connection = xcb_connect(display.toLatin1().constData(), nullptr);
+  bool owned = false;
+  if (!xcb_connection_has_error(connection)) {
+    const char name[] = "_NET_SYSTEM_TRAY_S0";
+    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (atom) {
+      auto* owner =
+          xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+      owned = owner && owner->owner != XCB_WINDOW_NONE;
+      std::free(owner);
+      std::free(atom);
+    }
+  }
+  xcb_disconnect(connection);
+  return owned;
+}
+
 class Desktop {
  public:
   // The tray host: trayer's XEmbed tray at the top right, or an LXQt panel along the top that
@@ -47,21 +84,26 @@ class Desktop {
   enum class Panel { trayer, statusNotifier };
   static constexpr int kPanelHeight = 28;
 
-  // `tint`: the panel's colour.
-  Desktop(const QString& tint, QSize screen, Panel panel = Panel::trayer) {
+  // `tint`: the panel's colour. Whether the panel came up is `ready()`.
+  Desktop(const test::WaitBudget& budget, const QString& tint, QSize screen, Panel panel = Panel::trayer) {
     // Xvfb picks a free display itself and names it once it accepts clients, so tests running
     // at the same time never share one.
     const QString depth = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
     xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", depth, "-nolisten", "tcp"});
-    for (int i = 0; i < 300 && !xvfb_.canReadLine(); ++i) xvfb_.waitForReadyRead(100);
+    budget.waitUntil([&] {
+      xvfb_.waitForReadyRead(100);
+      return xvfb_.canReadLine();
+    });
     display_ = QStringLiteral(":") + QString::fromLatin1(xvfb_.readLine()).trimmed();
-    for (int i = 0; i < 100 && run({"xdpyinfo"}) != 0; ++i) QThread::msleep(100);
     const QString height = QString::number(kPanelHeight);
     if (panel == Panel::trayer) {
       panel_.setProcessEnvironment(environment());
       panel_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                                               height, "--transparent", "false", "--tint", tint, "--SetDockType", "true"});
-      QThread::msleep(1000);
+      // Icons dock once trayer owns the tray; its panel shows once mapped.
+      ready_ = poll(budget, [&] {
+        return trayIsOwned(display_) && run({"xdotool", "search", "--onlyvisible", "--class", "trayer"}) == 0;
+      });
       return;
     }
     // A panel with only its StatusNotifierItem area, opaque in the tint (it is translucent, so
@@ -80,10 +122,9 @@ class Desktop {
     panel_.start(QStringLiteral("lxqt-panel"), {});
     // The panel owns the watcher's name once it can take items, and draws itself a moment
     // later: wait for both, so a screenshot taken now shows the empty panel.
-    for (int i = 0; i < 300 && !hasWatcher(); ++i) QThread::msleep(100);
     const fs::path probe = fs::path(panelConfig_.path().toStdString()) / "drawn.png";
-    for (int i = 0; i < 100 && screenshot(probe).pixelColor(screen.width() / 2, kPanelHeight / 2) != QColor(colour); ++i)
-      QThread::msleep(100);
+    ready_ = poll(budget, [&] { return hasWatcher(); }) &&
+             poll(budget, [&] { return screenshot(probe).pixelColor(screen.width() / 2, kPanelHeight / 2) == QColor(colour); });
   }
   ~Desktop() {
     for (QProcess* p : {&panel_, &xvfb_}) {
@@ -92,6 +133,9 @@ class Desktop {
       p->waitForFinished(3000);
     }
   }
+
+  // The X server runs and the panel is up, ready to take items.
+  bool ready() const { return ready_; }
 
   bool hasWatcher() const {
     QString answer;
@@ -115,6 +159,16 @@ class Desktop {
     if (!p.waitForFinished(10000)) return -1;
     if (output) *output = QString::fromUtf8(p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+
+  // Clicks with xdotool at `where` ("--window ID X Y", or "X Y" on the screen). A click within
+  // the desktop's double-click time of the one before is a double-click, which the items
+  // ignore: the rest of that time is waited out first.
+  void click(const QStringList& where) {
+    const qint64 apart = QApplication::doubleClickInterval() + 100;
+    if (lastClick_.isValid() && lastClick_.elapsed() < apart) QThread::msleep(static_cast<unsigned long>(apart - lastClick_.elapsed()));
+    run(QStringList{"xdotool", "mousemove"} + where + QStringList{"click", "1"});
+    lastClick_.start();
   }
 
   // A window's place on the screen.
@@ -145,6 +199,8 @@ class Desktop {
   QTemporaryDir panelConfig_;
   QProcess xvfb_;
   QProcess panel_;
+  bool ready_ = false;
+  QElapsedTimer lastClick_;
 };
 
 // Why the real app cannot run on a desktop here (a missing program, no vesk build); empty when
@@ -175,10 +231,12 @@ class DesktopRun {
   }
   bool busStarted() const { return bus_.started(); }
   const test::TempHome& home() const { return home_; }
+  // What is left of the test's time for waiting.
+  const test::WaitBudget& budget() const { return budget_; }
 
   Desktop& openDesktop(const QString& tint = QStringLiteral("0x303030"), QSize screen = {1280, 800},
                        Desktop::Panel panel = Desktop::Panel::trayer) {
-    desktop_ = std::make_unique<Desktop>(tint, screen, panel);
+    desktop_ = std::make_unique<Desktop>(budget_, tint, screen, panel);
     return *desktop_;
   }
   // Starts vesk on the desktop; `environment` adds to the desktop's.
@@ -195,13 +253,12 @@ class DesktopRun {
 
  private:
   // Torn down from the last: the app, then its desktop, bus and home.
+  test::WaitBudget budget_{kTestGuard};
   test::TempHome home_;
   test::PrivateSessionBus bus_;
   std::unique_ptr<Desktop> desktop_;
   QProcess app_;
 };
-
-using namespace std::chrono_literals;
 
 // Both providers: Claude signed out but with its last windows (the hint and the links show),
 // Codex with a plan, credits and a window near its limit.
@@ -303,7 +360,7 @@ int changedTrayPixels(const QImage& before, const QImage& after) {
 }
 
 TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
-  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "xdpyinfo"}); !missing.empty())
+  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import"}); !missing.empty())
     GTEST_SKIP() << missing;
   DesktopRun run(R"(["cpu","gpu","memory","disk","network","temperature"])");
   if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
@@ -318,57 +375,54 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   const fs::path shots = shotsFolder("tray");
 
   Desktop& desktop = run.openDesktop();
+  ASSERT_TRUE(desktop.ready()) << "Xvfb or trayer did not start";
   const QImage empty = desktop.screenshot(shots / "empty.png");
   ASSERT_FALSE(empty.isNull());
   ASSERT_TRUE(run.launch());
   QProcess& app = run.app();
   // A sanitizer build on a busy machine takes a while to start: wait for the icons, not a set time.
-  QImage withItems;
-  for (int second = 0; second < 40; ++second) {
-    QThread::msleep(1000);
-    withItems = desktop.screenshot(shots / "items.png");
-    if (changedTrayPixels(empty, withItems) > 400) break;
-  }
-  QThread::msleep(1000);
-  withItems = desktop.screenshot(shots / "items.png");
-  EXPECT_GT(changedTrayPixels(empty, withItems), 400) << "no tray icons drawn; see " << shots;
+  EXPECT_TRUE(poll(run.budget(), [&] {
+    return changedTrayPixels(empty, desktop.screenshot(shots / "items.png")) > 400;
+  })) << "no tray icons drawn; see " << shots;
 
   // The main item is the first one created; find the tray icon windows of vesk and click each
-  // until the overview appears.
+  // until the overview appears. A metric's item opens its detail instead: closed again.
   QString windows;
   desktop.run({"xdotool", "search", "--pid", QString::number(app.processId())}, &windows);
-  bool opened = false;
-  QString popup;
+  std::optional<QString> popup;
   for (const QString& window : windows.split('\n', Qt::SkipEmptyParts)) {
     if (desktop.geometry(window).top() > 1) continue;
-    desktop.run({"xdotool", "mousemove", "--window", window, "8", "8", "click", "1"});
-    for (int wait = 0; wait < 16 && !opened; ++wait) {
-      QThread::msleep(500);
-      if (const auto found = desktop.visibleWindow(QStringLiteral("^Vesk$"))) {
-        opened = true;
-        popup = *found;
-      }
-    }
-    if (opened) {
-      QThread::msleep(1000);  // the refresh the opening started, and the redraw after it
+    desktop.click({"--window", window, "8", "8"});
+    const QString anyPopover = QStringLiteral("^(Vesk|Processor|Graphics|Memory|Disk|Network|Temperature)$");
+    std::optional<QString> opened;
+    ASSERT_TRUE(poll(run.budget(), [&] { return (opened = desktop.visibleWindow(anyPopover)).has_value(); }))
+        << "a click on a tray item opened nothing; see " << shots;
+    QString title;
+    desktop.run({"xdotool", "getwindowname", *opened}, &title);
+    if (title.trimmed() == QStringLiteral("Vesk")) {
+      popup = opened;
       break;
     }
-    desktop.run({"xdotool", "key", "Escape"});
+    desktop.click({"--window", window, "8", "8"});
+    ASSERT_TRUE(poll(run.budget(), [&] { return !desktop.visibleWindow(anyPopover); }))
+        << "a second click left " << title.toStdString() << " open";
   }
-  const QImage withPopover = desktop.screenshot(shots / "popover.png");
-  EXPECT_TRUE(opened) << "no overview window after clicking the tray items; see " << shots;
-  if (opened) {
-    const QRect area = desktop.geometry(popup);
-    const QImage popover = withPopover.copy(area);
-    popover.save(QString::fromStdString((shots / "popover-only.png").string()));
-    EXPECT_EQ(area.width(), OverviewPopover::kWidth);
-    // Two provider blocks with their bars are far taller than the "Waiting for data" panel.
-    EXPECT_GT(area.height(), 250) << "the overview shows no usage; see " << shots;
-    EXPECT_GT(colours(popover), 40u) << "the overview looks blank; see " << shots;
-  }
+  ASSERT_TRUE(popup) << "no overview window after clicking the tray items; see " << shots;
+  // The refresh the opening started, and the redraw after it: two provider blocks with their
+  // bars are far taller than the "Waiting for data" panel.
+  QRect area;
+  QImage popover;
+  EXPECT_TRUE(poll(run.budget(), [&] {
+    area = desktop.geometry(*popup);
+    popover = desktop.screenshot(shots / "popover.png").copy(area);
+    return area.height() > 250 && colours(popover) > 40;
+  })) << "the overview shows no usage or looks blank (" << area.height() << " pixels high); see " << shots;
+  popover.save(QString::fromStdString((shots / "popover-only.png").string()));
+  EXPECT_EQ(area.width(), OverviewPopover::kWidth);
 
   app.terminate();  // SIGTERM: the app stops in order and exits
-  EXPECT_TRUE(app.waitForFinished(10000));
+  EXPECT_TRUE(app.waitForFinished(static_cast<int>(std::chrono::milliseconds(test::kHangGuard).count())))
+      << "the app did not quit";
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
 }
@@ -420,7 +474,7 @@ std::vector<QRect> itemsInStrip(const QImage& empty, const QImage& now) {
 // content's width (plus the scroll bar of a detail taller than the room); a second click on
 // the item closes it. The screenshots stay in the test's temporary folder for a look.
 void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
-  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "lxqt-panel", "dbus-send", "xdotool", "import", "xdpyinfo"});
+  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "lxqt-panel", "dbus-send", "xdotool", "import"});
       !missing.empty())
     GTEST_SKIP() << missing;
   DesktopRun run(R"(["cpu"])");
@@ -428,36 +482,30 @@ void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
   const fs::path shots = shotsFolder(std::string("popovers-") + name);
   const QRect screen(0, 0, 1600, 900);
   Desktop& desktop = run.openDesktop(QStringLiteral("0x303030"), screen.size(), panel);
-  if (panel == Desktop::Panel::statusNotifier) {
-    ASSERT_TRUE(desktop.hasWatcher()) << "lxqt-panel did not start";
-  }
+  ASSERT_TRUE(desktop.ready()) << "Xvfb or the panel did not start";
   const QImage empty = desktop.screenshot(shots / "empty.png");
   ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
   // The main item and the processor's.
   std::vector<QRect> items;
-  for (int second = 0; second < 60 && items.size() != 2; ++second) {
-    QThread::msleep(1000);
+  poll(run.budget(), [&] {
     items.clear();
     if (panel == Desktop::Panel::trayer) {
       for (const auto& [window, area] : trayWindows(desktop, run.app().processId())) items.push_back(area);
     } else {
       items = itemsInStrip(empty, desktop.screenshot(shots / "items.png"));
     }
-  }
+    return items.size() == 2;
+  });
   ASSERT_EQ(items.size(), 2u) << "the tray items did not appear; see " << shots;
   desktop.screenshot(shots / "items.png");
 
   std::set<QString> opened;
   for (const QRect& item : items) {
     const QStringList atItem{QString::number(item.center().x()), QString::number(item.center().y())};
-    desktop.run(QStringList{"xdotool", "mousemove"} + atItem + QStringList{"click", "1"});
+    desktop.click(atItem);
     std::optional<QString> popup;
-    for (int wait = 0; wait < 40 && !popup; ++wait) {
-      QThread::msleep(250);
-      popup = desktop.visibleWindow(QStringLiteral("^(Vesk|Processor)$"));
-    }
-    ASSERT_TRUE(popup) << "no popover after clicking the item at " << item.x() << "; see " << shots;
-    QThread::msleep(1000);  // its first redraw, for the screenshot
+    ASSERT_TRUE(poll(run.budget(), [&] { return (popup = desktop.visibleWindow(QStringLiteral("^(Vesk|Processor)$"))).has_value(); }))
+        << "no popover after clicking the item at " << item.x() << "; see " << shots;
     QString title;
     desktop.run({"xdotool", "getwindowname", *popup}, &title);
     title = title.trimmed();
@@ -466,9 +514,13 @@ void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
     const std::string trace = title.toStdString() + " at " + std::to_string(area.x()) + "," + std::to_string(area.y()) +
                               " " + std::to_string(area.width()) + "x" + std::to_string(area.height()) +
                               " for the item at " + std::to_string(item.x()) + "; see " + shots.string();
-    desktop.screenshot(shots / (title.toStdString() + ".png"))
-        .copy(area)
-        .save(QString::fromStdString((shots / (title.toStdString() + "-only.png")).string()));
+    // Its first redraw, for the picture.
+    QImage drawn;
+    EXPECT_TRUE(poll(run.budget(), [&] {
+      drawn = desktop.screenshot(shots / (title.toStdString() + ".png")).copy(area);
+      return colours(drawn) > 10;
+    })) << "blank: " << trace;
+    drawn.save(QString::fromStdString((shots / (title.toStdString() + "-only.png")).string()));
     EXPECT_TRUE(screen.contains(area)) << trace;
     EXPECT_GE(area.top(), Desktop::kPanelHeight) << "over the panel: " << trace;
     EXPECT_TRUE(area.left() <= item.center().x() && item.center().x() <= area.right()) << "away from its item: " << trace;
@@ -476,13 +528,9 @@ void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
     EXPECT_LE(area.width(), OverviewPopover::kWidth + 24) << trace;
     EXPECT_GT(area.height(), 100) << trace;
 
-    desktop.run(QStringList{"xdotool", "mousemove"} + atItem + QStringList{"click", "1"});
-    bool closed = false;
-    for (int wait = 0; wait < 40 && !closed; ++wait) {
-      QThread::msleep(250);
-      closed = !desktop.visibleWindow(QStringLiteral("^") + title + QStringLiteral("$"));
-    }
-    EXPECT_TRUE(closed) << "a second click left it open: " << trace;
+    desktop.click(atItem);
+    EXPECT_TRUE(poll(run.budget(), [&] { return !desktop.visibleWindow(QStringLiteral("^") + title + QStringLiteral("$")); }))
+        << "a second click left it open: " << trace;
   }
   EXPECT_EQ(opened, (std::set<QString>{QStringLiteral("Vesk"), QStringLiteral("Processor")}));
 }
@@ -546,7 +594,7 @@ std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int at
 // At 1x on a panel of `tint`, OCR reads the processor item's digits as the load /proc/stat
 // shows over the same moments, within 5 points.
 void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
-  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "xdpyinfo", "tesseract"});
+  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "tesseract"});
       !missing.empty())
     GTEST_SKIP() << missing;
   {
@@ -554,17 +602,23 @@ void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
     if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
     const fs::path shots = shotsFolder(std::string("ocr-") + tint);
     Desktop& desktop = run.openDesktop(QString::fromLatin1(tint));
+    ASSERT_TRUE(desktop.ready()) << "Xvfb or trayer did not start";
     ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
     QProcess& app = run.app();
+    ASSERT_TRUE(poll(run.budget(), [&] { return trayWindows(desktop, app.processId()).size() == 2; }))
+        << "the tray items did not appear";
 
     // Each pass: a screenshot, then the load over the seconds before it (the app samples every
-    // 2 s); any pass that reads within 5 points proves the picture legible and right.
+    // 2 s); any pass that reads within 5 points proves the picture legible and right. Passes
+    // go on until one does, for as long as the test's guard allows.
     QElapsedTimer clock;
     clock.start();
     std::vector<std::pair<qint64, CpuTicks>> ticks;
     std::optional<std::string> match;
     std::string seen;
-    for (int attempt = 0; clock.elapsed() < 70000 && !match; ++attempt) {
+    int attempt = 0;
+    run.budget().waitUntil([&] {
+      ++attempt;
       ticks.emplace_back(clock.elapsed(), procStat());
       if (ticks.size() > 8) ticks.erase(ticks.begin());
       const QImage screen = desktop.screenshot(shots / "screen.png");
@@ -583,8 +637,10 @@ void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
           if (std::abs(*value - load) <= 5) match = seen;
         }
       }
-    }
-    EXPECT_TRUE(match.has_value()) << "OCR and /proc never agreed: " << seen << " see " << shots;
+      return match.has_value();
+    });
+    EXPECT_TRUE(match.has_value()) << "OCR and /proc never agreed in " << attempt << " passes: " << seen << " see "
+                                   << shots;
     app.terminate();
     app.waitForFinished(10000);
   }

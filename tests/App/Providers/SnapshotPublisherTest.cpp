@@ -20,7 +20,7 @@ UsageSnapshot withWindow(double percent) {
 struct SnapshotPublisherTest : ::testing::Test {
   test::TempHome home;
   std::filesystem::path file = home.root() / "snapshot.json";
-  SnapshotPublisher publisher{[this] { return std::optional(file); }};
+  SnapshotPublisher publisher{JsonFileStore(home.root(), "snapshot.json", {.maxBytes = 1u << 20, .durable = false})};
 };
 
 TEST_F(SnapshotPublisherTest, WritesOnlyWhatChanged) {
@@ -51,12 +51,22 @@ TEST_F(SnapshotPublisherTest, RewritesAFileThatWasRemovedOrReplaced) {
 }
 
 TEST_F(SnapshotPublisherTest, FailsWithoutAContainerAndRetriesAFailedWrite) {
-  SnapshotPublisher nowhere([] { return std::optional<std::filesystem::path>(); });
+  const auto blocked = home.root() / "container";
+  test::writeText(blocked, "a file where the container belongs");
+  SnapshotPublisher nowhere(JsonFileStore(blocked, "snapshot.json", {.maxBytes = 1u << 20}));
   EXPECT_THROW(nowhere.save(withWindow(1)), std::filesystem::filesystem_error);
-  file = home.root() / "missing-folder" / "snapshot.json";
-  EXPECT_THROW(publisher.save(withWindow(1)), std::system_error);
-  std::filesystem::create_directories(file.parent_path());
-  EXPECT_TRUE(publisher.save(withWindow(1)));
+  std::filesystem::remove(blocked);
+  EXPECT_TRUE(nowhere.save(withWindow(1)));
+  EXPECT_FALSE(nowhere.save(withWindow(1)));
+
+  // A write that failed (a folder in the file's place) is tried again by the next save.
+  ASSERT_TRUE(publisher.save(withWindow(2)));
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file / "inside");
+  EXPECT_THROW(publisher.save(withWindow(2)), std::system_error);
+  std::filesystem::remove_all(file);
+  EXPECT_TRUE(publisher.save(withWindow(2)));
+  EXPECT_EQ(test::readText(file), nlohmann::json(withWindow(2)).dump());
 }
 
 }  // namespace

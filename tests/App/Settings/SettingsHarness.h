@@ -23,6 +23,7 @@
 #include "Platform/AutostartEntry.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/QuietMonitor.h"
+#include "tests/support/RecordingNotifier.h"
 
 namespace vesk::test {
 
@@ -110,7 +111,7 @@ struct Harness {
   std::unique_ptr<UsageRefreshService> usage;
   std::unique_ptr<AgentUpkeep> agents;
   std::unique_ptr<AppController> controller;
-  DesktopNotifications notifications{QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "vesk-settings-nobus")};
+  test::RecordingNotifier notifications;
   AlertNotifier desktop{defaults, notifications};
   DiskGrowthSettings disk{defaults};
   FakeAccount account;
@@ -131,7 +132,7 @@ struct Harness {
     ConnectionWatchdog::Dependencies probe;
     probe.scheduler = &quiet.scheduler;
     probe.probe = [](ConnectionWatchdog::ProbeDone) {};
-    probe.notify = [](const std::string&, const ConnectionWatchdog::Notice&) {};
+    probe.notifier = std::make_shared<test::RecordingNotifier>();
     watchdog = std::make_unique<ConnectionWatchdog>(link, defaults, probe);
     UsageRefreshService::Dependencies usageDeps;
     usageDeps.scheduler = &quiet.scheduler;

@@ -295,5 +295,101 @@ TEST_F(SettingsSyncTest, AFolderThatCannotBeWrittenShowsWhyUntilAPassSucceeds) {
   EXPECT_EQ(stored()->settings, withTracking());
 }
 
+// Requests that come while a pass runs (here the 300-second loop, any number of times) fold into
+// exactly one more pass; none makes no second pass.
+TEST_F(SettingsSyncTest, RequestsDuringAPassFoldIntoExactlyOneMorePass) {
+  writeFile(SyncedSettings::factoryDefaults(), kStart - 1h);  // as this machine has it: nothing to do
+  for (const int requests : {0, 1, 3}) {
+    Machine m(home.root() / ("m" + std::to_string(requests)), folder());
+    int passes = 0;
+    bool running = false;
+    QObject::connect(m.sync.get(), &SettingsSync::changed, [&] {
+      if (m.sync->isSynchronizing() && !running) ++passes;
+      running = m.sync->isSynchronizing();
+    });
+    m.sync->start();  // the first pass reads the file off the main thread
+    ASSERT_TRUE(m.sync->isSynchronizing()) << requests;
+    for (int i = 0; i < requests; ++i) m.scheduler.advance(SettingsSync::kLoopInterval + SettingsSync::kLoopTolerance);
+    m.settle();
+    EXPECT_EQ(passes, requests == 0 ? 1 : 2) << requests;
+    EXPECT_TRUE(m.sync->lastSynced()) << requests;
+  }
+}
+
+// The device id stored on this machine goes into the files it writes and breaks the tie between
+// changes made in the same second; without one, the first upload makes one and keeps it.
+TEST_F(SettingsSyncTest, TheStoredDeviceIDSignsTheFileAndBreaksTiesWithinASecond) {
+  const std::string mine = "55555555-0000-4000-8000-000000000000";
+  Machine m(home.root() / "m", folder(), withTracking(), kStart);
+  m.defaults.set(SettingsSync::kDeviceIDKey, mine);
+  m.start();
+  ASSERT_TRUE(stored());
+  EXPECT_EQ(stored()->deviceID, mine);
+
+  // Files from the second of this machine's change: the higher id wins.
+  const SyncedSettings higher = withOrder({"network", "cpu", "gpu", "memory", "disk", "temperature"});
+  const SyncedSettings lower = withOrder({"disk", "cpu", "gpu", "memory", "network", "temperature"});
+  test::writeText(file(), SyncedSettingsFile{kStart + 300ms, "66666666-0000-4000-8000-000000000000", higher}.encoded());
+  m.loopPass();
+  EXPECT_EQ(m.source.value, higher);
+  test::writeText(file(), SyncedSettingsFile{kStart + 600ms, "44444444-0000-4000-8000-000000000000", lower}.encoded());
+  m.loopPass();
+  EXPECT_EQ(m.source.value, higher);
+  ASSERT_TRUE(stored());
+  EXPECT_EQ(stored()->settings, higher);
+  EXPECT_EQ(stored()->deviceID, mine);
+
+  // A machine without an id: both of its uploads carry the one it made and stored.
+  const fs::path other = home.root() / "Other";
+  fs::create_directories(other);
+  Machine n(home.root() / "n", other);
+  n.start();
+  const auto otherFile = [&] { return SyncedSettingsFile::decode(test::readText(other / "Vesk" / "settings.json")); };
+  n.change(withTracking());
+  const auto first = otherFile();
+  n.scheduler.manualClock().setNow(kStart + 60s);
+  n.change(lower);
+  const auto second = otherFile();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(second->settings, lower);
+  EXPECT_FALSE(first->deviceID.empty());
+  EXPECT_EQ(second->deviceID, first->deviceID);
+  EXPECT_EQ(n.defaults.stringValue(SettingsSync::kDeviceIDKey), first->deviceID);
+}
+
+// A "Vesk" entry that is a link (to ~/.claude, say) is refused: the link's folder is neither read
+// nor written, its settings.json stays byte for byte as it was, and the settings window says why.
+TEST_F(SettingsSyncTest, AVeskLinkIsRefusedAndItsTargetStaysUntouched) {
+  const fs::path claude = home.home() / ".claude";
+  const std::string hooks = R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "notify"}]}]}})";
+  const std::string newer = SyncedSettingsFile{kStart + 1h, "X", withTracking()}.encoded();
+  for (const std::string& held : {hooks, newer}) {
+    SCOPED_TRACE(held);
+    fs::remove_all(claude);
+    test::writeText(claude / "settings.json", held);
+    fs::remove(folder() / "Vesk");
+    fs::create_directory_symlink(claude, folder() / "Vesk");
+
+    Machine m(home.root() / "m", folder(), withOrder({"gpu", "cpu", "memory", "disk", "network", "temperature"}), kStart);
+    m.start();
+    m.loopPass();
+    EXPECT_EQ(test::readText(claude / "settings.json"), held);
+    EXPECT_EQ(std::distance(fs::directory_iterator(claude), fs::directory_iterator()), 1) << "no temporary file left there";
+    EXPECT_EQ(m.source.applied, 0) << "a file behind the link is never read";
+    ASSERT_TRUE(m.sync->lastError());
+    EXPECT_EQ(*m.sync->lastError(), "Can't sync the settings: " + (folder() / "Vesk").string() + " is a link, not a folder.");
+    EXPECT_FALSE(m.sync->lastSynced());
+    fs::remove_all(home.root() / "m");
+  }
+
+  // A dangling link: nothing is made where it points.
+  fs::remove(folder() / "Vesk");
+  fs::create_directory_symlink(home.root() / "nowhere", folder() / "Vesk");
+  Machine m(home.root() / "m", folder(), withTracking(), kStart);
+  m.start();
+  EXPECT_FALSE(fs::exists(home.root() / "nowhere"));
+  EXPECT_TRUE(m.sync->lastError());
+}
+
 }  // namespace
 }  // namespace vesk

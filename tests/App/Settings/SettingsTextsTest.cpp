@@ -8,7 +8,7 @@ namespace {
 using namespace std::chrono_literals;
 using Date = SettingsTexts::Date;
 using Tone = SettingsTexts::Tone;
-using Decision = UpdateCheckModel::Decision;
+using Decision = UpdateDecision::Kind;
 const Date kNow = Date{} + 1'800'000'000s;
 
 TEST(SettingsTexts, SyncStatusPicksTheFirstRuleThatApplies) {

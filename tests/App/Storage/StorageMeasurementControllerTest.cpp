@@ -113,12 +113,7 @@ class ControllerTest : public ::testing::Test {
     deps.worker = worker;
     deps.conditions = [this] { return conditions; };
     deps.displayAwakeReader = [this] { return displayAwake; };
-    auto system = std::make_unique<test::FakeScreenWatcher>();
-    auto display = std::make_unique<test::FakeScreenWatcher>();
-    systemSleep = system.get();
-    displaySleep = display.get();
-    deps.systemSleep = std::move(system);
-    deps.displaySleep = std::move(display);
+    test::installSleepWatchers(deps, systemSleep, displaySleep);
     deps.scheduler = &scheduler;
     controller = std::make_unique<StorageMeasurementController>(std::move(deps));
   }

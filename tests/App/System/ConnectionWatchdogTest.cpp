@@ -8,6 +8,7 @@
 #include "PlatformUI/Scheduler.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/TempHome.h"
 
 namespace vesk {
@@ -40,10 +41,7 @@ class ConnectionWatchdogTest : public ::testing::Test {
     ConnectionWatchdog::Dependencies d;
     d.scheduler = &scheduler;
     d.probe = [this](ConnectionWatchdog::ProbeDone done) { pending.push_back(std::move(done)); };
-    d.notify = [this](const std::string& identifier, const ConnectionWatchdog::Notice& notice) {
-      EXPECT_EQ(identifier, "connection-state");
-      notices.push_back(notice);
-    };
+    d.notifier = notifier;
     return std::make_unique<ConnectionWatchdog>(link, defaults, d);
   }
   // Answers the oldest waiting probe.
@@ -59,7 +57,16 @@ class ConnectionWatchdogTest : public ::testing::Test {
   FakeLink link;
   ManualScheduler scheduler;
   std::vector<ConnectionWatchdog::ProbeDone> pending;
-  std::vector<ConnectionWatchdog::Notice> notices;
+  std::shared_ptr<test::RecordingNotifier> notifier = std::make_shared<test::RecordingNotifier>();
+  // What the watchdog showed, all under its one identifier.
+  std::vector<ConnectionWatchdog::Notice> notices() const {
+    std::vector<ConnectionWatchdog::Notice> notices;
+    for (const auto& shown : notifier->shown) {
+      EXPECT_EQ(shown.identifier, "connection-state");
+      notices.push_back({shown.title, shown.body});
+    }
+    return notices;
+  }
 };
 
 const Summary kGood{30, 5};
@@ -81,35 +88,35 @@ TEST_F(ConnectionWatchdogTest, TwoSlowProbesPostPoorConnectionOnce) {
   auto watchdog = make();
   watchdog->start();
   answer(kSlow);
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(notices().empty());
   ASSERT_EQ(scheduler.nextDelay(), 60s);
   EXPECT_EQ(scheduler.requests().back().tolerance, 5s);
   scheduler.advance(60s);
   answer(Summary{320.4, 80.5});
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], (ConnectionWatchdog::Notice{"Poor connection", "Latency 320 ms, jitter 81 ms."}));
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0], (ConnectionWatchdog::Notice{"Poor connection", "Latency 320 ms, jitter 81 ms."}));
   EXPECT_EQ(watchdog->state(), ConnectionState::degraded(320.4, 80.5));
   // Degraded is re-checked every 20 s; a third slow probe posts nothing more.
   ASSERT_EQ(scheduler.nextDelay(), 20s);
   scheduler.advance(20s);
   answer(kSlow);
-  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices().size(), 1u);
 }
 
 TEST_F(ConnectionWatchdogTest, LinkWithoutInternetGoesOfflineAfterTwoFailedProbesAndOneGoodRestores) {
   auto watchdog = make();
   watchdog->start();
   answer(std::nullopt);
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(notices().empty());
   scheduler.advance(60s);
   answer(std::nullopt);
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].title, "You're offline");
-  EXPECT_EQ(notices[0].body, "Connected to the network, but the internet isn't reachable.");
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0].title, "You're offline");
+  EXPECT_EQ(notices()[0].body, "Connected to the network, but the internet isn't reachable.");
   scheduler.advance(20s);
   answer(kGood);
-  ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[1], (ConnectionWatchdog::Notice{"Connection restored", "The internet connection works normally again."}));
+  ASSERT_EQ(notices().size(), 2u);
+  EXPECT_EQ(notices()[1], (ConnectionWatchdog::Notice{"Connection restored", "The internet connection works normally again."}));
   EXPECT_EQ(scheduler.nextDelay(), 60s);
 }
 
@@ -119,8 +126,8 @@ TEST_F(ConnectionWatchdogTest, LosingTheLinkIsReportedAtOnceWithoutAProbe) {
   answer(kGood);
   link.set(false);
   EXPECT_TRUE(pending.empty());
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].body, "This computer has no network connection.");
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0].body, "This computer has no network connection.");
   EXPECT_EQ(watchdog->state(), ConnectionState::offline(false));
 }
 
@@ -135,7 +142,7 @@ TEST_F(ConnectionWatchdogTest, ALinkChangeDuringAProbeBecomesOneRecheck) {
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(scheduler.pendingCount(), 0u);
   answer(kSlow);
-  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices().size(), 1u);
   EXPECT_EQ(scheduler.pendingCount(), 1u);
 }
 
@@ -147,9 +154,9 @@ TEST_F(ConnectionWatchdogTest, WithoutLatencyMonitoringTheLinkAloneDecides) {
   EXPECT_EQ(scheduler.pendingCount(), 0u);
   link.set(false);
   link.set(true);
-  ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[0].title, "You're offline");
-  EXPECT_EQ(notices[1].title, "Connection restored");
+  ASSERT_EQ(notices().size(), 2u);
+  EXPECT_EQ(notices()[0].title, "You're offline");
+  EXPECT_EQ(notices()[1].title, "Connection restored");
   EXPECT_TRUE(pending.empty());
 }
 
@@ -167,10 +174,10 @@ TEST_F(ConnectionWatchdogTest, TurningAlertsOffStopsAndResetsToOnlineQuietly) {
   EXPECT_FALSE(watchdog->isRunning());
   EXPECT_EQ(watchdog->state(), ConnectionState::online());
   EXPECT_EQ(stateChanges, 2);
-  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices().size(), 1u);
   EXPECT_EQ(scheduler.pendingCount(), 0u);
   link.set(false);  // stopped: link changes evaluate nothing
-  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices().size(), 1u);
 }
 
 TEST_F(ConnectionWatchdogTest, AProbeFromBeforeARestartIsDropped) {
@@ -180,7 +187,7 @@ TEST_F(ConnectionWatchdogTest, AProbeFromBeforeARestartIsDropped) {
   ASSERT_EQ(pending.size(), 2u);
   answer(std::nullopt);  // the old one
   answer(std::nullopt);
-  EXPECT_TRUE(notices.empty());  // one failure of the new run only
+  EXPECT_TRUE(notices().empty());  // one failure of the new run only
   EXPECT_EQ(scheduler.pendingCount(), 1u);
 }
 

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QElapsedTimer>
 
 #include "App/System/LinuxMonitorServices.h"
 #include "App/System/LinuxSystemSources.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/TemperatureSensors.h"
+#include "tests/App/System/PrivateScreens.h"
 #include "tests/support/FakeTree.h"
 #include "tests/support/TempHome.h"
 
@@ -75,19 +73,13 @@ TEST(TemperatureSensorsTest, KeySensorsNeedAPlausibleValueAtDiscovery) {
 // The whole chain on this machine: the queue samples off the main thread and the reading
 // arrives through the event loop.
 TEST(SystemMonitorOnThisMachineTest, PublishesAReadingFromTheSamplerQueue) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  test::qtApp();
   test::TempHome home;
+  test::PrivateScreens screens;
   Defaults defaults(home.root() / "defaults.json");
-  SystemMonitor monitor(defaults, SystemMonitor::Dependencies::forThisMachine());
+  SystemMonitor monitor(defaults, screens.monitorDependencies());
   monitor.start();
-  QElapsedTimer timer;
-  timer.start();
-  while (!monitor.reading() && timer.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  ASSERT_TRUE(monitor.reading());
+  ASSERT_TRUE(test::waitUntil([&] { return monitor.reading().has_value(); })) << "no first sample";
   EXPECT_TRUE(monitor.reading()->memory);
   EXPECT_TRUE(monitor.reading()->disk);
   EXPECT_FALSE(monitor.reading()->cpu);  // the first sample has no previous ticks

@@ -336,5 +336,19 @@ TEST_F(WebsiteMonitorOverServiceTest, EditsReachTheServiceAndADownAndUpRaiseOneA
   EXPECT_TRUE(monitor->sites().empty());
 }
 
+// A 401 on a poll signs the user out, and websites.json says so before anything else happens:
+// the widget shows the sign-in view instead of the last signed-in list.
+TEST_F(WebsiteMonitorOverServiceTest, AnUnauthorisedPollPublishesTheSignedOutSnapshot) {
+  ASSERT_EQ(edit([&](auto done) { monitor->add("Shop", "shop.example", "", done); }), std::nullopt);
+  const auto file = WebsitesSnapshotStore::fileURL();
+  ASSERT_TRUE(file);
+  ASSERT_EQ(nlohmann::json::parse(test::readText(*file))["isSignedIn"], true);
+
+  service.on("GET /api/v1/sites/status", CloudTestService::json(401, "{}"));
+  run([&](auto done) { monitor->refresh(done); });
+  EXPECT_FALSE(account->isSignedIn());
+  EXPECT_TRUE(test::waitUntil([&] { return nlohmann::json::parse(test::readText(*file))["isSignedIn"] == false; }));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -7,6 +7,7 @@
 #include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
 #include "tests/support/FakeWebsiteCloud.h"
 #include "tests/support/ManualScheduler.h"
+#include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -240,6 +241,29 @@ TEST(WebsiteMonitor, WidgetReloadsOnlyWhenWhatItShowsChanges) {
   EXPECT_TRUE(f.reloads.back().sites.empty());
   EXPECT_TRUE(monitor.sites().empty());
   EXPECT_EQ(f.defaults.value(WebsiteMonitor::kSitesKey), nlohmann::json::array());
+}
+
+// A 401 signs the user out everywhere at once: the widget's snapshot says so right away, with
+// one reload, and a later forgetAccount() of the same sign-out adds none.
+TEST(WebsiteMonitor, ASignOutPublishesTheSignedOutSnapshotAtOnce) {
+  Fixture f;
+  auto& monitor = f.make();
+  f.cloud.remote = {test::FakeWebsiteCloud::status(site("Shop", "https://shop.example"), checked(Health::up()))};
+  monitor.refresh();
+  ASSERT_TRUE(WebsitesSnapshotStore::load()->isSignedIn);
+  ASSERT_EQ(f.reloads.size(), 1u);
+
+  f.cloud.signOut();
+  ASSERT_TRUE(test::waitUntil([&] { return f.reloads.size() == 2; }));
+  EXPECT_FALSE(f.reloads.back().isSignedIn);
+  EXPECT_FALSE(WebsitesSnapshotStore::load()->isSignedIn);
+
+  monitor.forgetAccount();
+  test::processEvents();
+  EXPECT_EQ(f.reloads.size(), 3u) << "forgetting the sites is a change the widget shows";
+  f.cloud.signOut();
+  test::processEvents();
+  EXPECT_EQ(f.reloads.size(), 3u) << "no second publication of the same state";
 }
 
 TEST(WebsiteMonitor, SignedOutPollsSendNothing) {

@@ -12,35 +12,14 @@
 #include "App/Websites/SiteRow.h"
 #include "App/Websites/WebsitesSettings.h"
 #include "Shared/Style/SystemColors.h"
-#include "tests/support/FakeWebsiteCloud.h"
-#include "tests/support/ManualScheduler.h"
+#include "tests/App/Websites/WebsiteViews.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/TempHome.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;
 using Health = SiteState::Health;
 
-namespace {
-
-class NoAlerts final : public AlertDelivering {
-  bool desktopEnabled() const override { return false; }
-  void requestAuthorization() override {}
-  void deliver(const SiteAlert::Message&, const WebAddress&, const std::string&) override {}
-};
-
-struct Views {
-  test::TempHome home;
-  Defaults defaults{home.root() / "defaults.json"};
-  ManualScheduler scheduler;
-  test::FakeWebsiteCloud cloud;
-  NoAlerts alerts;
-  WebsiteMonitor monitor{{cloud, alerts, defaults, scheduler, [] { return std::string("en"); },
-                          [](const WebsitesSnapshot&) {}, [] {}, false}};
-  Views() { test::qtApp(); }
-};
-
-}  // namespace
+using test::Views;
 
 TEST(WebsiteViews, AddressesOfBlanksKeepSaveAndAddDisabled) {
   for (const auto& [address, enabled] : std::vector<std::pair<QString, bool>>{
@@ -59,7 +38,7 @@ TEST(WebsiteViews, IntervalsBelowThePlanAreListedButNotSelectable) {
   EXPECT_EQ(choices.front(), (WebsitesSettings::IntervalChoice{1, "1 min", false}));
 }
 
-TEST(WebsiteViews, UptimeColoursAndOutageDurations) {
+TEST(WebsiteViews, UptimeColoursAndTexts) {
   const QColor text(Qt::black);
   EXPECT_EQ(SiteHistoryView::uptimeColor(0.999, text), SystemColors::green());
   EXPECT_EQ(SiteHistoryView::uptimeColor(0.9989, text), SystemColors::orange());
@@ -67,13 +46,17 @@ TEST(WebsiteViews, UptimeColoursAndOutageDurations) {
   EXPECT_EQ(SiteHistoryView::uptimeColor(0.9899, text), SystemColors::red());
   EXPECT_EQ(SiteHistoryView::uptimeText(std::nullopt, "en"), "\u2013");
   EXPECT_EQ(SiteHistoryView::uptimeText(0.99954, "en"), "99.95%");
+}
+
+// Abbreviated unit names, at most two units, zero units left out, at least a minute.
+TEST(WebsiteViews, OutageDurationsUseAbbreviatedUnits) {
   const Dates::Date start = Dates::fromSecondsSince2001(787000000);
   struct Case {
     std::optional<std::chrono::seconds> length;
     const char* expected;
   };
-  for (const Case& test : {Case{20s, "1 min"}, Case{48h, "2 days"}, Case{26h + 30min, "1 day, 2 hr"},
-                           Case{std::nullopt, "ongoing"}}) {
+  for (const Case& test : {Case{20s, "1m"}, Case{0s, "1m"}, Case{48h, "2d"}, Case{26h + 30min, "1d 2h"},
+                           Case{2h + 5min + 59s, "2h 5m"}, Case{24h + 1min, "1d 1m"}, Case{std::nullopt, "ongoing"}}) {
     SiteIncident incident{0, start, std::nullopt, "reason"};
     if (test.length) incident.ended = start + *test.length;
     EXPECT_EQ(SiteHistoryView::durationText(incident, "en"), test.expected);
@@ -158,34 +141,3 @@ TEST(WebsiteViews, TheTabAddsSitesAndShowsThePlanLimitMessage) {
   EXPECT_FALSE(tab.findChild<QPushButton*>("refresh"));
 }
 
-// Pictures of the site editor (with a refusal) and the history sheet, for a person to look at:
-// written when VESK_WEBSITES_SCREENSHOTS names a folder.
-TEST(WebsiteViews, Screenshots) {
-  const char* folder = std::getenv("VESK_WEBSITES_SCREENSHOTS");
-  if (!folder) GTEST_SKIP() << "set VESK_WEBSITES_SCREENSHOTS to a folder to write the pictures";
-  Views v;
-  v.monitor.add("Shop", "shop.example", "Add to cart", [](std::optional<SiteInputError>) {});
-  v.monitor.add("Blog", "blog.example", "", [](std::optional<SiteInputError>) {});
-  const auto shop = v.monitor.sites()[0];
-  const auto now = std::chrono::system_clock::now();
-  SiteHistorySummary history{0.9995, 0.998, 0.9871, {}, {}, {}};
-  for (int hour = 24; hour >= 0; --hour) {
-    history.latencyDay.push_back({now - std::chrono::hours(hour), 120.0 + 40.0 * ((hour * 7) % 5)});
-  }
-  history.incidents.push_back({1, now - std::chrono::hours(30), now - std::chrono::hours(29), "HTTP 503"});
-  history.incidents.push_back({2, now - std::chrono::minutes(20), std::nullopt, "Connection timed out"});
-  v.cloud.histories[shop.id] = history;
-  const auto save = [&](QWidget& widget, const char* name) {
-    widget.show();
-    test::processEvents(std::chrono::milliseconds(300));
-    const QImage picture = widget.grab().toImage();
-    ASSERT_FALSE(picture.isNull());
-    ASSERT_TRUE(picture.save(QStringLiteral("%1/%2.png").arg(QString::fromUtf8(folder), name)));
-  };
-  SiteEditor editor(shop, v.monitor);
-  editor.addressField()->setText("blog.example");
-  editor.save();
-  save(editor, "site-editor-refusal");
-  SiteHistoryView sheet(shop, v.monitor, "en");
-  save(sheet, "site-history");
-}

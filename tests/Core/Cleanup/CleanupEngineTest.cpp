@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "Core/Cleanup/CleanupService.h"
 #include "Platform/StringTable.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeTrash.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -293,7 +295,10 @@ TEST_F(CleanupEngine, AnInterruptedMoveIsPutBackOrReportedWithItsRecoveryLocatio
   ASSERT_NE(item, nullptr);
 
   auto refusing = service();
-  refusing.trash = [](int, const std::string&, const fs::path&) { throw std::runtime_error("Trash is full"); };
+  refusing.trash = std::make_shared<test::FakeTrash>(
+      [](int, const std::string&, const fs::path&, const CleanupIdentity&) -> fs::path {
+        throw std::runtime_error("Trash is full");
+      });
   const auto refused = refusing.clean(scan, {item->id}, later);
   ASSERT_EQ(refused.outcomes.size(), 1u);
   EXPECT_EQ(refused.outcomes[0].status, CleanupOutcome::Status::failed);
@@ -307,10 +312,11 @@ TEST_F(CleanupEngine, AnInterruptedMoveIsPutBackOrReportedWithItsRecoveryLocatio
   const auto* same = find(again, tmp / "old-build");
   ASSERT_NE(same, nullptr);
   auto squatted = service();
-  squatted.trash = [&](int, const std::string&, const fs::path&) {
-    test::writeText(tmp / "old-build", "a new file of the same name");
-    throw std::runtime_error("Trash is full");
-  };
+  squatted.trash = std::make_shared<test::FakeTrash>(
+      [&](int, const std::string&, const fs::path&, const CleanupIdentity&) -> fs::path {
+        test::writeText(tmp / "old-build", "a new file of the same name");
+        throw std::runtime_error("Trash is full");
+      });
   const auto result = squatted.clean(again, {same->id}, later);
   ASSERT_EQ(result.outcomes.size(), 1u);
   const auto& outcome = result.outcomes[0];
@@ -324,4 +330,226 @@ TEST_F(CleanupEngine, AnInterruptedMoveIsPutBackOrReportedWithItsRecoveryLocatio
   const auto next = service().scan(later);
   EXPECT_NE(std::find(next.recoveryLocations.begin(), next.recoveryLocations.end(), outcome.recoveryURL->parent_path()),
             next.recoveryLocations.end());
+}
+
+namespace {
+
+// Nothing has reached the Trash of the test's data folder.
+bool nothingTrashed(const fs::path& root) {
+  std::error_code error;
+  return !fs::exists(root / "data/Trash/files", error) || fs::is_empty(root / "data/Trash/files", error);
+}
+
+}  // namespace
+
+// Whatever changed in the item or its folder after the preview, the item is refused as changed
+// and left as it now is.
+TEST_F(CleanupEngine, AnItemThatChangedSinceThePreviewIsKept) {
+  const fs::path item = tmp / "old-build";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    fs::path file;  // the file whose contents show nothing moved
+    std::string contents;
+  } const cases[] = {
+      {"a file was added inside", [&] { test::writeText(item / "new.bin", "new"); }, item / "new.bin", "new"},
+      {"a file grew", [&] { test::writeText(item / "output.bin", std::string(20001, 'o')); }, item / "output.bin",
+       std::string(20001, 'o')},
+      {"the item was swapped for a copy",
+       [&] {
+         fs::rename(item, root / "original");
+         test::writeText(item / "output.bin", std::string(20000, 'o'));
+       },
+       item / "output.bin", std::string(20000, 'o')},
+      {"its folder was swapped for another",
+       [&] {
+         fs::rename(tmp, root / "old-tmp");
+         test::writeText(item / "output.bin", "in the new folder");
+       },
+       item / "output.bin", "in the new folder"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(tmp);
+    fs::remove_all(root / "original");
+    fs::remove_all(root / "old-tmp");
+    test::writeText(item / "output.bin", std::string(20000, 'o'));
+    const auto scan = service().scan(later);
+    const auto* candidate = find(scan, item);
+    ASSERT_NE(candidate, nullptr) << c.name;
+    c.change();
+    const auto result = service().clean(scan, {candidate->id}, later);
+    ASSERT_EQ(result.outcomes.size(), 1u) << c.name;
+    EXPECT_EQ(result.outcomes[0].status, CleanupOutcome::Status::skipped) << c.name;
+    EXPECT_EQ(result.outcomes[0].detail, message(CleanupFailure::changed)) << c.name;
+    EXPECT_EQ(test::readText(c.file), c.contents) << c.name;
+    EXPECT_TRUE(noStagingLeft()) << c.name;
+    EXPECT_TRUE(nothingTrashed(root)) << c.name;
+  }
+}
+
+// Without an answer on the open files nothing private is offered, and a move whose check fails
+// before or after the item left its place keeps the item where it was.
+TEST_F(CleanupEngine, AnOpenFilesCheckWithoutAnAnswerProtectsEverything) {
+  auto blind = service();
+  blind.openFiles = [](std::stop_token) { return std::optional<CleanupService::Identities>(); };
+  const auto unchecked = blind.scan(later);
+  EXPECT_EQ(find(unchecked, tmp / "old-build"), nullptr);
+  EXPECT_EQ(find(unchecked, slackCache), nullptr);
+  EXPECT_NE(std::find(unchecked.notices.begin(), unchecked.notices.end(), message(CleanupFailure::activityUnavailable)),
+            unchecked.notices.end());
+  EXPECT_NE(std::find(unchecked.incompleteLocations.begin(), unchecked.incompleteLocations.end(), tmp),
+            unchecked.incompleteLocations.end());
+
+  struct Case {
+    const char* name;
+    bool answersWhileInPlace;
+  } const cases[] = {{"before the item moved", false}, {"while it sat in its staging folder", true}};
+  for (const auto& c : cases) {
+    const auto scan = service().scan(later);
+    const auto* item = find(scan, tmp / "old-build");
+    ASSERT_NE(item, nullptr) << c.name;
+    auto failing = service();
+    const auto answer = failing.openFiles;
+    failing.openFiles = [&, answer](std::stop_token stop) -> std::optional<CleanupService::Identities> {
+      if (c.answersWhileInPlace && fs::exists(tmp / "old-build")) return answer(stop);
+      return std::nullopt;
+    };
+    const auto result = failing.clean(scan, {item->id}, later);
+    ASSERT_EQ(result.outcomes.size(), 1u) << c.name;
+    EXPECT_EQ(result.outcomes[0].status, CleanupOutcome::Status::skipped) << c.name;
+    EXPECT_EQ(result.outcomes[0].detail, message(CleanupFailure::activityUnavailable)) << c.name;
+    EXPECT_EQ(test::readText(tmp / "old-build" / "output.bin"), std::string(20000, 'o')) << c.name;
+    EXPECT_TRUE(noStagingLeft()) << c.name;
+    EXPECT_TRUE(nothingTrashed(root)) << c.name;
+  }
+}
+
+// Items in a shared location are shown but never moved: shared when analysed, shared by the
+// time of the cleanup, or in a place whose sharing cannot be established.
+TEST_F(CleanupEngine, ItemsInASharedLocationArePreviewOnly) {
+  const std::string shared = message(CleanupFailure::sharedLocation);
+  auto sharedTmp = service();
+  sharedTmp.sharedTemporary = tmp;
+  test::writeText(root / "not-a-folder", "");
+  auto unknown = service();
+  unknown.sharedTemporary = root / "not-a-folder";  // the shared folders' identities cannot be established
+
+  const auto previewOnly = sharedTmp.scan(later);
+  const auto* seen = find(previewOnly, tmp / "old-build");
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->protectionReason, shared);
+
+  struct Case {
+    const char* name;
+    const CleanupService& cleaner;
+    CleanupScan scan;
+  } const cases[] = {
+      {"shared when analysed", sharedTmp, previewOnly},
+      {"shared by the time of the cleanup", sharedTmp, service().scan(later)},
+      {"sharing unknown", unknown, service().scan(later)},
+  };
+  for (const auto& c : cases) {
+    const auto* item = find(c.scan, tmp / "old-build");
+    ASSERT_NE(item, nullptr) << c.name;
+    const auto result = c.cleaner.clean(c.scan, {item->id}, later);
+    ASSERT_EQ(result.outcomes.size(), 1u) << c.name;
+    EXPECT_EQ(result.outcomes[0].status, CleanupOutcome::Status::skipped) << c.name;
+    EXPECT_EQ(result.outcomes[0].detail, shared) << c.name;
+    EXPECT_EQ(test::readText(tmp / "old-build" / "output.bin"), std::string(20000, 'o')) << c.name;
+    EXPECT_TRUE(nothingTrashed(root)) << c.name;
+  }
+}
+
+// An item that can neither go back nor be found where it was staged stops the cleanup: every
+// later item is kept with the same reason, and the data is still in the staging folder.
+TEST_F(CleanupEngine, ARecoveryLocationThatCannotBeVerifiedStopsTheRestOfTheBatch) {
+  test::writeText(tmp / "second-build" / "output.bin", std::string(10000, 's'));
+  const auto scan = service().scan(later);
+  for (const fs::path& item : {tmp / "old-build", tmp / "second-build", slackCache})
+    ASSERT_NE(find(scan, item), nullptr) << item << ::testing::PrintToString(scan.notices);
+
+  // While the first item sits in its staging folder, a file takes its place and the staging
+  // folder is moved where the cleanup may not look; the check then refuses the item.
+  auto cleaner = service();
+  cleaner.anchors = {tmp, root / "config"};
+  const fs::path away = root / "away";
+  fs::create_directory(away);
+  cleaner.isProtected = [&](CleanupCategory, const fs::path& url) {
+    if (url != tmp / "old-build" || fs::exists(url)) return false;
+    for (const auto& entry : fs::directory_iterator(tmp))
+      if (entry.path().filename().string().starts_with(".vesk-cleanup-"))
+        fs::rename(entry.path(), away / entry.path().filename());
+    test::writeText(url, "a new file of the same name");
+    return true;
+  };
+  const auto result = cleaner.clean(scan, all(scan), later);
+  const auto& first = outcomeOf(result, tmp / "old-build");
+  EXPECT_EQ(first.status, CleanupOutcome::Status::failed);
+  EXPECT_EQ(first.detail, message(CleanupFailure::recoveryUnverified));
+  EXPECT_EQ(first.recoveryURL, std::nullopt);
+  for (const fs::path& item : {tmp / "second-build", slackCache}) {
+    EXPECT_EQ(outcomeOf(result, item).status, CleanupOutcome::Status::skipped) << item;
+    EXPECT_EQ(outcomeOf(result, item).detail, message(CleanupFailure::recoveryUnverified)) << item;
+  }
+  EXPECT_EQ(test::readText(tmp / "second-build" / "output.bin"), std::string(10000, 's'));
+  EXPECT_EQ(test::readText(slackCache / "data_0"), std::string(9000, 'c'));
+  EXPECT_EQ(test::readText(tmp / "old-build"), "a new file of the same name");
+  ASSERT_EQ(std::distance(fs::directory_iterator(away), fs::directory_iterator()), 1);
+  EXPECT_EQ(test::readText(fs::directory_iterator(away)->path() / "old-build" / "output.bin"), std::string(20000, 'o'));
+  EXPECT_TRUE(nothingTrashed(root));
+}
+
+// The cleanup starts no item once 120 s have passed since it began; a cancel that comes while
+// an item sits in its staging folder puts it back, and no later item is started.
+TEST_F(CleanupEngine, TheRunLimitAndACancelStopTheCleanupAndPutTheMovingItemBack) {
+  test::writeText(tmp / "second-build" / "output.bin", std::string(10000, 's'));
+  test::writeText(tmp / "third-build" / "output.bin", std::string(5000, 't'));
+  const auto selectAll = [&](const CleanupScan& scan) {
+    for (const fs::path& item : {tmp / "old-build", tmp / "second-build", tmp / "third-build"})
+      EXPECT_NE(find(scan, item), nullptr) << item;
+    return std::set<Uuid>{find(scan, tmp / "old-build")->id, find(scan, tmp / "second-build")->id,
+                          find(scan, tmp / "third-build")->id};
+  };
+
+  // The clock jumps past the limit while the second item is checked: it is still moved, the
+  // third is not started.
+  auto limited = service();
+  std::atomic<long long> seconds{1000};
+  limited.monotonicNow = [&] { return Clock::Instant(std::chrono::seconds(seconds.load())); };
+  limited.isProtected = [&](CleanupCategory, const fs::path& url) {
+    if (url == tmp / "second-build") seconds = 1121;
+    return false;
+  };
+  const auto scan = service().scan(later);
+  const auto result = limited.clean(scan, selectAll(scan), later);
+  EXPECT_EQ(outcomeOf(result, tmp / "old-build").status, CleanupOutcome::Status::moved);
+  EXPECT_EQ(outcomeOf(result, tmp / "second-build").status, CleanupOutcome::Status::moved);
+  EXPECT_EQ(outcomeOf(result, tmp / "third-build").status, CleanupOutcome::Status::skipped);
+  EXPECT_EQ(outcomeOf(result, tmp / "third-build").detail, message(CleanupFailure::limit));
+  EXPECT_EQ(test::readText(tmp / "third-build" / "output.bin"), std::string(5000, 't'));
+
+  // The user cancels just as the open files of the staged first item have been checked.
+  test::writeText(tmp / "old-build" / "output.bin", std::string(20000, 'o'));
+  test::writeText(tmp / "second-build" / "output.bin", std::string(10000, 's'));
+  const auto again = service().scan(later);
+  std::stop_source cancel;
+  auto cancelled = service();
+  const auto check = cancelled.openFiles;
+  cancelled.openFiles = [&, check](std::stop_token stop) {
+    auto answer = check(stop);
+    if (!fs::exists(tmp / "old-build")) cancel.request_stop();
+    return answer;
+  };
+  const auto stopped = cancelled.clean(again, selectAll(again), later, cancel.get_token());
+  ASSERT_TRUE(cancel.stop_requested());
+  const auto& first = outcomeOf(stopped, tmp / "old-build");
+  EXPECT_EQ(first.status, CleanupOutcome::Status::failed);
+  EXPECT_EQ(first.detail, localized("Could not move to Trash. The item has been kept; check permissions and try again."));
+  EXPECT_EQ(first.recoveryURL, std::nullopt);
+  for (const fs::path& item : {tmp / "second-build", tmp / "third-build"})
+    EXPECT_EQ(outcomeOf(stopped, item).detail, message(CleanupFailure::expired)) << item;
+  EXPECT_EQ(test::readText(tmp / "old-build" / "output.bin"), std::string(20000, 'o'));
+  EXPECT_EQ(test::readText(tmp / "second-build" / "output.bin"), std::string(10000, 's'));
+  EXPECT_EQ(test::readText(tmp / "third-build" / "output.bin"), std::string(5000, 't'));
+  EXPECT_TRUE(noStagingLeft());
 }

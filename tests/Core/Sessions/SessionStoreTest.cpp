@@ -132,6 +132,30 @@ TEST(SessionStore, UpsertFailureKeepsThePreviousFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(sessionsDir()), fs::directory_iterator()), 1);  // no temporary left
 }
 
+// Hidden entries are records like any other: a file whose name starts with a dot is listed and
+// pruned, and so is a session whose id starts with one. Only the writers' temporaries are not.
+TEST(SessionStore, HiddenRecordsAreListedAndPruned) {
+  test::TempHome home;
+  // The wall clock's now: the temporary's age is measured by its modification time.
+  const double now = Dates::secondsSince1970(std::chrono::system_clock::now());
+  const auto fresh = session(Provider::claude, ".dotted", AgentSession::State::running, now - 10);
+  SessionStore::apply(SessionTransition::upsert(fresh), Provider::claude, ".dotted");
+  test::writeText(sessionsDir() / ".hidden.json",
+                  SessionStore::encode(session(Provider::codex, "hidden", AgentSession::State::done, now - 100'000)));
+  test::writeText(sessionsDir() / ".claude-temp.json.Ab12Cd",
+                  SessionStore::encode(session(Provider::claude, "temp", AgentSession::State::running, now)));
+
+  std::vector<std::string> listed;
+  for (const auto& s : SessionStore::loadAll()) listed.push_back(s.sessionID);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{".dotted", "hidden"}));
+
+  SessionStore::prune(at(now));
+  EXPECT_FALSE(fs::exists(sessionsDir() / ".hidden.json")) << "a stale hidden record is pruned";
+  EXPECT_TRUE(SessionStore::load(Provider::claude, ".dotted"));
+  EXPECT_TRUE(fs::exists(sessionsDir() / ".claude-temp.json.Ab12Cd")) << "a young temporary is left to its writer";
+}
+
 TEST(SessionStore, PruneAtTheLimits) {
   test::TempHome home;
   const double now = 2'000'000'000;

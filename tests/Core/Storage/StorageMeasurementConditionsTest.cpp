@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 namespace vesk {
 namespace {
@@ -85,13 +87,19 @@ TEST(StorageMeasurementConditions, HoldAndSlowReasonsFollowTheirOrderAndThreshol
   }
 }
 
-TEST(StorageMeasurementPause, ResourcesCompareTheirReasonsInOrder) {
+// Each pause has its own line; only the resources line ends in a colon, as the window writes
+// the reasons' labels after it.
+TEST(StorageMeasurementPause, EachPauseHasItsOwnLineAndOnlyResourcesListReasons) {
   using P = StorageMeasurementPause;
-  EXPECT_EQ(P::resources({R::loadHigh}), P::resources({R::loadHigh}));
-  EXPECT_NE(P::resources({R::loadHigh}), P::resources({R::thermalHigh, R::loadHigh}));
-  EXPECT_NE(P::resources({R::thermalHigh, R::loadHigh}), P::resources({R::loadHigh, R::thermalHigh}));
-  EXPECT_NE(P::asleep(), P::hidden());
-  EXPECT_EQ(label(P::resources({})), "Measurement is waiting for system resources:");
+  const std::string resources = label(P::resources({R::loadHigh})), asleep = label(P::asleep()),
+                    hidden = label(P::hidden());
+  EXPECT_EQ(resources, "Measurement is waiting for system resources:");
+  EXPECT_EQ(label(P::resources({})), resources);
+  EXPECT_EQ((std::set<std::string>{resources, asleep, hidden}).size(), 3u);
+  for (const auto& line : {asleep, hidden}) {
+    EXPECT_FALSE(line.empty());
+    EXPECT_TRUE(line.ends_with('.')) << line;
+  }
 }
 
 }  // namespace

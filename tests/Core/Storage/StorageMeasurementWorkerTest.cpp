@@ -1,5 +1,6 @@
 #include "Core/Storage/StorageMeasurementWorker.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,9 +8,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "Platform/ProcessRunner.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ChildReport.h"
 #include "tests/support/FakeTree.h"
 
 namespace vesk {
@@ -158,16 +162,40 @@ TEST(StorageMeasurementWorker, FoldersBelowTheDepthLimitAreCountedButNotEntered)
   EXPECT_EQ(update.result->entryCount, 1 + 65);
 }
 
+// Runs `check` as a user whom permissions bind, and returns what it says. Root may enter any
+// folder, so as root `check` runs in a child that gives up root for a user of its own, to whom
+// `tree` is handed first.
+std::string asAnOrdinaryUser(const fs::path& tree, const std::function<std::string()>& check) {
+  if (::geteuid() != 0) return check();
+  const uid_t user = 40000 + static_cast<uid_t>(::getpid() % 20000);
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (::lchown(entry.path().c_str(), user, user) != 0) return "cannot hand the tree over";
+  }
+  if (::chown(tree.c_str(), user, user) != 0) return "cannot hand the tree over";
+  return test::reportFromAChild([&] {
+    const bool dropped =
+        ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 && ::setresuid(user, user, user) == 0;
+    return dropped ? check() : std::string("cannot give up root");
+  });
+}
+
 TEST(StorageMeasurementWorker, FoldersWithoutPermissionAreInaccessible) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   test::FakeTree tree;
+  tree.write("p/open/file", "x");
   tree.write("p/closed/file", "x");
   ::chmod((tree.root() / "p/closed").c_str(), 0);
-  Harness harness;
-  const auto update = harness.measure(at(tree.root() / "p", tree.root()));
+  const std::string outcome = asAnOrdinaryUser(tree.root(), [&]() -> std::string {
+    Harness harness;
+    const auto update = harness.measure(at(tree.root() / "p", tree.root()));
+    if (!update.result) return "no result";
+    if (update.result->status != Status::partial) return "not partial";
+    if (update.result->partialReasons != StorageOverviewPartialReasons{Reason::inaccessible}) return "other reasons";
+    // "open", its file and "closed"; not the file inside "closed".
+    if (update.result->entryCount != 3) return "counted " + std::to_string(update.result->entryCount);
+    return {};
+  });
   ::chmod((tree.root() / "p/closed").c_str(), 0700);
-  ASSERT_TRUE(update.result);
-  EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::inaccessible});
+  EXPECT_EQ(outcome, "");
 }
 
 TEST(StorageMeasurementWorker, SessionsBeginOnceCancelOnlyTheirOwnAndRepeatTheirEnding) {
@@ -257,6 +285,89 @@ TEST(StorageMeasurementWorker, TheHardLinkTableIsBounded) {
   ASSERT_TRUE(update.result);
   EXPECT_EQ(update.result->status, Status::partial);
   EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::hardlinkTrackingLimit});
+}
+
+// The options another user of the walk (the disk growth history) sets.
+StorageMeasurementWorker::Limits historyLike(std::optional<int64_t> entriesPerWalk = std::nullopt) {
+  StorageMeasurementWorker::Limits limits{1000, 40ms, 64, 4096, 6h};
+  limits.maximumEntriesPerWalk = entriesPerWalk;
+  limits.linksMakePartial = false;
+  limits.countsFoldersNotEntered = true;
+  return limits;
+}
+
+TEST(StorageMeasurementWorker, LinksCanBeCountedAsEntriesWithoutMakingTheWalkPartial) {
+  test::FakeTree tree;
+  tree.write("l/file", std::string(9000, 'f'));
+  fs::create_symlink("file", tree.root() / "l/link");
+  Harness harness(historyLike());
+  const auto update = harness.measure(at(tree.root() / "l", tree.root()));
+  ASSERT_TRUE(update.result);
+  EXPECT_EQ(update.result->status, Status::complete);
+  EXPECT_EQ(update.result->entryCount, 2);
+  EXPECT_EQ(update.result->allocatedBytes, test::allocatedBytes(tree.root() / "l/file"));
+}
+
+TEST(StorageMeasurementWorker, FoldersLeftOutCanStillCountTheirOwnBlocks) {
+  test::FakeTree tree;
+  fs::path deep = tree.root() / "d";
+  for (int level = 0; level < 66; ++level) deep /= "n";
+  fs::create_directories(deep);
+  fs::path level65 = tree.root() / "d";
+  for (int level = 0; level < 65; ++level) level65 /= "n";
+  Harness plain;
+  Harness history(historyLike());
+  const auto without = plain.measure(at(tree.root() / "d", tree.root()));
+  const auto with = history.measure(at(tree.root() / "d", tree.root()));
+  ASSERT_TRUE(without.result && with.result);
+  EXPECT_EQ(with.result->status, Status::partial);
+  EXPECT_EQ(with.result->entryCount, without.result->entryCount);
+  EXPECT_EQ(with.result->allocatedBytes, without.result->allocatedBytes + test::allocatedBytes(level65));
+}
+
+TEST(StorageMeasurementWorker, AWalkCanBeLimitedInEntries) {
+  test::FakeTree tree;
+  for (int i = 0; i < 3; ++i) tree.write("e/f" + std::to_string(i), "x");
+  struct Case {
+    int64_t limit;
+    Status status;
+  } cases[] = {{3, Status::partial}, {4, Status::complete}};
+  for (const auto& c : cases) {
+    Harness harness(historyLike(c.limit));
+    const auto update = harness.measure(at(tree.root() / "e", tree.root()));
+    ASSERT_TRUE(update.result);
+    EXPECT_EQ(update.result->status, c.status) << c.limit;
+    EXPECT_EQ(update.result->entryCount, 3) << c.limit;
+    if (c.status == Status::partial) {
+      EXPECT_EQ(update.result->partialReasons, StorageOverviewPartialReasons{Reason::entryLimit});
+    }
+  }
+}
+
+TEST(StorageMeasurementWorker, AnInterruptedWalkKeepsWhatItCountedWhileItsFoldersProveOut) {
+  test::FakeTree tree;
+  for (int i = 0; i < 40; ++i) tree.write("r/sub/file" + std::to_string(i), "x");
+  struct stat root {};
+  ASSERT_EQ(::stat((tree.root() / "r").c_str(), &root), 0);
+  for (const bool moved : {false, true}) {
+    Harness harness(StorageMeasurementWorker::Limits{3, 20ms, 64, 65536, 6h});
+    auto& worker = harness.worker;
+    EXPECT_EQ(worker.rootIdentity(), std::nullopt);
+    worker.begin("s", at(tree.root() / "r", tree.root()), Clock::Date{}, {});
+    EXPECT_EQ(worker.rootIdentity(), (CleanupIdentity{root.st_dev, root.st_ino}));
+    worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+    const auto counted = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+    ASSERT_FALSE(counted.result);
+    if (moved) fs::rename(tree.root() / "r/sub", tree.root() / "r/moved");
+    const auto update = worker.interrupt("s", Clock::Date{});
+    ASSERT_TRUE(update.result);
+    EXPECT_EQ(update.result->status, moved ? Status::unavailable : Status::partial);
+    EXPECT_EQ(update.result->allocatedBytes, moved ? 0u : counted.allocatedBytes);
+    EXPECT_EQ(update.result->entryCount, counted.scannedEntries);
+    EXPECT_EQ(worker.interrupt("s", Clock::Date{}), update) << "an ended walk repeats its ending";
+    EXPECT_THROW(worker.interrupt("other", Clock::Date{}), ProcessRunner::CancellationError);
+    if (moved) fs::rename(tree.root() / "r/moved", tree.root() / "r/sub");
+  }
 }
 
 }  // namespace

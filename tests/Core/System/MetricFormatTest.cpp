@@ -36,6 +36,28 @@ TEST(MetricFormatTest, BytesCountInMultiplesOf1024) {
   for (const Case& c : cases) EXPECT_EQ(MetricFormat::bytes(c.count, c.locale), c.text) << c.count;
 }
 
+TEST(MetricFormatTest, FileBytesCountInMultiplesOf1000) {
+  struct Case {
+    uint64_t count;
+    const char* locale;
+    const char* text;
+  } cases[] = {
+      {0, "en", "Zero KB"},
+      {1, "en", "1 byte"},
+      {999, "en", "999 bytes"},
+      {1'000, "en", "1 KB"},
+      {1'023, "en", "1 KB"},
+      {999'499, "en", "999 KB"},
+      {999'500, "en", "1 MB"},
+      {1'500'000, "en", "1.5 MB"},
+      {10'737'418'240ULL, "en", "10.74 GB"},
+      {20'000'000'000ULL, "en", "20 GB"},
+      {2'456'000'000ULL, "de_DE", "2,46 GB"},
+      {UINT64_MAX, "en", "9.22 EB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MetricFormat::fileBytes(c.count, c.locale), c.text) << c.count;
+}
+
 TEST(MetricFormatTest, RateCountsInMultiplesOf1000WithinKBToGB) {
   struct Case {
     double rate;

@@ -33,6 +33,17 @@ TEST(MonitoredSite, DisplayNameFallsBackFromNameToHostToText) {
   for (const auto& test : cases) EXPECT_EQ(site(test.name, test.url).displayName(), test.expected) << test.url;
 }
 
+// Only spaces and tabs are trimmed: a no-break space (or any other space character) typed
+// around the name is part of it.
+TEST(MonitoredSite, DisplayNameKeepsANoBreakSpace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\xC2\xA0Shop\xC2\xA0", "\xC2\xA0Shop\xC2\xA0"},
+      {" \t\xC2\xA0Shop\xE3\x80\x80\t ", "\xC2\xA0Shop\xE3\x80\x80"},
+      {"\xC2\xA0", "\xC2\xA0"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(site(name, "https://shop.example").displayName(), expected) << name;
+}
+
 TEST(MonitoredSite, StoredListRoundTripsAndLeavesAnAbsentKeywordOut) {
   MonitoredSite plain = site("Shop", "https://shop.example");
   MonitoredSite withKeyword = site("", "http://api.example/health");

@@ -64,6 +64,17 @@ TEST(TelegramAPI, ChatsNewestFirstEachOnce) {
     EXPECT_TRUE(TelegramAPI::chats(other).empty()) << other;
 }
 
+// A chat id is read as a 64-bit signed integer: one past the largest is skipped, not wrapped
+// round to the most negative id.
+TEST(TelegramAPI, ChatIDPastTheLargestSignedIntegerIsSkipped) {
+  const auto chats = TelegramAPI::chats(R"({"ok":true,"result":[
+      {"update_id":1,"message":{"chat":{"id":-9223372036854775808,"title":"Lowest"}}},
+      {"update_id":2,"message":{"chat":{"id":9223372036854775808,"title":"Past the largest"}}},
+      {"update_id":3,"message":{"chat":{"id":9223372036854775807,"title":"Largest"}}}
+  ]})");
+  EXPECT_EQ(chats, (std::vector<TelegramChat>{{INT64_MAX, "Largest"}, {INT64_MIN, "Lowest"}}));
+}
+
 TEST(TelegramAPI, ErrorDescription) {
   EXPECT_EQ(TelegramAPI::errorDescription(R"({"ok":false,"error_code":401,"description":"Unauthorized"})"), "Unauthorized");
   EXPECT_EQ(TelegramAPI::errorDescription(R"({"description":42})"), std::nullopt);

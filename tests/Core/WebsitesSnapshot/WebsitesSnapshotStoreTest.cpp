@@ -87,12 +87,8 @@ TEST(WebsitesSnapshotStore, WithoutAContainerSaveFailsAndWritesNothing) {
   const auto container = home.root() / "data" / "K4QW8N2R6T.app.halvendrik.vesk";
   test::writeText(container, "not a folder");
   EXPECT_FALSE(WebsitesSnapshotStore::fileURL());
-  try {
-    WebsitesSnapshotStore::save(WebsitesSnapshot{});
-    FAIL() << "save succeeded without a container";
-  } catch (const std::filesystem::filesystem_error& error) {
-    EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
-  }
+  EXPECT_THROW(WebsitesSnapshotStore::save(WebsitesSnapshot{}), std::filesystem::filesystem_error);
+  EXPECT_EQ(test::readText(container), "not a folder");
   EXPECT_FALSE(WebsitesSnapshotStore::load());
 }
 

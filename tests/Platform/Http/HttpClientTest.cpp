@@ -1,10 +1,15 @@
 #include "Platform/Http/HttpClient.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "Platform/UniqueFd.h"
+#include "tests/support/ClosedPort.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TempHome.h"
 
 namespace vesk {
 namespace {
@@ -34,6 +39,31 @@ TEST(HttpClient, PerformsRequestsAndReturnsAnyStatus) {
   const auto missing = Http::perform({.url = server.url("/nothing")});
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.body, "missing");
+}
+
+TEST(HttpClient, DownloadsWriteTheBodyToTheFileWithinTheCap) {
+  test::TempHome home;
+  const std::string archive(300000, 'a');
+  LocalHttpServer server([&](const LocalHttpServer::Request&) { return text(200, archive); });
+  const auto file = home.root() / "download";
+  UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  ASSERT_TRUE(out);
+  const auto response = Http::download({.url = server.url("/Vesk.tar.gz")}, out.get());
+  EXPECT_EQ(response.status, 200);
+  EXPECT_TRUE(response.body.empty());
+  EXPECT_EQ(test::readText(file), archive);
+
+  Http::Request capped{.url = server.url("/Vesk.tar.gz")};
+  capped.maxResponseBytes = 1000;
+  try {
+    Http::download(capped, out.get());
+    ADD_FAILURE() << "a body past the cap was accepted";
+  } catch (const Http::Error& error) {
+    EXPECT_EQ(error.kind, Http::Error::Kind::tooLarge);
+  }
+  // A file that cannot be written fails the download with the system's error.
+  UniqueFd readOnly(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_THROW(Http::download({.url = server.url("/Vesk.tar.gz")}, readOnly.get()), std::system_error);
 }
 
 TEST(HttpClient, RedirectsAreFollowedOnlyWithoutCredentials) {
@@ -70,31 +100,24 @@ TEST(HttpClient, FailuresAreTypedErrors) {
   EXPECT_EQ(kindOf({.url = "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/"}),
             Http::Error::Kind::invalidRequest);
 
-  // A port nobody listens on: bind one and close it.
-  int closedPort = 0;
-  {
-    LocalHttpServer gone([](const LocalHttpServer::Request&) { return text(200, ""); });
-    closedPort = gone.port();
-  }
-  EXPECT_EQ(kindOf({.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/"}), Http::Error::Kind::cannotConnect);
+  const test::ClosedPort closed;
+  EXPECT_EQ(kindOf({.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/"}), Http::Error::Kind::cannotConnect);
 }
 
-TEST(HttpClient, StopEndsARequestAtOnce) {
-  LocalHttpServer server([](const LocalHttpServer::Request&) { return LocalHttpServer::Response{.hang = true}; });
+TEST(HttpClient, StopEndsARequestThatIsWaitingForItsAnswer) {
   std::stop_source source;
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The stop comes once the server has the request, while the client waits for the answer.
+  LocalHttpServer server([&](const LocalHttpServer::Request&) {
     source.request_stop();
+    return LocalHttpServer::Response{.hang = true};
   });
-  const auto started = std::chrono::steady_clock::now();
   try {
-    Http::perform({.url = server.url("/"), .timeout = std::chrono::seconds(30)}, source.get_token());
+    // The request's own time limit is the hang guard: ending by it would say "timed out".
+    Http::perform({.url = server.url("/"), .timeout = test::kHangGuard}, source.get_token());
     ADD_FAILURE() << "no error";
   } catch (const Http::Error& error) {
-    EXPECT_EQ(error.kind, Http::Error::Kind::cancelled);
+    EXPECT_EQ(error.kind, Http::Error::Kind::cancelled) << error.message();
   }
-  canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(HttpClient, LoggableURLDropsCredentialsAndQuery) {

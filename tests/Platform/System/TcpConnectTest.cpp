@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/ClosedPort.h"
+
 namespace vesk {
 namespace {
 
@@ -36,12 +38,8 @@ TEST(TcpConnect, TimesAnEstablishedConnection) {
 }
 
 TEST(TcpConnect, RefusedInvalidOrStoppedGiveNothing) {
-  int closedPort = 0;
-  {
-    Listener gone;
-    closedPort = gone.port;
-  }
-  EXPECT_FALSE(TcpConnect::timedConnect("127.0.0.1", closedPort, std::chrono::seconds(2)));
+  const test::ClosedPort closed;
+  EXPECT_FALSE(TcpConnect::timedConnect("127.0.0.1", closed.port(), std::chrono::seconds(2)));
   EXPECT_FALSE(TcpConnect::timedConnect("localhost", 443, std::chrono::seconds(2)));  // names are not resolved
   EXPECT_FALSE(TcpConnect::timedConnect("127.0.0.1", 0, std::chrono::seconds(2)));
   std::stop_source stop;

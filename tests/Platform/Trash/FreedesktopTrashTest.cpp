@@ -2,10 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 #include "Platform/Cleanup/CleanupFiles.h"
+#include "Platform/UniqueFd.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ChildReport.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -63,6 +71,21 @@ TEST(FreedesktopTrash, NeverReplacesAndGivesASecondItemOfOneNameItsOwnPlace) {
   EXPECT_TRUE(fs::exists(home.root() / "data/Trash/info" / (second.filename().string() + ".trashinfo")));
 }
 
+// The record is written, then the move fails (here: the Trash lies inside the item, which
+// cannot be moved into itself): the record goes again and the item stays whole.
+TEST(FreedesktopTrash, AMoveThatFailsAfterTheRecordRemovesTheRecordAndKeepsTheItem) {
+  test::TempHome home;
+  const fs::path item = home.root() / "project";
+  test::writeText(item / "notes.txt", "kept");
+  const fs::path data = item / "data";
+  const UniqueFd parent = CleanupFiles::openDirectory(home.root(), home.root());
+  EXPECT_ANY_THROW(FreedesktopTrash(data).moveToTrash(parent.get(), "project", item, std::chrono::system_clock::now()));
+  EXPECT_EQ(test::readText(item / "notes.txt"), "kept");
+  ASSERT_TRUE(fs::is_directory(data / "Trash/info")) << "no record was made";
+  EXPECT_TRUE(fs::is_empty(data / "Trash/info"));
+  EXPECT_TRUE(fs::is_empty(data / "Trash/files"));
+}
+
 // A Trash that is a link, or a folder of the Trash that someone else could enter, is refused and
 // the item stays where it is.
 TEST(FreedesktopTrash, RefusesATrashThatIsALinkOrNotPrivate) {
@@ -96,27 +119,52 @@ TEST(FreedesktopTrash, RefusesATrashThatIsALinkOrNotPrivate) {
   }
 }
 
+namespace {
+
+// Runs `check` in a child process with a mount namespace of its own, where a fresh tmpfs is
+// mounted at `mountPoint`: a second file system that lives and dies with the child, so nothing
+// outside the temporary home is touched. Returns the child's report: empty when every check
+// held, "skip: …" when no such namespace could be had, else what went wrong.
+std::string onAPrivateVolume(const fs::path& mountPoint, const std::function<std::string()>& check) {
+  return test::reportFromAChild([&]() -> std::string {
+    // Without privileges, a user namespace in which this user is root may make one.
+    const auto map = [](const char* file, const std::string& line) {
+      const UniqueFd fd(::open(file, O_WRONLY | O_CLOEXEC));
+      return fd && ::write(fd.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    };
+    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+    const bool isolated = ::unshare(CLONE_NEWNS) == 0 ||
+                          (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && map("/proc/self/setgroups", "deny") &&
+                           map("/proc/self/uid_map", "0 " + uid + " 1") && map("/proc/self/gid_map", "0 " + gid + " 1"));
+    if (!isolated) return "skip: no mount namespace of our own";
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("vesk-test", mountPoint.c_str(), "tmpfs", 0, "mode=0755") != 0)
+      return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+    return check();
+  });
+}
+
+}  // namespace
+
 // An item on another file system goes to the Trash at the top of that file system.
 TEST(FreedesktopTrash, UsesTheTopDirectoryTrashOnAnotherFileSystem) {
   test::TempHome home;
-  struct stat shm {}, data {};
+  const fs::path volume = home.root() / "volume";
+  fs::create_directories(volume);
   fs::create_directories(home.root() / "data");
-  if (::stat("/dev/shm", &shm) != 0 || ::stat((home.root() / "data").c_str(), &data) != 0 || shm.st_dev == data.st_dev)
-    GTEST_SKIP() << "no second writable file system";
-  char pattern[] = "/dev/shm/vesk-trash-test.XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path folder = pattern;
-  test::writeText(folder / "item", "on tmpfs");
-  const auto trashed = moveToTrash(folder / "item");
-  const fs::path bin = fs::path("/dev/shm") / (".Trash-" + std::to_string(::geteuid()));
-  EXPECT_EQ(trashed.parent_path(), bin / "files");
-  EXPECT_EQ(test::readText(trashed), "on tmpfs");
-  const auto info = test::readText(bin / "info" / (trashed.filename().string() + ".trashinfo"));
-  EXPECT_NE(info.find("Path=" + FreedesktopTrash::encodePath(fs::path(folder / "item").lexically_relative("/dev/shm").string())),
-            std::string::npos)
-      << info;
-  EXPECT_EQ(fs::status(bin).permissions() & fs::perms::all, fs::perms::owner_all);
-  fs::remove(trashed);
-  fs::remove(bin / "info" / (trashed.filename().string() + ".trashinfo"));
-  fs::remove_all(folder);
+  const std::string report = onAPrivateVolume(volume, [&]() -> std::string {
+    const fs::path item = volume / "work dir" / "item";
+    test::writeText(item, "on tmpfs");
+    const auto trashed = moveToTrash(item);
+    const fs::path bin = volume / (".Trash-" + std::to_string(::geteuid()));
+    if (trashed.parent_path() != bin / "files") return "trashed to " + trashed.string();
+    if (test::readText(trashed) != "on tmpfs") return "the contents changed";
+    const auto info = test::readText(bin / "info" / (trashed.filename().string() + ".trashinfo"));
+    if (info.find("\nPath=work%20dir/item\n") == std::string::npos) return "recorded " + info;
+    if ((fs::status(bin).permissions() & fs::perms::all) != fs::perms::owner_all) return "the Trash is not private";
+    if (fs::exists(home.root() / "data/Trash/files/item")) return "moved to the home Trash";
+    return {};
+  });
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+  EXPECT_EQ(report, "");
 }

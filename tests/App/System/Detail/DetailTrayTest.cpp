@@ -26,7 +26,9 @@
 #include "PlatformUI/Popover.h"
 #include "PlatformUI/TrayStatusItem.h"
 #include "tests/App/System/Detail/LiveDetailChecks.h"
+#include "tests/App/System/PrivateScreens.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestDesktop.h"
 
@@ -110,18 +112,20 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
   ASSERT_TRUE(desktop.isRunning()) << "Xvfb or trayer did not start in time";
   test::qtApp();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-  ASSERT_TRUE(test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30s)) << "no tray host";
+  const test::WaitBudget guard(test::kDetailHangGuard);
+  ASSERT_TRUE(guard.waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "no tray host";
 
   test::TempHome home;
+  test::PrivateScreens screens;
   Defaults defaults(home.root() / "defaults.json");
-  SystemMonitor monitor(defaults, SystemMonitor::Dependencies::forThisMachine());
+  SystemMonitor monitor(defaults, screens.monitorDependencies());
   SystemMonitor::MetricSet all;
   for (const auto& expected : test::liveDetailExpectations()) all.insert(expected.metric);
   monitor.setEnabledMetrics(all);
   SystemMonitorLink link(monitor);
   test::TestDesktop apps;
-  auto quiet = ConnectionWatchdog::Dependencies::forThisMachine(*apps.probe);
-  quiet.notify = [](const std::string&, const ConnectionWatchdog::Notice&) {};
+  auto quiet =
+      ConnectionWatchdog::Dependencies::forThisMachine(*apps.probe, std::make_shared<test::RecordingNotifier>());
   ConnectionWatchdog watchdog(link, defaults, quiet);
   SystemMonitorDetailSource source(monitor);
   SystemStatusItems items(monitor, [](SystemMetric) { return std::make_unique<TrayStatusItem>(); },
@@ -129,25 +133,25 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
   monitor.start();
   ASSERT_EQ(items.items().size(), all.size());
   // Until the host has embedded an icon Qt reports it at the origin.
-  ASSERT_TRUE(test::waitUntil([&] {
+  ASSERT_TRUE(guard.waitUntil([&] {
     for (const auto& [metric, item] : items.items()) {
       const auto at = item->item().geometry();
       if (!at || at->topLeft() == QPoint(0, 0)) return false;
     }
     return true;
-  }, 30s)) << "the tray host did not embed every icon";
-  ASSERT_TRUE(test::waitUntil([&] { return monitor.reading().has_value(); }, test::kDetailHangGuard));
+  })) << "the tray host did not embed every icon";
+  ASSERT_TRUE(guard.waitUntil([&] { return monitor.reading().has_value(); })) << "no first sample";
 
   // The X server shows the first reading once the app has drawn it into the icons.
   const QString shots = shotsFolder();
   QImage tray;
-  const bool iconsDrawn = test::waitUntil([&] {
+  const bool iconsDrawn = guard.waitUntil([&] {
     tray = XDesktop::screenshot(shots + "/tray.png");
     if (tray.isNull()) return false;
     for (const auto& [metric, item] : items.items())
       if (iconPixels(tray.copy(*item->item().geometry())) <= 20) return false;
     return true;
-  }, test::kDetailHangGuard);
+  });
   ASSERT_FALSE(tray.isNull());
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
 
@@ -160,12 +164,13 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     EXPECT_GT(iconPixels(tray.copy(icon)), 20) << metric << ": its icon is blank";
 
     XDesktop::click(icon.center());
-    ASSERT_TRUE(test::waitUntil([&] { return item.isPopoverShown(); }, 15s)) << metric << ": a click did not open it";
+    ASSERT_TRUE(guard.waitUntil([&] { return item.isPopoverShown(); })) << metric << ": a click did not open it";
     QPointer<MetricDetailView> view = qobject_cast<MetricDetailView*>(popover.content());
     ASSERT_FALSE(view.isNull()) << metric;
     // The monitor samples early when a detail opens; the popup then takes the content's size.
-    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, test::kDetailHangGuard)) << metric;
-    ASSERT_TRUE(test::waitUntil([&] { return popover.size() == view->size() && view->height() > 200; }, 15s))
+    ASSERT_TRUE(guard.waitUntil([&] { return !view->isShowingSpinner(); }))
+        << metric << ": no sample within the test's " << guard.total().count() << " s";
+    ASSERT_TRUE(guard.waitUntil([&] { return popover.size() == view->size() && view->height() > 200; }))
         << metric << ": the popup did not follow its content";
     test::expectDetailShows(view, expected);
     EXPECT_EQ(popover.width(), MetricDetailView::kWidth) << metric;
@@ -177,14 +182,14 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     grabbed.save(shots + "/" + metric + "-popover.png");
     EXPECT_GT(test::drawnPixels(grabbed), 200) << metric << ": the popover is blank";
     const QString screenFile = shots + "/" + metric + ".png";
-    EXPECT_TRUE(test::waitUntil([&] {
+    EXPECT_TRUE(guard.waitUntil([&] {
       return test::drawnPixels(XDesktop::screenshot(screenFile).copy(popover.geometry())) > 200;
-    }, test::kDetailHangGuard)) << metric << ": not on screen; see " << shots.toStdString();
+    })) << metric << ": not on screen; see " << shots.toStdString();
 
     // A second click on the icon closes it (the popup sees it as a click outside); the same
     // click reaching the icon does not open it again.
     XDesktop::click(icon.center());
-    ASSERT_TRUE(test::waitUntil([&] { return !item.isPopoverShown(); }, 15s)) << metric << ": a second click did not close it";
+    ASSERT_TRUE(guard.waitUntil([&] { return !item.isPopoverShown(); })) << metric << ": a second click did not close it";
     test::processEvents(Popover::kReopenGuard + 200ms);
     EXPECT_FALSE(item.isPopoverShown()) << metric << ": reopened by the click that closed it";
     EXPECT_FALSE(monitor.readyDetails().count(expected.metric)) << metric;

@@ -17,9 +17,10 @@
 
 namespace vesk::test {
 
-// How long a test waits for the first data of an opened detail before calling it a hang. Only a
-// guard: the wait ends with the sample itself, which a loaded machine can keep many seconds.
-inline constexpr std::chrono::seconds kDetailHangGuard{120};
+// How long a test that opens every detail may wait in all for their samples before calling it a
+// hang: well under CTest's 120 s, so the test says which detail it waited for. Only a guard:
+// each wait ends with the sample itself, which a loaded machine can keep many seconds.
+inline constexpr std::chrono::seconds kDetailHangGuard{90};
 
 struct DetailExpectation {
   SystemMetric metric;

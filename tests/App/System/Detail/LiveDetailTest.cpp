@@ -12,6 +12,7 @@
 #include "PlatformUI/Popover.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/App/System/Detail/LiveDetailChecks.h"
+#include "tests/App/System/PrivateScreens.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestDesktop.h"
@@ -22,8 +23,10 @@ namespace {
 TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
   test::TempHome home;
   test::qtApp();
+  const test::WaitBudget guard(test::kDetailHangGuard);
+  test::PrivateScreens screens;
   Defaults defaults(home.root() / "defaults.json");
-  SystemMonitor monitor(defaults, SystemMonitor::Dependencies::forThisMachine());
+  SystemMonitor monitor(defaults, screens.monitorDependencies());
   monitor.start();
   SystemMonitorDetailSource source(monitor);
   test::TestDesktop desktop;
@@ -41,18 +44,16 @@ TEST(LiveDetail, EachPopoverOpensFromItsTrayItemAndDrawsLiveData) {
     ASSERT_NE(view, nullptr) << metric;
     EXPECT_TRUE(view->isShowingSpinner());
     // The monitor samples early when a detail opens; wait for that real sample.
-    ASSERT_TRUE(test::waitUntil([&] { return !view->isShowingSpinner(); }, test::kDetailHangGuard)) << metric;
+    ASSERT_TRUE(guard.waitUntil([&] { return !view->isShowingSpinner(); }))
+        << metric << ": no sample within the test's " << guard.total().count() << " s";
     ASSERT_TRUE(monitor.reading().has_value());
     EXPECT_TRUE(monitor.readyDetails().count(expected.metric)) << metric;
     test::expectDetailShows(view, expected);
     // The popup follows its content's new size on the next turns of the event loop.
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-          return item.popover().height() ==
-                 std::min(view->heightForWidth(MetricDetailView::kWidth), item.popover().heightLimit());
-        },
-        test::kDetailHangGuard))
-        << metric;
+    ASSERT_TRUE(guard.waitUntil([&] {
+      return item.popover().height() ==
+             std::min(view->heightForWidth(MetricDetailView::kWidth), item.popover().heightLimit());
+    })) << metric << ": the popup never took its content's height";
 
     const QImage image = item.popover().grab().toImage();
     ASSERT_FALSE(image.isNull());

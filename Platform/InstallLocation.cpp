@@ -1,4 +1,4 @@
-#include "App/InstallLocation.h"
+#include "Platform/InstallLocation.h"
 
 #include <system_error>
 
@@ -24,6 +24,13 @@ bool isInstalledPrefix(const std::filesystem::path& path) {
     if (dir == dir.root_path()) break;
   }
   return true;
+}
+
+std::optional<std::filesystem::path> installFolder(const std::filesystem::path& executable) {
+  if (!isInstalledPrefix(executable)) return std::nullopt;
+  const auto folder = executable.parent_path().parent_path();
+  if (folder.filename() != "vesk" || folder.parent_path().filename() != "lib") return std::nullopt;
+  return folder;
 }
 
 }  // namespace vesk::InstallLocation

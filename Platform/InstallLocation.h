@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 
 namespace vesk {
 
@@ -16,6 +17,11 @@ std::filesystem::path widgetsExecutable();  // vesk-widgets beside the executabl
 // not part of a CMake build tree. Only then does the app register itself to start at login
 // and maintain the agents' hook entries, which name its path.
 bool isInstalledPrefix(const std::filesystem::path& executable);
+
+// The self-contained install folder `executable` runs from — "<prefix>/lib/vesk", which holds
+// it in bin/ — when it is installed that way; none otherwise (a distribution's /usr/bin, a
+// build tree). Only such a folder can be replaced by an update.
+std::optional<std::filesystem::path> installFolder(const std::filesystem::path& executable);
 
 }  // namespace InstallLocation
 }  // namespace vesk

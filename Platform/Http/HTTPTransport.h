@@ -13,6 +13,9 @@ class HTTPTransport {
  public:
   virtual ~HTTPTransport() = default;
   virtual Http::Response data(const Http::Request& request, std::stop_token stop) = 0;
+  // The same, with the body written to `file` (open for writing) as it arrives, never held in
+  // memory; the response's body stays empty. A failed write throws std::system_error.
+  virtual Http::Response download(const Http::Request& request, int file, std::stop_token stop) = 0;
 };
 
 }  // namespace vesk

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "Core/Cleanup/CleanupActivity.h"
+#include "Core/Updates/UpdateError.h"
+#include "Core/Updates/UpdateInstaller.h"
+#include "Core/Updates/UpdateVerifier.h"
+#include "tests/support/FakeHTTPTransport.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/UpdateArchives.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using InstallKind = UpdateInstaller::InstallError::Kind;
+using UpdateKind = UpdateError::Kind;
+
+constexpr const char* kURL = "https://downloads.example.test/Vesk-2.0.tar.gz";
+
+// A failure as the checker would show it: which error, or none for success.
+struct Outcome {
+  std::optional<InstallKind> install;
+  std::optional<UpdateKind> update;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::string describe(const Outcome& o) {
+  if (o.install) return "install error " + std::to_string(static_cast<int>(*o.install));
+  if (o.update) return "update error " + std::to_string(static_cast<int>(*o.update));
+  return "success";
+}
+
+class UpdateInstallerTest : public ::testing::Test {
+ public:
+  void SetUp() override { reset(); }
+
+  // Version 1.0 installed, 2.0 served, nothing recorded.
+  void reset() {
+    fs::remove_all(lib);
+    fs::create_directories(temporary);
+    test::writeInstall(installFolder, "1.0");
+    serve(test::installEntries("2.0"));
+    relaunches.clear();
+    revealed.clear();
+  }
+
+  // Serves an archive of these entries at kURL, the manifest naming its digest.
+  void serve(const std::vector<test::ArchiveEntry>& entries) {
+    const auto file = home.root() / "served.tar.gz";
+    test::writeArchive(file, entries);
+    serveFile(file);
+  }
+  void serveFile(const fs::path& file) {
+    transport->on(kURL, {200, test::readText(file), std::nullopt});
+    manifest.sha256 = UpdateVerifier::sha256(file);
+  }
+
+  UpdateInstaller installer(std::optional<fs::path> folder) {
+    UpdateInstaller::Dependencies deps;
+    deps.transport = transport;
+    deps.installFolder = std::move(folder);
+    deps.temporaryFolder = temporary;
+    deps.downloadsFolder = [this] { return downloads; };
+    deps.reveal = [this](const fs::path& file) { revealed.push_back(file); };
+    deps.relaunch = [this](pid_t pid, const fs::path& program) {
+      relaunches.emplace_back(pid, program);
+      if (relaunchFails) throw std::runtime_error("no shell");
+    };
+    deps.programTimeLimit = std::chrono::seconds(10);
+    return UpdateInstaller(std::move(deps));
+  }
+
+  Outcome run(std::optional<fs::path> folder) {
+    try {
+      installer(std::move(folder)).install(manifest);
+      return {};
+    } catch (const UpdateInstaller::InstallError& error) {
+      return {error.kind(), std::nullopt};
+    } catch (const UpdateError& error) {
+      return {std::nullopt, error.kind()};
+    }
+  }
+  Outcome run() { return run(installFolder); }
+
+  std::string installedVersion() const { return test::readText(installFolder / "share/vesk/version"); }
+  bool workingFoldersLeft() const { return !fs::is_empty(temporary); }
+
+  test::TempHome home;
+  const fs::path temporary = home.root() / "tmp";
+  const fs::path lib = home.root() / "prefix/lib";
+  const fs::path installFolder = lib / "vesk";
+  const fs::path downloads = home.root() / "home/Downloads";
+  std::shared_ptr<test::FakeHTTPTransport> transport = std::make_shared<test::FakeHTTPTransport>();
+  ReleaseManifest manifest{"2.0", 200, 0, {}, kURL, "", std::nullopt};
+  std::vector<fs::path> revealed;
+  std::vector<std::pair<pid_t, fs::path>> relaunches;
+  bool relaunchFails = false;
+};
+
+TEST_F(UpdateInstallerTest, ReplacesTheInstallFolderInOneStepAndStartsTheRelaunch) {
+  fs::create_directories(lib / ".vesk-update/leftover");  // from an earlier attempt
+  ASSERT_EQ(run(), Outcome{});
+  EXPECT_EQ(installedVersion(), "2.0");
+  EXPECT_EQ(test::readText(lib / ".vesk-update/share/vesk/version"), "1.0");  // the old one, for the Trash
+  EXPECT_FALSE(fs::exists(lib / ".vesk-update/leftover"));
+  ASSERT_EQ(relaunches.size(), 1u);
+  EXPECT_EQ(relaunches[0], (std::pair<pid_t, fs::path>{getpid(), installFolder / "bin/vesk"}));
+  EXPECT_FALSE(workingFoldersLeft());
+
+  const auto request = transport->requests().at(0);
+  EXPECT_EQ(request.url, kURL);
+  EXPECT_TRUE(request.followRedirects);
+  EXPECT_LE(request.timeout, std::chrono::minutes(15));
+}
+
+TEST_F(UpdateInstallerTest, EveryFailureLeavesTheRunningVersionAndNoWorkingFolder) {
+  struct Case {
+    const char* name;
+    std::function<void(UpdateInstallerTest&)> arrange;
+    Outcome expected;
+  };
+  auto without = [](const char* path) {
+    auto entries = test::installEntries("2.0");
+    std::erase_if(entries, [path](const auto& e) { return e.path == path; });
+    return entries;
+  };
+  const Case cases[] = {
+      {"download answered 404", [](auto& t) { t.transport->on(kURL, {404, "gone", std::nullopt}); },
+       {std::nullopt, UpdateKind::malformed}},
+      {"tampered archive", [](auto& t) { t.manifest.sha256 = std::string(64, '0'); },
+       {std::nullopt, UpdateKind::checksumMismatch}},
+      {"link out of the tree",
+       [](auto& t) {
+         auto entries = test::installEntries("2.0");
+         entries.push_back({"./share/escape", AE_IFLNK, "", "../../../../outside"});
+         t.serve(entries);
+       },
+       {InstallKind::mountFailed, std::nullopt}},
+      {"not an archive",
+       [](auto& t) {
+         test::writeText(t.home.root() / "plain.txt", "plain text");
+         t.serveFile(t.home.root() / "plain.txt");
+       },
+       {InstallKind::mountFailed, std::nullopt}},
+      {"no widget host in the archive", [&](auto& t) { t.serve(without("./bin/vesk-widgets")); },
+       {InstallKind::appMissing, std::nullopt}},
+      {"a program of another version",
+       [](auto& t) {
+         auto entries = test::installEntries("2.0");
+         entries[2].content = test::programText("echo 'vesk 1.9'");
+         t.serve(entries);
+       },
+       {InstallKind::signatureInvalid, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    reset();
+    c.arrange(*this);
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome, c.expected) << c.name << ": " << describe(outcome);
+    EXPECT_EQ(installedVersion(), "1.0") << c.name;
+    EXPECT_FALSE(workingFoldersLeft()) << c.name;
+    EXPECT_TRUE(relaunches.empty()) << c.name;
+    EXPECT_FALSE(fs::exists(home.root() / "outside")) << c.name;
+  }
+}
+
+TEST_F(UpdateInstallerTest, AnUpperCaseDigestMatches) {
+  std::transform(manifest.sha256.begin(), manifest.sha256.end(), manifest.sha256.begin(), ::toupper);
+  EXPECT_EQ(run(), Outcome{});
+  EXPECT_EQ(installedVersion(), "2.0");
+}
+
+TEST_F(UpdateInstallerTest, TheWorkingFolderIsListedWithTheCleanupEngineWhileItIsUsed) {
+  transport->hold();
+  std::optional<fs::path> listed;
+  std::thread worker([&] { run(); });
+  while (transport->waitingCount() == 0) std::this_thread::yield();
+  for (const auto& entry : fs::directory_iterator(temporary)) listed = entry.path();
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(listed->filename().string().starts_with("vesk-update-"));
+  EXPECT_TRUE(CleanupActivity::isUpdateFolder(fs::canonical(*listed)));
+  transport->release();
+  worker.join();
+  EXPECT_FALSE(CleanupActivity::isUpdateFolder(*listed));
+  EXPECT_FALSE(fs::exists(*listed));
+}
+
+TEST_F(UpdateInstallerTest, WithoutAWritableInstallFolderTheArchiveIsSavedInDownloads) {
+  test::writeText(downloads / "Vesk-2.0.tar.gz", "an earlier download");
+  EXPECT_EQ(run(std::nullopt), (Outcome{InstallKind::notWritable, std::nullopt}));
+  EXPECT_EQ(UpdateVerifier::sha256(downloads / "Vesk-2.0.tar.gz"), manifest.sha256);
+  EXPECT_EQ(revealed, std::vector<fs::path>{downloads / "Vesk-2.0.tar.gz"});
+  EXPECT_EQ(installedVersion(), "1.0");
+  EXPECT_FALSE(workingFoldersLeft());
+
+  // A version that is not a plain file name writes nothing; a folder in the way stays.
+  for (const char* version : {"../../x", ".hidden", "-rf", "a/b", ""}) {
+    manifest.version = version;
+    EXPECT_EQ(run(std::nullopt), (Outcome{std::nullopt, UpdateKind::malformed})) << version;
+  }
+  EXPECT_EQ(fs::directory_iterator(downloads)->path().filename(), "Vesk-2.0.tar.gz");
+  manifest.version = "3.0";
+  fs::create_directories(downloads / "Vesk-3.0.tar.gz/keep");
+  EXPECT_THROW(run(std::nullopt), std::system_error);
+  EXPECT_TRUE(fs::exists(downloads / "Vesk-3.0.tar.gz/keep"));
+  EXPECT_FALSE(workingFoldersLeft());
+}
+
+TEST_F(UpdateInstallerTest, AFailedRelaunchStillInstalls) {
+  relaunchFails = true;
+  EXPECT_EQ(run(), Outcome{});
+  EXPECT_EQ(installedVersion(), "2.0");
+}
+
+TEST_F(UpdateInstallerTest, ThePreviousVersionGoesToTheTrashOnceTheNewOneRuns) {
+  ASSERT_EQ(run(), Outcome{});
+  std::vector<std::string> trashed;
+  const auto trash = [&](int, const std::string& name) { trashed.push_back(name); };
+  EXPECT_TRUE(UpdateInstaller::retirePrevious(installFolder, trash));
+  EXPECT_EQ(trashed, std::vector<std::string>{".vesk-update"});
+  fs::remove_all(lib / ".vesk-update");
+  EXPECT_FALSE(UpdateInstaller::retirePrevious(installFolder, trash));
+}
+
+}  // namespace
+}  // namespace vesk

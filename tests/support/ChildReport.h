@@ -1,0 +1,12 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace vesk::test {
+
+// Runs `work` in a forked child of this (single-threaded) test program and returns the text it
+// returned: for checks that must change what a process is (its user, its mount namespace)
+// without changing the test program. A child that ends without a report says so.
+std::string reportFromAChild(const std::function<std::string()>& work);
+
+}  // namespace vesk::test

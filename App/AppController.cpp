@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "App/AgentUpkeep.h"
-#include "App/Cloud/CloudAccount.h"
-#include "App/Cloud/TelegramSettings.h"
 #include "App/Providers/UsageRefreshService.h"
-#include "App/Websites/WebsiteMonitor.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
@@ -47,7 +44,7 @@ AppController::AppController(Dependencies dependencies, QObject* parent)
 
 AppController::~AppController() = default;
 
-void AppController::addService(Service& service) { services_.push_back(&service); }
+void AppController::addService(Service& service, UpdateGate gate) { services_.push_back({&service, gate}); }
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -66,23 +63,21 @@ void AppController::start() {
     }
   }
 
-  agents_.start();
-  if (deps_.updates) deps_.updates->start();
+  startServices(true);
   observeUpdates();
   if (updateState() == UpdateDecision::Kind::required) return;
+  startServices(false);
+}
 
-  for (Service* service : services_) service->start();
-  resumeCloudSession();
-  usage_.start();
+void AppController::startServices(bool whateverTheDecision) {
+  for (const auto& [service, gate] : services_) {
+    const bool ungated = gate == UpdateGate::suspends || gate == UpdateGate::ignores;
+    if (ungated == whateverTheDecision) service->start();
+  }
 }
 
 void AppController::stop() {
-  agents_.stop();
-  if (deps_.updates) deps_.updates->stop();
-  usage_.stop();
-  std::for_each(services_.rbegin(), services_.rend(), [](Service* service) { service->stop(); });
-  if (deps_.telegram) deps_.telegram->stop();
-  if (deps_.cloudAccount) deps_.cloudAccount->stop();
+  std::for_each(services_.rbegin(), services_.rend(), [](const Registered& entry) { entry.service->stop(); });
   disconnect(updateObserver_);
   loginItemWork_.drain();  // a login item change asked for just before quitting still lands
 }
@@ -96,65 +91,6 @@ void AppController::refreshIfOutdated(Done done) {
 }
 
 void AppController::handleWake() { usage_.handleWake(); }
-
-// ---------------------------------------------------------------- cloud account
-
-// A session kept from the last run is refreshed; when it still holds, the monitor adopts the
-// account's sites and then the Telegram values an older version kept here move to the service.
-void AppController::resumeCloudSession() {
-  if (!deps_.cloudAccount) return;
-  MainThread::post(this, [this] {
-    deps_.cloudAccount->refresh([this] {
-      if (!deps_.cloudAccount->isSignedIn()) return;
-      adoptWebsites([this] {
-        if (deps_.telegram) deps_.telegram->migrateLegacySettings();
-      });
-    });
-  });
-}
-
-void AppController::didSignIn(Done done) {
-  auto finish = [done = std::move(done)] {
-    if (done) done();
-  };
-  if (!deps_.cloudAccount || !deps_.cloudAccount->isSignedIn()) return finish();
-  adoptWebsites([this, finish] {
-    if (!deps_.telegram) return finish();
-    deps_.telegram->migrateLegacySettings([this, finish] { deps_.telegram->load(finish); });
-  });
-}
-
-void AppController::adoptWebsites(Done then) {
-  if (!deps_.websiteMonitor) return then();
-  deps_.websiteMonitor->adoptAccount(std::move(then));
-}
-
-void AppController::forgetWebsites() {
-  if (deps_.websiteMonitor) deps_.websiteMonitor->forgetAccount();
-}
-
-void AppController::signOut(Done done) {
-  if (!deps_.cloudAccount) {
-    if (done) done();
-    return;
-  }
-  deps_.cloudAccount->signOut([this, done = std::move(done)] {
-    forgetWebsites();
-    if (done) done();
-  });
-}
-
-void AppController::deleteAccount(Done done) {
-  if (!deps_.cloudAccount) {
-    if (done) done();
-    return;
-  }
-  deps_.cloudAccount->deleteAccount([this, done = std::move(done)] {
-    // A deletion that failed leaves the account, and its sites, as they were.
-    if (!deps_.cloudAccount->isSignedIn()) forgetWebsites();
-    if (done) done();
-  });
-}
 
 // ---------------------------------------------------------------- update gate
 
@@ -180,13 +116,11 @@ void AppController::applyUpdateState(bool required) {
 }
 
 void AppController::suspendServices() {
-  // Everything stays stopped for the rest of this run; monitoring resumes at the next launch.
-  agents_.setSuspended(true);
-  for (Service* service : services_) {
-    service->setSuspended(true);  // the metric items disappear
-    service->stop();
+  // What stops stays stopped for the rest of this run; monitoring resumes at the next launch.
+  for (const auto& [service, gate] : services_) {
+    if (gate == UpdateGate::stops || gate == UpdateGate::suspends) service->setSuspended(true);  // the metric items disappear
+    if (gate == UpdateGate::stops) service->stop();
   }
-  usage_.setSuspended(true);
 }
 
 // ---------------------------------------------------------------- overview
@@ -246,11 +180,6 @@ void AppController::setAsksClaudeCodeForUsage(bool on) {
   MainThread::post(this, [this] { refresh(); });
 }
 
-void AppController::setTracksSessions(bool on) { agents_.setTracksSessions(on); }
-void AppController::setReadsClaudeLimits(bool on) { agents_.setReadsClaudeLimits(on); }
-bool AppController::readsClaudeLimits() const { return agents_.readsClaudeLimits(); }
-const std::optional<std::string>& AppController::sessionTrackingError() const { return agents_.sessionTrackingError(); }
-const std::optional<std::string>& AppController::claudeLimitsError() const { return agents_.claudeLimitsError(); }
 
 // ---------------------------------------------------------------- helpers
 

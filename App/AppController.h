@@ -17,48 +17,55 @@
 namespace vesk {
 
 class AgentUpkeep;
-class AlertNotifier;
-class CloudAccount;
 class Defaults;
 class Log;
-class TelegramSettings;
 class UsageRefreshService;
-class WebsiteMonitor;
 
-// Runs the app's long-lived services: starts and stops them, gates them while an update is
-// required, and carries the app-wide settings. Usage refreshing and agent upkeep are services
-// of their own; a new monitor registers with addService(). Views see it as an OverviewModel.
-// Main thread only.
+// Runs the app's long-lived services: starts and stops them, holds them while an update is
+// required (the update gate), and carries the app-wide settings. Every service registers with
+// addService() and says how it meets the gate. Views see it as an OverviewModel. Main thread
+// only.
 class AppController : public OverviewModel {
   Q_OBJECT
  public:
   using Done = std::function<void()>;
 
+  // How a service meets the update gate.
+  enum class UpdateGate {
+    // Starts only while no update is required; suspended and stopped once one is (monitors,
+    // the usage loop).
+    stops,
+    // Starts only while no update is required; once started it keeps running (the settings
+    // sync, the cloud session).
+    keepsRunning,
+    // Starts whatever the decision and keeps running, suspended while an update is required
+    // (session tracking and the Claude-limits observer).
+    suspends,
+    // Starts whatever the decision and is never held (the update checker).
+    ignores,
+  };
+
   struct Dependencies {
-    UsageRefreshService* usage = nullptr;  // required
-    AgentUpkeep* agents = nullptr;         // required
+    UsageRefreshService* usage = nullptr;  // the overview's snapshot; required
+    AgentUpkeep* agents = nullptr;         // the overview's agent state; required
     Defaults* defaults = nullptr;          // the app's own settings; required
     Defaults* sharedDefaults = nullptr;    // the suite shared with the widgets; none = unavailable
-    UpdateStatusSource* updates = nullptr;  // none = the build is up to date
+    UpdateStatusSource* updates = nullptr;  // its decision closes the gate; none = up to date
     // Asks the widget host to reload the timelines of one widget kind.
     std::function<void(const std::string& kind)> reloadWidgets;
     // Whether the app runs from an install prefix; gates the login item.
     std::shared_ptr<LoginItem> loginItem;  // starting the app at login
     bool canManageLoginItem = false;
     std::filesystem::path executable;
-    CloudAccount* cloudAccount = nullptr;  // the cloud account; none = no cloud features
-    TelegramSettings* telegram = nullptr;  // with the account
-    // With the account: adopts its sites after a sign-in and forgets them after a sign-out.
-    WebsiteMonitor* websiteMonitor = nullptr;
-    AlertNotifier* alertNotifier = nullptr;
   };
 
   explicit AppController(Dependencies dependencies, QObject* parent = nullptr);
   ~AppController() override;
 
-  // A monitor that runs while the app does and stops for a required update. Register before
-  // start(); services start in the order they registered and stop in reverse.
-  void addService(Service& service);
+  // Register before start(). The services that start whatever the decision start first, then
+  // the gate is armed, then (no update required) the others; each group in the order of
+  // registration. stop() stops all of them in reverse.
+  void addService(Service& service, UpdateGate gate);
 
   // --- lifecycle
   void start();
@@ -70,32 +77,14 @@ class AppController : public OverviewModel {
   // Called when the machine or its screens wake: refreshIfOutdated() three seconds later.
   void handleWake();
 
-  // --- cloud account (the Account tab's actions)
-  CloudAccount* cloudAccount() const { return deps_.cloudAccount; }
-  TelegramSettings* telegram() const { return deps_.telegram; }
-  WebsiteMonitor* websiteMonitor() const { return deps_.websiteMonitor; }
-  AlertNotifier* alertNotifier() const { return deps_.alertNotifier; }
-  // After a sign-in that left the account signed in: merges the local sites into the account,
-  // moves the Telegram values an older version kept here to the service, then loads the
-  // Telegram settings.
-  void didSignIn(Done done = {});
-  void signOut(Done done = {});
-  void deleteAccount(Done done = {});
-
   // --- update gate
   void applyUpdateState(bool required);
 
-  // --- settings (the General settings tab)
+  // --- the app-wide settings (the General settings tab)
   // Shows `on` at once; the entry is written off the main thread, then read back.
   void setLaunchAtLogin(bool on);
   void setSendsInstallCount(bool on);
   void setAsksClaudeCodeForUsage(bool on);
-  // Install or remove the agents' hook entries and the Claude status line.
-  void setTracksSessions(bool on);
-  void setReadsClaudeLimits(bool on);
-  bool readsClaudeLimits() const;
-  const std::optional<std::string>& sessionTrackingError() const;
-  const std::optional<std::string>& claudeLimitsError() const;
   bool canManageLoginItem() const { return canManageLoginItem_; }
   bool launchAtLogin() const { return launchAtLogin_; }
   bool sendsInstallCount() const { return sendsInstallCount_; }
@@ -114,10 +103,12 @@ class AppController : public OverviewModel {
   void settingsChanged();  // launchAtLogin, sendsInstallCount, asksClaudeCodeForUsage
 
  private:
+  struct Registered {
+    Service* service;
+    UpdateGate gate;
+  };
+  void startServices(bool whateverTheDecision);
   void observeUpdates();
-  void resumeCloudSession();
-  void adoptWebsites(Done then);
-  void forgetWebsites();
   void suspendServices();
   void reloadAllWidgets();
   std::optional<bool> sharedBool(const std::string& key) const;
@@ -127,7 +118,7 @@ class AppController : public OverviewModel {
   Dependencies deps_;
   UsageRefreshService& usage_;
   AgentUpkeep& agents_;
-  std::vector<Service*> services_;
+  std::vector<Registered> services_;
   Observable<bool> launchAtLogin_;
   Observable<bool> sendsInstallCount_;
   Observable<bool> asksClaudeCodeForUsage_;

@@ -163,13 +163,8 @@ std::vector<OverviewPopover::UsageBlock> OverviewPopover::usageBlocks(const Usag
   return blocks;
 }
 
-OverviewPopover::OverviewPopover(OverviewModel& model, std::function<void()> openSettings,
-                                 ProviderSetupLinks::Actions setupLinks, QWidget* parent, Scheduler& scheduler)
-    : QWidget(parent),
-      model_(model),
-      openSettings_(std::move(openSettings)),
-      setupLinks_(std::move(setupLinks)),
-      scheduler_(scheduler) {
+OverviewPopover::OverviewPopover(OverviewModel& model, Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), model_(model), deps_(std::move(dependencies)), scheduler_(*deps_.scheduler) {
   setObjectName(QStringLiteral("VeskOverview"));
   setWindowTitle(QStringLiteral("Vesk"));
   setFixedWidth(kWidth);
@@ -328,7 +323,7 @@ QWidget* OverviewPopover::usageSection(const std::optional<UsageSnapshot>& snaps
                                             block));
     if (shown[i].setupHint) layout->addWidget(setupHint(*shown[i].setupHint));
     if (shown[i].setupLinks) {
-      auto* links = new ProviderSetupLinks(*shown[i].setupLinks, ClaudeLinks::shared(), setupLinks_, block);
+      auto* links = new ProviderSetupLinks(*shown[i].setupLinks, deps_.claudeLinks, deps_.setupLinks, block);
       links->setObjectName(QStringLiteral("setupLinks"));
       layout->addWidget(links);
     }
@@ -358,12 +353,12 @@ QWidget* OverviewPopover::footer(bool showsHooksWarning) {
   settings->setIconSize(QSize(14, 14));
   settings->setObjectName(QStringLiteral("settings"));
   settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-  settings->setEnabled(static_cast<bool>(openSettings_));
-  connect(settings, &QPushButton::clicked, this, [this] { if (openSettings_) openSettings_(); });
+  settings->setEnabled(static_cast<bool>(deps_.openSettings));
+  connect(settings, &QPushButton::clicked, this, [this] { if (deps_.openSettings) deps_.openSettings(); });
   auto* quit = new QPushButton(localizedText("Quit"), footer);
   quit->setObjectName(QStringLiteral("quit"));
   quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-  connect(quit, &QPushButton::clicked, this, [] { QCoreApplication::quit(); });
+  connect(quit, &QPushButton::clicked, this, [this] { deps_.quit(); });
   for (auto* button : {settings, quit}) button->setFont(UsageFonts::caption());  // small controls
   quit->setMinimumHeight(settings->sizeHint().height());
   row->addWidget(settings);

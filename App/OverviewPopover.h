@@ -56,10 +56,15 @@ class OverviewPopover : public QWidget {
   // In the snapshot's order.
   static std::vector<UsageBlock> usageBlocks(const UsageSnapshot& snapshot);
 
-  // `setupLinks` acts for the links under a provider that needs setting up; `scheduler` times
-  // the usage redraw and gives the time the usage is drawn for.
-  OverviewPopover(OverviewModel& model, std::function<void()> openSettings, ProviderSetupLinks::Actions setupLinks,
-                  QWidget* parent = nullptr, Scheduler& scheduler = Scheduler::main());
+  struct Dependencies {
+    std::function<void()> openSettings;      // none: the Settings button is disabled
+    std::function<void()> quit;              // the app's quit path; required
+    ProviderSetupLinks::Actions setupLinks;  // the links under a provider that needs setting up
+    ClaudeLinks claudeLinks;                 // where those links point
+    Scheduler* scheduler = nullptr;          // times the usage redraw, gives the time drawn for; required
+  };
+
+  OverviewPopover(OverviewModel& model, Dependencies dependencies, QWidget* parent = nullptr);
   ~OverviewPopover() override;
 
   // Adds the websites block, redrawn when the monitor's sites, states or account change, and
@@ -85,8 +90,7 @@ class OverviewPopover : public QWidget {
 
   OverviewModel& model_;
   WebsiteMonitor* websites_ = nullptr;
-  std::function<void()> openSettings_;
-  ProviderSetupLinks::Actions setupLinks_;
+  Dependencies deps_;
   Scheduler& scheduler_;
   QToolButton* refresh_ = nullptr;
   QLabel* sparkles_ = nullptr;

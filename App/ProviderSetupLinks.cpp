@@ -55,11 +55,6 @@ ClaudeLinks ClaudeLinks::from(const Defaults& defaults) {
   return {storedHost(defaults, kDocsHostKey, kDefaultDocsHost), storedHost(defaults, kWebAppHostKey, kDefaultWebAppHost)};
 }
 
-const ClaudeLinks& ClaudeLinks::shared() {
-  static const ClaudeLinks links = from(Defaults::standard());
-  return links;
-}
-
 std::string ClaudeLinks::installGuide() const { return "https://" + docsHost + "/docs/en/setup"; }
 std::string ClaudeLinks::signInGuide() const { return installGuide() + "#authenticate"; }
 std::string ClaudeLinks::claudeUsage() const { return "https://" + webAppHost + "/settings/usage"; }

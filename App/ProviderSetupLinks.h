@@ -30,8 +30,6 @@ struct ClaudeLinks {
 
   static bool isHostName(std::string_view text);
   static ClaudeLinks from(const Defaults& defaults);
-  // Read once from the app's settings on first use.
-  static const ClaudeLinks& shared();
 
   std::string installGuide() const;  // https://<docs>/docs/en/setup
   std::string signInGuide() const;   // …#authenticate

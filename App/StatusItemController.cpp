@@ -45,8 +45,7 @@ StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr
       item_(std::move(item)),
       motion_(dependencies.motion),
       clock_(std::move(dependencies.clock)),
-      openSettings_(std::move(dependencies.openSettings)),
-      setupLinks_(std::move(dependencies.setupLinks)),
+      overview_(std::move(dependencies.overview)),
       websites_(dependencies.websites) {
   frameTimer_.setInterval(SparkleIcon::kFrameInterval);
   frameTimer_.setTimerType(Qt::CoarseTimer);
@@ -140,13 +139,22 @@ void StatusItemController::togglePopover() {
     popover_ = std::make_unique<Popover>(nullptr, clock_);
     popover_->setWindowTitle(QStringLiteral("Vesk"));
     QPointer<StatusItemController> self(this);
-    auto* overview = new OverviewPopover(model_, [self] {
+    // Both buttons close the popover first: the settings window, or the alert of a refused
+    // quit, comes to the front in its place.
+    auto overview = overview_;
+    overview.openSettings = [self] {
       if (!self) return;
       self->popover_->hide();
-      if (self->openSettings_) self->openSettings_();
-    }, setupLinks_);
-    if (websites_) overview->setWebsiteMonitor(websites_);
-    popover_->setContent(overview);
+      if (self->overview_.openSettings) self->overview_.openSettings();
+    };
+    overview.quit = [self] {
+      if (!self) return;
+      self->popover_->hide();
+      self->overview_.quit();
+    };
+    auto* content = new OverviewPopover(model_, std::move(overview));
+    if (websites_) content->setWebsiteMonitor(websites_);
+    popover_->setContent(content);
   }
   const bool wasShown = popover_->isVisible();
   popover_->toggle(*item_);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/OverviewModel.h"
-#include "App/ProviderSetupLinks.h"
+#include "App/OverviewPopover.h"
 #include "App/SparkleIcon.h"
 #include "App/UpdateStatus.h"
 #include "Core/Usage/UsageSnapshot.h"
@@ -20,7 +20,6 @@
 namespace vesk {
 
 class MotionPreference;
-class OverviewPopover;
 class Popover;
 class WebsiteMonitor;
 
@@ -39,8 +38,9 @@ class StatusItemController : public QObject {
   struct Dependencies {
     MotionPreference* motion = nullptr;    // whether to animate; must outlive the controller
     std::shared_ptr<const Clock> clock;    // the badge's "now" and the popover's reopen guard
-    std::function<void()> openSettings;    // none: the settings button does nothing
-    ProviderSetupLinks::Actions setupLinks;  // the overview's sign-in and setup links
+    // The overview's buttons and links (no openSettings: the button does nothing) and the
+    // scheduler of its redraws.
+    OverviewPopover::Dependencies overview;
     WebsiteMonitor* websites = nullptr;    // none: the overview shows no websites
   };
 
@@ -65,8 +65,7 @@ class StatusItemController : public QObject {
   std::unique_ptr<StatusItem> item_;
   QPointer<MotionPreference> motion_;
   std::shared_ptr<const Clock> clock_;
-  std::function<void()> openSettings_;
-  ProviderSetupLinks::Actions setupLinks_;
+  OverviewPopover::Dependencies overview_;
   WebsiteMonitor* websites_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;

@@ -55,8 +55,14 @@ int main(int argc, char** argv) {
     case vesk::SingleInstance::Role::Alone: break;
   }
 
-  vesk::TerminationSignals::route(app);
+  // Routed before anything starts and until the delegate is gone. A signal cannot be refused:
+  // the event loop hands it to the quit path, which waits for a running file operation.
+  vesk::AppDelegate* running = nullptr;
+  vesk::TerminationSignals terminations([&running] {
+    if (running) running->quitPath().request(vesk::QuitPath::Request::unattended);
+  });
   vesk::AppDelegate delegate;
+  running = &delegate;
   QObject::connect(&instance, &vesk::SingleInstance::urlsReceived, &delegate,
                    [&delegate](const QStringList& received) { delegate.open(received); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });

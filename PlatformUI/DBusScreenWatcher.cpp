@@ -16,6 +16,19 @@ std::unique_ptr<DBusScreenWatcher> DBusScreenWatcher::forThisMachine() {
   return std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), QDBusConnection::systemBus());
 }
 
+namespace {
+// A connection name that was never opened stands for "no such bus".
+QDBusConnection noBus() { return QDBusConnection(QStringLiteral("app.halvendrik.Vesk.no-bus")); }
+}  // namespace
+
+std::unique_ptr<DBusScreenWatcher> DBusScreenWatcher::forMachineSleep() {
+  return std::make_unique<DBusScreenWatcher>(noBus(), QDBusConnection::systemBus());
+}
+
+std::unique_ptr<DBusScreenWatcher> DBusScreenWatcher::forScreenSaver() {
+  return std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), noBus());
+}
+
 void DBusScreenWatcher::start(std::function<void()> didSleep, std::function<void()> didWake) {
   if (started_) return;
   started_ = true;

@@ -17,6 +17,10 @@ class DBusScreenWatcher final : public QObject, public ScreenWatcher {
   DBusScreenWatcher(QDBusConnection sessionBus, QDBusConnection systemBus, QObject* parent = nullptr);
   // The session and system buses of this machine.
   static std::unique_ptr<DBusScreenWatcher> forThisMachine();
+  // The machine's sleep alone (logind on the system bus), and the screen saver alone (the
+  // session bus): for a reader that tells the two apart.
+  static std::unique_ptr<DBusScreenWatcher> forMachineSleep();
+  static std::unique_ptr<DBusScreenWatcher> forScreenSaver();
 
   bool isAvailable() const override { return session_.isConnected() || system_.isConnected(); }
   void start(std::function<void()> didSleep, std::function<void()> didWake) override;

@@ -27,7 +27,7 @@ class DistributedNotificationObserver : public QObject {
   static constexpr std::chrono::milliseconds kCoalesce{150};
 
   DistributedNotificationObserver(QDBusConnection bus, std::filesystem::path container,
-                                  Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
+                                  Scheduler& scheduler, QObject* parent = nullptr);
   ~DistributedNotificationObserver() override;
 
   // Container entries whose change announces `name`: a file ("claude-limits.json") or, with a

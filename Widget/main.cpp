@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     case vesk::SingleInstance::Role::Primary:
     case vesk::SingleInstance::Role::Alone: break;
   }
-  vesk::TerminationSignals::route(app);
+  vesk::TerminationSignals terminations([] { QCoreApplication::quit(); });
 
   vesk::WidgetHost::Dependencies deps;
   deps.scheduler = &vesk::Scheduler::main();

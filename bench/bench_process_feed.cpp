@@ -53,10 +53,10 @@ const fs::path& syntheticProc() {
 }
 
 void pass(benchmark::State& state, const fs::path& root, SystemMetric metric) {
-  TopProcessesSampler::Options options;
-  options.procRoot = root;
-  options.firstWindow = std::chrono::milliseconds(0);
-  TopProcessesSampler sampler(options);
+  auto captured = TopProcessesSampler::Dependencies::forThisMachine();
+  captured.procRoot = root;
+  captured.firstWindow = std::chrono::milliseconds(0);
+  TopProcessesSampler sampler(captured);
   sampler.list(metric);  // the first pass takes the previous sample
   for (auto _ : state) benchmark::DoNotOptimize(sampler.list(metric));
 }

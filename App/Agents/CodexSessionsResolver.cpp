@@ -27,16 +27,13 @@ double ageSeconds(const AgentSession& session, Dates::Date now) {
 }
 }  // namespace
 
-CodexSessionsResolver::CodexSessionsResolver(std::function<void()> changed)
-    : CodexSessionsResolver(std::move(changed), Environment{}) {}
-
-CodexSessionsResolver::CodexSessionsResolver(std::function<void()> changed, Environment environment)
-    : changed_(std::move(changed)),
-      env_(std::move(environment)),
-      scheduler_(env_.scheduler ? *env_.scheduler : Scheduler::main()) {
-  if (!env_.reader) env_.reader = CodexThreadReader::appServer(std::chrono::seconds(25));
-  if (!env_.loadSessions) env_.loadSessions = [] { return SessionStore::loadAll(Provider::codex); };
+CodexSessionsResolver::Dependencies CodexSessionsResolver::Dependencies::forThisMachine(Scheduler& scheduler) {
+  return {CodexThreadReader::appServer(std::chrono::seconds(25)), &scheduler,
+          [] { return SessionStore::loadAll(Provider::codex); }, CodexMainChatsStore::load, CodexMainChatsStore::save};
 }
+
+CodexSessionsResolver::CodexSessionsResolver(std::function<void()> changed, Dependencies dependencies)
+    : changed_(std::move(changed)), env_(std::move(dependencies)), scheduler_(*env_.scheduler) {}
 
 CodexSessionsResolver::~CodexSessionsResolver() {
   if (pending_) pending_->stop.request_stop();

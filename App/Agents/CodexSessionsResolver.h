@@ -32,17 +32,18 @@ class CodexSessionsResolver {
   static constexpr std::size_t kBatchSize = 64;
   static constexpr double kRecheckWindowSeconds = 60;
 
-  struct Environment {
-    std::shared_ptr<CodexThreadReader> reader;  // none = the app-server, 25 seconds per batch
-    Scheduler* scheduler = nullptr;             // none = Scheduler::main(); its clock gives now
-    // Called on a worker thread; none = the store's Codex sessions.
-    std::function<std::vector<AgentSession>()> loadSessions;
-    std::function<CodexMainChats()> loadChats = CodexMainChatsStore::load;
-    std::function<void(const CodexMainChats&)> saveChats = CodexMainChatsStore::save;
+  struct Dependencies {
+    std::shared_ptr<CodexThreadReader> reader;
+    Scheduler* scheduler = nullptr;  // its clock gives now
+    std::function<std::vector<AgentSession>()> loadSessions;  // called on a worker thread
+    std::function<CodexMainChats()> loadChats;
+    std::function<void(const CodexMainChats&)> saveChats;
+
+    // The app-server (25 seconds per batch), the store's Codex sessions and main chats, `scheduler`.
+    static Dependencies forThisMachine(Scheduler& scheduler);
   };
 
-  explicit CodexSessionsResolver(std::function<void()> changed);
-  CodexSessionsResolver(std::function<void()> changed, Environment environment);
+  CodexSessionsResolver(std::function<void()> changed, Dependencies dependencies);
   ~CodexSessionsResolver();
   CodexSessionsResolver(const CodexSessionsResolver&) = delete;
   CodexSessionsResolver& operator=(const CodexSessionsResolver&) = delete;
@@ -84,7 +85,7 @@ class CodexSessionsResolver {
   void recheckNewThreads(const Loaded& loaded);
 
   std::function<void()> changed_;
-  Environment env_;
+  Dependencies env_;
   Scheduler& scheduler_;
   Log log_{"session-metadata"};
   std::optional<Pending> pending_;

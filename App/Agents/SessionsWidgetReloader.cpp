@@ -9,8 +9,17 @@
 namespace vesk {
 
 
-SessionsWidgetReloader::SessionsWidgetReloader(Options options)
-    : options_(std::move(options)), scheduler_(options_.scheduler ? *options_.scheduler : Scheduler::main()) {}
+SessionsWidgetReloader::Dependencies SessionsWidgetReloader::Dependencies::forThisMachine(std::function<void()> reload,
+                                                                                        Scheduler& scheduler) {
+  Dependencies deps;
+  deps.load = defaultLoad;
+  deps.reload = std::move(reload);
+  deps.scheduler = &scheduler;
+  return deps;
+}
+
+SessionsWidgetReloader::SessionsWidgetReloader(Dependencies dependencies)
+    : deps_(std::move(dependencies)), scheduler_(*deps_.scheduler) {}
 
 void SessionsWidgetReloader::requestReload() {
   ++signals_;
@@ -20,8 +29,8 @@ void SessionsWidgetReloader::requestReload() {
 }
 
 void SessionsWidgetReloader::schedule() {
-  Duration delay = debouncedDelay(lastReloadAt_, scheduler_.clock().continuous(), options_.minimumInterval,
-                                  options_.coalescingDelay);
+  Duration delay = debouncedDelay(lastReloadAt_, scheduler_.clock().continuous(), deps_.minimumInterval,
+                                  deps_.coalescingDelay);
   // The timer belongs to this object, so a check never outlives the reloader.
   pending_ = scheduler_.schedule(delay, Duration::zero(), [this] { flush(); });
 }
@@ -40,7 +49,7 @@ void SessionsWidgetReloader::flush() {
   const Dates::Date now = scheduler_.clock().now();
   loading_ = true;
   // The records are files: read them off the main thread.
-  work_.run(nullptr, [load = options_.load, now](std::stop_token) { return visibleSessions(load(), now); },
+  work_.run(nullptr, [load = deps_.load, now](std::stop_token) { return visibleSessions(load(), now); },
             [this, taken](std::vector<AgentSession> visible) {
               loading_ = false;
               compare(taken, std::move(visible));
@@ -54,7 +63,7 @@ void SessionsWidgetReloader::compare(long taken, std::vector<AgentSession> visib
   log_.info("Reloading sessions widget: " + std::to_string(taken) + " signals, " + std::to_string(visible.size()) +
             " visible sessions");
   lastContent_ = std::move(visible);
-  options_.reload();
+  deps_.reload();
 }
 
 std::vector<AgentSession> SessionsWidgetReloader::visibleSessions(std::vector<AgentSession> sessions,

@@ -21,15 +21,18 @@ class SessionsWidgetReloader {
   using Duration = std::chrono::nanoseconds;
   using Loader = std::function<std::vector<AgentSession>()>;
 
-  struct Options {
+  struct Dependencies {
     Duration minimumInterval = std::chrono::seconds(10);
     Duration coalescingDelay = std::chrono::milliseconds(250);
-    Loader load = defaultLoad;              // the sessions the widget may list
+    Loader load;                            // the sessions the widget may list
     std::function<void()> reload;           // asks vesk-widgets to reload the sessions widget
-    Scheduler* scheduler = nullptr;         // none = Scheduler::main(); its clock gives now
+    Scheduler* scheduler = nullptr;         // its clock gives now
+
+    // The session store's records (defaultLoad) on `scheduler`.
+    static Dependencies forThisMachine(std::function<void()> reload, Scheduler& scheduler);
   };
 
-  explicit SessionsWidgetReloader(Options options);
+  explicit SessionsWidgetReloader(Dependencies dependencies);
   SessionsWidgetReloader(const SessionsWidgetReloader&) = delete;
   SessionsWidgetReloader& operator=(const SessionsWidgetReloader&) = delete;
 
@@ -54,7 +57,7 @@ class SessionsWidgetReloader {
   void flush();
   void compare(long taken, std::vector<AgentSession> visible);
 
-  Options options_;
+  Dependencies deps_;
   Scheduler& scheduler_;
   Log log_{"sessions-refresh"};
   std::unique_ptr<Scheduler::Timer> pending_;

@@ -21,10 +21,9 @@ QString text(const char* english) { return QString::fromStdString(localized(engl
 // The product website and the tip link.
 const QUrl kWebsite(QStringLiteral("https://vesk.halvendrik.app"));
 const QUrl kSupport(QStringLiteral("https://vesk.halvendrik.app/support"));
-}  // namespace
 
-QWidget* about(const SettingsWindowController::Dependencies& deps) {
-  UpdateCheckModel& updates = *deps.updates;
+
+QWidget* aboutContent(UpdateCheckModel& updates, const AboutFacts& facts) {
   auto* form = new SettingsForm;
 
   auto* intro = form->section({});
@@ -53,13 +52,13 @@ QWidget* about(const SettingsWindowController::Dependencies& deps) {
   tip->addWidget(new SettingsNote(text("Vesk is made by one developer. A tip helps pay for the server that checks your "
                                        "websites.")), 1);
   auto* support = new QPushButton(symbol(QStringLiteral("cup.and.saucer.fill")), text("Support development"));
-  QObject::connect(support, &QPushButton::clicked, form, [open = deps.openURL] { open(kSupport); });
+  QObject::connect(support, &QPushButton::clicked, form, [open = facts.openURL] { open(kSupport); });
   tip->addWidget(support);
   intro->addLayout(tip);
 
   auto* updateSection = form->section(text("Updates"));
   auto* versionRow = new QFormLayout;
-  auto* version = new QLabel(QString::fromStdString(SettingsTexts::versionText(deps.version, deps.build)));
+  auto* version = new QLabel(QString::fromStdString(SettingsTexts::versionText(facts.version, facts.build)));
   applyTone(version, SettingsTexts::Tone::note);
   versionRow->addRow(text("Version"), version);
   updateSection->addLayout(versionRow);
@@ -72,7 +71,7 @@ QWidget* about(const SettingsWindowController::Dependencies& deps) {
   statusRow->addWidget(check, 0, Qt::AlignTop);
   updateSection->addLayout(statusRow);
   QObject::connect(check, &QPushButton::clicked, form, [&updates] { updates.check(); });
-  form->bind([status, check, &updates, now = deps.now] {
+  form->bind([status, check, &updates, now = facts.now] {
     const auto line = SettingsTexts::updateStatus(updates.decision(), updates.offeredVersion(), updates.lastCheck(),
                                                   updates.checkError(), now(), AppLocale::current());
     status->setText(QString::fromStdString(line.text));
@@ -89,7 +88,7 @@ QWidget* about(const SettingsWindowController::Dependencies& deps) {
   auto* website = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(kWebsite.toString(), kWebsite.host().toHtmlEscaped()));
   website->setTextFormat(Qt::RichText);
   website->setOpenExternalLinks(false);
-  QObject::connect(website, &QLabel::linkActivated, form, [open = deps.openURL] { open(kWebsite); });
+  QObject::connect(website, &QLabel::linkActivated, form, [open = facts.openURL] { open(kWebsite); });
   websiteRow->addRow(text("Website"), website);
   links->addLayout(websiteRow);
   form->finish();
@@ -97,6 +96,13 @@ QWidget* about(const SettingsWindowController::Dependencies& deps) {
   QObject::connect(&updates, &UpdateCheckModel::changed, form, &SettingsForm::refresh);
   form->refresh();
   return scrolling(form);
+}
+
+}  // namespace
+
+SettingsPage about(UpdateCheckModel& updates, AboutFacts facts) {
+  return {"About", QStringLiteral("info.circle"), [&updates, facts = std::move(facts)] { return aboutContent(updates, facts); },
+          {}};
 }
 
 }  // namespace vesk::SettingsTabs

@@ -36,10 +36,9 @@ QLabel* plainLabel() {
   label->setWordWrap(true);
   return label;
 }
-}  // namespace
 
-QWidget* account(const SettingsWindowController::Dependencies& deps) {
-  AccountModel& account = *deps.account;
+
+QWidget* accountContent(AccountModel& account) {
   auto* form = new SettingsForm;
 
   // Signed out: Apple, then the e-mail code.
@@ -214,6 +213,15 @@ QWidget* account(const SettingsWindowController::Dependencies& deps) {
   QObject::connect(&account, &AccountModel::changed, form, &SettingsForm::refresh);
   form->refresh();
   return scrolling(form);
+}
+
+}  // namespace
+
+SettingsPage account(AccountModel& account) {
+  // The tab reloads the account each time it comes into view.
+  return {"Account", QStringLiteral("person.crop.circle"), [&account] { return accountContent(account); }, [&account] {
+            if (account.isSignedIn()) account.refresh();
+          }};
 }
 
 }  // namespace vesk::SettingsTabs

@@ -1,14 +1,14 @@
 #include "App/Settings/CloudAccountModel.h"
 
-#include "App/AppController.h"
 #include "App/Cloud/CloudAccount.h"
+#include "App/Cloud/CloudSession.h"
 #include "App/Cloud/WebAuthenticationSession.h"
 
 namespace vesk {
 
-CloudAccountModel::CloudAccountModel(CloudAccount& account, WebAuthenticationSession& browser,
-                                     AppController& controller, QObject* parent)
-    : AccountModel(parent), account_(account), browser_(browser), controller_(controller) {
+CloudAccountModel::CloudAccountModel(CloudAccount& account, WebAuthenticationSession& browser, CloudSession& session,
+                                     QObject* parent)
+    : AccountModel(parent), account_(account), browser_(browser), session_(session) {
   for (auto signal : {&CloudAccount::meChanged, &CloudAccount::isWorkingChanged, &CloudAccount::errorChanged,
                       &CloudAccount::pendingEmailChanged})
     connect(&account_, signal, this, &AccountModel::changed);
@@ -53,16 +53,16 @@ void CloudAccountModel::signInWithApple() {
     });
     emit changed();
   };
-  account_.signInWithApple(std::move(authenticate), [this] { controller_.didSignIn(); });
+  account_.signInWithApple(std::move(authenticate), [this] { session_.didSignIn(); });
 }
 
 void CloudAccountModel::cancelAppleSignIn() { browser_.cancel(); }
 
 void CloudAccountModel::verifyEmailCode(const std::string& code) {
-  account_.verifyEmailCode(code, [this] { controller_.didSignIn(); });
+  account_.verifyEmailCode(code, [this] { session_.didSignIn(); });
 }
 
-void CloudAccountModel::signOut() { controller_.signOut(); }
-void CloudAccountModel::deleteAccount() { controller_.deleteAccount(); }
+void CloudAccountModel::signOut() { session_.signOut(); }
+void CloudAccountModel::deleteAccount() { session_.deleteAccount(); }
 
 }  // namespace vesk

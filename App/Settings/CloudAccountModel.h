@@ -3,20 +3,20 @@
 
 namespace vesk {
 
-class AppController;
 class CloudAccount;
+class CloudSession;
 class WebAuthenticationSession;
 
 // The Account tab's view of the app's cloud account: reads it, starts its sign-ins through the
-// browser step, and hands sign-out, deletion and the follow-up of a sign-in to the controller.
-// Main thread only.
+// browser step, and hands sign-out, deletion and the follow-up of a sign-in to the cloud
+// session. Main thread only.
 class CloudAccountModel final : public AccountModel {
   Q_OBJECT
  public:
   // The domain the service gives to accounts whose address Apple hides.
   static constexpr const char* kHiddenEmailDomain = "privaterelay.appleid.com";
 
-  CloudAccountModel(CloudAccount& account, WebAuthenticationSession& browser, AppController& controller,
+  CloudAccountModel(CloudAccount& account, WebAuthenticationSession& browser, CloudSession& session,
                     QObject* parent = nullptr);
 
   std::optional<Me> me() const override;
@@ -39,7 +39,7 @@ class CloudAccountModel final : public AccountModel {
  private:
   CloudAccount& account_;
   WebAuthenticationSession& browser_;
-  AppController& controller_;
+  CloudSession& session_;
 };
 
 }  // namespace vesk

@@ -48,10 +48,9 @@ std::vector<SystemMetric> rowOrder(const QListWidget* list) {
     order.push_back(static_cast<SystemMetric>(list->item(row)->data(kMetricRole).toInt()));
   return order;
 }
-}  // namespace
 
-QWidget* menuBar(const SettingsWindowController::Dependencies& deps) {
-  SystemMonitor& monitor = *deps.monitor;
+
+QWidget* menuBarContent(SystemMonitor& monitor) {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(20, 20, 20, 20);
@@ -95,6 +94,11 @@ QWidget* menuBar(const SettingsWindowController::Dependencies& deps) {
   QObject::connect(&monitor, &SystemMonitor::enabledMetricsChanged, page, rebuild);
   rebuild();
   return page;
+}
+}  // namespace
+
+SettingsPage menuBar(SystemMonitor& monitor) {
+  return {"Menu bar", QStringLiteral("menubar.rectangle"), [&monitor] { return menuBarContent(monitor); }, {}};
 }
 
 }  // namespace vesk::SettingsTabs

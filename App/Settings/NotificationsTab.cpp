@@ -27,9 +27,7 @@ QString text(const char* english) { return QString::fromStdString(localized(engl
 
 // The signed-in rows of the Telegram section: the bot token and chat id go to the server only
 // through their "Save" buttons, the token to Telegram only through "Find".
-QWidget* telegramRows(const SettingsWindowController::Dependencies& deps, SettingsForm* form) {
-  TelegramModel& telegram = *deps.telegram;
-  AccountModel& account = *deps.account;
+QWidget* telegramRows(TelegramModel& telegram, AccountModel& account, SettingsForm* form) {
   auto* rows = new QWidget;
   auto* layout = new QVBoxLayout(rows);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -77,11 +75,11 @@ QWidget* telegramRows(const SettingsWindowController::Dependencies& deps, Settin
   layout->addLayout(chatRow);
 
   auto* pickerRow = new QWidget;
-  auto* picker = new QHBoxLayout(pickerRow);
-  picker->setContentsMargins(0, 0, 0, 0);
+  auto* pickerLayout = new QHBoxLayout(pickerRow);
+  pickerLayout->setContentsMargins(0, 0, 0, 0);
   auto* chats = new QComboBox;
-  picker->addWidget(new QLabel(text("Chat")));
-  picker->addWidget(chats, 1);
+  pickerLayout->addWidget(new QLabel(text("Chat")));
+  pickerLayout->addWidget(chats, 1);
   layout->addWidget(pickerRow);
 
   auto* testRow = new QHBoxLayout;
@@ -168,54 +166,58 @@ QWidget* telegramRows(const SettingsWindowController::Dependencies& deps, Settin
 }
 }  // namespace
 
-QWidget* notifications(const SettingsWindowController::Dependencies& deps) {
-  AlertNotifier& desktop = *deps.desktopAlerts;
-  ConnectionWatchdog& watchdog = *deps.watchdog;
-  DiskGrowthSettings& disk = *deps.diskGrowth;
-  AccountModel& account = *deps.account;
-  auto* form = new SettingsForm;
+SettingsRows websiteAlerts(AlertNotifier& alerts) {
+  return [&alerts](SettingsForm& form, QVBoxLayout* section) {
+    form.addSwitch(section, text("Show website alerts as notifications"), [&alerts] { return alerts.desktopEnabled(); },
+                   [&alerts](bool on) { alerts.setDesktopEnabled(on); });
+    QObject::connect(&alerts, &AlertNotifier::desktopEnabledChanged, &form, &SettingsForm::refresh, Qt::UniqueConnection);
+  };
+}
 
-  auto* here = form->section(text("This computer"));
-  form->addSwitch(here, text("Show website alerts as notifications"), [&desktop] { return desktop.desktopEnabled(); },
-                  [&desktop](bool on) { desktop.setDesktopEnabled(on); });
-  form->addSwitch(here, text("Notify when offline"), [&watchdog] { return watchdog.alertsEnabled(); },
-                  [&watchdog](bool on) { watchdog.setAlertsEnabled(on); });
-  form->addSwitch(here, text("Monitor latency and notify when the connection is poor"),
-                  [&watchdog] { return watchdog.latencyMonitoringEnabled(); },
-                  [&watchdog](bool on) { watchdog.setLatencyMonitoringEnabled(on); },
-                  [&watchdog] { return watchdog.alertsEnabled(); });
-  form->addNote(here, QString::fromStdString(LocaleFormat::fill(
-                          localized("Latency is checked once a minute with a tiny TCP connection to %@."), {deps.latencyHost})));
-  form->addSwitch(here, text("Notify about rapid disk space loss"), [&disk] { return disk.alertsEnabled(); },
-                  [&disk](bool on) { disk.setAlertsEnabled(on); }, [&disk] { return disk.isEnabled(); });
-  form->addNote(here, text("Disk growth history and its recording switch are in SSD → Cleanup → Disk growth."));
+SettingsRows connectionAlerts(ConnectionWatchdog& watchdog, std::string latencyHost) {
+  return [&watchdog, latencyHost = std::move(latencyHost)](SettingsForm& form, QVBoxLayout* section) {
+    form.addSwitch(section, text("Notify when offline"), [&watchdog] { return watchdog.alertsEnabled(); },
+                   [&watchdog](bool on) { watchdog.setAlertsEnabled(on); });
+    form.addSwitch(section, text("Monitor latency and notify when the connection is poor"),
+                   [&watchdog] { return watchdog.latencyMonitoringEnabled(); },
+                   [&watchdog](bool on) { watchdog.setLatencyMonitoringEnabled(on); },
+                   [&watchdog] { return watchdog.alertsEnabled(); });
+    form.addNote(section, QString::fromStdString(LocaleFormat::fill(
+                              localized("Latency is checked once a minute with a tiny TCP connection to %@."), {latencyHost})));
+    for (auto signal : {&ConnectionWatchdog::alertsEnabledChanged, &ConnectionWatchdog::latencyMonitoringEnabledChanged})
+      QObject::connect(&watchdog, signal, &form, &SettingsForm::refresh, Qt::UniqueConnection);
+  };
+}
 
-  auto* telegram = form->section(text("Telegram"));
-  auto* hint = new QWidget;
-  auto* hintRow = new QHBoxLayout(hint);
-  hintRow->setContentsMargins(0, 0, 0, 0);
-  auto* hintIcon = new QLabel;
-  hintIcon->setPixmap(symbol(QStringLiteral("person.crop.circle.badge.exclamationmark")).pixmap(16, 16));
-  hintRow->addWidget(hintIcon);
-  hintRow->addWidget(new QLabel(text("Sign in to your Vesk account in the Account tab.")), 1);
-  telegram->addWidget(hint);
-  auto* rows = telegramRows(deps, form);
-  telegram->addWidget(rows);
-  form->addNote(telegram, text("The Vesk server sends website alerts to Telegram, also while this computer is asleep. "
+SettingsRows diskGrowthAlerts(DiskGrowthSettings& disk) {
+  return [&disk](SettingsForm& form, QVBoxLayout* section) {
+    form.addSwitch(section, text("Notify about rapid disk space loss"), [&disk] { return disk.alertsEnabled(); },
+                   [&disk](bool on) { disk.setAlertsEnabled(on); }, [&disk] { return disk.isEnabled(); });
+    form.addNote(section, text("Disk growth history and its recording switch are in SSD → Cleanup → Disk growth."));
+    QObject::connect(&disk, &DiskGrowthSettings::changed, &form, &SettingsForm::refresh, Qt::UniqueConnection);
+  };
+}
+
+SettingsRows telegram(TelegramModel& telegram, AccountModel& account) {
+  return [&telegram, &account](SettingsForm& form, QVBoxLayout* section) {
+    auto* hint = new QWidget;
+    auto* hintRow = new QHBoxLayout(hint);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    auto* hintIcon = new QLabel;
+    hintIcon->setPixmap(symbol(QStringLiteral("person.crop.circle.badge.exclamationmark")).pixmap(16, 16));
+    hintRow->addWidget(hintIcon);
+    hintRow->addWidget(new QLabel(text("Sign in to your Vesk account in the Account tab.")), 1);
+    section->addWidget(hint);
+    auto* rows = telegramRows(telegram, account, &form);
+    section->addWidget(rows);
+    form.addNote(section, text("The Vesk server sends website alerts to Telegram, also while this computer is asleep. "
                                "Create a bot with @BotFather, save its token, send the bot any message and press Find."));
-  form->bind([hint, rows, &account] {
-    hint->setVisible(!account.isSignedIn());
-    rows->setVisible(account.isSignedIn());
-  });
-  form->finish();
-
-  QObject::connect(&desktop, &AlertNotifier::desktopEnabledChanged, form, &SettingsForm::refresh);
-  QObject::connect(&watchdog, &ConnectionWatchdog::alertsEnabledChanged, form, &SettingsForm::refresh);
-  QObject::connect(&watchdog, &ConnectionWatchdog::latencyMonitoringEnabledChanged, form, &SettingsForm::refresh);
-  QObject::connect(&disk, &DiskGrowthSettings::changed, form, &SettingsForm::refresh);
-  QObject::connect(&account, &AccountModel::changed, form, &SettingsForm::refresh);
-  form->refresh();
-  return scrolling(form);
+    form.bind([hint, rows, &account] {
+      hint->setVisible(!account.isSignedIn());
+      rows->setVisible(account.isSignedIn());
+    });
+    QObject::connect(&account, &AccountModel::changed, &form, &SettingsForm::refresh, Qt::UniqueConnection);
+  };
 }
 
 }  // namespace vesk::SettingsTabs

@@ -1,19 +1,64 @@
 #pragma once
-#include "App/Settings/SettingsWindowController.h"
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "App/Settings/SettingsPage.h"
 
 class QWidget;
 
 namespace vesk {
 
-// The content of each tab of the settings window, built over the window's dependencies. Each
-// redraws whenever a model it shows changes.
+class AccountModel;
+class AgentUpkeep;
+class AlertNotifier;
+class AppController;
+class ConnectionWatchdog;
+class DiskGrowthSettings;
+class SettingsSync;
+class SystemMonitor;
+class TelegramModel;
+class UpdateCheckModel;
+
+// The tabs of the settings window and the rows of its form tabs, each over the models of the
+// feature it belongs to. Each redraws whenever a model it shows changes.
 namespace SettingsTabs {
 
-QWidget* general(const SettingsWindowController::Dependencies& deps);
-QWidget* menuBar(const SettingsWindowController::Dependencies& deps);
-QWidget* account(const SettingsWindowController::Dependencies& deps);
-QWidget* notifications(const SettingsWindowController::Dependencies& deps);
-QWidget* about(const SettingsWindowController::Dependencies& deps);
+using OpenURL = std::function<void(const QUrl&)>;
+using Now = std::function<std::chrono::system_clock::time_point()>;
+// Asks the user for a folder; empty = cancelled.
+using ChooseFolder = std::function<QString(QWidget* parent, const QString& current)>;
+
+// General: the app's own switches, the agents' hooks and status line, the settings sync.
+SettingsRows launchAtLogin(AppController& app);
+SettingsRows sessionTracking(AgentUpkeep& agents);
+SettingsRows installCount(AppController& app);
+SettingsRows claudeLimits(AgentUpkeep& agents);
+SettingsRows usageCommand(AppController& app, OpenURL openURL);
+SettingsRows settingsSync(SettingsSync& sync, ChooseFolder chooseFolder, Now now);
+
+// The metrics in the tray, their order and which show.
+SettingsPage menuBar(SystemMonitor& monitor);
+
+// The cloud account; it reloads the account each time it comes into view.
+SettingsPage account(AccountModel& account);
+
+// Notifications: the alerts of this computer and the Telegram alerts of the cloud service.
+SettingsRows websiteAlerts(AlertNotifier& alerts);
+SettingsRows connectionAlerts(ConnectionWatchdog& watchdog, std::string latencyHost);
+SettingsRows diskGrowthAlerts(DiskGrowthSettings& disk);
+SettingsRows telegram(TelegramModel& telegram, AccountModel& account);
+
+// The version, the update check and the links.
+struct AboutFacts {
+  std::string version;
+  long long build = 0;
+  OpenURL openURL;
+  Now now;
+};
+SettingsPage about(UpdateCheckModel& updates, AboutFacts facts);
 
 }  // namespace SettingsTabs
 

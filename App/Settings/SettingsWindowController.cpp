@@ -8,8 +8,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "App/Settings/AccountModel.h"
-#include "App/Settings/SettingsTabs.h"
 #include "Platform/Defaults.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
@@ -42,18 +40,12 @@ QWidget* SettingsWindowController::makeWindow() {
   auto* tabs = new QTabWidget;
   tabs->setObjectName(QStringLiteral("tabs"));
   layout->addWidget(tabs);
-  QWidget* websites = deps_.makeWebsitesTab();
-  const std::pair<QWidget*, const char*> pages[] = {
-      {SettingsTabs::general(deps_), "gearshape"},     {SettingsTabs::menuBar(deps_), "menubar.rectangle"},
-      {SettingsTabs::account(deps_), "person.crop.circle"}, {websites, "globe"},
-      {SettingsTabs::notifications(deps_), "bell.badge"},   {SettingsTabs::about(deps_), "info.circle"},
-  };
-  for (std::size_t i = 0; i < std::size(pages); ++i)
-    tabs->addTab(pages[i].first, symbol(QString::fromLatin1(pages[i].second)),
-                 QString::fromStdString(localized(kTabTitles[i])));
-  // The Account tab reloads the account each time it comes into view.
-  QObject::connect(tabs, &QTabWidget::currentChanged, window, [account = deps_.account](int index) {
-    if (index == kAccountTab && account->isSignedIn()) account->refresh();
+  for (const auto& page : deps_.pages)
+    tabs->addTab(page.make(), symbol(page.symbol), QString::fromStdString(localized(page.title)));
+  // A tab may act each time it comes into view.
+  QObject::connect(tabs, &QTabWidget::currentChanged, window, [this](int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < deps_.pages.size() && deps_.pages[index].shown)
+      deps_.pages[index].shown();
   });
   tabs->tabBar()->setFocus();
   const auto stored = deps_.defaults ? deps_.defaults->value(kOriginKey) : std::nullopt;

@@ -1,60 +1,31 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
 
-#include <chrono>
-#include <functional>
-#include <string>
+#include <vector>
+
+#include "App/Settings/SettingsPage.h"
 
 class QWidget;
 
 namespace vesk {
 
-class AccountModel;
-class AppController;
-class ConnectionWatchdog;
 class Defaults;
-class AlertNotifier;
-class DiskGrowthSettings;
-class SettingsSync;
-class SystemMonitor;
-class TelegramModel;
-class UpdateCheckModel;
 
-// The settings window: six tabs over the app's services, made at the first show() and kept
+// The settings window: the tabs its features hand over, made at the first show() and kept
 // (closing only hides it), 580 × 560, not resizable. It opens centred, or where it was last
 // closed while that place is on a screen. Main thread only.
 class SettingsWindowController : public QObject {
   Q_OBJECT
  public:
   struct Dependencies {
-    AppController* controller = nullptr;  // all required
-    SettingsSync* sync = nullptr;
-    SystemMonitor* monitor = nullptr;
-    ConnectionWatchdog* watchdog = nullptr;
-    AlertNotifier* desktopAlerts = nullptr;
-    DiskGrowthSettings* diskGrowth = nullptr;
-    AccountModel* account = nullptr;
-    TelegramModel* telegram = nullptr;
-    UpdateCheckModel* updates = nullptr;
-    Defaults* defaults = nullptr;  // remembers where the window was; none = always centred
-    std::function<void(const QUrl&)> openURL;
-    // Asks the user for the sync folder; none = cancelled.
-    std::function<QString(QWidget* parent, const QString& current)> chooseFolder;
-    std::function<std::chrono::system_clock::time_point()> now;
-    std::string latencyHost;
-    std::string version;
-    long long build = 0;
-    // The Websites tab's content (required).
-    std::function<QWidget*()> makeWebsitesTab;
+    std::vector<SettingsPage> pages;  // the tabs, in order
+    Defaults* defaults = nullptr;     // remembers where the window was; none = always centred
   };
 
   static constexpr int kWidth = 580;
   static constexpr int kHeight = 560;
-  static constexpr int kAccountTab = 2;
   static constexpr const char* kOriginKey = "settingsWindowOrigin";
-  static constexpr const char* kTabTitles[] = {"General", "Menu bar", "Account", "Websites", "Notifications", "About"};
 
   explicit SettingsWindowController(Dependencies dependencies, QObject* parent = nullptr);
   ~SettingsWindowController() override;

@@ -1,6 +1,5 @@
 #include "App/Storage/StorageMeasurementController.h"
 
-#include <QDBusConnection>
 #include <QUuid>
 
 #include <utility>
@@ -35,22 +34,19 @@ struct StorageMeasurementController::WorkerReply {
   StorageMeasurementPace pace = StorageMeasurementPace::normal;
 };
 
-StorageMeasurementController::Dependencies StorageMeasurementController::Dependencies::forThisMachine() {
+StorageMeasurementController::Dependencies StorageMeasurementController::Dependencies::forThisMachine(
+    std::shared_ptr<const PowerProfileWatcher> profile, Scheduler& scheduler) {
   Dependencies deps;
-  deps.scheduler = &Scheduler::main();
-  const Clock& clock = deps.scheduler->clock();
+  deps.scheduler = &scheduler;
+  const Clock& clock = scheduler.clock();
   deps.worker = std::make_shared<StorageMeasurementWorker>([&clock] { return clock.continuous(); },
                                                            StorageMeasurementWorker::Limits{});
-  std::shared_ptr<PowerProfileWatcher> profile = PowerProfileWatcher::forThisMachine();
-  profile->start();
   deps.conditions = [profile] { return StorageMeasurementConditions::current(profile->isPowerSaver()); };
   // The screen saver tells its state only when it changes: until then the display counts as awake.
   deps.displayAwakeReader = [] { return true; };
-  // A connection name that was never opened stands for "no such bus", so each watcher hears
-  // only its own source.
-  const QDBusConnection none(QStringLiteral("app.halvendrik.Vesk.no-bus"));
-  deps.systemSleep = std::make_unique<DBusScreenWatcher>(none, QDBusConnection::systemBus());
-  deps.displaySleep = std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), none);
+  // Each watcher hears only its own source.
+  deps.systemSleep = DBusScreenWatcher::forMachineSleep();
+  deps.displaySleep = DBusScreenWatcher::forScreenSaver();
   return deps;
 }
 

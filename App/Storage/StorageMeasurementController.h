@@ -20,6 +20,8 @@
 
 namespace vesk {
 
+class PowerProfileWatcher;
+
 // Runs the detailed measurement of one folder as a session of many small worker slices,
 // spaced out so it costs little: it stops advancing while the machine or the display sleeps,
 // while the cleanup window is minimized or closed and while the machine's conditions call for
@@ -39,8 +41,9 @@ class StorageMeasurementController final : public QObject {
     Scheduler* scheduler = nullptr;  // waits, the age limit and the clocks
 
     // logind's PrepareForSleep, the screen saver's ActiveChanged, the machine's conditions
-    // with power-profiles-daemon's profile, and a worker with the interactive limits.
-    static Dependencies forThisMachine();
+    // with the app's power-profile watcher (started by the app), and a worker with the
+    // interactive limits on `scheduler`'s clock.
+    static Dependencies forThisMachine(std::shared_ptr<const PowerProfileWatcher> profile, Scheduler& scheduler);
   };
 
   static constexpr std::chrono::seconds kAgeLimit{21600};

@@ -11,8 +11,12 @@ std::chrono::seconds ProcessFeed::pause(SystemMetric metric) {
   return metric == SystemMetric::memory ? std::chrono::seconds(5) : std::chrono::seconds(2);
 }
 
-ProcessFeed::ProcessFeed(SystemMetric metric, QObject* parent)
-    : ProcessFeed(metric, std::make_unique<TopProcessesSampler>(), Scheduler::main(), parent) {}
+ProcessFeed::Maker ProcessFeed::forThisMachine(Scheduler& scheduler) {
+  return [&scheduler](SystemMetric metric) {
+    return std::make_unique<ProcessFeed>(
+        metric, std::make_unique<TopProcessesSampler>(TopProcessesSampler::Dependencies::forThisMachine()), scheduler);
+  };
+}
 
 ProcessFeed::ProcessFeed(SystemMetric metric, std::unique_ptr<TopProcessesSampler> sampler, Scheduler& scheduler,
                          QObject* parent)

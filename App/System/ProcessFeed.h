@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,10 +25,13 @@ class ProcessFeed : public QObject {
   Q_OBJECT
 
  public:
-  explicit ProcessFeed(SystemMetric metric, QObject* parent = nullptr);
-  // For tests: a sampler of their own and a virtual-time scheduler.
+  using Maker = std::function<std::unique_ptr<ProcessFeed>(SystemMetric)>;
+
+  // `scheduler` times the pauses between passes.
   ProcessFeed(SystemMetric metric, std::unique_ptr<TopProcessesSampler> sampler, Scheduler& scheduler,
               QObject* parent = nullptr);
+  // A feed of this machine's processes for each opening of a detail.
+  static Maker forThisMachine(Scheduler& scheduler);
   ~ProcessFeed() override;
 
   SystemMetric metric() const { return metric_; }

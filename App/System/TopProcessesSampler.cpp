@@ -20,13 +20,15 @@ void realSleep(std::chrono::nanoseconds duration, std::stop_token stop) {
 
 }  // namespace
 
-TopProcessesSampler::TopProcessesSampler(Options options)
-    : options_(std::move(options)), reader_(options_.procRoot) {
-  if (!options_.sleep) options_.sleep = realSleep;
+TopProcessesSampler::Dependencies TopProcessesSampler::Dependencies::forThisMachine() {
+  return {"/proc", std::make_shared<SystemClock>(), std::chrono::milliseconds(500), realSleep};
 }
 
+TopProcessesSampler::TopProcessesSampler(Dependencies dependencies)
+    : deps_(std::move(dependencies)), reader_(deps_.procRoot) {}
+
 double TopProcessesSampler::secondsSince(std::chrono::nanoseconds before) const {
-  return std::chrono::duration<double>(options_.clock->continuous() - before).count();
+  return std::chrono::duration<double>(deps_.clock->continuous() - before).count();
 }
 
 std::optional<std::string> TopProcessesSampler::nameOf(pid_t pid) {
@@ -61,7 +63,7 @@ std::vector<ProcessUsage> TopProcessesSampler::named(std::vector<ProcessUsage> r
 
 TopProcessesSampler::CPUSample TopProcessesSampler::cpuSample() {
   CPUSample sample;
-  sample.at = options_.clock->continuous();
+  sample.at = deps_.clock->continuous();
   for (const pid_t pid : reader_.pids()) {
     if (const auto stat = reader_.stat(pid)) sample.ticks[pid] = {stat->startTime, stat->cpuTicks};
   }
@@ -71,7 +73,7 @@ TopProcessesSampler::CPUSample TopProcessesSampler::cpuSample() {
 std::vector<ProcessUsage> TopProcessesSampler::cpu(std::stop_token stop) {
   if (!previousCPU_) {
     previousCPU_ = cpuSample();
-    options_.sleep(options_.firstWindow, stop);
+    deps_.sleep(deps_.firstWindow, stop);
     if (stop.stop_requested()) return {};
   }
   auto current = cpuSample();
@@ -106,7 +108,7 @@ std::vector<ProcessUsage> TopProcessesSampler::memory() {
 std::vector<ProcessUsage> TopProcessesSampler::network() { return {}; }
 
 std::vector<ProcessUsage> TopProcessesSampler::gpu() {
-  const auto now = options_.clock->continuous();
+  const auto now = deps_.clock->continuous();
   std::map<std::int32_t, TopProcessParser::NamedTime> current;
   std::map<std::int32_t, std::vector<int>> descriptors;
   constexpr unsigned kRescanSlices = 5;
@@ -136,7 +138,7 @@ std::vector<ProcessUsage> TopProcessesSampler::gpu() {
 }
 
 std::vector<ProcessUsage> TopProcessesSampler::disk() {
-  const auto now = options_.clock->continuous();
+  const auto now = deps_.clock->continuous();
   std::map<std::int32_t, TopProcessParser::NamedIO> current;
   for (const pid_t pid : reader_.pids()) {
     if (const auto io = reader_.io(pid)) current[pid] = {{}, io->read, io->written};

@@ -28,16 +28,18 @@ class TopProcessesSampler {
   static constexpr std::size_t kLimit = 8;
   using Sleep = std::function<void(std::chrono::nanoseconds, std::stop_token)>;
 
-  struct Options {
-    std::filesystem::path procRoot = "/proc";
-    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+  struct Dependencies {
+    std::filesystem::path procRoot;
+    std::shared_ptr<const Clock> clock;
     // The processor list needs two samples; the first call takes them this far apart.
     std::chrono::milliseconds firstWindow{500};
-    Sleep sleep;  // none = a real sleep that a stop request cuts short
+    Sleep sleep;
+
+    // /proc, the system clock and a real sleep that a stop request cuts short.
+    static Dependencies forThisMachine();
   };
 
-  TopProcessesSampler() : TopProcessesSampler(Options{}) {}
-  explicit TopProcessesSampler(Options options);
+  explicit TopProcessesSampler(Dependencies dependencies);
 
   // Processor share in percent of one processor over the interval.
   std::vector<ProcessUsage> cpu(std::stop_token stop = {});
@@ -69,7 +71,7 @@ class TopProcessesSampler {
   std::optional<std::string> nameOf(pid_t pid);
   double secondsSince(std::chrono::nanoseconds before) const;
 
-  Options options_;
+  Dependencies deps_;
   ProcReader reader_;
   std::map<std::int32_t, Named> names_;
   std::optional<CPUSample> previousCPU_;

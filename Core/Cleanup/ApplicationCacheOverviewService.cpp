@@ -79,7 +79,7 @@ ApplicationCacheOverviewService::ApplicationCacheOverviewService(const std::vect
 }
 
 ApplicationCacheOverviewService ApplicationCacheOverviewService::live() {
-  const CleanupService cleanup = CleanupService::live();
+  const CleanupService cleanup = CleanupService::forThisMachine();
   return ApplicationCacheOverviewService(cleanup.cacheLayouts, cleanup.anchors);
 }
 

@@ -155,6 +155,11 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
       result.outcomes.push_back({*candidate, CleanupOutcome::Status::skipped, message(CleanupFailure::busy), {}});
     return result;
   }
+  // Quitting is refused while the reservation lives: it ends on every way out of this run.
+  struct Release {
+    Uuid id;
+    ~Release() { CleanupActivity::releaseMutation(id); }
+  } const release{*reservation};
 
   const Dates::Date clock0 = service_.clock();
   const Dates::Date start = now.value_or(clock0);
@@ -210,7 +215,6 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
     change.after = service_.availableSpace(change.volume.url);
     result.volumeChanges.push_back(change);
   }
-  CleanupActivity::releaseMutation(*reservation);
   return result;
 }
 

@@ -26,7 +26,7 @@ bool isPrefix(const std::vector<std::string>& prefix, const std::vector<std::str
 
 }  // namespace
 
-CleanupService::CleanupService() {
+void CleanupService::useThisMachinesFunctions() {
   cacheApplicationIsRunning = [](const std::vector<std::string>& ids) {
     return CleanupCacheActivity::forThisUser().isRunning(ids);
   };
@@ -48,8 +48,9 @@ CleanupService::CleanupService() {
   };
 }
 
-CleanupService CleanupService::live() {
+CleanupService CleanupService::forThisMachine() {
   CleanupService service;
+  service.useThisMachinesFunctions();
   const auto home = resolved(Paths::home());
   service.derivedData = home / "Library/Developer/Xcode/DerivedData";
   const char* tmpdir = std::getenv("TMPDIR");

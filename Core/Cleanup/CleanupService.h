@@ -25,8 +25,7 @@
 namespace vesk {
 
 // Everything the cleanup engine uses: its folders, its limits and every system function, each
-// replaceable. The function fields default to the production functions and may be called from
-// any thread.
+// replaceable; forThisMachine() fills in this user's. The functions may be called from any thread.
 struct CleanupService {
   using Identities = std::unordered_set<CleanupIdentity>;
 
@@ -52,10 +51,8 @@ struct CleanupService {
   CleanupFiles::DeviceMapping deviceForDirectory;
   std::function<CleanupVolume(const std::filesystem::path&, std::uint64_t)> volumeForDirectory;
 
-  // Function fields set to the production functions; folders and limits empty.
-  CleanupService();
-  // The production configuration: this user's folders and limits.
-  static CleanupService live();
+  // This user's folders and limits and the production functions.
+  static CleanupService forThisMachine();
 
   // The analysis; throws CleanupCancelled when `stop` fires, nothing else.
   CleanupScan scan(std::optional<Dates::Date> now = std::nullopt, std::stop_token stop = {}) const;
@@ -67,6 +64,9 @@ struct CleanupService {
   UniqueFd openDirectory(const std::filesystem::path& directory) const;
   // Identities of the shared temporary folders; nothing when they cannot be established.
   std::optional<Identities> sharedRootIdentities() const;
+
+ private:
+  void useThisMachinesFunctions();
 };
 
 }  // namespace vesk

@@ -25,7 +25,7 @@ TEST_F(SettingsPictures, EveryTabSignedOutAndSignedIn) {
     if (signedIn) {
       account->requestEmailCode("ann@example.com");
       ASSERT_TRUE(test::waitUntil([&] { return account->pendingEmail().has_value(); }));
-      account->verifyEmailCode("123456", [this] { window->controller->didSignIn(); });
+      account->verifyEmailCode("123456", [this] { window->session->didSignIn(); });
       ASSERT_TRUE(test::waitUntil([&] { return account->isSignedIn(); }));
       sites.signedIn = true;
       monitor->add("Shop", "shop.example", "", [](std::optional<SiteInputError>) {});
@@ -48,9 +48,9 @@ TEST_F(SettingsPictures, EveryTabSignedOutAndSignedIn) {
     }
   }
   // The wait for the browser during Sign in with Apple.
-  window->controller->signOut();
+  window->session->signOut();
   ASSERT_TRUE(test::waitUntil([&] { return !account->isSignedIn(); }));
-  window->tabs()->setCurrentIndex(SettingsWindowController::kAccountTab);
+  window->tabs()->setCurrentIndex(kAccountTab);
   window->named<QPushButton>(QStringLiteral("signInWithApple"))->click();
   ASSERT_TRUE(test::waitUntil([&] { return browser.isWaiting(); }));
   save(QStringLiteral("3-waiting-for-browser"));

@@ -7,6 +7,7 @@
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/AppController.h"
 #include "App/Cloud/CloudAccount.h"
+#include "App/Cloud/CloudSession.h"
 #include "App/Cloud/TelegramSettings.h"
 #include "App/Websites/AccountWebsiteCloud.h"
 #include "App/Websites/WebsiteMonitor.h"
@@ -68,8 +69,10 @@ struct Harness {
   std::unique_ptr<AgentUpkeep> agents;
   std::unique_ptr<AppController> controller;
 
+  // `services` registers further services between the update checker and the usage loop, as
+  // the app does.
   explicit Harness(bool installed = false, std::optional<UsageSnapshot> stored = std::nullopt,
-                   std::function<void(AppController::Dependencies&)> extra = {}) {
+                   std::function<void(AppController&)> services = {}) {
     test::qtApp();
     auto reload = [this](const std::string& kind) { reloads.push_back(kind); };
     UsageRefreshService::Dependencies usageDeps;
@@ -95,9 +98,8 @@ struct Harness {
       openedLinks.emplace_back(url.toString(), provider);
     };
     agentDeps.makeCodexSessionsResolver = [this](std::function<void()> changed) {
-      CodexSessionsResolver::Environment env;
+      auto env = CodexSessionsResolver::Dependencies::forThisMachine(scheduler);
       env.reader = codex;
-      env.scheduler = &scheduler;
       return std::make_unique<CodexSessionsResolver>(std::move(changed), env);
     };
     agents = std::make_unique<AgentUpkeep>(std::move(agentDeps));
@@ -112,8 +114,11 @@ struct Harness {
     deps.loginItem = AutostartEntry::forThisMachine();
     deps.canManageLoginItem = installed;
     deps.executable = "/usr/bin/vesk";
-    if (extra) extra(deps);
     controller = std::make_unique<AppController>(std::move(deps));
+    controller->addService(*agents, AppController::UpdateGate::suspends);
+    controller->addService(updates, AppController::UpdateGate::ignores);
+    if (services) services(*controller);
+    controller->addService(*usage, AppController::UpdateGate::stops);
   }
 
   void finishRefresh(std::optional<UsageSnapshot> result = std::nullopt) {
@@ -320,6 +325,62 @@ TEST(AppControllerTest, TheGateStopsMonitoringAndOnlyClearsTheKeyLater) {
   EXPECT_EQ(h.reloads.size(), before + 6);
   h.scheduler.advance(600s);
   EXPECT_EQ(h.refreshCalls, 1);  // monitoring resumes only at the next launch
+}
+
+// A service that writes down what the controller asks of it.
+class RecordingService final : public Service {
+ public:
+  RecordingService(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  void start() override { log_.push_back(name_ + " start"); }
+  void stop() override { log_.push_back(name_ + " stop"); }
+  void setSuspended(bool suspended) override { log_.push_back(name_ + (suspended ? " suspend" : " resume")); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+// Monitors stop for a required update; the settings sync and the cloud session run on once
+// started; session tracking starts whatever the decision and is only suspended; the update
+// checker is never held. Quitting stops everything in reverse.
+TEST(AppControllerTest, EachServiceMeetsTheUpdateGateByItsRule) {
+  using Log = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool requiredAtLaunch;
+    Log started, gated, quit;
+  };
+  const Case cases[] = {
+      {"required at launch", true,
+       {"tracking start", "checker start", "monitor suspend", "monitor stop", "tracking suspend"}, {},
+       {"checker stop", "tracking stop", "sync stop", "monitor stop"}},
+      {"required while running", false,
+       {"tracking start", "checker start", "monitor start", "sync start"},
+       {"monitor suspend", "monitor stop", "tracking suspend"},
+       {"checker stop", "tracking stop", "sync stop", "monitor stop"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    RecordingService monitor("monitor", log), sync("sync", log), tracking("tracking", log), checker("checker", log);
+    Harness h(false, std::nullopt, [&](AppController& controller) {
+      using Gate = AppController::UpdateGate;
+      controller.addService(monitor, Gate::stops);
+      controller.addService(sync, Gate::keepsRunning);
+      controller.addService(tracking, Gate::suspends);
+      controller.addService(checker, Gate::ignores);
+    });
+    if (c.requiredAtLaunch) h.updates.value = UpdateDecision::Kind::required;
+    h.controller->start();
+    EXPECT_EQ(log, c.started);
+    log.clear();
+    if (!c.requiredAtLaunch) h.updates.set(UpdateDecision::Kind::required);
+    test::processEvents();
+    EXPECT_EQ(log, c.gated);
+    log.clear();
+    h.controller->stop();
+    EXPECT_EQ(log, c.quit);
+  }
 }
 
 TEST(AppControllerTest, FirstRunRegistersTheLoginItemOnlyFromAnInstallPrefix) {
@@ -542,10 +603,9 @@ TEST(AppControllerTest, StartResumesTheCloudSessionAndASignInLoadsTheTelegramSet
   CloudAccount account(KeychainItem::deviceToken(), accountDefaults, service.baseURL(), service.transport());
   TelegramSettings telegram(account, accountDefaults, service.transport(), service.url("/"));
 
-  Harness h(false, std::nullopt, [&](AppController::Dependencies& deps) {
-    deps.cloudAccount = &account;
-    deps.telegram = &telegram;
-  });
+  CloudSession session({&account, &telegram, [](CloudSession::Done then) { then(); }, [] {}});
+  Harness h(false, std::nullopt,
+            [&](AppController& controller) { controller.addService(session, AppController::UpdateGate::keepsRunning); });
   h.controller->start();
   ASSERT_TRUE(test::waitUntil([&] { return telegram.chatID() == "-100777"; }, 30s));
   EXPECT_TRUE(account.isSignedIn());
@@ -553,13 +613,13 @@ TEST(AppControllerTest, StartResumesTheCloudSessionAndASignInLoadsTheTelegramSet
   EXPECT_EQ(accountDefaults.value("telegramChatID"), std::nullopt);
 
   bool done = false;
-  h.controller->didSignIn([&] { done = true; });
+  session.didSignIn([&] { done = true; });
   ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
   EXPECT_EQ(telegram.chatID(), "-100888");
   EXPECT_EQ(service.routes().back(), "GET /api/v1/notifications/settings");
 
   done = false;
-  h.controller->signOut([&] { done = true; });
+  session.signOut([&] { done = true; });
   ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
   EXPECT_FALSE(account.isSignedIn());
   EXPECT_EQ(KeychainItem::deviceToken().read(), std::nullopt);
@@ -610,12 +670,10 @@ TEST(AppControllerTest, TheAccountsSitesAreAdoptedAfterItsRefreshAndForgottenWhe
   WebsiteMonitor monitor(WebsiteMonitor::Dependencies{cloud, alerts, accountDefaults, websitesScheduler,
                                                       [] { return std::string("en"); }, {}, {}, false});
 
-  Harness h(false, std::nullopt, [&](AppController::Dependencies& deps) {
-    deps.cloudAccount = &account;
-    deps.telegram = &telegram;
-    deps.websiteMonitor = &monitor;
-  });
-  EXPECT_EQ(h.controller->websiteMonitor(), &monitor);
+  CloudSession session({&account, &telegram, [&](CloudSession::Done then) { monitor.adoptAccount(std::move(then)); },
+                        [&] { monitor.forgetAccount(); }});
+  Harness h(false, std::nullopt,
+            [&](AppController& controller) { controller.addService(session, AppController::UpdateGate::keepsRunning); });
   h.controller->start();
   ASSERT_TRUE(test::waitUntil([&] { return telegram.chatID() == "-100777"; }, 30s));
   // The local site joined the account's before the Telegram values moved.
@@ -631,13 +689,13 @@ TEST(AppControllerTest, TheAccountsSitesAreAdoptedAfterItsRefreshAndForgottenWhe
   // A deletion the service refuses leaves the account and its sites; a sign-out forgets them.
   service.on("DELETE /api/v1/me", test::CloudTestService::json(500, "{}"));
   bool done = false;
-  h.controller->deleteAccount([&] { done = true; });
+  session.deleteAccount([&] { done = true; });
   ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
   EXPECT_TRUE(account.isSignedIn());
   EXPECT_EQ(monitor.sites().size(), 1u);
 
   done = false;
-  h.controller->signOut([&] { done = true; });
+  session.signOut([&] { done = true; });
   ASSERT_TRUE(test::waitUntil([&] { return done; }, 30s));
   EXPECT_FALSE(account.isSignedIn());
   EXPECT_TRUE(monitor.sites().empty());

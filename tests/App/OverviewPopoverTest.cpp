@@ -172,7 +172,7 @@ struct Harness {
 
   Harness() {
     test::qtApp();
-    popover = std::make_unique<OverviewPopover>(model, [] {}, links, nullptr, scheduler);
+    popover = std::make_unique<OverviewPopover>(model, OverviewPopover::Dependencies{[] {}, [] {}, links, {}, &scheduler});
   }
 
   void publish(UsageSnapshot snapshot) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -68,6 +69,8 @@ TEST(StatusItemControllerTest, OverviewSectionsFollowTheUpdateStateAndTheHooksHi
 struct Harness {
   test::FakeOverviewModel model;
   test::FakeMotionPreference motion;
+  ManualScheduler redraws;
+  int settingsOpened = 0, quits = 0;
   RecordingStatusItem* item = nullptr;
   std::unique_ptr<StatusItemController> status;
 
@@ -77,7 +80,11 @@ struct Harness {
     item = recording.get();
     status = std::make_unique<StatusItemController>(
         model, std::move(recording),
-        StatusItemController::Dependencies{&motion, std::make_shared<SystemClock>(), {}, {[] {}, [](const QUrl&) {}}, websites});
+        StatusItemController::Dependencies{
+            &motion, std::make_shared<SystemClock>(),
+            OverviewPopover::Dependencies{[this] { ++settingsOpened; }, [this] { ++quits; },
+                                          {[] {}, [](const QUrl&) {}}, {}, &redraws},
+            websites});
   }
 
   // The visible window that holds the overview.
@@ -162,6 +169,23 @@ TEST(StatusItemControllerTest, WithoutDataTheOverviewOpensWithItsButtonsInView) 
     EXPECT_TRUE(window->rect().contains(inWindow)) << name;
   }
   h.item->click();
+}
+
+// Settings and Quit close the overview before the settings window, or the alert of a refused
+// quit, comes to the front; each reaches the app once.
+TEST(StatusItemControllerTest, TheOverviewsButtonsCloseItAndReachTheApp) {
+  for (const char* name : {"settings", "quit"}) {
+    SCOPED_TRACE(name);
+    Harness h;
+    h.item->click();
+    ASSERT_TRUE(h.status->isPopoverShown());
+    auto* button = Harness::overviewWindow()->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_FALSE(h.status->isPopoverShown());
+    EXPECT_EQ(h.settingsOpened, std::string(name) == "settings" ? 1 : 0);
+    EXPECT_EQ(h.quits, std::string(name) == "quit" ? 1 : 0);
+  }
 }
 
 class SilentAlerts final : public AlertDelivering {

@@ -44,7 +44,7 @@ struct TestDesktop {
 
   HandoffButtons::Dependencies handoff() const { return {agents, workspace, osRelease}; }
   MetricDetailView::Dependencies details(ConnectionWatchdog* watchdog = nullptr) const {
-    return {watchdog, handoff(), volumeLabels, probe};
+    return {watchdog, handoff(), volumeLabels, probe, ProcessFeed::forThisMachine(Scheduler::main())};
   }
 };
 

@@ -107,7 +107,8 @@ std::function<QWidget*(SystemMetric)> MetricDetailView::factory(DetailSource& so
   return [&source, guarded, dependencies = std::move(dependencies)](SystemMetric metric) -> QWidget* {
     auto opening = dependencies;
     opening.watchdog = guarded;
-    return new MetricDetailView(metric, source, std::move(opening), std::make_unique<ProcessFeed>(metric));
+    auto feed = opening.processFeed(metric);
+    return new MetricDetailView(metric, source, std::move(opening), std::move(feed));
   };
 }
 

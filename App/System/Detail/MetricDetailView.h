@@ -7,6 +7,7 @@
 
 #include "App/System/Detail/DetailInputs.h"
 #include "App/System/Detail/HandoffButtons.h"
+#include "App/System/ProcessFeed.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +17,6 @@ namespace vesk {
 class ConnectionWatchdog;
 class InsightsSection;
 class NetworkProbe;
-class ProcessFeed;
 class VolumeLabels;
 
 // Where the detail popover reads the monitor: the inputs of a metric once a sample for its open
@@ -44,6 +44,7 @@ class MetricDetailView : public QWidget {
     HandoffButtons::Dependencies handoff;    // its workspace also opens the system monitor
     std::shared_ptr<const VolumeLabels> volumeLabels;  // names the disk detail's volume
     std::shared_ptr<NetworkProbe> probe;               // the network detail's latency and public address
+    ProcessFeed::Maker processFeed;                    // a new top-process list at each opening
   };
 
   MetricDetailView(SystemMetric metric, DetailSource& source, Dependencies dependencies,

@@ -33,9 +33,7 @@ TEST(CodexSessionsResolverAppServer, AnUnknownThreadIsNotAMainChat) {
 
   ManualScheduler scheduler{std::make_shared<ManualClock>(std::chrono::system_clock::now())};
   int changes = 0;
-  CodexSessionsResolver::Environment env;
-  env.scheduler = &scheduler;  // the real app-server reader
-  CodexSessionsResolver resolver([&] { ++changes; }, env);
+  CodexSessionsResolver resolver([&] { ++changes; }, CodexSessionsResolver::Dependencies::forThisMachine(scheduler));
   resolver.requestRefresh(true);
   scheduler.advance(250ms);
   ASSERT_TRUE(test::waitUntil([&] { return !resolver.isPending(); }, 60s));

@@ -65,10 +65,9 @@ struct ResolverTest : ::testing::Test {
   void make(std::function<void(const CodexMainChats&)> save = {},
             std::function<std::vector<AgentSession>()> loadSessions = {}) {
     resolver.reset();
-    CodexSessionsResolver::Environment env;
-    env.loadSessions = std::move(loadSessions);
+    auto env = CodexSessionsResolver::Dependencies::forThisMachine(scheduler);
+    if (loadSessions) env.loadSessions = std::move(loadSessions);
     env.reader = reader;
-    env.scheduler = &scheduler;
     env.saveChats = [this, save](const CodexMainChats& chats) {
       ++saves;
       if (save) save(chats);

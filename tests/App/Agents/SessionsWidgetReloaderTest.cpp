@@ -31,7 +31,7 @@ struct ReloaderTest : ::testing::Test {
   std::vector<AgentSession> stored;
   int reloads = 0;
   int loads = 0;
-  SessionsWidgetReloader reloader{SessionsWidgetReloader::Options{
+  SessionsWidgetReloader reloader{SessionsWidgetReloader::Dependencies{
       .load = [this] { ++loads; return stored; },
       .reload = [this] { ++reloads; },
       .scheduler = &scheduler}};
@@ -91,7 +91,7 @@ TEST_F(ReloaderTest, ReloadsAreSpacedFromTheLastRealReload) {
   for (const auto& c : cases) {
     ManualScheduler fresh{std::make_shared<ManualClock>()};
     int count = 0;
-    SessionsWidgetReloader r{SessionsWidgetReloader::Options{
+    SessionsWidgetReloader r{SessionsWidgetReloader::Dependencies{
         .load = [&] { return std::vector<AgentSession>{makeSession(Provider::claude, std::to_string(count), AgentSession::State::running, fresh.clock().now())}; },
         .reload = [&] { ++count; },
         .scheduler = &fresh}};

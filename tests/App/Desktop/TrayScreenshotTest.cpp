@@ -308,7 +308,8 @@ TEST(TrayScreenshotTest, TheOverviewDrawsBothProvidersOnLightAndDarkPalettes) {
     app.setPalette(palette);
     test::FakeOverviewModel model;
     model.publish(snapshot);
-    OverviewPopover popover(model, [] {}, ProviderSetupLinks::Actions{[] {}, [](const QUrl&) {}}, nullptr, scheduler);
+    OverviewPopover popover(
+        model, OverviewPopover::Dependencies{[] {}, [] {}, ProviderSetupLinks::Actions{[] {}, [](const QUrl&) {}}, {}, &scheduler});
     popover.show();
     test::processEvents();
     const QImage picture = popover.grab().toImage();
@@ -335,7 +336,8 @@ TEST(TrayScreenshotTest, TheOverviewDrawsBothProvidersOnLightAndDarkPalettes) {
     }
     // No data yet: the centred "Waiting for data" panel.
     test::FakeOverviewModel waitingModel;
-    OverviewPopover waiting(waitingModel, [] {}, ProviderSetupLinks::Actions{[] {}, [](const QUrl&) {}}, nullptr, scheduler);
+    OverviewPopover waiting(waitingModel, OverviewPopover::Dependencies{
+                                              [] {}, [] {}, ProviderSetupLinks::Actions{[] {}, [](const QUrl&) {}}, {}, &scheduler});
     waiting.show();
     test::processEvents();
     const QImage waitingPicture = waiting.grab().toImage();

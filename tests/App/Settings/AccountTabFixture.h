@@ -22,6 +22,7 @@ namespace vesk::test {
 
 class AccountTabFixture : public ::testing::Test {
  protected:
+  static constexpr int kAccountTab = 2;  // the window's tabs in the app's order
   static constexpr const char* kMe =
       R"({"email":"ann@privaterelay.appleid.com","plan":"team pro","max_sites":25,"min_interval_minutes":1,"allowed_channels":["email"],"history_days":30})";
   static constexpr const char* kLogin =
@@ -59,7 +60,7 @@ class AccountTabFixture : public ::testing::Test {
         sites, window->desktop, window->defaults, window->quiet.scheduler, [] { return std::string("en"); },
         [](const WebsitesSnapshot&) {}, [] {}, false});
     window->window->show();
-    window->tabs()->setCurrentIndex(SettingsWindowController::kAccountTab);
+    window->tabs()->setCurrentIndex(kAccountTab);
   }
 
   void TearDown() override {

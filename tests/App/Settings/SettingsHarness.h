@@ -6,6 +6,7 @@
 
 #include "App/AgentUpkeep.h"
 #include "App/AppController.h"
+#include "App/Cloud/CloudSession.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Settings/AccountModel.h"
 #include "App/Settings/CloudAccountModel.h"
@@ -14,6 +15,7 @@
 #include "App/Settings/DiskGrowthSettings.h"
 #include "App/Settings/LiveSyncedSettings.h"
 #include "App/Settings/SettingsSync.h"
+#include "App/Settings/SettingsTabs.h"
 #include "App/Settings/SettingsWindowController.h"
 #include "App/Settings/TelegramModel.h"
 #include "App/Settings/UpdateCheckModel.h"
@@ -121,6 +123,7 @@ struct Harness {
   SettingsWindowController::Dependencies dependencies;  // what `window` was made with
   std::unique_ptr<SettingsWindowController> window;
 
+  std::unique_ptr<CloudSession> session;
   std::unique_ptr<CloudAccountModel> cloudAccount;
   std::unique_ptr<CloudTelegramModel> cloudTelegram;
 
@@ -148,38 +151,41 @@ struct Harness {
     deps.agents = agents.get();
     deps.loginItem = AutostartEntry::forThisMachine();
     deps.executable = "/usr/bin/vesk";
-    deps.cloudAccount = cloud.account;
-    deps.telegram = cloud.telegram;
     controller = std::make_unique<AppController>(std::move(deps));
     live = std::make_unique<LiveSyncedSettings>(*quiet.monitor, *watchdog, desktop, *agents);
     fs::create_directories(quiet.home.root() / "Sync");
     sync = std::make_unique<SettingsSync>(SettingsSync::Dependencies{live.get(), &defaults, &quiet.scheduler});
     sync->setSyncFolder(quiet.home.root() / "Sync");
 
-    SettingsWindowController::Dependencies w;
-    w.controller = controller.get();
-    w.sync = sync.get();
-    w.monitor = quiet.monitor.get();
-    w.watchdog = watchdog.get();
-    w.desktopAlerts = &desktop;
-    w.diskGrowth = &disk;
-    w.account = &account;
-    w.telegram = &telegram;
     if (cloud.account) {
-      cloudAccount = std::make_unique<CloudAccountModel>(*cloud.account, *cloud.browser, *controller);
+      session = std::make_unique<CloudSession>(
+          CloudSession::Dependencies{cloud.account, cloud.telegram, [](CloudSession::Done then) { then(); }, [] {}});
+      cloudAccount = std::make_unique<CloudAccountModel>(*cloud.account, *cloud.browser, *session);
       cloudTelegram = std::make_unique<CloudTelegramModel>(*cloud.telegram);
-      w.account = cloudAccount.get();
-      w.telegram = cloudTelegram.get();
     }
-    w.makeWebsitesTab = std::move(cloud.websitesTab);
-    w.updates = &updates;
+    AccountModel& accountModel = cloud.account ? static_cast<AccountModel&>(*cloudAccount) : account;
+    TelegramModel& telegramModel = cloud.account ? static_cast<TelegramModel&>(*cloudTelegram) : telegram;
+    const auto openURL = [this](const QUrl& url) { opened.push_back(url); };
+    const auto now = [this] { return quiet.scheduler.clock().now(); };
+    const auto noFolder = [](QWidget*, const QString&) { return QString(); };
+    // The app's tabs in the app's order, over these services.
+    using namespace SettingsTabs;
+    SettingsWindowController::Dependencies w;
+    w.pages = {
+        SettingsPage::form("General", QStringLiteral("gearshape"),
+                           {{"", {launchAtLogin(*controller), sessionTracking(*agents), installCount(*controller)}},
+                            {"Claude", {claudeLimits(*agents), usageCommand(*controller, openURL)}},
+                            {"Sync", {settingsSync(*sync, noFolder, now)}}}),
+        menuBar(*quiet.monitor),
+        SettingsTabs::account(accountModel),
+        {"Websites", QStringLiteral("globe"), std::move(cloud.websitesTab), {}},
+        SettingsPage::form("Notifications", QStringLiteral("bell.badge"),
+                           {{"This computer", {websiteAlerts(desktop), connectionAlerts(*watchdog, "1.1.1.1"),
+                                               diskGrowthAlerts(disk)}},
+                            {"Telegram", {SettingsTabs::telegram(telegramModel, accountModel)}}}),
+        about(updates, {"0.1.0", 100, openURL, now}),
+    };
     w.defaults = &defaults;
-    w.openURL = [this](const QUrl& url) { opened.push_back(url); };
-    w.chooseFolder = [](QWidget*, const QString&) { return QString(); };
-    w.now = [this] { return quiet.scheduler.clock().now(); };
-    w.latencyHost = "1.1.1.1";
-    w.version = "0.1.0";
-    w.build = 100;
     dependencies = w;
     window = std::make_unique<SettingsWindowController>(std::move(w));
   }

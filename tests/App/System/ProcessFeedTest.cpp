@@ -10,10 +10,10 @@ namespace vesk {
 namespace {
 
 std::unique_ptr<TopProcessesSampler> fixtureSampler(std::chrono::milliseconds firstWindow = std::chrono::milliseconds(0)) {
-  TopProcessesSampler::Options options;
-  options.procRoot = std::string(VESK_FIXTURES_DIR) + "/procs";
-  options.firstWindow = firstWindow;
-  return std::make_unique<TopProcessesSampler>(options);
+  auto fixture = TopProcessesSampler::Dependencies::forThisMachine();
+  fixture.procRoot = std::string(VESK_FIXTURES_DIR) + "/procs";
+  fixture.firstWindow = firstWindow;
+  return std::make_unique<TopProcessesSampler>(fixture);
 }
 
 TEST(ProcessFeed, FirstPassReplacesNoneAndEqualListsDoNotNotify) {

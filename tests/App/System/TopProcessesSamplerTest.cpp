@@ -25,11 +25,8 @@ class TopProcessesSamplerTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   TopProcessesSampler makeSampler() {
-    TopProcessesSampler::Options options;
-    options.procRoot = root_;
-    options.clock = clock_;
-    options.sleep = [this](std::chrono::nanoseconds duration, std::stop_token) { clock_->advance(duration); };
-    return TopProcessesSampler(options);
+    return TopProcessesSampler({root_, clock_, std::chrono::milliseconds(500),
+                                [this](std::chrono::nanoseconds duration, std::stop_token) { clock_->advance(duration); }});
   }
   void write(const std::string& relative, const std::string& text) { test::writeText(root_ / relative, text); }
   static std::vector<std::string> names(const std::vector<ProcessUsage>& rows) {
@@ -115,9 +112,9 @@ TEST_F(TopProcessesSamplerTest, NetworkIsUnavailable) {
 }
 
 TEST(TopProcessesSamplerLive, ReadsThisMachine) {
-  TopProcessesSampler::Options options;
-  options.firstWindow = std::chrono::milliseconds(50);
-  TopProcessesSampler sampler(options);
+  auto machine = TopProcessesSampler::Dependencies::forThisMachine();
+  machine.firstWindow = std::chrono::milliseconds(50);
+  TopProcessesSampler sampler(machine);
   const auto memory = sampler.memory();
   ASSERT_FALSE(memory.empty());
   EXPECT_LE(memory.size(), TopProcessesSampler::kLimit);

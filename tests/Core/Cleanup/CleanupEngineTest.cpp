@@ -105,9 +105,10 @@ class CleanupEngine : public ::testing::Test {
   UserProcess watcher;  // the test user always has a process
 
   CleanupService service() const {
-    CleanupService s;
+    CleanupService s = CleanupService::forThisMachine();
     s.derivedData = root / "Library/Developer/Xcode/DerivedData";
     s.temporary = tmp;
+    s.sharedTemporary = std::nullopt;
     s.cacheLayouts = CleanupCacheLayout::linuxLayouts(root / "cache", root / "config");
     s.logRoot = root / "state";
     s.anchors = {root};
@@ -326,6 +327,12 @@ TEST_F(CleanupEngine, AStalePreviewOrAHeldPathMovesNothing) {
   CleanupActivity::releaseMutation(*held);
   EXPECT_TRUE(fs::exists(tmp / "old-build" / "output.bin"));
   EXPECT_TRUE(fs::exists(slackCache / "data_0"));
+
+  // A run that ends in an exception still lets the app quit.
+  auto failing = service();
+  failing.availableSpace = [](const fs::path&) -> std::optional<std::uint64_t> { throw std::bad_alloc(); };
+  EXPECT_THROW(failing.clean(scan, all(scan), later), std::bad_alloc);
+  EXPECT_EQ(CleanupActivity::mutationCount(), 0u);
 }
 
 // When the Trash refuses, the item goes back to its place; when something has taken its place

@@ -1,0 +1,108 @@
+#include "App/Agents/AgentsFeature.h"
+
+#include <QDBusConnection>
+
+#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentLauncher.h"
+#include "App/Agents/CodexSessionsResolver.h"
+#include "App/Agents/HookInstaller.h"
+#include "App/AppEnvironment.h"
+#include "App/Providers/CodexAppServer.h"
+#include "App/Settings/SettingsTabs.h"
+#include "Core/Agents/SessionLink.h"
+#include "Platform/DistributedNotifications.h"
+#include "Platform/InstallLocation.h"
+#include "Platform/Paths.h"
+#include "Platform/WidgetReload.h"
+#include "PlatformUI/BackgroundWork.h"
+#include "PlatformUI/DistributedNotificationObserver.h"
+#include "PlatformUI/Scheduler.h"
+
+namespace vesk {
+namespace {
+
+// One request to Codex's app server, off the main thread; the answer comes back on it.
+void requestCodex(BackgroundWork& work, const std::string& method, const std::string& paramsJSON,
+                  std::function<void(std::optional<std::string>, std::string)> done) {
+  using Answer = std::pair<std::optional<std::string>, std::string>;
+  work.run(
+      nullptr,
+      [method, paramsJSON](std::stop_token stop) {
+        Answer answer;
+        try {
+          const CodexAppServer server(CodexAppServer::kTimeout);
+          auto replies = server.requestBatch(method, {nlohmann::json::parse(paramsJSON)}, stop);
+          if (!replies.empty()) answer.first = std::move(replies.front());
+          else answer.second = "no reply";
+        } catch (const std::exception& failure) {
+          answer.second = failure.what();
+        }
+        return answer;
+      },
+      [done = std::move(done)](Answer answer) { done(std::move(answer.first), std::move(answer.second)); });
+}
+
+}  // namespace
+
+AgentsFeature::AgentsFeature(const AppEnvironment& environment, std::function<void()> refreshUsage)
+    : launcher_(std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(environment.workspace, environment.notifier))),
+      codexRequests_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex")),
+      hookInstaller_(std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home())) {
+  auto reloadWidgets = environment.reloadWidgets;
+  sessionsReloader_ = std::make_unique<SessionsWidgetReloader>(SessionsWidgetReloader::Dependencies::forThisMachine(
+      [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); }, environment.scheduler));
+  // vesk-hook writes into the shared container; without one there is nothing to hear.
+  if (environment.sharedDefaults) {
+    notifications_ = std::make_unique<DistributedNotificationObserver>(
+        QDBusConnection::sessionBus(), Paths::sharedContainerPath(), environment.scheduler);
+    notifications_->watchFile(DistributedNotifications::kSessionsChanged, "Sessions/");
+    notifications_->watchFile(DistributedNotifications::kClaudeLimitsChanged, "claude-limits.json");
+  }
+
+  AgentUpkeep::Dependencies agents;
+  agents.defaults = &environment.defaults;
+  agents.sharedDefaults = environment.sharedDefaults;
+  agents.scheduler = &environment.scheduler;
+  agents.home = Paths::home();
+  agents.repairsHooks = environment.installed;
+  agents.hookInstaller = hookInstaller_.get();
+  agents.reloadWidgets = reloadWidgets;
+  if (notifications_) {
+    agents.observeNotification = [this](const char* name, std::function<void()> callback) {
+      notifications_->observe(name, std::move(callback));
+    };
+  }
+  agents.requestSessionsReload = [this] { sessionsReloader_->requestReload(); };
+  agents.cancelSessionsReload = [this] { sessionsReloader_->cancel(); };
+  agents.refreshUsage = std::move(refreshUsage);
+  agents.codexAvailable = [] { return CodexAppServer(CodexAppServer::kTimeout).isAvailable(); };
+  agents.codexRequest = [queue = codexRequests_.get()](const std::string& method, const std::string& params,
+                                                       std::function<void(std::optional<std::string>, std::string)> done) {
+    requestCodex(*queue, method, params, std::move(done));
+  };
+  agents.makeCodexSessionsResolver = [&scheduler = environment.scheduler](std::function<void()> changed) {
+    return std::make_unique<CodexSessionsResolver>(std::move(changed),
+                                                   CodexSessionsResolver::Dependencies::forThisMachine(scheduler));
+  };
+  agents.openAgentLink = [launcher = launcher_](const Url& url, Provider provider) {
+    launcher->openAgentLink(url, provider);
+  };
+  upkeep_ = std::make_unique<AgentUpkeep>(std::move(agents));
+}
+
+AgentsFeature::~AgentsFeature() = default;
+
+void AgentsFeature::openLink(const std::string& link) {
+  if (auto provider = SessionLink::parseNewSession(link)) {
+    if (auto url = SessionLink::newSessionURL(*provider, "")) launcher_->openAgentLink(*url, *provider);
+    return;
+  }
+  upkeep_->openSession(link);
+}
+
+void AgentsFeature::cancelCodexRequests() { codexRequests_->cancelAll(); }
+
+SettingsRows AgentsFeature::sessionTrackingRows() { return SettingsTabs::sessionTracking(*upkeep_); }
+SettingsRows AgentsFeature::claudeLimitsRows() { return SettingsTabs::claudeLimits(*upkeep_); }
+
+}  // namespace vesk

@@ -1,0 +1,40 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/Clock.h"
+
+namespace vesk {
+
+class Defaults;
+class Notifier;
+class Scheduler;
+class Workspace;
+
+// What the app's features share, built once: the settings, the clock and the scheduler of the
+// main loop, the desktop's opener of links and applications, its notifications, the reload of
+// the widget host's timelines, and where the app runs from. Main thread only.
+struct AppEnvironment {
+  Defaults& defaults;                  // the app's own settings
+  Defaults* sharedDefaults = nullptr;  // the suite shared with the widgets and the hook; none = unavailable
+  std::shared_ptr<const Clock> clock;
+  Scheduler& scheduler;
+  std::shared_ptr<Workspace> workspace;
+  std::shared_ptr<Notifier> notifier;
+  // Asks the widget host to reload the timelines of one widget kind, once the shared suite's
+  // changes made before it are in the file (the host reads the suite when it reloads).
+  std::function<void(const std::string& kind)> reloadWidgets;
+  // Asks at once, from any thread: for widgets whose data is written outside the shared suite.
+  std::function<void(const std::string& kind)> reloadWidgetsNow;
+  std::filesystem::path executable;
+  // Whether the app runs from an install prefix (InstallLocation::isInstalledPrefix).
+  bool installed = false;
+
+  // This machine's: the standard and shared defaults, the system clock, the Qt main loop, the
+  // desktop's applications and notifications, and the session bus to the widget host.
+  static AppEnvironment forThisMachine();
+};
+
+}  // namespace vesk

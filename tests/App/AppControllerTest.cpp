@@ -508,7 +508,11 @@ TEST(AppControllerTest, TheLoopAsksCodexAboutRecentSessionsAndStopCancelsTheRequ
   h.storeSession(Provider::codex, "thread-1", AgentSession::State::running);
   h.controller->start();
   h.finishRefresh();  // the rest of the loop pass: agents, hook trust, pruning, main chats
-  h.scheduler.advance(1s);
+  // The resolver reads the session records on its worker before it asks Codex.
+  ASSERT_TRUE(test::waitUntil([&] {
+    h.scheduler.advance(1s);
+    return !h.codex->batches.empty();
+  }));
   ASSERT_EQ(h.codex->batches.size(), 1u);
   EXPECT_EQ(h.codex->batches[0].at(0).at("threadId"), "thread-1");
   EXPECT_FALSE(h.codex->stops[0].stop_requested());

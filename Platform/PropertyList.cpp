@@ -383,7 +383,12 @@ std::optional<Dates::Date> PropertyList::date(std::string_view key) const {
 }
 
 void PropertyList::set(std::string_view key, const PropertyList& value) {
-  if (!isDictionary() || key.find('\0') != std::string_view::npos) return;
+  if (!isDictionary() || node_ != root_.get() || key.find('\0') != std::string_view::npos) return;
+  // Copies share one tree: the first change gives this one a tree of its own.
+  if (root_.use_count() > 1) {
+    root_ = std::shared_ptr<void>(plist_copy(node(node_)), Free());
+    node_ = root_.get();
+  }
   const std::string name(key);
   plist_dict_set_item(node(node_), name.c_str(), plist_copy(node(value.node_)));
 }

@@ -60,7 +60,8 @@ class PropertyList {
   // A date value of this dictionary.
   std::optional<Dates::Date> date(std::string_view key) const;
 
-  // Adds or replaces a dictionary entry with a copy of `value`.
+  // Adds or replaces an entry of a top-level dictionary with a copy of `value`; other copies of
+  // this list keep their values.
   void set(std::string_view key, const PropertyList& value);
 
   // The binary form (bplist00); empty when libplist cannot write it.

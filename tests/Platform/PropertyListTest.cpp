@@ -93,8 +93,11 @@ TEST(PropertyList, BinaryFormRoundTripsAndEqualityIgnoresKeyOrder) {
   for (const auto& key : {"Empty", "Blob", "Enabled", "Ratio", "Count", "ProgramArguments", "Label"})
     reordered.set(key, *list->value(key));
   EXPECT_TRUE(reordered == *list);
+  const PropertyList copy = reordered;
   reordered.set("Label", *list->value("Count"));
   EXPECT_FALSE(reordered == *list);
+  // A copy keeps the values it had.
+  EXPECT_TRUE(copy == *list);
   EXPECT_FALSE(PropertyList::dictionary() == *list);
   EXPECT_TRUE(PropertyList::dictionary() == PropertyList::dictionary());
 }

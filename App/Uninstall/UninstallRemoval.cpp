@@ -63,9 +63,9 @@ bool mayExist(const std::filesystem::path& location) {
 
 }  // namespace
 
-void moveExclusive(const std::filesystem::path& source, const std::filesystem::path& target,
-                   const CleanupIdentity& expected, const std::optional<CleanupIdentity>& sourceParent,
-                   const std::optional<CleanupIdentity>& targetParent) {
+void UninstallRemoval::moveExclusive(const std::filesystem::path& source, const std::filesystem::path& target,
+                                     const CleanupIdentity& expected, const std::optional<CleanupIdentity>& sourceParent,
+                                     const std::optional<CleanupIdentity>& targetParent) {
   const UniqueFd from = UninstallFiles::openDirectory(UninstallFiles::parentOf(source));
   const UniqueFd to = UninstallFiles::openDirectory(UninstallFiles::parentOf(target));
   const UninstallStamp fromFolder = UninstallFiles::directoryInfo(from.get());

@@ -54,6 +54,11 @@ class UninstallRemoval {
   // The current entry after the run stopped in its Trash step.
   void stoppedInTrash(const Staged& entry, TrashStep& step);
   UninstallResult failure(std::exception_ptr error);
+  // Renames the object `source` to `target` (a name in another folder), never replacing one,
+  // after proving both folders and the object; changed when anything is not as expected.
+  static void moveExclusive(const std::filesystem::path& source, const std::filesystem::path& target,
+                            const CleanupIdentity& expected, const std::optional<CleanupIdentity>& sourceParent,
+                            const std::optional<CleanupIdentity>& targetParent);
 
   void checkCancelled() const;
   void verifyOtherCopies() const;
@@ -78,11 +83,5 @@ class UninstallRemoval {
   std::vector<UninstallOutcome> outcomes_;
   std::vector<std::filesystem::path> extraLocations_;
 };
-
-// Renames the object `source` to `target` (a name in another folder), never replacing one,
-// after proving both folders and the object; changed when anything is not as expected.
-void moveExclusive(const std::filesystem::path& source, const std::filesystem::path& target,
-                   const CleanupIdentity& expected, const std::optional<CleanupIdentity>& sourceParent,
-                   const std::optional<CleanupIdentity>& targetParent);
 
 }  // namespace vesk

@@ -3,8 +3,8 @@
 
 namespace vesk {
 
-// How an application's identity was established. The reference cases `signed` and `unsigned`
-// are C++ keywords, hence `signedCode` and `unsignedCode`.
+// How an application's identity was established (`signed` and `unsigned` being C++ keywords,
+// the cases are `signedCode` and `unsignedCode`).
 struct UninstallIdentitySource {
   enum class Kind {
     signedCode,    // no declared identifier; a validating signature names `identifier`

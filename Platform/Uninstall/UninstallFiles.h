@@ -20,8 +20,7 @@
 // depth and time limits. Failures throw UninstallError; a fired stop token throws
 // CleanupCancelled. Descriptors opened for the operation itself are closed on every path.
 //
-// Linux answers: the file URLs of the reference design are absolute paths here, so the shape
-// rules are the path rules; there are no "/private" path aliases (canonical paths are the paths
+// Linux answers: locations are absolute paths, so the shape rules are the path rules; there are no "/private" path aliases (canonical paths are the paths
 // themselves), no cloud placeholders and no iCloud Drive items, so the dataless and ubiquity
 // checks never refuse; a local file system is one whose f_type is not a network or FUSE type.
 namespace vesk::UninstallFiles {

@@ -64,4 +64,10 @@ void createPrivateDirectory(const fs::path& dir, mode_t mode) {
   }
 }
 
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  std::error_code error;
+  auto real = std::filesystem::weakly_canonical(path, error);
+  return error ? path : real;
+}
+
 }  // namespace vesk::Paths

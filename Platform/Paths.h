@@ -24,6 +24,10 @@ std::filesystem::path sharedDefaultsFile();  // <container>/defaults.json
 std::filesystem::path appDefaultsFile();     // $XDG_CONFIG_HOME/app.halvendrik.Vesk/defaults.json
 std::filesystem::path applicationSupport(const std::string& name);  // $XDG_DATA_HOME/<name>
 
+// `path` with every symbolic link in it resolved (the part that does not exist kept as it
+// is); the path as given when it cannot be resolved.
+std::filesystem::path resolved(const std::filesystem::path& path);
+
 // Creates a folder (and its parents) and sets its mode; existing folders get the mode too.
 void createPrivateDirectory(const std::filesystem::path& dir, mode_t mode = 0700);
 

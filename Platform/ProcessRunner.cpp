@@ -39,6 +39,7 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
 
   ChildProcessSpawn::Request request{executable, arguments, options.environment, options.currentDirectory};
   request.standardOutput = writeEnd.get();
+  if (options.standardErrorToOutput) request.standardError = writeEnd.get();
 
   // The lock makes "check cancelled, then launch" and "set cancelled, then signal if
   // launched" exclusive: a child is either never started or, once started, signalled.
@@ -60,6 +61,7 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
   bool cancelled = false;
   bool timedOut = false;
   bool killed = false;
+  bool overflowed = false;
   auto termSentAt = std::chrono::steady_clock::now();
   // A real child's time limit is real time.
   const SystemClock clock;
@@ -69,11 +71,16 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
     termSentAt = std::chrono::steady_clock::now();
     ::kill(-pid, SIGTERM);
   };
+  auto killGroup = [&] {
+    ::kill(-pid, SIGKILL);
+    killed = true;
+    termSentAt = std::chrono::steady_clock::now();
+  };
   char buffer[65536];
   for (;;) {
     pollfd fds[2] = {{readEnd.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
     int timeout = -1;
-    if (cancelled && !killed) {
+    if (cancelled) {
       auto left = options.terminationGrace - std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now() - termSentAt);
       timeout = static_cast<int>(std::max<long long>(0, left.count()));
@@ -90,10 +97,11 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
     int ready = poll(fds, cancelled ? 1 : 2, timeout);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0 && cancelled && !killed) {
-      ::kill(-pid, SIGKILL);  // ignored the polite request
-      killed = true;
+      killGroup();  // ignored the polite request
       continue;
     }
+    // The whole group is gone and something outside it still holds the output open.
+    if (ready == 0 && killed) break;
     if (!cancelled && ready > 0 && (fds[1].revents & POLLIN)) {
       cancel();
       continue;
@@ -103,7 +111,13 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
       ssize_t got = ::read(readEnd.get(), buffer, sizeof buffer);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) break;
-      if (!cancelled) output.data.append(buffer, static_cast<std::size_t>(got));
+      if (cancelled) continue;
+      if (options.maximumOutput && static_cast<std::size_t>(got) > *options.maximumOutput - output.data.size()) {
+        overflowed = true;
+        cancel();
+        continue;
+      }
+      output.data.append(buffer, static_cast<std::size_t>(got));
     }
   }
 
@@ -115,15 +129,13 @@ Output run(const std::string& executable, const std::vector<std::string>& argume
     if (done == pid) break;
     if (done < 0 && errno != EINTR) break;
     if (done == 0) {
-      if (!killed && std::chrono::steady_clock::now() - termSentAt >= options.terminationGrace) {
-        ::kill(-pid, SIGKILL);
-        killed = true;
-      }
+      if (!killed && std::chrono::steady_clock::now() - termSentAt >= options.terminationGrace) killGroup();
       usleep(10'000);
     }
   }
   if (stop.stop_requested()) throw CancellationError();
   if (timedOut) throw TimeoutError();
+  if (overflowed) throw OutputLimitError();
   if (cancelled) throw CancellationError();
   output.status = ChildProcessSpawn::decodeStatus(raw);
   return output;

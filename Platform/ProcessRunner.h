@@ -12,11 +12,15 @@ namespace vesk {
 
 // Runs one program to its end and returns its exit status and standard output. The call
 // blocks the calling thread (run it on a SerialQueue or worker thread, never the UI thread).
-// Standard input and standard error are /dev/null. The child runs in its own process group;
+// Standard input is /dev/null, standard error too unless it joins standard output. The child
+// runs in its own process group;
 // when `stop` is triggered the group gets SIGTERM, then SIGKILL after the grace period, and
 // the run throws CancellationError. Every child is reaped. With a time limit the run ends the
 // child the same way once the limit has passed on the continuous clock (time asleep counts)
-// and throws TimeoutError.
+// and throws TimeoutError. Output beyond `maximumOutput` ends the child the same way and
+// throws OutputLimitError. A descendant that left the group and keeps the output open does not
+// hold the run: once the group has been killed, the run waits one more grace period for the
+// end of output and then stops reading.
 namespace ProcessRunner {
 
 struct Output {
@@ -35,6 +39,11 @@ struct CancellationError : std::runtime_error {
 // care that the run did not finish.
 struct TimeoutError : CancellationError {};
 
+// The child wrote more than `maximumOutput` bytes.
+struct OutputLimitError : std::runtime_error {
+  OutputLimitError() : std::runtime_error("The program wrote more output than allowed.") {}
+};
+
 struct LaunchError : std::runtime_error {
   LaunchError(const std::string& what, int code) : std::runtime_error(what), errorCode(code) {}
   int errorCode;  // errno of the failed start
@@ -45,6 +54,8 @@ struct Options {
   std::optional<std::filesystem::path> currentDirectory;          // none = inherit
   std::chrono::milliseconds terminationGrace{2000};
   std::optional<std::chrono::milliseconds> timeLimit;  // none = no limit
+  bool standardErrorToOutput = false;                  // false = standard error to /dev/null
+  std::optional<std::size_t> maximumOutput;            // bytes; none = no limit
 };
 
 Output run(const std::string& executable, const std::vector<std::string>& arguments,

@@ -7,6 +7,7 @@
 
 #include "Core/Cleanup/CleanupPathKey.h"
 #include "Platform/Cleanup/CleanupProcessReader.h"
+#include "Platform/Paths.h"
 
 namespace vesk::CleanupActivity {
 namespace {
@@ -33,9 +34,7 @@ Updates& updates() {
 
 // The updater's side: links resolved, then standardized.
 std::filesystem::path resolved(const std::filesystem::path& folder) {
-  std::error_code error;
-  const auto real = std::filesystem::weakly_canonical(folder, error);
-  return CleanupPathKey::standardized(error ? folder : real);
+  return CleanupPathKey::standardized(Paths::resolved(folder));
 }
 
 }  // namespace

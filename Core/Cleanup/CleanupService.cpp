@@ -14,12 +14,6 @@
 namespace vesk {
 namespace {
 
-std::filesystem::path resolved(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto real = std::filesystem::weakly_canonical(path, error);
-  return error ? path : real;
-}
-
 bool isPrefix(const std::vector<std::string>& prefix, const std::vector<std::string>& of) {
   return prefix.size() <= of.size() && std::equal(prefix.begin(), prefix.end(), of.begin());
 }
@@ -51,14 +45,14 @@ void CleanupService::useThisMachinesFunctions() {
 CleanupService CleanupService::forThisMachine() {
   CleanupService service;
   service.useThisMachinesFunctions();
-  const auto home = resolved(Paths::home());
+  const auto home = Paths::resolved(Paths::home());
   service.derivedData = home / "Library/Developer/Xcode/DerivedData";
   const char* tmpdir = std::getenv("TMPDIR");
-  service.temporary = resolved(tmpdir && *tmpdir == '/' ? tmpdir : "/tmp");
+  service.temporary = Paths::resolved(tmpdir && *tmpdir == '/' ? tmpdir : "/tmp");
   service.sharedTemporary = "/tmp";
-  const auto cacheHome = resolved(Paths::cacheHome());
-  const auto configHome = resolved(Paths::configHome());
-  const auto stateHome = resolved(Paths::stateHome());
+  const auto cacheHome = Paths::resolved(Paths::cacheHome());
+  const auto configHome = Paths::resolved(Paths::configHome());
+  const auto stateHome = Paths::resolved(Paths::stateHome());
   service.cacheLayouts = CleanupCacheLayout::standard(home);
   for (auto& layout : CleanupCacheLayout::linuxLayouts(cacheHome, configHome))
     service.cacheLayouts.push_back(std::move(layout));

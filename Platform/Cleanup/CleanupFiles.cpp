@@ -73,17 +73,6 @@ void checkBudget(const CleanupBudget& budget) {
   if (!budget.withinBudget()) fail(CleanupFailure::limit);
 }
 
-// Opens a subdirectory without following links, mapping errno as every opener here does.
-UniqueFd openSubdirectory(int parent, const std::string& name) {
-  const int fd = ::openat(parent, name.c_str(), kDirectoryFlags);
-  if (fd < 0) {
-    if (errno == ENOENT) fail(CleanupFailure::missing);
-    if (errno == ENOTDIR || errno == ELOOP) fail(CleanupFailure::unsafe);
-    fail(CleanupFailure::unreadable);
-  }
-  return UniqueFd(fd);
-}
-
 // The first `count` components resolved from "/" by the kernel in one call that follows no
 // link; nothing when it cannot (an old kernel, a filter that refuses the call) or the
 // resolution fails. Directories on the way are searched, not opened.
@@ -118,6 +107,16 @@ void addBytes(Tree& tree, std::uint64_t bytes) {
 }  // namespace
 
 std::uint64_t sameDevice(const std::filesystem::path&, std::uint64_t device) { return device; }
+
+UniqueFd openSubdirectory(int parent, const std::string& name) {
+  const int fd = ::openat(parent, name.c_str(), kDirectoryFlags);
+  if (fd < 0) {
+    if (errno == ENOENT) fail(CleanupFailure::missing);
+    if (errno == ENOTDIR || errno == ELOOP) fail(CleanupFailure::unsafe);
+    fail(CleanupFailure::unreadable);
+  }
+  return UniqueFd(fd);
+}
 
 std::vector<std::string> components(const std::filesystem::path& path) {
   std::vector<std::string> result;
@@ -228,6 +227,8 @@ CleanupStamp stamp(int descriptor) {
   if (!status) fail(CleanupFailure::unreadable);
   return status->stamp;
 }
+
+std::uint64_t allocatedBlocks(int directory, const std::string& name) { return requireEntry(directory, name).blocks; }
 
 Dates::Date lastActivity(int directory, const std::string& name) {
   const Status status = requireEntry(directory, name);

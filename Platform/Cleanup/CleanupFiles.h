@@ -50,6 +50,10 @@ UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesy
 UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
                        const DeviceMapping& deviceForDirectory, CleanupStamp& opened);
 
+// The subdirectory `name` of `parent`, opened without following a link: missing when absent,
+// unsafe when it is a link or not a directory, unreadable on any other failure.
+UniqueFd openSubdirectory(int parent, const std::string& name);
+
 // The entry names of an open directory in ascending byte order, each costing one unit of the
 // budget; the caller's descriptor stays open and positioned.
 std::vector<std::string> names(int directory, CleanupBudget& budget);
@@ -58,6 +62,9 @@ std::vector<std::string> names(int directory, CleanupBudget& budget);
 CleanupStamp stamp(int directory, const std::string& name);
 // The descriptor's own stamp.
 CleanupStamp stamp(int descriptor);
+// The 512-byte blocks allocated to the entry (a link itself, not its target); missing when
+// absent, unreadable on any other failure.
+std::uint64_t allocatedBlocks(int directory, const std::string& name);
 
 // The latest of modification, birth and status-change time, and for regular files also access.
 Dates::Date lastActivity(int directory, const std::string& name);

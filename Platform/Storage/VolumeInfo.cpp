@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <string_view>
 
 #include "Platform/System/KernelFiles.h"
 
@@ -106,7 +107,35 @@ std::optional<std::string> mountPointOf(dev_t device, const std::filesystem::pat
   return best;
 }
 
+// Types of the mount table whose data lives elsewhere (the same file systems as kRemoteTypes).
+bool isRemoteTypeName(std::string_view type) {
+  constexpr std::array<std::string_view, 15> kRemoteNames{"nfs",  "nfs4",  "smbfs", "cifs",   "smb3",
+                                                           "smb2", "9p",    "ceph",  "afs",    "kafs",
+                                                           "coda", "ncpfs", "ncp",   "lustre", "gpfs"};
+  if (type == "fuse" || type == "fuseblk" || type.starts_with("fuse.")) return true;
+  for (std::string_view remote : kRemoteNames)
+    if (type == remote) return true;
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::filesystem::path> VolumeInfo::localMountPoints(const std::filesystem::path& mountInfo) {
+  std::vector<std::filesystem::path> result;
+  auto text = KernelFiles::read(mountInfo);
+  if (!text) return result;
+  KernelFiles::forEachLine(*text, [&](std::string_view line) {
+    auto fields = KernelFiles::fields(line);
+    std::size_t separator = 6;
+    while (separator < fields.size() && fields[separator] != "-") ++separator;
+    if (fields.size() < 5 || separator + 1 >= fields.size() || isRemoteTypeName(fields[separator + 1])) return;
+    std::string point = unescapeOctal(fields[4]);
+    struct statfs info {};
+    if (point.empty() || point.front() != '/' || ::statfs(point.c_str(), &info) != 0 || !isLocalType(info.f_type)) return;
+    result.emplace_back(std::move(point));
+  });
+  return result;
+}
 
 VolumeInfo::Totals VolumeInfo::totalsFrom(uint64_t fragmentSize, uint64_t blocks, uint64_t freeBlocks,
                                           uint64_t availableBlocks) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk {
 
@@ -38,6 +39,11 @@ std::optional<std::string> name(const std::filesystem::path& path,
 std::optional<bool> isLocal(int descriptor);
 // The rule on an f_type value.
 bool isLocalType(int64_t fileSystemType);
+
+// The mount points of the local file systems in the mount table, in its order. A mount whose
+// type names a network or FUSE file system is left out without being touched (a dead server
+// cannot stall the caller); every other one is asked for its f_type.
+std::vector<std::filesystem::path> localMountPoints(const std::filesystem::path& mountInfo = "/proc/self/mountinfo");
 
 }  // namespace VolumeInfo
 

@@ -125,3 +125,37 @@ TEST(ProcessRunner, TimeLimitEndsOnlyAChildThatOutlivesIt) {
   } catch (const ProcessRunner::CancellationError&) {
   }
 }
+
+TEST(ProcessRunner, StandardErrorJoinsTheOutputWhenAsked) {
+  ProcessRunner::Options options;
+  options.standardErrorToOutput = true;
+  EXPECT_EQ(sh("printf out; printf err >&2; printf more", {}, options).text(), "outerrmore");
+}
+
+TEST(ProcessRunner, OutputBeyondTheLimitEndsTheChild) {
+  ProcessRunner::Options options;
+  options.maximumOutput = 4;
+  options.terminationGrace = 200ms;
+  EXPECT_EQ(sh("printf abcd", {}, options).text(), "abcd");
+  const test::HangGuard guard("a run that writes without end");
+  EXPECT_THROW(sh("yes", {}, options), ProcessRunner::OutputLimitError);
+}
+
+// A descendant that left the child's process group survives the group's end and keeps the
+// output open; the run still ends after the time limit and its grace periods.
+TEST(ProcessRunner, ADescendantOutsideTheGroupCannotHoldTheRun) {
+  test::TempHome home;
+  const auto pidFile = home.root() / "escaped";
+  ProcessRunner::Options options;
+  options.timeLimit = 200ms;
+  options.terminationGrace = 200ms;
+  {
+    const test::HangGuard guard("a run whose escaped descendant holds the output");
+    EXPECT_THROW(sh("setsid sh -c 'echo $$ > " + pidFile.string() + "; trap \"\" TERM; sleep 600' & trap '' TERM; sleep 600",
+                    {}, options),
+                 ProcessRunner::TimeoutError);
+  }
+  const auto pid = test::readText(pidFile);
+  ASSERT_FALSE(pid.empty());
+  ::kill(-std::stoi(pid), SIGKILL);  // the descendant leads a session and group of its own
+}

@@ -44,7 +44,7 @@ struct FakeTrash final : Trash {
     return trashed;
   }
 
- private:
+  // The move it makes by default, for a `move` that does something more.
   std::filesystem::path renameInto(int directory, const std::string& name) const {
     std::filesystem::create_directories(folder);
     const UniqueFd into(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

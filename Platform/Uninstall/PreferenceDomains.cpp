@@ -1,0 +1,9 @@
+#include "Platform/Uninstall/PreferenceDomains.h"
+
+namespace vesk {
+
+std::shared_ptr<PreferenceDomains> AbsentPreferenceDomains::forThisMachine() {
+  return std::make_shared<AbsentPreferenceDomains>();
+}
+
+}  // namespace vesk

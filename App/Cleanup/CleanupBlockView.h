@@ -1,0 +1,28 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <vector>
+
+#include "App/Cleanup/CleanupBlock.h"
+
+class QBoxLayout;
+class QWidget;
+
+namespace vesk {
+
+// Turns cleanup blocks into widgets: labels and wrapping texts (always plain text), buttons,
+// checkboxes, pickers, bars, rows, columns, cards and disclosures. The blocks' actions are
+// called from the widgets' signals on the main thread.
+namespace CleanupBlockView {
+
+QFont font(CleanupBlock::Font font, CleanupBlock::Weight weight = CleanupBlock::Weight::regular);
+QColor colour(CleanupBlock::Tone tone, const QPalette& palette);
+
+QWidget* build(const CleanupBlock& block, const QPalette& palette);
+// Adds each block to `layout` (a spacer as a stretch), in order.
+void fill(QBoxLayout& layout, const std::vector<CleanupBlock>& blocks, const QPalette& palette, bool alignTop = false);
+
+}  // namespace CleanupBlockView
+
+}  // namespace vesk

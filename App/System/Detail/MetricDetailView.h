@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "App/System/Detail/DetailInputs.h"
+#include "App/System/Detail/DiskDetail.h"
 #include "App/System/Detail/HandoffButtons.h"
 
 class QLabel;
@@ -44,6 +45,7 @@ class MetricDetailView : public QWidget {
     HandoffButtons::Dependencies handoff;    // its workspace also opens the system monitor
     std::shared_ptr<const VolumeLabels> volumeLabels;  // names the disk detail's volume
     std::shared_ptr<NetworkProbe> probe;               // the network detail's latency and public address
+    DiskDetail::Actions disk;                          // the disk detail's cleanup and uninstaller windows
   };
 
   MetricDetailView(SystemMetric metric, DetailSource& source, Dependencies dependencies,

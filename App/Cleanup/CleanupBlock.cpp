@@ -3,6 +3,36 @@
 #include <utility>
 
 namespace vesk {
+namespace {
+
+void append(std::string& out, const std::string& text) {
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
+
+void append(std::string& out, double number) { append(out, std::to_string(number)); }
+
+}  // namespace
+
+std::string CleanupBlock::signature() const {
+  std::string out;
+  for (const std::string* field : {&text, &value, &symbol, &name, &key}) append(out, *field);
+  for (const int number : {static_cast<int>(kind), static_cast<int>(font), static_cast<int>(tone),
+                           iconTone ? static_cast<int>(*iconTone) : -1, static_cast<int>(weight), int{digits},
+                           int{fromDisk}, int{selectable}, maxLines, int{enabled}, int{checked}, int{prominent},
+                           int{expanded}, int{alignTop}, int{grows}, chosen, maxWidth, spacing, padding, minimum})
+    append(out, std::to_string(number));
+  append(out, fraction);
+  append(out, opacity);
+  append(out, std::to_string(choices.size()));
+  for (const std::string& choice : choices) append(out, choice);
+  for (const auto* blocks : {&children, &content}) {
+    append(out, std::to_string(blocks->size()));
+    for (const CleanupBlock& block : *blocks) append(out, block.signature());
+  }
+  return out;
+}
 
 CleanupBlock CleanupBlock::textBlock(std::string text, Font font, Tone tone) {
   CleanupBlock block;
@@ -129,6 +159,12 @@ CleanupBlock CleanupBlock::spacer(int minimum) {
 CleanupBlock CleanupBlock::named(std::string objectName) const {
   CleanupBlock block = *this;
   block.name = std::move(objectName);
+  return block;
+}
+
+CleanupBlock CleanupBlock::keyed(std::string actedOn) const {
+  CleanupBlock block = *this;
+  block.key = std::move(actedOn);
   return block;
 }
 

@@ -36,6 +36,7 @@ struct CleanupBlock {
   std::string value;
   std::string symbol;
   std::string name;  // the widget's object name, for tests and lookups
+  std::string key;   // what its actions act on where the texts do not say it (a candidate's id)
   Font font = Font::body;
   Tone tone = Tone::primary;
   std::optional<Tone> iconTone;  // labels: the symbol's colour when it differs from the text's
@@ -85,8 +86,13 @@ struct CleanupBlock {
                                  std::vector<CleanupBlock> content);
   static CleanupBlock spacer(int minimum = 0);
 
+  // Everything the block shows and is, its children's included, but not its actions: two
+  // blocks with one signature draw the same widgets, which act on the same things.
+  std::string signature() const;
+
   // Modifiers, for one-line descriptions: textBlock("…").named("x").withWeight(Weight::medium).
   CleanupBlock named(std::string objectName) const;
+  CleanupBlock keyed(std::string actedOn) const;
   CleanupBlock withWeight(Weight w) const;
   CleanupBlock withDigits() const;
   CleanupBlock withLines(int lines) const;        // at most `lines` high (0: any)

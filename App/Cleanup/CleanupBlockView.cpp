@@ -280,20 +280,22 @@ void fill(QBoxLayout& layout, const std::vector<CleanupBlock>& blocks, const QPa
       layout.addStretch(1);
       continue;
     }
-    QWidget* widget = build(block, palette);
-    const bool horizontal =
-        layout.direction() == QBoxLayout::LeftToRight || layout.direction() == QBoxLayout::RightToLeft;
-    if (horizontal) {
-      // Side by side, a fixed text keeps its line; only names and paths wrap.
-      if (auto* label = qobject_cast<QLabel*>(widget)) label->setWordWrap(false);
-      // Parts keep their natural width while there is room and the flexible spaces take the
-      // rest; short of room, names and paths give way and wrap.
-      layout.addWidget(widget, block.grows ? 1 : 0, alignTop ? Qt::AlignTop : Qt::AlignVCenter);
-    } else {
-      // Buttons, pickers and bars keep their own width in a column; everything else fills it.
-      const bool ownWidth = block.kind == Kind::button || block.kind == Kind::picker || block.kind == Kind::spinner;
-      layout.addWidget(widget, 0, ownWidth ? Qt::AlignLeft : Qt::Alignment());
-    }
+    add(layout, block, build(block, palette), alignTop);
+  }
+}
+
+void add(QBoxLayout& layout, const CleanupBlock& block, QWidget* widget, bool alignTop) {
+  const bool horizontal = layout.direction() == QBoxLayout::LeftToRight || layout.direction() == QBoxLayout::RightToLeft;
+  if (horizontal) {
+    // Side by side, a fixed text keeps its line; only names and paths wrap.
+    if (auto* label = qobject_cast<QLabel*>(widget)) label->setWordWrap(false);
+    // Parts keep their natural width while there is room and the flexible spaces take the
+    // rest; short of room, names and paths give way and wrap.
+    layout.addWidget(widget, block.grows ? 1 : 0, alignTop ? Qt::AlignTop : Qt::AlignVCenter);
+  } else {
+    // Buttons, pickers and bars keep their own width in a column; everything else fills it.
+    const bool ownWidth = block.kind == Kind::button || block.kind == Kind::picker || block.kind == Kind::spinner;
+    layout.addWidget(widget, 0, ownWidth ? Qt::AlignLeft : Qt::Alignment());
   }
 }
 

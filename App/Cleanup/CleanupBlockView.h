@@ -22,6 +22,8 @@ QColor colour(CleanupBlock::Tone tone, const QPalette& palette);
 QWidget* build(const CleanupBlock& block, const QPalette& palette);
 // Adds each block to `layout` (a spacer as a stretch), in order.
 void fill(QBoxLayout& layout, const std::vector<CleanupBlock>& blocks, const QPalette& palette, bool alignTop = false);
+// Adds `widget`, built from `block` (not a spacer), to `layout` as fill() does.
+void add(QBoxLayout& layout, const CleanupBlock& block, QWidget* widget, bool alignTop = false);
 
 }  // namespace CleanupBlockView
 

@@ -15,8 +15,8 @@ using Block = CleanupBlock;
 using Font = CleanupBlock::Font;
 using Tone = CleanupBlock::Tone;
 
-std::string lastActivity(Dates::Date date, const char* skeleton, const std::string& locale) {
-  return LocaleFormat::fill(localized("Last activity: %@"), {LocaleFormat::dateTime(date, skeleton, locale)});
+std::string lastActivity(Dates::Date date, const DateTimeFormat& format) {
+  return LocaleFormat::fill(localized("Last activity: %@"), {format(date)});
 }
 
 // The sort controls of the candidates and of the result, which share one field and direction.
@@ -26,7 +26,7 @@ Block sortControls(const CleanupContext& context) {
                                     localized("Last activity"), context.redraw);
 }
 
-Block outcomeRow(const CleanupOutcome& outcome, const CleanupContext& context) {
+Block outcomeRow(const CleanupOutcome& outcome, const CleanupContext& context, const DateTimeFormat& times) {
   const bool moved = outcome.status == CleanupOutcome::Status::moved;
   const CleanupCandidate& candidate = outcome.candidate;
   std::vector<Block> column{
@@ -35,8 +35,7 @@ Block outcomeRow(const CleanupOutcome& outcome, const CleanupContext& context) {
           .withWeight(Block::Weight::medium),
       Block::textBlock(title(candidate.category), Font::caption, Tone::secondary),
       Block::textBlock(outcome.detail, Font::callout, Tone::secondary),
-      Block::textBlock(lastActivity(candidate.lastUsed, "yMMMdjm", AppLocale::processLocale()), Font::caption,
-                       Tone::secondary),
+      Block::textBlock(lastActivity(candidate.lastUsed, times), Font::caption, Tone::secondary),
       Block::diskText(outcome.recoveryURL.value_or(candidate.url).string(), Font::caption, Tone::secondary)
           .selectableLines(0)};
   column.front().fromDisk = true;
@@ -146,8 +145,9 @@ std::vector<CleanupBlock> preview(const CleanupScan& scan, const CleanupContext&
     blocks.push_back(sortControls(context));
     blocks.push_back(
         Block::textBlock(localized("All cleanup categories, sorted together"), Font::caption, Tone::secondary));
+    const DateTimeFormat days("yMMMd", context.locale);
     for (const CleanupCandidate& candidate : context.sort->orderedCandidates(scan.candidates, context.locale))
-      blocks.push_back(candidateRow(candidate, context));
+      blocks.push_back(candidateRow(candidate, context, days));
   } else {
     blocks.push_back(
         scan.incompleteLocations.empty()
@@ -163,14 +163,14 @@ std::vector<CleanupBlock> preview(const CleanupScan& scan, const CleanupContext&
   return blocks;
 }
 
-CleanupBlock candidateRow(const CleanupCandidate& candidate, const CleanupContext& context) {
+CleanupBlock candidateRow(const CleanupCandidate& candidate, const CleanupContext& context, const DateTimeFormat& days) {
   CleanupModel* model = context.model;
   const bool isProtected = candidate.protectionReason.has_value();
   std::vector<Block> label{
       Block::diskText(candidate.name()).withWeight(Block::Weight::medium),
       Block::textBlock(title(candidate.category), Font::caption, Tone::secondary),
       Block::diskText(candidate.url.string(), Font::caption, Tone::secondary).selectableLines(2),
-      Block::textBlock(lastActivity(candidate.lastUsed, "yMMMd", context.locale), Font::caption, Tone::secondary)};
+      Block::textBlock(lastActivity(candidate.lastUsed, days), Font::caption, Tone::secondary)};
   if (candidate.protectionReason)
     label.push_back(Block::textBlock(*candidate.protectionReason, Font::callout, Tone::orange).named("protection"));
   const bool checked = !isProtected && model->selectedIDs().contains(candidate.id);
@@ -196,6 +196,7 @@ CleanupBlock candidateRow(const CleanupCandidate& candidate, const CleanupContex
                           .named("reveal")},
                      12, 0.4)
       .topAligned()
+      .keyed(candidate.id.text())
       .named("candidate:" + candidate.url.string());
 }
 
@@ -243,8 +244,9 @@ std::vector<CleanupBlock> results(const CleanupResult& result, const CleanupCont
   blocks.push_back(Block::textBlock(localized("Other apps and the system can also change free space during cleanup."),
                                     Font::caption, Tone::secondary));
   blocks.push_back(sortControls(context));
+  const DateTimeFormat times("yMMMdjm", AppLocale::processLocale());
   for (const CleanupOutcome& outcome : context.sort->orderedOutcomes(result, locale))
-    blocks.push_back(outcomeRow(outcome, context));
+    blocks.push_back(outcomeRow(outcome, context, times));
   return {Block::column(std::move(blocks), 14)};
 }
 

@@ -8,6 +8,7 @@
 #include "App/Cleanup/CleanupContext.h"
 #include "Core/Cleanup/CleanupResult.h"
 #include "Core/Cleanup/CleanupScan.h"
+#include "Core/Text/DateTimeFormat.h"
 
 namespace vesk {
 
@@ -18,7 +19,8 @@ namespace CleanupReview {
 
 std::vector<CleanupBlock> introduction(const CleanupContext& context);
 std::vector<CleanupBlock> preview(const CleanupScan& scan, const CleanupContext& context);
-CleanupBlock candidateRow(const CleanupCandidate& candidate, const CleanupContext& context);
+// `days` writes the last activity's day.
+CleanupBlock candidateRow(const CleanupCandidate& candidate, const CleanupContext& context, const DateTimeFormat& days);
 std::vector<CleanupBlock> results(const CleanupResult& result, const CleanupContext& context);
 CleanupBlock resultCount(const std::string& title, std::int64_t count, const std::string& locale);
 

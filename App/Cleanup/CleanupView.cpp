@@ -10,6 +10,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+
 #include "App/Cleanup/CleanupBlockView.h"
 #include "App/Cleanup/CleanupFooter.h"
 #include "App/Cleanup/CleanupReview.h"
@@ -40,14 +43,14 @@ QFrame* divider() {
 
 // Replaces the widget `current` in `layout` by a new one holding `blocks`.
 QWidget* refill(QBoxLayout& layout, QWidget* current, const std::vector<Block>& blocks, const QPalette& palette,
-                bool horizontal, int spacing, int index = -1) {
+                bool horizontal, int spacing) {
   WidgetSwap::retire(layout, current);
   auto* box = new QWidget;
   QBoxLayout* inner = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
   inner->setContentsMargins(0, 0, 0, 0);
   inner->setSpacing(spacing);
   CleanupBlockView::fill(*inner, blocks, palette);
-  layout.insertWidget(index, box);
+  layout.addWidget(box);
   box->show();  // at once, not at the layout's next turn
   return box;
 }
@@ -173,6 +176,11 @@ CleanupView::CleanupView(Dependencies dependencies, QWidget* parent) : QWidget(p
   column_ = new QVBoxLayout(inner);
   column_->setContentsMargins(20, 20, 20, 20);
   column_->setSpacing(18);
+  body_ = new QWidget;
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  bodyLayout_->setSpacing(18);
+  column_->addWidget(body_);
   column_->addStretch(1);
   scroll_->setWidget(inner);
   stack->addWidget(scroll_, 1);
@@ -183,9 +191,11 @@ CleanupView::CleanupView(Dependencies dependencies, QWidget* parent) : QWidget(p
   footerLayout_->setContentsMargins(16, 16, 16, 16);
   stack->addWidget(footerBox);
 
-  connect(deps_.model, &CleanupModel::changed, this, &CleanupView::scheduleRedraw);
+  connect(deps_.model, &CleanupModel::changed, this, [this] { scheduleRedraw(); });
+  // The measurement's progress changes only its status bar; its start and end reach the
+  // sections through the model.
   connect(&deps_.model->storageMeasurement(), &StorageMeasurementController::changed, this,
-          &CleanupView::scheduleRedraw);
+          [this] { scheduleRedraw(false); });
   redraw();
 }
 
@@ -202,12 +212,22 @@ void CleanupView::setSection(CleanupSection section) {
   scheduleRedraw();
 }
 
-void CleanupView::scheduleRedraw() {
-  if (redrawPending_) return;
-  redrawPending_ = true;
+void CleanupView::scheduleRedraw(bool whole) {
+  const bool posted = redrawPending_ || statusPending_;
+  (whole ? redrawPending_ : statusPending_) = true;
+  if (posted) return;
   MainThread::post(this, [this] {
     if (redrawPending_) redraw();
+    else if (statusPending_) redrawStatus();
   });
+}
+
+void CleanupView::redrawStatus() {
+  statusPending_ = false;
+  const auto status = DiskUsageSection::measurementStatus(deps_.model->storageMeasurement(), deps_.locale);
+  QWidget* previous = statusLayout_->count() > 0 ? statusLayout_->itemAt(0)->widget() : nullptr;
+  refill(*statusLayout_, previous, status, palette(), false, 6);
+  status_->setVisible(!status.empty());
 }
 
 void CleanupView::redrawNow() { redraw(); }
@@ -261,18 +281,47 @@ void CleanupView::redraw() {
   if (QWidget* history = section_ == CleanupSection::history ? historyWidget() : history_.data()) {
     history->setVisible(section_ == CleanupSection::history);
   }
-  const int bodyIndex = history_ ? 1 : 0;
-  body_ = refill(*column_, body_, content, palette(), false, 18, bodyIndex);
+  drawBody(content);
 
-  const auto status = DiskUsageSection::measurementStatus(deps_.model->storageMeasurement(), deps_.locale);
-  QWidget* previous = statusLayout_->count() > 0 ? statusLayout_->itemAt(0)->widget() : nullptr;
-  refill(*statusLayout_, previous, status, palette(), false, 6);
-  status_->setVisible(!status.empty());
-
+  redrawStatus();
   footer_ = refill(*footerLayout_, footer_, footerBlocks(), palette(), true, 12);
   scroll_->widget()->adjustSize();
   scroll_->verticalScrollBar()->setValue(scrolled);
   syncQuestion();
+}
+
+void CleanupView::drawBody(const std::vector<CleanupBlock>& blocks) {
+  // Rows whose blocks did not change keep their widgets: ticking one of hundreds of candidates
+  // redraws that one row.
+  std::map<std::string, Drawn> kept;
+  std::vector<QWidget*> order;
+  for (const Block& block : blocks) {
+    const std::string signature = block.signature();
+    QWidget* widget = nullptr;
+    if (const auto found = drawn_.find(block.name);
+        !block.name.empty() && found != drawn_.end() && found->second.signature == signature && found->second.widget) {
+      widget = found->second.widget;
+      drawn_.erase(found);
+    }
+    if (!widget) widget = CleanupBlockView::build(block, palette());
+    if (!block.name.empty() && !kept.contains(block.name)) kept[block.name] = {signature, widget};
+    order.push_back(widget);
+  }
+  while (QLayoutItem* item = bodyLayout_->takeAt(0)) delete item;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    CleanupBlockView::add(*bodyLayout_, blocks[i], order[i]);
+    order[i]->show();
+  }
+  for (const QPointer<QWidget>& old : bodyWidgets_) {
+    if (old && std::find(order.begin(), order.end(), old.data()) == order.end()) {
+      // A click inside it may be what asked for the redraw: it goes later.
+      old->hide();
+      old->setParent(nullptr);
+      old->deleteLater();
+    }
+  }
+  bodyWidgets_.assign(order.begin(), order.end());
+  drawn_ = std::move(kept);
 }
 
 void CleanupView::syncQuestion() {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,10 +72,19 @@ class CleanupView : public QWidget {
   void redrawNow();
 
  private:
-  void scheduleRedraw();
+  // Redraws at the next turn of the event loop: everything, or only the measurement's bar.
+  void scheduleRedraw(bool whole = true);
   void redraw();
+  void redrawStatus();
   void syncQuestion();
   QWidget* historyWidget();
+  void drawBody(const std::vector<CleanupBlock>& blocks);
+
+  // A widget of the scroll area's column and the signature of the block it was built from.
+  struct Drawn {
+    std::string signature;
+    QPointer<QWidget> widget;
+  };
 
   Dependencies deps_;
   CleanupSection section_ = CleanupSection::storage;
@@ -83,12 +93,16 @@ class CleanupView : public QWidget {
   std::optional<ApplicationCacheOverviewView> caches_;
   CleanupContext context_;
   bool redrawPending_ = false;
+  bool statusPending_ = false;
   QTabBar* sections_ = nullptr;
   QWidget* status_ = nullptr;
   QVBoxLayout* statusLayout_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   QWidget* body_ = nullptr;
+  QVBoxLayout* bodyLayout_ = nullptr;
+  std::vector<QPointer<QWidget>> bodyWidgets_;
+  std::map<std::string, Drawn> drawn_;  // by block name
   QPointer<QWidget> history_;
   QHBoxLayout* footerLayout_ = nullptr;
   QWidget* footer_ = nullptr;

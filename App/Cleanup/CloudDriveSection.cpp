@@ -39,8 +39,9 @@ std::vector<Block> summaryBlock(const ICloudStorageSummary& summary, const Clean
   blocks.push_back(CleanupSortControls::bound(
       sort->effectiveCloudSort(shown), &sort->iCloudSort, &sort->iCloudDirection,
       activity ? std::optional<std::string>(localized("Modified")) : std::nullopt, context.redraw));
+  const DateTimeFormat times("yMMMdjm", AppLocale::processLocale());
   for (const ICloudLocalCandidate& candidate : sort->orderedCloud(shown, locale))
-    blocks.push_back(fileRow(candidate, context));
+    blocks.push_back(fileRow(candidate, context, times));
   return blocks;
 }
 
@@ -104,7 +105,7 @@ std::vector<CleanupBlock> blocks(const CleanupContext& context) {
   return blocks;
 }
 
-CleanupBlock fileRow(const ICloudLocalCandidate& candidate, const CleanupContext& context) {
+CleanupBlock fileRow(const ICloudLocalCandidate& candidate, const CleanupContext& context, const DateTimeFormat& times) {
   CleanupModel* model = context.model;
   std::vector<Block> details{
       Block::diskText(candidate.url.filename().string()).withWeight(Block::Weight::medium),
@@ -112,9 +113,7 @@ CleanupBlock fileRow(const ICloudLocalCandidate& candidate, const CleanupContext
   if (candidate.snapshot && candidate.snapshot->stamp.modifiedSeconds >= 1) {
     const auto modified = CleanupSortState::modified(candidate);
     if (modified) {
-      details.push_back(Block::textBlock(LocaleFormat::fill(localized("Modified: %@"),
-                                                            {LocaleFormat::dateTime(*modified, "yMMMdjm",
-                                                                                    AppLocale::processLocale())}),
+      details.push_back(Block::textBlock(LocaleFormat::fill(localized("Modified: %@"), {times(*modified)}),
                                          Font::caption, Tone::secondary)
                             .named("modified"));
     }

@@ -4,6 +4,7 @@
 #include "App/Cleanup/CleanupBlock.h"
 #include "App/Cleanup/CleanupContext.h"
 #include "Core/Storage/ICloudLocalCandidate.h"
+#include "Core/Text/DateTimeFormat.h"
 
 namespace vesk {
 
@@ -13,7 +14,8 @@ namespace vesk {
 namespace CloudDriveSection {
 
 std::vector<CleanupBlock> blocks(const CleanupContext& context);
-CleanupBlock fileRow(const ICloudLocalCandidate& candidate, const CleanupContext& context);
+// `times` writes the modification time.
+CleanupBlock fileRow(const ICloudLocalCandidate& candidate, const CleanupContext& context, const DateTimeFormat& times);
 
 }  // namespace CloudDriveSection
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Cleanup/CleanupSortKey.h"
 #include "Core/Cleanup/CleanupSortDirection.h"
+#include "Core/Cleanup/CleanupSortKey.h"
 
 // The one ordering of every sortable list (the cleanup window's lists, the disk growth folders,
 // the uninstaller's lists), so they all agree on missing values, ties, letter case and numbers
@@ -33,8 +33,8 @@ int compareNames(std::string_view a, std::string_view b, std::string_view locale
 
 // `items` in the rule's order; `value`, `name` and `id` read one item each. The input is left as it is.
 template <class Item, class Value, class Name, class Id>
-std::vector<Item> ordered(const std::vector<Item>& items, CleanupSortDirection direction, Value value, Name name,
-                          Id id, std::string_view locale) {
+std::vector<Item> ordered(const std::vector<Item>& items, CleanupSortDirection direction, Value value, Name name, Id id,
+                          std::string_view locale) {
   std::vector<Entry> entries;
   entries.reserve(items.size());
   for (const Item& item : items) entries.push_back({value(item), std::string(name(item)), std::string(id(item))});

@@ -9,7 +9,7 @@ namespace vesk {
 enum class CleanupSortDirection { ascending, descending };
 
 inline constexpr std::array<CleanupSortDirection, 2> kCleanupSortDirections = {CleanupSortDirection::ascending,
-                                                                              CleanupSortDirection::descending};
+                                                                               CleanupSortDirection::descending};
 
 // "ascending", "descending".
 std::string_view rawValue(CleanupSortDirection direction);

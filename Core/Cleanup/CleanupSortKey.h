@@ -29,9 +29,12 @@ class CleanupSortKey {
   std::strong_ordering operator<=>(const CleanupSortKey& other) const {
     if (kind_ != other.kind_) return kind_ <=> other.kind_;
     switch (kind_) {
-      case Kind::size: return size_ <=> other.size_;
-      case Kind::change: return change_ <=> other.change_;
-      case Kind::date: return date_ <=> other.date_;
+      case Kind::size:
+        return size_ <=> other.size_;
+      case Kind::change:
+        return change_ <=> other.change_;
+      case Kind::date:
+        return date_ <=> other.date_;
     }
     return std::strong_ordering::equal;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -195,6 +196,35 @@ TEST_F(CleanupWindow, TextsFromTheDiskAreNeverMarkup) {
   ASSERT_TRUE(view.question());
   for (auto* label : view.question()->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
   EXPECT_TRUE(view.question()->informativeText().contains(QString::fromStdString(marked)));
+}
+
+// Ticking one of many rows redraws that row alone; a row of a new analysis is drawn anew even
+// where it looks the same, so its checkbox acts on the new candidate.
+TEST_F(CleanupWindow, RowsThatDidNotChangeKeepTheirWidgets) {
+  h.fakes->scan.candidates = {candidate("a", 30), candidate("b", 20), candidate("c", 10)};
+  CleanupWindowController controller(dependencies());
+  controller.show();
+  CleanupView& view = *controller.view();
+  view.setSection(CleanupSection::cleanup);
+  ASSERT_TRUE(h.analyze());
+  view.redrawNow();
+  auto rowOf = [&](const char* name) {
+    return controller.window()->findChild<QWidget*>(QString::fromStdString("candidate:/home/u/.cache/" + std::string(name)));
+  };
+  QWidget* first = rowOf("a");
+  QWidget* second = rowOf("b");
+  ASSERT_TRUE(first && second);
+  first->findChild<QCheckBox*>(QStringLiteral("toggle"))->click();
+  view.redrawNow();
+  EXPECT_EQ(rowOf("b"), second);
+  EXPECT_TRUE(rowOf("a")->findChild<QCheckBox*>(QStringLiteral("toggle"))->isChecked());
+
+  for (auto& c : h.fakes->scan.candidates) c.id = Uuid::random();
+  ASSERT_TRUE(h.analyze());
+  view.redrawNow();
+  EXPECT_NE(rowOf("b"), second);
+  rowOf("b")->findChild<QCheckBox*>(QStringLiteral("toggle"))->click();
+  EXPECT_EQ(h.model->selectedIDs(), std::set<Uuid>{h.fakes->scan.candidates[1].id});
 }
 
 TEST_F(CleanupWindow, SectionsAsWidgets) {

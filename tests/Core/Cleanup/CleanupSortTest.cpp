@@ -1,11 +1,10 @@
-#include "Core/Cleanup/CleanupSort.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Core/Cleanup/CleanupSort.h"
 #include "Platform/StringTable.h"
 
 namespace vesk {
@@ -43,41 +42,59 @@ TEST(CleanupSort, OrderTable) {
       {"empty", {}, {}, {}},
       {"one item", {{Key::size(1), "A", "a"}}, {"a"}, {"a"}},
       {"measured rows, then the unmeasured by name in the direction",
-       {{Key::size(10 * GB), "Ten", "10"}, {std::nullopt, "A", "unavailable"}, {Key::size(2 * GB), "Two", "2"},
+       {{Key::size(10 * GB), "Ten", "10"},
+        {std::nullopt, "A", "unavailable"},
+        {Key::size(2 * GB), "Two", "2"},
         {std::nullopt, "B", "missing"}},
        {"2", "10", "unavailable", "missing"},
        {"10", "2", "missing", "unavailable"}},
-      {"sizes compare unsigned", {{Key::size(std::uint64_t{1} << 63), "Huge", "huge"}, {Key::size(5), "Small", "small"}},
-       {"small", "huge"}, {"huge", "small"}},
-      {"equal sizes by name", {{Key::size(7), "Alpha", "alpha"}, {Key::size(7), "Zeta", "zeta"}},
-       {"alpha", "zeta"}, {"zeta", "alpha"}},
-      {"digit runs as numbers", {{std::nullopt, "log10", "ten"}, {std::nullopt, "log9", "nine"}},
-       {"nine", "ten"}, {"ten", "nine"}},
+      {"sizes compare unsigned",
+       {{Key::size(std::uint64_t{1} << 63), "Huge", "huge"}, {Key::size(5), "Small", "small"}},
+       {"small", "huge"},
+       {"huge", "small"}},
+      {"equal sizes by name",
+       {{Key::size(7), "Alpha", "alpha"}, {Key::size(7), "Zeta", "zeta"}},
+       {"alpha", "zeta"},
+       {"zeta", "alpha"}},
+      {"digit runs as numbers",
+       {{std::nullopt, "log10", "ten"}, {std::nullopt, "log9", "nine"}},
+       {"nine", "ten"},
+       {"ten", "nine"}},
       {"letter case ignored: the smaller id first in both directions",
        {{std::nullopt, "Readme", "b"}, {std::nullopt, "README", "B"}, {std::nullopt, "readme", "a"}},
-       {"B", "a", "b"}, {"B", "a", "b"}},
+       {"B", "a", "b"},
+       {"B", "a", "b"}},
       {"accents kept: e before é before f",
        {{std::nullopt, "f", "3"}, {std::nullopt, "\u00e9", "2"}, {std::nullopt, "e", "1"}},
-       {"1", "2", "3"}, {"3", "2", "1"}},
-      {"accented capital against plain lower case", {{std::nullopt, "\u00c9", "2"}, {std::nullopt, "e", "1"}},
-       {"1", "2"}, {"2", "1"}},
-      {"changes compare signed", {{Key::change(-5), "a", "minus"}, {Key::change(3), "b", "plus"}},
-       {"minus", "plus"}, {"plus", "minus"}},
+       {"1", "2", "3"},
+       {"3", "2", "1"}},
+      {"accented capital against plain lower case",
+       {{std::nullopt, "\u00c9", "2"}, {std::nullopt, "e", "1"}},
+       {"1", "2"},
+       {"2", "1"}},
+      {"changes compare signed",
+       {{Key::change(-5), "a", "minus"}, {Key::change(3), "b", "plus"}},
+       {"minus", "plus"},
+       {"plus", "minus"}},
       {"dates in time order",
        {{Key::date(Dates::fromSecondsSince1970(200)), "a", "later"},
         {Key::date(Dates::fromSecondsSince1970(100)), "b", "earlier"}},
-       {"earlier", "later"}, {"later", "earlier"}},
+       {"earlier", "later"},
+       {"later", "earlier"}},
       // "e" + U+0301 and U+00E9 are one name in NFC; the composed id "\u00e9" sorts after "f",
       // as it would if the decomposed one had been compared by its first code point.
       {"ids compared in NFC code-point order",
        {{std::nullopt, "same", "e\u0301"}, {std::nullopt, "same", "f"}, {std::nullopt, "same", "E"}},
-       {"E", "f", "e\u0301"}, {"E", "f", "e\u0301"}},
+       {"E", "f", "e\u0301"},
+       {"E", "f", "e\u0301"}},
       {"ids with supplementary characters by code point, not UTF-16 unit",
        {{std::nullopt, "same", "\U0001F600"}, {std::nullopt, "same", "\uFF21"}},
-       {"\uFF21", "\U0001F600"}, {"\uFF21", "\U0001F600"}},
+       {"\uFF21", "\U0001F600"},
+       {"\uFF21", "\U0001F600"}},
       {"equal in everything keeps the input order",
        {{Key::size(1), "x", "same"}, {Key::size(1), "X", "same"}, {Key::size(1), "x", "same"}},
-       {"same", "same", "same"}, {"same", "same", "same"}},
+       {"same", "same", "same"},
+       {"same", "same", "same"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,15 +109,18 @@ TEST(CleanupSort, EqualItemsKeepTheirInputOrderAndTheInputStaysAsItWas) {
     std::string name, id;
     int tag;
   };
-  const std::vector<Tagged> items{{Key::size(1), "x", "same", 1}, {Key::size(9), "y", "other", 2},
-                                  {Key::size(1), "X", "same", 3}, {Key::size(1), "x", "same", 4}};
+  const std::vector<Tagged> items{{Key::size(1), "x", "same", 1},
+                                  {Key::size(9), "y", "other", 2},
+                                  {Key::size(1), "X", "same", 3},
+                                  {Key::size(1), "x", "same", 4}};
   for (const Direction direction : kCleanupSortDirections) {
     const auto ordered = CleanupSort::ordered(
         items, direction, [](const Tagged& i) { return i.value; }, [](const Tagged& i) { return i.name; },
         [](const Tagged& i) { return i.id; }, "en");
     std::vector<int> tags;
     for (const Tagged& item : ordered) tags.push_back(item.tag);
-    EXPECT_EQ(tags, direction == Direction::ascending ? std::vector<int>({1, 3, 4, 2}) : std::vector<int>({2, 1, 3, 4}));
+    EXPECT_EQ(tags,
+              direction == Direction::ascending ? std::vector<int>({1, 3, 4, 2}) : std::vector<int>({2, 1, 3, 4}));
   }
   EXPECT_EQ(items[1].tag, 2);
 }

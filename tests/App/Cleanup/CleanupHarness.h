@@ -40,11 +40,7 @@ class Gate {
     std::unique_lock lock(mutex_);
     ++waiting_;
     changed_.notify_all();
-    std::stop_callback wake(stop, [this] {
-      std::lock_guard inner(mutex_);
-      changed_.notify_all();
-    });
-    changed_.wait(lock, [&] { return open_ || stop.stop_requested(); });
+    changed_.wait(lock, stop, [&] { return open_; });
     return open_;
   }
   int waiting() {
@@ -54,7 +50,7 @@ class Gate {
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable_any changed_;
   bool open_ = true;
   int waiting_ = 0;
 };

@@ -188,7 +188,8 @@ QWidget* notifications(const SettingsWindowController::Dependencies& deps) {
                           localized("Latency is checked once a minute with a tiny TCP connection to %@."), {deps.latencyHost})));
   form->addSwitch(here, text("Notify about rapid disk space loss"), [&disk] { return disk.alertsEnabled(); },
                   [&disk](bool on) { disk.setAlertsEnabled(on); }, [&disk] { return disk.isEnabled(); });
-  form->addNote(here, text("Disk growth history and its recording switch are in SSD → Cleanup → Disk growth."));
+  form->addNote(here, text("Recording is paused. Saved history is kept."), [&disk] { return !disk.isEnabled(); });
+  form->addNote(here, text("Disk growth history and its recording switch are in Disk → Cleanup → Disk growth."));
 
   auto* telegram = form->section(text("Telegram"));
   auto* hint = new QWidget;

@@ -1,6 +1,7 @@
 // Pictures of the disk growth screen in its states, for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -30,7 +31,7 @@ std::vector<StorageOverviewLocation> folders() {
 DiskHistoryState history(double now) {
   DiskHistoryState state;
   for (int hour = 30 * 24; hour >= 0; --hour) {
-    if (hour % 200 < 30) continue;  // the machine was off
+    if (hour % 200 > 170) continue;  // the machine was off
     const double date = now - hour * 3'600.0 - 60;
     const double free = 420e9 + hour * 110e6 + 4e9 * std::sin(hour / 9.0);
     state.volumeSamples.push_back({date, "6920d05002a496d0", kTotal, static_cast<std::uint64_t>(free)});
@@ -91,11 +92,10 @@ TEST(DiskGrowthPictures, TheScreenInItsStates) {
     DiskGrowthScreen::Choices choices;
     choices.days = state.days;
     view.setChoices(choices);
-    view.setFixedWidth(560);
+    // As tall as its wrapped texts need at this width, as the window's scroll area gives it.
+    view.resize(560, view.layout()->totalHeightForWidth(560));
     view.show();
     test::processEvents(std::chrono::milliseconds(300));
-    view.adjustSize();
-    test::processEvents(std::chrono::milliseconds(100));
     pictures::save(view.grab().toImage(), QString::fromLatin1(state.name));
   }
 }

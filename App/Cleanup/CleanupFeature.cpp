@@ -6,6 +6,8 @@
 #include "App/Settings/DiskGrowthSettings.h"
 #include "Core/Text/AppLocale.h"
 #include "Platform/Defaults.h"
+#include "PlatformUI/PowerProfileWatcher.h"
+#include "PlatformUI/Scheduler.h"
 
 namespace vesk {
 
@@ -13,7 +15,12 @@ CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(FileRe
                                                                           const Workspace& workspace,
                                                                           Defaults& defaults) {
   Dependencies deps;
-  deps.measurement = [] { return StorageMeasurementController::Dependencies::forThisMachine(); };
+  // Made at the window's first opening, with the power profile it follows from then on.
+  deps.measurement = [] {
+    std::shared_ptr<PowerProfileWatcher> profile = PowerProfileWatcher::forThisMachine();
+    profile->start();
+    return StorageMeasurementController::Dependencies::forThisMachine(std::move(profile), Scheduler::main());
+  };
   deps.analyses = [](StorageMeasurementController& measurement) {
     return CleanupModel::Dependencies::forThisMachine(measurement);
   };

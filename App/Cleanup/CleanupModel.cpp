@@ -85,7 +85,7 @@ CleanupModel::Dependencies CleanupModel::Dependencies::of(
 
 CleanupModel::Dependencies CleanupModel::Dependencies::forThisMachine(
     StorageMeasurementController& storageMeasurement) {
-  return of(CleanupService::live(), StorageOverviewService::live(), ICloudStorageService::live(),
+  return of(CleanupService::forThisMachine(), StorageOverviewService::live(), ICloudStorageService::live(),
             ICloudEvictionService::live(), ApplicationCacheOverviewService::live(), storageMeasurement);
 }
 

@@ -47,7 +47,8 @@ StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr
       clock_(std::move(dependencies.clock)),
       openSettings_(std::move(dependencies.openSettings)),
       setupLinks_(std::move(dependencies.setupLinks)),
-      websites_(dependencies.websites) {
+      websites_(dependencies.websites),
+      updates_(dependencies.updates) {
   frameTimer_.setInterval(SparkleIcon::kFrameInterval);
   frameTimer_.setTimerType(Qt::CoarseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, &StatusItemController::showFrame);
@@ -146,6 +147,7 @@ void StatusItemController::togglePopover() {
       if (self->openSettings_) self->openSettings_();
     }, setupLinks_);
     if (websites_) overview->setWebsiteMonitor(websites_);
+    if (updates_) overview->setUpdateArea(updates_);
     popover_->setContent(overview);
   }
   const bool wasShown = popover_->isVisible();

@@ -21,6 +21,7 @@ namespace vesk {
 
 class MotionPreference;
 class OverviewPopover;
+class UpdateArea;
 class Popover;
 class WebsiteMonitor;
 
@@ -42,6 +43,7 @@ class StatusItemController : public QObject {
     std::function<void()> openSettings;    // none: the settings button does nothing
     ProviderSetupLinks::Actions setupLinks;  // the overview's sign-in and setup links
     WebsiteMonitor* websites = nullptr;    // none: the overview shows no websites
+    UpdateArea* updates = nullptr;         // none: the overview shows no update views
   };
 
   StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, Dependencies dependencies,
@@ -68,6 +70,7 @@ class StatusItemController : public QObject {
   std::function<void()> openSettings_;
   ProviderSetupLinks::Actions setupLinks_;
   WebsiteMonitor* websites_;
+  UpdateArea* updates_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;
   // The pictures of one slot size: the animation cycle, or the resting picture alone.

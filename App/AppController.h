@@ -84,6 +84,8 @@ class AppController : public OverviewModel {
 
   // --- update gate
   void applyUpdateState(bool required);
+  // Asks the widget host to reload every widget's timeline.
+  void reloadAllWidgets();
 
   // --- settings (the General settings tab)
   // Shows `on` at once; the entry is written off the main thread, then read back.
@@ -119,7 +121,6 @@ class AppController : public OverviewModel {
   void adoptWebsites(Done then);
   void forgetWebsites();
   void suspendServices();
-  void reloadAllWidgets();
   std::optional<bool> sharedBool(const std::string& key) const;
   void setSharedBool(const std::string& key, bool value);
   static const Log& log();

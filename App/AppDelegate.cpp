@@ -27,7 +27,6 @@
 #include "App/Settings/LiveSyncedSettings.h"
 #include "App/Settings/SettingsSync.h"
 #include "App/Settings/SettingsWindowController.h"
-#include "App/Settings/UpdateCheckModel.h"
 #include "App/StatusItemController.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/ConnectionWatchdog.h"
@@ -40,6 +39,8 @@
 #include "App/Websites/AlertNotifier.h"
 #include "App/Websites/WebsiteMonitor.h"
 #include "App/Websites/WebsitesSettings.h"
+#include "App/Updates/UpdateArea.h"
+#include "App/Updates/UpdatesFeature.h"
 #include "App/WidgetRetirement.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/Text/AppLocale.h"
@@ -210,8 +211,16 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
       [](const WebsitesSnapshot& snapshot) { WebsitesSnapshotStore::save(snapshot); },
       [reloadWidgets] { reloadWidgets(WidgetReload::kWebsitesWidget); }});
 
+  // Self-updates: the checker is the controller's update source, which it keeps running while
+  // an update is required; the app quits after an installation through the quit guard.
+  updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
+      defaults, CloudClient::liveBaseURL(defaults), [this] {
+        if (applicationShouldTerminate()) QCoreApplication::quit();
+      }));
+
   AppController::Dependencies deps;
   deps.defaults = &defaults;
+  deps.updates = &updates_->checker();
   deps.sharedDefaults = shared;
   deps.usage = usage_.get();
   deps.agents = agents_.get();
@@ -224,6 +233,8 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   deps.websiteMonitor = websiteMonitor_.get();
   deps.alertNotifier = desktopAlerts_.get();
   controller_ = std::make_unique<AppController>(std::move(deps));
+  // A version's first launch reloads every widget timeline.
+  connect(updates_.get(), &UpdatesFeature::firstLaunchOfVersion, controller_.get(), &AppController::reloadAllWidgets);
   controller_->addService(*systemMonitor_);
   controller_->addService(*connectionWatchdog_);
   controller_->addService(*websiteMonitor_);
@@ -235,7 +246,6 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   controller_->addService(*settingsSync_);  // after the monitors
   accountModel_ = std::make_unique<CloudAccountModel>(*cloudAccount_, *appleSignIn_, *controller_);
   telegramModel_ = std::make_unique<CloudTelegramModel>(*telegram_);
-  updateChecker_ = std::make_unique<UpdateCheckModel>();
 }
 
 AppDelegate::~AppDelegate() { applicationWillTerminate(); }
@@ -282,7 +292,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     window.diskGrowth = diskGrowth_.get();
     window.account = accountModel_.get();
     window.telegram = telegramModel_.get();
-    window.updates = updateChecker_.get();
+    window.makeUpdateStatus = [this] { return updates_->makeUpdateStatus(); };
+    window.makeReleaseNotes = [this] { return updates_->makeReleaseNotesList(); };
     window.defaults = &Defaults::standard();
     window.openURL = [workspace = workspace_](const QUrl& url) { workspace->open(url); };
     window.chooseFolder = [](QWidget* parent, const QString& current) {
@@ -297,7 +308,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     statusItem_ = std::make_unique<StatusItemController>(
         *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),
         StatusItemController::Dependencies{motion_.get(), clock_, [this] { settingsWindow_->show(); },
-                                           ProviderSetupLinks::Actions::forThisMachine(notifier_), websiteMonitor_.get()});
+                                           ProviderSetupLinks::Actions::forThisMachine(notifier_), websiteMonitor_.get(),
+                                           &updates_->overviewArea()});
     detailSource_ = std::make_unique<SystemMonitorDetailSource>(*systemMonitor_);
     systemItems_ = std::make_unique<SystemStatusItems>(
         *systemMonitor_,

@@ -26,7 +26,7 @@ class SettingsSync;
 class SettingsWindowController;
 class CloudAccountModel;
 class CloudTelegramModel;
-class UpdateCheckModel;
+class UpdatesFeature;
 class DesktopApplicationCatalog;
 class DistributedNotificationObserver;
 class HookInstaller;
@@ -106,7 +106,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<DiskGrowthSettings> diskGrowth_;
   std::unique_ptr<LiveSyncedSettings> syncedSettings_;
   std::unique_ptr<SettingsSync> settingsSync_;
-  std::unique_ptr<UpdateCheckModel> updateChecker_;
+  std::unique_ptr<UpdatesFeature> updates_;  // before the controller, which runs its checker
   std::unique_ptr<AppController> controller_;
   std::unique_ptr<CloudAccountModel> accountModel_;
   std::unique_ptr<CloudTelegramModel> telegramModel_;

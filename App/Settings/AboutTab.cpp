@@ -9,8 +9,6 @@
 #include "App/Settings/SettingsForm.h"
 #include "App/Settings/SettingsNote.h"
 #include "App/Settings/SettingsTabs.h"
-#include "App/Settings/UpdateCheckModel.h"
-#include "Core/Text/AppLocale.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
 
@@ -24,7 +22,6 @@ const QUrl kSupport(QStringLiteral("https://vesk.halvendrik.app/support"));
 }  // namespace
 
 QWidget* about(const SettingsWindowController::Dependencies& deps) {
-  UpdateCheckModel& updates = *deps.updates;
   auto* form = new SettingsForm;
 
   auto* intro = form->section({});
@@ -63,26 +60,10 @@ QWidget* about(const SettingsWindowController::Dependencies& deps) {
   applyTone(version, SettingsTexts::Tone::note);
   versionRow->addRow(text("Version"), version);
   updateSection->addLayout(versionRow);
-  auto* statusRow = new QHBoxLayout;
-  auto* status = new QLabel;
-  status->setTextFormat(Qt::PlainText);
-  status->setWordWrap(true);
-  auto* check = new QPushButton(text("Check for updates"));
-  statusRow->addWidget(status, 1, Qt::AlignTop);
-  statusRow->addWidget(check, 0, Qt::AlignTop);
-  updateSection->addLayout(statusRow);
-  QObject::connect(check, &QPushButton::clicked, form, [&updates] { updates.check(); });
-  form->bind([status, check, &updates, now = deps.now] {
-    const auto line = SettingsTexts::updateStatus(updates.decision(), updates.offeredVersion(), updates.lastCheck(),
-                                                  updates.checkError(), now(), AppLocale::current());
-    status->setText(QString::fromStdString(line.text));
-    applyTone(status, line.tone);
-    check->setVisible(updates.decision() == UpdateDecision::Kind::upToDate);
-    check->setEnabled(!updates.isChecking());
-  });
+  updateSection->addWidget(deps.makeUpdateStatus());
 
   auto* notes = form->section(text("What's new"));
-  notes->addWidget(new SettingsNote(text("Release notes appear here once this build checks for updates.")));
+  notes->addWidget(deps.makeReleaseNotes());
 
   auto* links = form->section({});
   auto* websiteRow = new QFormLayout;
@@ -94,7 +75,6 @@ QWidget* about(const SettingsWindowController::Dependencies& deps) {
   links->addLayout(websiteRow);
   form->finish();
 
-  QObject::connect(&updates, &UpdateCheckModel::changed, form, &SettingsForm::refresh);
   form->refresh();
   return scrolling(form);
 }

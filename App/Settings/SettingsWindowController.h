@@ -20,7 +20,6 @@ class DiskGrowthSettings;
 class SettingsSync;
 class SystemMonitor;
 class TelegramModel;
-class UpdateCheckModel;
 
 // The settings window: six tabs over the app's services, made at the first show() and kept
 // (closing only hides it), 580 × 560, not resizable. It opens centred, or where it was last
@@ -37,7 +36,6 @@ class SettingsWindowController : public QObject {
     DiskGrowthSettings* diskGrowth = nullptr;
     AccountModel* account = nullptr;
     TelegramModel* telegram = nullptr;
-    UpdateCheckModel* updates = nullptr;
     Defaults* defaults = nullptr;  // remembers where the window was; none = always centred
     std::function<void(const QUrl&)> openURL;
     // Asks the user for the sync folder; none = cancelled.
@@ -48,6 +46,9 @@ class SettingsWindowController : public QObject {
     long long build = 0;
     // The Websites tab's content (required).
     std::function<QWidget*()> makeWebsitesTab;
+    // The About tab's update row and release notes (required; UpdatesFeature makes them).
+    std::function<QWidget*()> makeUpdateStatus;
+    std::function<QWidget*()> makeReleaseNotes;
   };
 
   static constexpr int kWidth = 580;

@@ -8,13 +8,21 @@
 #include "App/Updates/WhatsNew.h"
 #include "Core/Text/AppLocale.h"
 #include "Core/Updates/UpdateConfiguration.h"
+#include "PlatformUI/DesktopFileRevealer.h"
 #include "PlatformUI/MainThread.h"
 
 namespace vesk {
 
-UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(
-    Defaults& defaults, const std::string& apiBaseURL, std::function<void()> requestQuit,
-    std::function<void(const std::filesystem::path&)> reveal) {
+UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(Defaults& defaults,
+                                                                         const std::string& apiBaseURL,
+                                                                         std::function<void()> requestQuit) {
+  // The installer asks from its worker; the file manager is asked on the main thread.
+  std::shared_ptr<DesktopFileRevealer> revealer =
+      std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine());
+  auto reveal = [revealer](const std::filesystem::path& item) {
+    MainThread::post(std::weak_ptr<DesktopFileRevealer>(revealer),
+                     [item](DesktopFileRevealer& shown) { shown.reveal(item, {}); });
+  };
   Dependencies deps;
   deps.checker = UpdateChecker::Dependencies::forThisMachine(defaults, apiBaseURL, std::move(requestQuit), std::move(reveal));
   deps.notesTransport = deps.checker.transport;

@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,11 +32,12 @@ class UpdatesFeature : public QObject {
     std::string currentVersion;
     std::function<std::string()> locale;  // of notes, dates and texts
 
-    // This machine's checker and installer (UpdateChecker::Dependencies::forThisMachine), the
-    // release notes over the same transport, the built-in version and the app's locale.
+    // This machine's checker and installer (UpdateChecker::Dependencies::forThisMachine), which
+    // shows an archive it cannot install in the file manager, the release notes over the same
+    // transport, the built-in version and the app's locale. `requestQuit` ends the app after an
+    // installation through the quit guard.
     static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
-                                       std::function<void()> requestQuit,
-                                       std::function<void(const std::filesystem::path&)> reveal);
+                                       std::function<void()> requestQuit);
   };
 
   explicit UpdatesFeature(Dependencies dependencies, QObject* parent = nullptr);

@@ -78,11 +78,9 @@ void ReleaseNotesList::rebuild() {
   if (visible < releases.size()) {
     auto* older = new QPushButton(QString::fromStdString(localized("Show older versions")), body_);
     older->setObjectName(QStringLiteral("showOlder"));
-    older->setFlat(true);  // a link
+    // A link: no frame, flush with the rows.
+    older->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); }"));
     older->setCursor(Qt::PointingHandCursor);
-    QPalette link = older->palette();
-    link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
-    older->setPalette(link);
     connect(older, &QPushButton::clicked, this, [this, visible] {
       counter_ = nextCounter(visible);
       MainThread::post(this, [this] { rebuild(); });  // the button is inside what is rebuilt
@@ -124,20 +122,22 @@ QWidget* ReleaseNotesList::releaseRow(const ReleaseNote& release) {
   auto* lines = new QVBoxLayout(item);
   lines->setContentsMargins(0, kRowPadding, 0, kRowPadding);
   lines->setSpacing(kRowSpacing);
+  // Bottom-aligned: Qt's box layouts do not align on the first baseline, and the fonts' descents
+  // differ by a pixel at most.
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
   header->addWidget(DetailStyle::plainLabel(QString::fromStdString(shown.version), DetailStyle::headline()), 0,
-                    Qt::AlignBaseline);
+                    Qt::AlignBottom);
   if (shown.tag != Tag::none) {
     const QColor colour = shown.tag == Tag::available ? SystemColors::blue() : UpdateLabels::secondary(this);
     auto* tag = DetailStyle::plainLabel(QString::fromStdString(shown.tagText), DetailStyle::caption(), colour);
     tag->setObjectName(QStringLiteral("tag"));
-    header->addWidget(tag, 0, Qt::AlignBaseline);
+    header->addWidget(tag, 0, Qt::AlignBottom);
   }
   header->addStretch(1);
   header->addWidget(DetailStyle::plainLabel(QString::fromStdString(shown.date), DetailStyle::caption(),
                                             UpdateLabels::secondary(this)),
-                    0, Qt::AlignBaseline);
+                    0, Qt::AlignBottom);
   lines->addLayout(header);
   if (shown.notes) {
     auto* notes = DetailStyle::plainLabel(QString::fromStdString(*shown.notes), DetailStyle::callout(), std::nullopt, true);

@@ -7,6 +7,7 @@
 #include "App/Agents/AgentsFeature.h"
 #include "App/AppController.h"
 #include "App/Cleanup/CleanupFeature.h"
+#include "App/Cloud/CloudClient.h"
 #include "App/Cloud/CloudFeature.h"
 #include "App/Cloud/CloudSession.h"
 #include "App/DiskHistory/DiskHistoryFeature.h"
@@ -93,7 +94,10 @@ AppDelegate::AppDelegate(QObject* parent)
   cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
   sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
                                                 websites_->alerts(), agents_->upkeep());
-  updates_ = std::make_unique<UpdatesFeature>(environment_, VESK_VERSION, currentBuild());
+  // Self-updates: the app quits after an installation through the quit guard.
+  updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
+      environment_.defaults, CloudClient::liveBaseURL(environment_.defaults),
+      [this] { quit_->request(QuitPath::Request::user); }));
 
   AppController::Dependencies deps;
   deps.defaults = &environment_.defaults;
@@ -106,6 +110,8 @@ AppDelegate::AppDelegate(QObject* parent)
   deps.canManageLoginItem = environment_.installed;
   deps.executable = environment_.executable;
   controller_ = std::make_unique<AppController>(std::move(deps));
+  // A version's first launch redraws every widget with what it brings.
+  connect(updates_.get(), &UpdatesFeature::firstLaunchOfVersion, controller_.get(), &AppController::reloadAllWidgets);
 
   // The controller runs them in this order and stops them in reverse.
   using Gate = AppController::UpdateGate;
@@ -138,7 +144,7 @@ std::vector<SettingsPage> AppDelegate::settingsPages() {
                          {{"This computer", {websites_->alertRows(), system_->connectionAlertRows(),
                                              storage_->diskGrowthAlertRows()}},
                           {"Telegram", {cloud_->telegramRows()}}}),
-      updates_->aboutPage(),
+      updates_->aboutPage(openURL),
   };
 }
 
@@ -185,7 +191,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                           [this] { quit_->request(QuitPath::Request::user); },
                                           ProviderSetupLinks::Actions::forThisMachine(environment_.notifier),
                                           ClaudeLinks::from(environment_.defaults), &environment_.scheduler},
-            &websites_->monitor()});
+            &websites_->monitor(), &updates_->overviewArea()});
     system_->showTrayItems(agents_->launcher(), {cleanup_->opener(), {}});
   } else {
     appLog().notice("No display: Vesk runs without tray items");

@@ -79,6 +79,8 @@ class AppController : public OverviewModel {
 
   // --- update gate
   void applyUpdateState(bool required);
+  // Asks the widget host to reload every widget's timeline.
+  void reloadAllWidgets();
 
   // --- the app-wide settings (the General settings tab)
   // Shows `on` at once; the entry is written off the main thread, then read back.
@@ -110,7 +112,6 @@ class AppController : public OverviewModel {
   void startServices(bool whateverTheDecision);
   void observeUpdates();
   void suspendServices();
-  void reloadAllWidgets();
   std::optional<bool> sharedBool(const std::string& key) const;
   void setSharedBool(const std::string& key, bool value);
   static const Log& log();

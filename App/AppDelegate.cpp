@@ -6,8 +6,11 @@
 #include "App/AgentUpkeep.h"
 #include "App/Agents/AgentsFeature.h"
 #include "App/AppController.h"
+#include "App/Cleanup/CleanupFeature.h"
+#include "App/Cloud/CloudClient.h"
 #include "App/Cloud/CloudFeature.h"
 #include "App/Cloud/CloudSession.h"
+#include "App/DiskHistory/DiskHistoryFeature.h"
 #include "App/FailureNotice.h"
 #include "App/Providers/UsageFeature.h"
 #include "App/Providers/UsageRefreshService.h"
@@ -25,6 +28,7 @@
 #include "App/Websites/WebsiteMonitor.h"
 #include "App/Websites/WebsitesFeature.h"
 #include "App/WidgetRetirement.h"
+#include "Core/Text/AppLocale.h"
 #include "Platform/AutostartEntry.h"
 #include "Platform/Defaults.h"
 #include "Platform/InstallLocation.h"
@@ -63,7 +67,8 @@ long long AppDelegate::currentBuild() {
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent),
       environment_(AppEnvironment::forThisMachine()),
-      quit_(std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(environment_.scheduler))),
+      quit_(std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(
+          environment_.scheduler, [this] { return cleanup_ && cleanup_->isMoving(); }))),
       startupFiles_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup")) {
   if (auto* app = QCoreApplication::instance()) quit_->interceptApplicationQuit(*app);
 
@@ -80,9 +85,19 @@ AppDelegate::AppDelegate(QObject* parent)
       [this] { websites_->monitor().forgetAccount(); });
   websites_ = std::make_unique<WebsitesFeature>(environment_, cloud_->account());
   storage_ = std::make_unique<StorageFeature>(environment_);
+  diskHistory_ = std::make_unique<DiskHistoryFeature>(DiskHistoryFeature::Dependencies{
+      &storage_->diskGrowth(), environment_.notifier, &system_->monitor(), environment_.clock, environment_.workspace,
+      [] { return AppLocale::current(); }});
+  auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
+                                                              environment_.defaults);
+  cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
+  cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
   sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
                                                 websites_->alerts(), agents_->upkeep());
-  updates_ = std::make_unique<UpdatesFeature>(environment_, VESK_VERSION, currentBuild());
+  // Self-updates: the app quits after an installation through the quit guard.
+  updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
+      environment_.defaults, CloudClient::liveBaseURL(environment_.defaults),
+      [this] { quit_->request(QuitPath::Request::user); }));
 
   AppController::Dependencies deps;
   deps.defaults = &environment_.defaults;
@@ -95,12 +110,15 @@ AppDelegate::AppDelegate(QObject* parent)
   deps.canManageLoginItem = environment_.installed;
   deps.executable = environment_.executable;
   controller_ = std::make_unique<AppController>(std::move(deps));
+  // A version's first launch redraws every widget with what it brings.
+  connect(updates_.get(), &UpdatesFeature::firstLaunchOfVersion, controller_.get(), &AppController::reloadAllWidgets);
 
   // The controller runs them in this order and stops them in reverse.
   using Gate = AppController::UpdateGate;
   controller_->addService(agents_->upkeep(), Gate::suspends);
   if (auto* checker = updates_->status()) controller_->addService(*checker, Gate::ignores);
   controller_->addService(system_->monitor(), Gate::stops);
+  controller_->addService(diskHistory_->service(), Gate::stops);
   controller_->addService(system_->watchdog(), Gate::stops);
   controller_->addService(websites_->monitor(), Gate::stops);
   controller_->addService(cloud_->session(), Gate::keepsRunning);
@@ -126,7 +144,7 @@ std::vector<SettingsPage> AppDelegate::settingsPages() {
                          {{"This computer", {websites_->alertRows(), system_->connectionAlertRows(),
                                              storage_->diskGrowthAlertRows()}},
                           {"Telegram", {cloud_->telegramRows()}}}),
-      updates_->aboutPage(),
+      updates_->aboutPage(openURL),
   };
 }
 
@@ -173,8 +191,8 @@ void AppDelegate::applicationDidFinishLaunching() {
                                           [this] { quit_->request(QuitPath::Request::user); },
                                           ProviderSetupLinks::Actions::forThisMachine(environment_.notifier),
                                           ClaudeLinks::from(environment_.defaults), &environment_.scheduler},
-            &websites_->monitor()});
-    system_->showTrayItems(agents_->launcher());
+            &websites_->monitor(), &updates_->overviewArea()});
+    system_->showTrayItems(agents_->launcher(), {cleanup_->opener(), {}});
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }

@@ -14,7 +14,9 @@ namespace vesk {
 class AgentsFeature;
 class AppController;
 class BackgroundWork;
+class CleanupFeature;
 class CloudFeature;
+class DiskHistoryFeature;
 class MotionPreference;
 class RunningPrograms;
 class ScreenWatcher;
@@ -74,6 +76,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<CloudFeature> cloud_;
   std::unique_ptr<WebsitesFeature> websites_;
   std::unique_ptr<StorageFeature> storage_;
+  std::unique_ptr<DiskHistoryFeature> diskHistory_;
+  std::unique_ptr<CleanupFeature> cleanup_;  // shows disk history's screen
   std::unique_ptr<SettingsSyncFeature> sync_;
   std::unique_ptr<UpdatesFeature> updates_;
   std::unique_ptr<AppController> controller_;

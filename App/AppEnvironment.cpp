@@ -7,6 +7,7 @@
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
+#include "PlatformUI/DesktopFileRevealer.h"
 #include "PlatformUI/DesktopNotifications.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
@@ -48,6 +49,7 @@ AppEnvironment AppEnvironment::forThisMachine() {
           Scheduler::main(),
           std::move(workspace),
           DesktopNotifications::forThisMachine(),
+          std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
           reloadAfterWrites,
           reloadNow,
           executable,

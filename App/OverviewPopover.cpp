@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include "App/ProviderSetupLinks.h"
+#include "App/Updates/UpdateArea.h"
 #include "App/Websites/WebsiteMonitor.h"
 #include "App/Websites/WebsitesOverview.h"
 #include "Core/Text/AppLocale.h"
@@ -146,6 +147,7 @@ std::vector<OverviewPopover::Section> OverviewPopover::sections(const State& sta
   if (state.update == UpdateDecision::Kind::required) return {Section::title, Section::updateRequired, Section::appButtons};
   std::vector<Section> result{Section::title};
   if (state.update == UpdateDecision::Kind::available) result.push_back(Section::updateAvailable);
+  if (state.whatsNew) result.push_back(Section::whatsNew);
   result.push_back(state.hasUsage ? Section::usage : Section::waitingForData);
   if (state.showsWebsites) result.push_back(Section::websites);
   if (state.tracksSessions && state.codexHooksNeedApproval) result.push_back(Section::codexHooksHint);
@@ -244,14 +246,26 @@ void OverviewPopover::rebuild() {
   auto* layout = stack(body_, 12);
   const auto& snapshot = model_.snapshot();
   const State state{model_.updateState(), snapshot && !snapshot->providers.empty(), model_.tracksSessions(),
-                    model_.codexHooksNeedApproval(), websites_ && WebsitesOverview::isShown(*websites_)};
+                    model_.codexHooksNeedApproval(), websites_ && WebsitesOverview::isShown(*websites_),
+                    updates_ && updates_->showsWhatsNew()};
   bool hooksWarning = false;
   for (Section section : sections(state)) {
     switch (section) {
       case Section::title:
+        break;  // the title row stays
       case Section::updateRequired:
+        if (updates_) layout->addWidget(updates_->makeRequiredView());
+        layout->addWidget(divider());
+        break;
       case Section::updateAvailable:
-        break;  // the title row stays; the update views join with the update checker
+      case Section::whatsNew:
+        if (QWidget* banner = !updates_                              ? nullptr
+                              : section == Section::updateAvailable ? updates_->makeBanner()
+                                                                    : updates_->makeWhatsNewBanner()) {
+          layout->addWidget(banner);
+          layout->addWidget(divider());
+        }
+        break;
       case Section::usage:
       case Section::waitingForData:
         layout->addWidget(usageSection(snapshot));
@@ -283,6 +297,12 @@ void OverviewPopover::setWebsiteMonitor(WebsiteMonitor* monitor) {
   for (auto signal : {&WebsiteMonitor::sitesChanged, &WebsiteMonitor::statesChanged})
     connect(monitor, signal, this, &OverviewPopover::rebuild, Qt::QueuedConnection);
   connect(&monitor->cloud(), &WebsiteCloud::accountChanged, this, &OverviewPopover::rebuild, Qt::QueuedConnection);
+  rebuild();
+}
+
+void OverviewPopover::setUpdateArea(UpdateArea* area) {
+  updates_ = area;
+  connect(area, &UpdateArea::changed, this, &OverviewPopover::rebuild, Qt::QueuedConnection);
   rebuild();
 }
 

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace vesk {
 
+class UpdateArea;
 class WebsiteMonitor;
 
 
@@ -34,7 +35,7 @@ class OverviewPopover : public QWidget {
   static constexpr int kWidth = 300;
   static constexpr std::chrono::seconds kUsageRedraw{60};
 
-  enum class Section { title, updateRequired, updateAvailable, usage, waitingForData, websites, codexHooksHint, appButtons };
+  enum class Section { title, updateRequired, updateAvailable, whatsNew, usage, waitingForData, websites, codexHooksHint, appButtons };
 
   struct State {
     UpdateDecision::Kind update = UpdateDecision::Kind::upToDate;
@@ -42,6 +43,7 @@ class OverviewPopover : public QWidget {
     bool tracksSessions = false;
     bool codexHooksNeedApproval = false;
     bool showsWebsites = false;  // signed in with at least one site
+    bool whatsNew = false;       // a what's-new notice is pending
   };
   // What the column shows, top to bottom (dividers left out).
   static std::vector<Section> sections(const State& state);
@@ -70,6 +72,8 @@ class OverviewPopover : public QWidget {
   // Adds the websites block, redrawn when the monitor's sites, states or account change, and
   // refreshed each time the popover opens.
   void setWebsiteMonitor(WebsiteMonitor* monitor);
+  // Adds the update views: the required view, the update banner and the what's-new banner.
+  void setUpdateArea(UpdateArea* area);
 
   // The fixed width and the height the content needs at that width (labels wrap).
   QSize sizeHint() const override;
@@ -91,6 +95,7 @@ class OverviewPopover : public QWidget {
   OverviewModel& model_;
   WebsiteMonitor* websites_ = nullptr;
   Dependencies deps_;
+  UpdateArea* updates_ = nullptr;
   Scheduler& scheduler_;
   QToolButton* refresh_ = nullptr;
   QLabel* sparkles_ = nullptr;

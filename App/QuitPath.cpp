@@ -21,9 +21,12 @@ QString text(const char* english) { return QString::fromStdString(localized(engl
 
 }  // namespace
 
-QuitPath::Dependencies QuitPath::Dependencies::forThisMachine(Scheduler& scheduler) {
+QuitPath::Dependencies QuitPath::Dependencies::forThisMachine(Scheduler& scheduler,
+                                                              std::function<bool()> windowMoving) {
   Dependencies deps;
-  deps.fileOperations = [] { return CleanupActivity::mutationCount(); };
+  deps.fileOperations = [windowMoving = std::move(windowMoving)] {
+    return CleanupActivity::mutationCount() + (windowMoving && windowMoving() ? 1 : 0);
+  };
   // Shown without a nested event loop: the answer is "not now" whatever the user clicks, and a
   // second Quit brings the open alert forward instead of stacking another.
   deps.showBusyAlert = [open = std::make_shared<QPointer<QMessageBox>>()] {

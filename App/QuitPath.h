@@ -33,7 +33,9 @@ class QuitPath : public QObject {
     Scheduler* scheduler = nullptr;               // the waits of an unattended quit
 
     // The cleanup engine's path lock, an application-modal alert and the Qt event loop.
-    static Dependencies forThisMachine(Scheduler& scheduler);
+    // `windowMoving` adds the cleanup window's own work around its moves (the open-files check
+    // before the lock is taken, a cloud drive's download removal), which the lock does not see.
+    static Dependencies forThisMachine(Scheduler& scheduler, std::function<bool()> windowMoving = {});
   };
 
   // Long enough for a move's current item, short of the 90 s after which systemd and session

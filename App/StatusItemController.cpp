@@ -46,7 +46,8 @@ StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr
       motion_(dependencies.motion),
       clock_(std::move(dependencies.clock)),
       overview_(std::move(dependencies.overview)),
-      websites_(dependencies.websites) {
+      websites_(dependencies.websites),
+      updates_(dependencies.updates) {
   frameTimer_.setInterval(SparkleIcon::kFrameInterval);
   frameTimer_.setTimerType(Qt::CoarseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, &StatusItemController::showFrame);
@@ -154,6 +155,7 @@ void StatusItemController::togglePopover() {
     };
     auto* content = new OverviewPopover(model_, std::move(overview));
     if (websites_) content->setWebsiteMonitor(websites_);
+    if (updates_) content->setUpdateArea(updates_);
     popover_->setContent(content);
   }
   const bool wasShown = popover_->isVisible();

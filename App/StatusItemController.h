@@ -20,6 +20,7 @@
 namespace vesk {
 
 class MotionPreference;
+class UpdateArea;
 class Popover;
 class WebsiteMonitor;
 
@@ -42,6 +43,7 @@ class StatusItemController : public QObject {
     // scheduler of its redraws.
     OverviewPopover::Dependencies overview;
     WebsiteMonitor* websites = nullptr;    // none: the overview shows no websites
+    UpdateArea* updates = nullptr;         // none: the overview shows no update views
   };
 
   StatusItemController(OverviewModel& model, std::unique_ptr<StatusItem> item, Dependencies dependencies,
@@ -67,6 +69,7 @@ class StatusItemController : public QObject {
   std::shared_ptr<const Clock> clock_;
   OverviewPopover::Dependencies overview_;
   WebsiteMonitor* websites_;
+  UpdateArea* updates_;
   std::unique_ptr<Popover> popover_;
   SparkleIcon::Appearance appearance_;
   // The pictures of one slot size: the animation cycle, or the resting picture alone.

@@ -103,6 +103,23 @@ QRect Popover::anchorAt(const QPoint& point, const QRect& screen, const std::opt
   return QRect(QPoint(along ? std::min(point.x(), panel->left()) : point.x(), point.y()), QPoint(screen.right(), point.y()));
 }
 
+bool Popover::couldBeOnPanel(const QPoint& point, const QList<QRect>& screens, const std::optional<QRect>& panel) {
+  const auto screen = std::find_if(screens.begin(), screens.end(), [&](const QRect& s) { return s.contains(point); });
+  if (screen == screens.end()) return false;
+  if (panel) {
+    if (!panel->contains(point)) return false;
+    const QPoint middle = screen->center();
+    return (panel->top() <= screen->top() && panel->bottom() < middle.y()) ||
+           (panel->bottom() >= screen->bottom() && panel->top() > middle.y()) ||
+           (panel->left() <= screen->left() && panel->right() < middle.x()) ||
+           (panel->right() >= screen->right() && panel->left() > middle.x());
+  }
+  const int side = StatusItem::kPictureSides[std::size(StatusItem::kPictureSides) - 1];
+  if (point.x() < side && point.y() < side) return false;
+  return std::min({point.y() - screen->top(), screen->bottom() - point.y(), point.x() - screen->left(),
+                   screen->right() - point.x()}) < kPanelReach;
+}
+
 int Popover::maximumHeight(const QRect& anchor, const QRect& available) {
   if (anchor.right() < available.left() || anchor.left() > available.right()) return available.height();
   const bool below = anchor.center().y() < available.center().y();
@@ -150,7 +167,13 @@ void Popover::showAnchored(std::optional<QRect> anchor) {
   anchor_ = anchor.value_or(QRect(QCursor::pos(), QSize(1, 1)));
   // A point stands for an item whose extent the desktop did not tell.
   if (anchor_.width() <= 1 && anchor_.height() <= 1) {
-    const QPoint point = anchor_.topLeft();
+    QPoint point = anchor_.topLeft();
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
+    if (anchor && !couldBeOnPanel(point, screens, DesktopPanels::windowAt(point))) {
+      point = QCursor::pos();
+      anchor_ = QRect(point, QSize(1, 1));
+    }
     anchor_ = anchorAt(point, screenArea(), DesktopPanels::windowAt(point));
   }
   // Content taller than the room beside the item scrolls instead of covering it.

@@ -35,8 +35,13 @@ bool StatusNotifierItem::watcherAvailable(const QDBusConnection& bus) {
   return bus.interface()->isServiceRegistered(QString::fromLatin1(kWatcherService)).value();
 }
 
-StatusNotifierItem::StatusNotifierItem(QString id, QString title, Connect connect, QObject* parent)
-    : StatusItem(parent), id_(std::move(id)), title_(std::move(title)), connect_(std::move(connect)) {
+StatusNotifierItem::StatusNotifierItem(QString id, QString title, Connect connect, Scheduler& scheduler,
+                                       QObject* parent)
+    : StatusItem(parent),
+      id_(std::move(id)),
+      title_(std::move(title)),
+      connect_(std::move(connect)),
+      scheduler_(scheduler) {
   registerStatusNotifierTypes();
   new StatusNotifierItemAdaptor(*this);
 }
@@ -64,9 +69,27 @@ void StatusNotifierItem::setPixmaps(SniPixmaps pixmaps) {
     }
     return true;
   };
+  if (iconInterval_) {
+    if (same(pixmaps, pixmaps_)) pending_.reset();
+    else if (!pending_ || !same(pixmaps, *pending_)) pending_ = std::move(pixmaps);
+    return;
+  }
   if (same(pixmaps, pixmaps_)) return;
   pixmaps_ = std::move(pixmaps);
+  announceIcon();
+}
+
+void StatusNotifierItem::announceIcon() {
   emit iconChanged();
+  iconInterval_ = scheduler_.schedule(kIconInterval, std::chrono::milliseconds(200), [this] {
+    if (!pending_) {
+      iconInterval_.reset();
+      return;
+    }
+    pixmaps_ = std::move(*pending_);
+    pending_.reset();
+    announceIcon();
+  });
 }
 
 void StatusNotifierItem::setToolTip(const QString& text) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "PlatformUI/Scheduler.h"
 #include "PlatformUI/StatusItem.h"
 #include "PlatformUI/StatusNotifierTypes.h"
 
@@ -34,8 +35,15 @@ class StatusNotifierItem final : public StatusItem {
   // Whether a watcher owns its name on the bus behind `bus`.
   static bool watcherAvailable(const QDBusConnection& bus);
 
-  // `id` names the item to the host (stable per item, e.g. "vesk-cpu").
-  StatusNotifierItem(QString id, QString title, Connect connect = sessionBus(), QObject* parent = nullptr);
+  // Hosts fetch and redraw the whole icon on every NewIcon (GNOME's extension in its compositor
+  // process): pictures that change faster than this reach the host once per interval, the
+  // latest at its end.
+  static constexpr std::chrono::seconds kIconInterval{2};
+
+  // `id` names the item to the host (stable per item, e.g. "vesk-cpu"); `scheduler` times the
+  // icon interval.
+  StatusNotifierItem(QString id, QString title, Connect connect = sessionBus(), Scheduler& scheduler = Scheduler::main(),
+                     QObject* parent = nullptr);
   ~StatusNotifierItem() override;
 
   void setImage(const QImage& image) override;
@@ -57,6 +65,8 @@ class StatusNotifierItem final : public StatusItem {
   const QString& title() const { return title_; }
   const SniPixmaps& pixmaps() const { return pixmaps_; }
   SniToolTip toolTip() const { return {QString(), {}, title_, toolTip_}; }
+  // What screen readers say for the picture: the tooltip's text, else the title.
+  const QString& accessibleDescription() const { return toolTip_.isEmpty() ? title_ : toolTip_; }
   const QString& label() const { return label_; }
 
   // From the host.
@@ -74,12 +84,16 @@ class StatusNotifierItem final : public StatusItem {
   void close();
   void registerWithWatcher();
   void setPixmaps(SniPixmaps pixmaps);
+  void announceIcon();
 
   QString id_, title_;
   Connect connect_;
   QString connectionName_;  // empty while closed
   std::unique_ptr<QDBusServiceWatcher> watcher_;
-  SniPixmaps pixmaps_;
+  Scheduler& scheduler_;
+  SniPixmaps pixmaps_;                             // what the host was last told of
+  std::optional<SniPixmaps> pending_;              // newer, held until the interval ends
+  std::unique_ptr<Scheduler::Timer> iconInterval_;  // running while a NewIcon was sent lately
   QString toolTip_, label_;
   bool wanted_ = false;
   bool registered_ = false;

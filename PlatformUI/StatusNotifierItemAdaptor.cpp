@@ -17,6 +17,7 @@ QString StatusNotifierItemAdaptor::id() const { return item_.id(); }
 QString StatusNotifierItemAdaptor::title() const { return item_.title(); }
 QList<SniPixmap> StatusNotifierItemAdaptor::iconPixmap() const { return item_.pixmaps(); }
 SniToolTip StatusNotifierItemAdaptor::toolTip() const { return item_.toolTip(); }
+QString StatusNotifierItemAdaptor::accessibleDescription() const { return item_.accessibleDescription(); }
 QString StatusNotifierItemAdaptor::label() const { return item_.label(); }
 // The label itself: hosts reserve its width, and values keep a similar length.
 QString StatusNotifierItemAdaptor::labelGuide() const { return item_.label(); }

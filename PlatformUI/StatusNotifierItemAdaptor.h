@@ -26,6 +26,8 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   Q_PROPERTY(QString AttentionIconName READ empty)
   Q_PROPERTY(QList<vesk::SniPixmap> AttentionIconPixmap READ noPixmaps)
   Q_PROPERTY(QString AttentionMovieName READ empty)
+  Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription)
+  Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription)
   Q_PROPERTY(vesk::SniToolTip ToolTip READ toolTip)
   Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
   Q_PROPERTY(QDBusObjectPath Menu READ menu)
@@ -44,6 +46,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   QList<SniPixmap> iconPixmap() const;
   QList<SniPixmap> noPixmaps() const { return {}; }
   SniToolTip toolTip() const;
+  QString accessibleDescription() const;
   bool itemIsMenu() const { return false; }
   // No menu: hosts that ask for one get nothing and send ContextMenu instead.
   QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }

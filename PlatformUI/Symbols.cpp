@@ -50,6 +50,7 @@ const QHash<QString, Entry>& table() {
       {"clock.badge.exclamationmark", {{"appointment-missed-symbolic", "appointment-missed"}, "clock"}},
       {"creditcard", {{"wallet-open-symbolic", "wallet-open"}, "creditcard"}},
       {"doc.badge.clock", {{"document-open-recent-symbolic", "document-open-recent"}, "clock"}},
+      {"hammer", {{"applications-engineering-symbolic", "applications-engineering"}, "gearshape"}},
       {"questionmark.app.dashed", {{"dialog-question-symbolic", "dialog-question"}, "info"}},
       // Actions and places
       {"arrow.down", {{"go-down-symbolic", "go-down"}, "arrow-down"}},

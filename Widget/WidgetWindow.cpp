@@ -1,6 +1,7 @@
 #include "Widget/WidgetWindow.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,6 +106,10 @@ void WidgetWindow::paintEvent(QPaintEvent*) {
 
 void WidgetWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !isWindow()) return QWidget::mousePressEvent(event);
+  // A Wayland client never learns where its window is: whatever place it reports is not the
+  // one the user dragged it to.
+  userMove_ = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  userMoved_ = false;
   // The window manager moves the window where it can; otherwise we follow the pointer.
   if (windowHandle() && windowHandle()->startSystemMove()) return;
   dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
@@ -114,12 +119,18 @@ void WidgetWindow::mouseMoveEvent(QMouseEvent* event) {
   if (dragOffset_) move(event->globalPosition().toPoint() - *dragOffset_);
 }
 
-void WidgetWindow::mouseReleaseEvent(QMouseEvent*) { dragOffset_.reset(); }
+void WidgetWindow::mouseReleaseEvent(QMouseEvent*) {
+  dragOffset_.reset();
+  // A click that moved nothing: later moves are the platform's.
+  if (!userMoved_) userMove_ = false;
+}
 
 void WidgetWindow::moveEvent(QMoveEvent*) {
-  if (!isVisible() || !callbacks_.moved) return;
+  if (!isVisible() || !callbacks_.moved || !userMove_) return;
+  userMoved_ = true;
   saveMove_ = scheduler_.schedule(std::chrono::duration_cast<Scheduler::Duration>(kMoveSettle),
                                   std::chrono::milliseconds(100), [this] {
+                                    userMove_ = false;
                                     const auto place = pos();
                                     if (!instance_.position || instance_.position->x != place.x() ||
                                         instance_.position->y != place.y()) {

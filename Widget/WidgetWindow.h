@@ -60,6 +60,11 @@ class WidgetWindow : public QWidget {
   std::unique_ptr<Scheduler::Timer> tick_;      // redraws running times while they show
   std::unique_ptr<Scheduler::Timer> saveMove_;  // coalesces the moves of one drag
   std::optional<QPoint> dragOffset_;
+  // Between the user's press on the window and the save of the drag it started: only then is a
+  // move the user's. Moves the platform makes on its own (placing the window when it maps it,
+  // or a display that never tells a window's place and reports 0,0) are not a layout to keep.
+  bool userMove_ = false;
+  bool userMoved_ = false;  // the window moved since that press
 };
 
 }  // namespace vesk

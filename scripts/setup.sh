@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-wayland libqt6svg6
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev libsystemd-dev libicu-dev libplist-dev
   libarchive-dev
   libxcb1-dev

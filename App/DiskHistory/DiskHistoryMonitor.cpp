@@ -5,8 +5,8 @@
 
 #include <utility>
 
+#include "App/Settings/DiskGrowthSettings.h"
 #include "Platform/Dates.h"
-#include "Platform/Defaults.h"
 #include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 
@@ -34,9 +34,10 @@ struct DiskHistoryMonitor::TickReply {
 };
 
 DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachine(
-    Defaults& defaults, DiskHistoryNotifications notifications, std::function<std::optional<double>()> processorUse) {
+    DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
+    std::function<std::optional<double>()> processorUse) {
   Dependencies deps;
-  deps.defaults = &defaults;
+  deps.switches = &switches;
   DiskHistoryWorker::Dependencies workerDeps = DiskHistoryWorker::Dependencies::forThisMachine();
   deps.locations = workerDeps.locations;
   deps.worker = std::make_shared<DiskHistoryWorker>(std::move(workerDeps));
@@ -60,10 +61,7 @@ DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachin
 DiskHistoryMonitor::DiskHistoryMonitor(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       deps_(std::move(dependencies)),
-      isEnabled_(deps_.defaults->boolValue(kEnabledKey).value_or(true), [this] { emit changed(); },
-                 persistedTo<bool>(*deps_.defaults, kEnabledKey)),
-      alertsEnabled_(deps_.defaults->boolValue(kAlertsKey).value_or(true), [this] { emit changed(); },
-                     persistedTo<bool>(*deps_.defaults, kAlertsKey)),
+      recording_(deps_.switches->isEnabled()),
       state_({}, [this] { emit changed(); }),
       measuringLocationID_({}, [this] { emit changed(); }),
       foldersPaused_(false, [this] { emit changed(); }),
@@ -71,7 +69,9 @@ DiskHistoryMonitor::DiskHistoryMonitor(Dependencies dependencies, QObject* paren
       loadFailure_({}, [this] { emit changed(); }),
       capacityStatus_(DiskHistoryCapacityStatus::waiting, [this] { emit changed(); }),
       lastCapacityAttempt_({}, [this] { emit changed(); }),
-      isLoaded_(false, [this] { emit changed(); }) {}
+      isLoaded_(false, [this] { emit changed(); }) {
+  connect(deps_.switches, &DiskGrowthSettings::changed, this, &DiskHistoryMonitor::switchesChanged);
+}
 
 DiskHistoryMonitor::~DiskHistoryMonitor() {
   deps_.systemSleep->stop();
@@ -81,14 +81,30 @@ DiskHistoryMonitor::~DiskHistoryMonitor() {
 
 double DiskHistoryMonitor::now() const { return Dates::secondsSince2001(deps_.scheduler->clock().now()); }
 
+bool DiskHistoryMonitor::isEnabled() const { return deps_.switches->isEnabled(); }
+bool DiskHistoryMonitor::alertsEnabled() const { return deps_.switches->alertsEnabled(); }
+
 void DiskHistoryMonitor::setEnabled(bool enabled) {
-  isEnabled_ = enabled;
-  if (isStarted_) restartLoop();
+  const bool same = enabled == recording_;
+  deps_.switches->setEnabled(enabled);  // a change restarts through switchesChanged
+  if (same && isStarted_) restartLoop();
 }
 
 // Linux's notification services ask no permission: an alert that cannot be shown is answered
 // by canDeliver and deliver, so switching alerts on has nothing more to do.
-void DiskHistoryMonitor::setAlertsEnabled(bool enabled) { alertsEnabled_ = enabled; }
+void DiskHistoryMonitor::setAlertsEnabled(bool enabled) { deps_.switches->setAlertsEnabled(enabled); }
+
+void DiskHistoryMonitor::switchesChanged() {
+  if (isEnabled() != recording_) {
+    recording_ = isEnabled();
+    if (isStarted_) restartLoop();
+  }
+  emit changed();
+}
+
+void DiskHistoryMonitor::observe(QObject* receiver, std::function<void()> changed) {
+  connect(this, &DiskHistoryMonitor::changed, receiver, std::move(changed));
+}
 
 void DiskHistoryMonitor::start() {
   if (isStarted_) return;

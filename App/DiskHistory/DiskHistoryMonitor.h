@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/DiskHistory/DiskGrowthModel.h"
 #include "App/DiskHistory/DiskHistoryNotifications.h"
 #include "Core/DiskHistory/DiskHistoryConditions.h"
 #include "Core/DiskHistory/DiskHistoryTick.h"
@@ -23,22 +24,19 @@
 
 namespace vesk {
 
-class Defaults;
+class DiskGrowthSettings;
 
 // The main-thread face of the disk growth history. While it runs and recording is on, it asks
 // the history worker for a tick every 30 seconds (the first 60 seconds after every start, wake
 // or switch change) while the machine and its screens are awake, holding folder measurements
 // back whenever the machine is busy; with recording off it only reads the archive once a day.
-// It publishes the worker's results for the disk growth screen, keeps the two switches
-// ("diskGrowthHistoryEnabled", "diskGrowthAlertsEnabled", absent = on) in the app's defaults,
-// and shows the rapid-loss notification at most once per reservation stored in the archive.
+// It publishes the worker's results for the disk growth screen, runs by the two switches of
+// `DiskGrowthSettings` (the settings window shows the same ones), and shows the rapid-loss notification at most once per reservation stored in the archive.
 // All work on files runs on the worker's serial queue "app.halvendrik.Vesk.disk-history";
 // results of a schedule that was cancelled since are dropped. Main thread only.
-class DiskHistoryMonitor final : public QObject, public Service {
+class DiskHistoryMonitor final : public QObject, public Service, public DiskGrowthModel {
   Q_OBJECT
  public:
-  static constexpr const char* kEnabledKey = "diskGrowthHistoryEnabled";
-  static constexpr const char* kAlertsKey = "diskGrowthAlertsEnabled";
   static constexpr std::chrono::seconds kFirstTickDelay{60};
   static constexpr std::chrono::seconds kFirstTickTolerance{10};
   static constexpr std::chrono::seconds kTickInterval{30};
@@ -46,7 +44,7 @@ class DiskHistoryMonitor final : public QObject, public Service {
   static constexpr std::chrono::seconds kIdleInterval{86400};  // recording off: one read a day
 
   struct Dependencies {
-    Defaults* defaults = nullptr;  // the app's own defaults: the two switches
+    DiskGrowthSettings* switches = nullptr;  // recording and alerts
     std::shared_ptr<DiskHistoryWorker> worker;
     std::vector<StorageOverviewLocation> locations;  // the watched folders, for the screen
     DiskHistoryNotifications notifications;
@@ -64,12 +62,12 @@ class DiskHistoryMonitor final : public QObject, public Service {
 
     // The live worker, the machine's conditions with power-profiles-daemon's profile, logind's
     // PrepareForSleep and the screen saver's ActiveChanged, and the main scheduler. The app
-    // gives what it owns: its defaults, its notifier and its system monitor's reading.
-    static Dependencies forThisMachine(Defaults& defaults, DiskHistoryNotifications notifications,
+    // gives what it owns: its switches, its notifier and its system monitor's reading.
+    static Dependencies forThisMachine(DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
                                        std::function<std::optional<double>()> processorUse);
   };
 
-  // Reads the two switches (writing nothing back); starts nothing.
+  // Starts nothing.
   explicit DiskHistoryMonitor(Dependencies dependencies, QObject* parent = nullptr);
   ~DiskHistoryMonitor() override;
 
@@ -78,25 +76,26 @@ class DiskHistoryMonitor final : public QObject, public Service {
   void stop() override;
 
   // Every assignment, also of the same value, writes the key; the recording switch restarts
-  // the schedule of a started monitor.
-  bool isEnabled() const { return isEnabled_.get(); }
-  void setEnabled(bool enabled);
-  bool alertsEnabled() const { return alertsEnabled_.get(); }
-  void setAlertsEnabled(bool enabled);
+  // the schedule of a started monitor, also when it is changed through the switches directly.
+  bool isEnabled() const override;
+  void setEnabled(bool enabled) override;
+  bool alertsEnabled() const override;
+  void setAlertsEnabled(bool enabled) override;
 
-  const DiskHistoryState& state() const { return state_.get(); }
-  const std::optional<std::string>& measuringLocationID() const { return measuringLocationID_.get(); }
-  bool foldersPaused() const { return foldersPaused_.get(); }
-  bool persistenceFailed() const { return persistenceFailed_.get(); }
-  const std::optional<DiskHistoryStoreFailure>& loadFailure() const { return loadFailure_.get(); }
-  DiskHistoryCapacityStatus capacityStatus() const { return capacityStatus_.get(); }
-  const std::optional<double>& lastCapacityAttempt() const { return lastCapacityAttempt_.get(); }
+  const DiskHistoryState& state() const override { return state_.get(); }
+  const std::optional<std::string>& measuringLocationID() const override { return measuringLocationID_.get(); }
+  bool foldersPaused() const override { return foldersPaused_.get(); }
+  bool persistenceFailed() const override { return persistenceFailed_.get(); }
+  const std::optional<DiskHistoryStoreFailure>& loadFailure() const override { return loadFailure_.get(); }
+  DiskHistoryCapacityStatus capacityStatus() const override { return capacityStatus_.get(); }
+  const std::optional<double>& lastCapacityAttempt() const override { return lastCapacityAttempt_.get(); }
   bool isLoaded() const { return isLoaded_.get(); }
-  const std::vector<StorageOverviewLocation>& locations() const { return deps_.locations; }
+  const std::vector<StorageOverviewLocation>& locations() const override { return deps_.locations; }
 
   // Reads the archive through the worker and publishes it; `done` runs afterwards on the main
   // thread. The disk growth screen calls it when it comes into view.
-  void loadIfNeeded(std::function<void()> done = {});
+  void loadIfNeeded(std::function<void()> done = {}) override;
+  void observe(QObject* receiver, std::function<void()> changed) override;
 
  signals:
   // A published property changed.
@@ -120,11 +119,11 @@ class DiskHistoryMonitor final : public QObject, public Service {
   void endTick(const std::shared_ptr<TickRun>& run);
   void apply(const DiskHistoryTick& tick);
   void setAwake(bool awake, bool system);
+  void switchesChanged();
   double now() const;
 
   Dependencies deps_;
-  Observable<bool> isEnabled_;
-  Observable<bool> alertsEnabled_;
+  bool recording_;  // the recording switch the schedule last ran by
   Observable<DiskHistoryState> state_;
   Observable<std::optional<std::string>> measuringLocationID_;
   Observable<bool> foldersPaused_;

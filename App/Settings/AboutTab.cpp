@@ -9,8 +9,6 @@
 #include "App/Settings/SettingsForm.h"
 #include "App/Settings/SettingsNote.h"
 #include "App/Settings/SettingsTabs.h"
-#include "App/Settings/UpdateCheckModel.h"
-#include "Core/Text/AppLocale.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
 
@@ -22,8 +20,8 @@ QString text(const char* english) { return QString::fromStdString(localized(engl
 const QUrl kWebsite(QStringLiteral("https://vesk.halvendrik.app"));
 const QUrl kSupport(QStringLiteral("https://vesk.halvendrik.app/support"));
 
-
-QWidget* aboutContent(UpdateCheckModel& updates, const AboutFacts& facts) {
+QWidget* aboutContent(const AboutFacts& facts, const std::function<QWidget*()>& makeUpdateStatus,
+                      const std::function<QWidget*()>& makeReleaseNotes) {
   auto* form = new SettingsForm;
 
   auto* intro = form->section({});
@@ -62,26 +60,10 @@ QWidget* aboutContent(UpdateCheckModel& updates, const AboutFacts& facts) {
   applyTone(version, SettingsTexts::Tone::note);
   versionRow->addRow(text("Version"), version);
   updateSection->addLayout(versionRow);
-  auto* statusRow = new QHBoxLayout;
-  auto* status = new QLabel;
-  status->setTextFormat(Qt::PlainText);
-  status->setWordWrap(true);
-  auto* check = new QPushButton(text("Check for updates"));
-  statusRow->addWidget(status, 1, Qt::AlignTop);
-  statusRow->addWidget(check, 0, Qt::AlignTop);
-  updateSection->addLayout(statusRow);
-  QObject::connect(check, &QPushButton::clicked, form, [&updates] { updates.check(); });
-  form->bind([status, check, &updates, now = facts.now] {
-    const auto line = SettingsTexts::updateStatus(updates.decision(), updates.offeredVersion(), updates.lastCheck(),
-                                                  updates.checkError(), now(), AppLocale::current());
-    status->setText(QString::fromStdString(line.text));
-    applyTone(status, line.tone);
-    check->setVisible(updates.decision() == UpdateDecision::Kind::upToDate);
-    check->setEnabled(!updates.isChecking());
-  });
+  updateSection->addWidget(makeUpdateStatus());
 
   auto* notes = form->section(text("What's new"));
-  notes->addWidget(new SettingsNote(text("Release notes appear here once this build checks for updates.")));
+  notes->addWidget(makeReleaseNotes());
 
   auto* links = form->section({});
   auto* websiteRow = new QFormLayout;
@@ -93,15 +75,19 @@ QWidget* aboutContent(UpdateCheckModel& updates, const AboutFacts& facts) {
   links->addLayout(websiteRow);
   form->finish();
 
-  QObject::connect(&updates, &UpdateCheckModel::changed, form, &SettingsForm::refresh);
   form->refresh();
   return scrolling(form);
 }
 
 }  // namespace
 
-SettingsPage about(UpdateCheckModel& updates, AboutFacts facts) {
-  return {"About", QStringLiteral("info.circle"), [&updates, facts = std::move(facts)] { return aboutContent(updates, facts); },
+SettingsPage about(AboutFacts facts, std::function<QWidget*()> makeUpdateStatus,
+                   std::function<QWidget*()> makeReleaseNotes) {
+  return {"About", QStringLiteral("info.circle"),
+          [facts = std::move(facts), makeUpdateStatus = std::move(makeUpdateStatus),
+           makeReleaseNotes = std::move(makeReleaseNotes)] {
+            return aboutContent(facts, makeUpdateStatus, makeReleaseNotes);
+          },
           {}};
 }
 

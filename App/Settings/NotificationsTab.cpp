@@ -193,7 +193,8 @@ SettingsRows diskGrowthAlerts(DiskGrowthSettings& disk) {
   return [&disk](SettingsForm& form, QVBoxLayout* section) {
     form.addSwitch(section, text("Notify about rapid disk space loss"), [&disk] { return disk.alertsEnabled(); },
                    [&disk](bool on) { disk.setAlertsEnabled(on); }, [&disk] { return disk.isEnabled(); });
-    form.addNote(section, text("Disk growth history and its recording switch are in SSD → Cleanup → Disk growth."));
+    form.addNote(section, text("Recording is paused. Saved history is kept."), [&disk] { return !disk.isEnabled(); });
+    form.addNote(section, text("Disk growth history and its recording switch are in Disk → Cleanup → Disk growth."));
     QObject::connect(&disk, &DiskGrowthSettings::changed, &form, &SettingsForm::refresh, Qt::UniqueConnection);
   };
 }

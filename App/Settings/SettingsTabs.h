@@ -20,7 +20,6 @@ class DiskGrowthSettings;
 class SettingsSync;
 class SystemMonitor;
 class TelegramModel;
-class UpdateCheckModel;
 
 // The tabs of the settings window and the rows of its form tabs, each over the models of the
 // feature it belongs to. Each redraws whenever a model it shows changes.
@@ -51,14 +50,16 @@ SettingsRows connectionAlerts(ConnectionWatchdog& watchdog, std::string latencyH
 SettingsRows diskGrowthAlerts(DiskGrowthSettings& disk);
 SettingsRows telegram(TelegramModel& telegram, AccountModel& account);
 
-// The version, the update check and the links.
+// The version, the update row and the release notes (new widgets of the update feature on each
+// opening), and the links.
 struct AboutFacts {
   std::string version;
   long long build = 0;
   OpenURL openURL;
   Now now;
 };
-SettingsPage about(UpdateCheckModel& updates, AboutFacts facts);
+SettingsPage about(AboutFacts facts, std::function<QWidget*()> makeUpdateStatus,
+                   std::function<QWidget*()> makeReleaseNotes);
 
 }  // namespace SettingsTabs
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/Settings/UpdateCheckModel.h"
+#include "Core/Updates/UpdateDecision.h"
 #include "Core/System/SystemMetric.h"
 
 namespace vesk {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
+#include "PlatformUI/WindowPlacement.h"
 
 namespace vesk {
 
@@ -48,18 +48,7 @@ QWidget* SettingsWindowController::makeWindow() {
       deps_.pages[index].shown();
   });
   tabs->tabBar()->setFocus();
-  const auto stored = deps_.defaults ? deps_.defaults->value(kOriginKey) : std::nullopt;
-  std::optional<QPoint> origin;
-  if (stored && stored->is_array() && stored->size() == 2 && (*stored)[0].is_number_integer() &&
-      (*stored)[1].is_number_integer())
-    origin = QPoint((*stored)[0].get<int>(), (*stored)[1].get<int>());
-  // A place remembered on a screen that is gone would hide the window.
-  if (origin && QApplication::screenAt(*origin + QPoint(kWidth / 2, 10))) {
-    window->move(*origin);
-  } else if (QScreen* screen = QApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    window->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
-  }
+  WindowPlacement::restore(*window, deps_.defaults, kOriginKey, WindowPlacement::Kept::origin);
   window->installEventFilter(this);
   return window;
 }
@@ -70,13 +59,7 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsWindowController::rememberOrigin() {
-  if (!deps_.defaults) return;
-  const QPoint origin = window_->pos();
-  try {
-    deps_.defaults->set(kOriginKey, nlohmann::json::array({origin.x(), origin.y()}));
-  } catch (const std::exception&) {
-    // The next start centres the window again.
-  }
+  WindowPlacement::remember(*window_, deps_.defaults, kOriginKey, WindowPlacement::Kept::origin);
 }
 
 }  // namespace vesk

@@ -17,6 +17,8 @@ class StorageFeature {
 
   // The Notifications tab's switch for alerts about disk space that goes fast.
   SettingsRows diskGrowthAlertRows();
+  // The switches of the disk-growth history, which its monitor follows.
+  DiskGrowthSettings& diskGrowth() { return *diskGrowth_; }
 
  private:
   std::unique_ptr<DiskGrowthSettings> diskGrowth_;

@@ -122,6 +122,11 @@ void StorageMeasurementController::expire() {
   outcomeIsError_ = true;
 }
 
+void StorageMeasurementController::clearOutcome() {
+  outcome_ = std::nullopt;
+  outcomeIsError_ = false;
+}
+
 void StorageMeasurementController::setWindowAvailable(bool available) {
   if (windowAvailable_ == available) return;
   windowAvailable_ = available;

@@ -61,6 +61,8 @@ class StorageMeasurementController final : public QObject {
   void cancel();
   // The cleanup window is shown and not minimized (true), or minimized or closed (false).
   void setWindowAvailable(bool available);
+  // Forgets the last session's outcome (a new analysis is starting).
+  void clearOutcome();
 
   bool isMeasuring() const { return session_.has_value(); }
   const std::string& locationTitle() const { return locationTitle_.get(); }

@@ -26,7 +26,7 @@ SystemFeature::SystemFeature(const AppEnvironment& environment)
 
 SystemFeature::~SystemFeature() = default;
 
-void SystemFeature::showTrayItems(std::shared_ptr<AgentLauncher> launcher) {
+void SystemFeature::showTrayItems(std::shared_ptr<AgentLauncher> launcher, DiskDetail::Actions disk) {
   detailSource_ = std::make_unique<SystemMonitorDetailSource>(*monitor_);
   trayItems_ = std::make_unique<SystemStatusItems>(
       *monitor_,
@@ -37,7 +37,7 @@ void SystemFeature::showTrayItems(std::shared_ptr<AgentLauncher> launcher) {
       MetricDetailView::factory(*detailSource_, {watchdog_.get(),
                                                  {std::move(launcher), environment_.workspace, OSReleaseFile::forThisMachine()},
                                                  DiskLabelLinks::forThisMachine(), probe_,
-                                                 ProcessFeed::forThisMachine(environment_.scheduler)}),
+                                                 ProcessFeed::forThisMachine(environment_.scheduler), std::move(disk)}),
       environment_.clock);
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "App/Settings/SettingsPage.h"
+#include "App/System/Detail/DiskDetail.h"
 
 namespace vesk {
 
@@ -24,8 +25,9 @@ class SystemFeature {
   SystemMonitor& monitor() { return *monitor_; }
   ConnectionWatchdog& watchdog() { return *watchdog_; }
 
-  // The metric items in the tray; their details hand processes over to the agents' launcher.
-  void showTrayItems(std::shared_ptr<AgentLauncher> launcher);
+  // The metric items in the tray; their details hand processes over to the agents' launcher, and
+  // the disk detail opens the windows of `disk`.
+  void showTrayItems(std::shared_ptr<AgentLauncher> launcher, DiskDetail::Actions disk);
   // Removes the tray items.
   void invalidate();
 

@@ -37,7 +37,7 @@ ICloudEvictionOutcome ICloudEvictionService::evict(const ICloudLocalCandidate& c
   const auto skipped = [] {
     return ICloudEvictionOutcome{
         ICloudEvictionOutcome::Status::skipped,
-        localized("The iCloud file changed or could not be verified. Analyze again before removing its local download.")};
+        localized("The cloud-drive file changed or could not be verified. Analyze again before removing its local download.")};
   };
   if (!candidate.snapshot) return skipped();
   const ICloudCandidateSnapshot& snapshot = *candidate.snapshot;
@@ -92,10 +92,10 @@ ICloudEvictionOutcome ICloudEvictionService::evict(const ICloudLocalCandidate& c
     evictItem(candidate.url);
   } catch (...) {
     return {ICloudEvictionOutcome::Status::failed,
-            localized("macOS could not remove the local download. The iCloud file was not deleted.")};
+            localized("The system could not remove the local download. The cloud-drive file was not deleted.")};
   }
   return {ICloudEvictionOutcome::Status::requested,
-          localized("macOS accepted the request to remove this local download. Check storage again for the actual space change.")};
+          localized("The system accepted the request to remove this local download. Check storage again for the actual space change.")};
 }
 
 }  // namespace vesk

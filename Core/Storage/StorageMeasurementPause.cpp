@@ -7,7 +7,7 @@ namespace vesk {
 std::string label(const StorageMeasurementPause& pause) {
   switch (pause.kind) {
     case StorageMeasurementPause::Kind::resources: return localized("Measurement is waiting for system resources:");
-    case StorageMeasurementPause::Kind::asleep: return localized("Measurement is paused while the Mac or display is asleep.");
+    case StorageMeasurementPause::Kind::asleep: return localized("Measurement is paused while this computer or its display is asleep.");
     case StorageMeasurementPause::Kind::hidden: return localized("Measurement is paused while this window is minimized.");
   }
   return {};

@@ -12,10 +12,10 @@ std::string label(StorageMeasurementReason reason) {
     case StorageMeasurementReason::loadElevated: return localized("Elevated system load");
     case StorageMeasurementReason::loadHigh: return localized("Very high system load");
     case StorageMeasurementReason::loadUnknown: return localized("System load could not be determined");
-    case StorageMeasurementReason::thermalFair: return localized("Mac is warming up");
-    case StorageMeasurementReason::thermalHigh: return localized("Mac is under significant thermal pressure");
+    case StorageMeasurementReason::thermalFair: return localized("This computer is warming up");
+    case StorageMeasurementReason::thermalHigh: return localized("This computer is under significant thermal pressure");
     case StorageMeasurementReason::thermalUnknown: return localized("Thermal state could not be determined");
-    case StorageMeasurementReason::lowPower: return localized("Low Power Mode is enabled");
+    case StorageMeasurementReason::lowPower: return localized("Power saving is on");
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include "Core/Text/LocaleFormat.h"
 
+#include "Core/Text/DateTimeFormat.h"
 #include "Core/Text/IcuFormat.h"
 
 #include <unicode/locid.h>
@@ -152,18 +153,7 @@ UDate icuDate(Dates::Date date) { return std::chrono::duration<double, std::mill
 }  // namespace
 
 std::string dateTime(Dates::Date date, std::string_view skeleton, std::string_view locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale icuLocale = IcuFormat::locale(locale);
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-  if (U_FAILURE(status)) return {};
-  const icu::UnicodeString pattern =
-      generator->getBestPattern(icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), static_cast<int32_t>(skeleton.size()))), status);
-  if (U_FAILURE(status)) return {};
-  icu::SimpleDateFormat formatter(pattern, icuLocale, status);
-  if (U_FAILURE(status)) return {};
-  icu::UnicodeString text;
-  formatter.format(icuDate(date), text);
-  return IcuFormat::utf8(text);
+  return DateTimeFormat(skeleton, locale)(date);
 }
 
 bool isSameDay(Dates::Date a, Dates::Date b) {

@@ -34,6 +34,7 @@ std::string relativeNamed(Dates::Date date, Dates::Date now, std::string_view lo
 // The date in the local time zone, in `locale`'s pattern for an ICU skeleton: "jm" is hour and
 // minute with the locale's clock (an abbreviated day period where it uses 12 hours), "dMMMjm"
 // adds the day and the abbreviated month.
+// Many dates of one skeleton: DateTimeFormat, which makes the formatter once.
 std::string dateTime(Dates::Date date, std::string_view skeleton, std::string_view locale);
 // Whether two dates fall on the same calendar day in the local time zone.
 bool isSameDay(Dates::Date a, Dates::Date b);

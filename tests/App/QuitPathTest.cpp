@@ -200,6 +200,27 @@ TEST(QuitPathTest, SigtermDuringAMoveWaitsForTheMoveAndThenQuits) {
   EXPECT_FALSE(quitting.path->isWaiting());
 }
 
+// The cleanup window's work outside the path lock (its open-files check, a cloud drive's
+// download removal) holds the quit like a move does.
+TEST(QuitPathTest, TheCleanupWindowsWorkRefusesAQuitWithoutAnyReservation) {
+  test::qtApp();
+  bool windowMoving = true;
+  int quits = 0;
+  auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main(), [&] { return windowMoving; });
+  deps.showBusyAlert = [] {};
+  deps.quit = [&] { ++quits; };
+  QuitPath path(std::move(deps));
+  ASSERT_EQ(CleanupActivity::mutationCount(), 0u);
+
+  EXPECT_FALSE(path.shouldTerminate());
+  path.request(QuitPath::Request::user);
+  EXPECT_EQ(quits, 0);
+  windowMoving = false;
+  EXPECT_TRUE(path.shouldTerminate());
+  path.request(QuitPath::Request::user);
+  EXPECT_EQ(quits, 1);
+}
+
 // The rules of the path on virtual time, with a path lock the test sets.
 struct Rules {
   ManualScheduler scheduler;

@@ -64,6 +64,12 @@ TEST(StatusItemControllerTest, OverviewSectionsFollowTheUpdateStateAndTheHooksHi
             (std::vector<Section>{Section::title, Section::updateAvailable, Section::waitingForData, Section::appButtons}));
   EXPECT_EQ(OverviewPopover::sections(State{UpdateDecision::Kind::upToDate, true, true, true}),
             (std::vector<Section>{Section::title, Section::usage, Section::codexHooksHint, Section::appButtons}));
+  // The what's-new banner follows the update banner, and gives way to a required update.
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateDecision::Kind::available, true, false, false, false, true}),
+            (std::vector<Section>{Section::title, Section::updateAvailable, Section::whatsNew, Section::usage,
+                                  Section::appButtons}));
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateDecision::Kind::required, true, false, false, false, true}),
+            (std::vector<Section>{Section::title, Section::updateRequired, Section::appButtons}));
 }
 
 struct Harness {

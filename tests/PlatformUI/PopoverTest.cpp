@@ -83,6 +83,36 @@ TEST(Popover, PointsStandForItemsAtTheNearestEdgeAndTheRoomBesideThemLimitsTheHe
   }
 }
 
+// Hosts differ in what Activate's point means: screen coordinates of the click, or coordinates
+// inside the item. Only a point where a panel can be places the popup.
+TEST(Popover, OnlyAPointWhereAPanelCanBePlacesThePopup) {
+  const QList<QRect> screens{QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+  const std::optional<QRect> none;
+  struct Case {
+    const char* what;
+    QPoint point;
+    std::optional<QRect> panel;
+    bool onPanel;
+  };
+  const Case cases[] = {
+      {"top bar, screen coordinates", {1100, 17}, none, true},
+      {"bottom panel", {640, 790}, none, true},
+      {"left dock", {30, 400}, none, true},
+      {"right edge of the second screen", {3190, 500}, none, true},
+      {"top bar of the second screen", {2000, 12}, none, true},
+      {"coordinates inside the item", {10, 17}, none, false},
+      {"the largest item's far corner", {63, 63}, none, false},
+      {"the middle of the screen", {640, 400}, none, false},
+      {"off every screen", {-5, 300}, none, false},
+      {"below the second screen", {2000, 1100}, none, false},
+      {"inside a top panel", {10, 17}, QRect(0, 0, 1280, 34), true},
+      {"inside a right panel", {1270, 400}, QRect(1236, 0, 44, 800), true},
+      {"inside a window that is no panel", {10, 17}, QRect(0, 0, 1280, 760), false},
+      {"a panel that does not hold the point", {1100, 17}, QRect(0, 766, 1280, 34), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Popover::couldBeOnPanel(c.point, screens, c.panel), c.onPanel) << c.what;
+}
+
 TEST(Popover, OpensAtTheItemOrThePointerAndTogglesShut) {
   test::qtApp();
   auto clock = std::make_shared<ManualClock>();

@@ -14,6 +14,7 @@
 #include "PlatformUI/StatusNotifierItem.h"
 #include "tests/PlatformUI/FakeStatusNotifierWatcher.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 
 namespace vesk {
@@ -76,6 +77,9 @@ TEST(StatusNotifierItemTest, AHostReadsTheItemsPropertiesAndHearsItsLabel) {
   const auto tip = demarshal<SniToolTip>(property(panel.host, service, "ToolTip"));
   EXPECT_EQ(tip.title, QStringLiteral("Processor"));
   EXPECT_EQ(tip.text, QStringLiteral("Processor 42%"));
+  // Screen readers (and GNOME's extension, which asks for them) get the picture's meaning.
+  EXPECT_EQ(property(panel.host, service, "IconAccessibleDesc").toString(), QStringLiteral("Processor 42%"));
+  EXPECT_EQ(property(panel.host, service, "AttentionAccessibleDesc").toString(), QStringLiteral("Processor 42%"));
 
   // One pixmap per slot size, each drawn for its size, in ARGB network byte order.
   const auto pixmaps = demarshal<SniPixmaps>(property(panel.host, service, "IconPixmap"));
@@ -100,6 +104,46 @@ TEST(StatusNotifierItemTest, AHostReadsTheItemsPropertiesAndHearsItsLabel) {
   item.setVisible(false);
   EXPECT_FALSE(item.isRegistered());
   ASSERT_TRUE(test::waitUntil([&] { return !property(panel.host, service, "Id").isValid(); }));
+}
+
+// An animation must not make the host fetch and redraw the icon many times a second.
+TEST(StatusNotifierItemTest, PicturesReachTheHostAtMostOncePerIntervalTheLatestLast) {
+  test::qtApp();
+  ManualScheduler scheduler;
+  StatusNotifierItem item(QStringLiteral("vesk"), QStringLiteral("Vesk"), StatusNotifierItem::sessionBus(), scheduler);
+  int announced = 0;
+  QObject::connect(&item, &StatusNotifierItem::iconChanged, [&] { ++announced; });
+  auto shade = [](int value) {
+    return [value](int side) {
+      QImage image(side, side, QImage::Format_ARGB32);
+      image.fill(QColor(value, 0, 0));
+      return image;
+    };
+  };
+  // The red channel of the picture the host reads (ARGB, network byte order).
+  auto shown = [&] { return static_cast<int>(static_cast<uchar>(item.pixmaps().front().argb.at(1))); };
+
+  item.setPicture(shade(1));
+  EXPECT_EQ(announced, 1);  // the first change goes out at once
+  for (int value = 2; value <= 6; ++value) item.setPicture(shade(value));
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(shown(), 1);  // the host still reads what it was told of
+  scheduler.advance(StatusNotifierItem::kIconInterval);
+  EXPECT_EQ(announced, 2);
+  EXPECT_EQ(shown(), 6);  // frames in between are skipped
+  scheduler.advance(StatusNotifierItem::kIconInterval);
+  EXPECT_EQ(announced, 2);  // nothing new
+
+  // After a quiet interval a change goes out at once again; going back to the shown picture
+  // within an interval sends nothing.
+  scheduler.advance(StatusNotifierItem::kIconInterval);
+  item.setPicture(shade(7));
+  EXPECT_EQ(announced, 3);
+  item.setPicture(shade(8));
+  item.setPicture(shade(7));
+  scheduler.advance(StatusNotifierItem::kIconInterval);
+  EXPECT_EQ(announced, 3);
+  EXPECT_EQ(shown(), 7);
 }
 
 TEST(StatusNotifierItemTest, ActivateOpensThePopoverAtThatPointOutsideTheItem) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
+
+#include <fstream>
 
 #include "Core/Sessions/SessionStore.h"
 #include "Core/Usage/SnapshotStore.h"
@@ -203,4 +207,61 @@ TEST(WidgetHost, UpdateRequiredReplacesEveryWidgetsContentOnTheNextReload) {
   const auto* placeholder = h.host->window("limits")->content()->findChild<ContentUnavailableView*>();
   ASSERT_TRUE(placeholder);
   EXPECT_EQ(placeholder->content().title, "Update Vesk");
+}
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void sendMouse(QWidget* window, QEvent::Type type, QPoint global) {
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(window->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &event);
+}
+
+}  // namespace
+
+TEST(WidgetHost, OnlyTheUsersDragChangesTheSavedLayout) {
+  Harness h;
+  h.start({{"limits", WidgetKind::aiLimits, WidgetFamily::small, WidgetPosition{700, 300}, {}},
+           {"sites", WidgetKind::websites, WidgetFamily::medium, WidgetPosition{40, 260}, {}}});
+  const std::string saved = fileBytes(WidgetHostStore::fileURL());
+  auto* limits = h.host->window("limits");
+  auto* sites = h.host->window("sites");
+  ASSERT_TRUE(limits && sites && limits->isVisible() && sites->isVisible());
+  // Writes queue on the worker that builds timelines: once a rebuild is shown, any write asked
+  // for before it is done.
+  auto settle = [&] {
+    h.scheduler.advance(std::chrono::seconds(2));
+    h.host->reload("AILimitsWidget");
+    return h.waitForEntry("limits");
+  };
+
+  // The platform places the windows itself, or reports 0,0 for a place it cannot tell.
+  limits->move(0, 0);
+  sites->move(512, 384);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(fileBytes(WidgetHostStore::fileURL()), saved);
+
+  // A click that drags nothing does not make the next platform move the user's.
+  const QPoint grip = sites->geometry().center();
+  sendMouse(sites, QEvent::MouseButtonPress, grip);
+  sendMouse(sites, QEvent::MouseButtonRelease, grip);
+  sites->move(0, 0);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(fileBytes(WidgetHostStore::fileURL()), saved);
+
+  // The user's drag is kept.
+  sendMouse(limits, QEvent::MouseButtonPress, limits->geometry().center());
+  sendMouse(limits, QEvent::MouseMove, limits->geometry().center() + QPoint(30, 40));
+  sendMouse(limits, QEvent::MouseButtonRelease, limits->geometry().center());
+  ASSERT_TRUE(settle());
+  const auto stored = WidgetHostStore::load(WidgetHostStore::fileURL());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].position, (WidgetPosition{30, 40}));
+  EXPECT_EQ(stored[1].position, (WidgetPosition{40, 260}));
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "App/System/Detail/DetailSection.h"
@@ -17,6 +18,7 @@
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 #include "Platform/VolumeLabels.h"
+#include "PlatformUI/Symbols.h"
 
 namespace vesk {
 
@@ -66,7 +68,7 @@ class Card : public FaintPanel {
 
 }  // namespace
 
-DiskDetail::DiskDetail(std::shared_ptr<const VolumeLabels> labels, QWidget* parent)
+DiskDetail::DiskDetail(std::shared_ptr<const VolumeLabels> labels, Actions actions, QWidget* parent)
     : MetricContent(parent),
       labels_(std::move(labels)),
       card_(new Card),
@@ -110,8 +112,21 @@ DiskDetail::DiskDetail(std::shared_ptr<const VolumeLabels> labels, QWidget* pare
     });
   };
   stack->addWidget(card_);
-  // The cleanup and uninstall windows do not exist in this application yet, so their buttons
-  // are left out rather than shown without an effect.
+  const std::pair<const char*, std::function<void()>> windows[] = {
+      {"Cleanup\u2026", std::move(actions.openCleanup)},
+      {"Uninstall applications\u2026", std::move(actions.openUninstaller)}};
+  const char* symbols[] = {"sparkles.rectangle.stack", "app.badge.checkmark"};
+  const char* names[] = {"cleanup", "uninstall"};
+  for (std::size_t i = 0; i < std::size(windows); ++i) {
+    auto* button = new QPushButton(symbol(QString::fromLatin1(symbols[i])), DetailText::tr(windows[i].first));
+    button->setObjectName(QString::fromLatin1(names[i]));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setEnabled(static_cast<bool>(windows[i].second));
+    connect(button, &QPushButton::clicked, this, [open = windows[i].second] {
+      if (open) open();
+    });
+    stack->addWidget(button);
+  }
   stack->addWidget(new TopProcessesSection);
 }
 

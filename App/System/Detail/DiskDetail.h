@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "App/System/Detail/CPUDetail.h"
@@ -11,10 +12,17 @@ class VolumeLabels;
 class VolumeUsageBar;
 
 // The disk content: a card for the root volume (name, read and write rates beside their
-// history, a usage bar, free space, storage temperature) and the top processes.
+// history, a usage bar, free space, storage temperature), the buttons that open the cleanup
+// window and the uninstaller, and the top processes.
 class DiskDetail : public MetricContent {
   Q_OBJECT
  public:
+  // The two windows the detail opens; a button whose function is missing stays disabled.
+  struct Actions {
+    std::function<void()> openCleanup;
+    std::function<void()> openUninstaller;
+  };
+
   struct Model {
     bool hasDisk = false;
     QString volumeName;
@@ -30,7 +38,7 @@ class DiskDetail : public MetricContent {
   };
 
   // `labels` names the root volume.
-  explicit DiskDetail(std::shared_ptr<const VolumeLabels> labels, QWidget* parent = nullptr);
+  explicit DiskDetail(std::shared_ptr<const VolumeLabels> labels, Actions actions = {}, QWidget* parent = nullptr);
 
   // (total − available) / total; 0 when nothing is used or the total is 0.
   static double usedFraction(const DiskUsage& disk);

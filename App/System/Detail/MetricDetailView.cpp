@@ -118,7 +118,7 @@ MetricContent* MetricDetailView::makeContent(SystemMetric metric, const Dependen
     case SystemMetric::cpu: return new CPUDetail;
     case SystemMetric::gpu: return new GPUDetail;
     case SystemMetric::memory: return new MemoryDetail;
-    case SystemMetric::disk: return new DiskDetail(dependencies.volumeLabels);
+    case SystemMetric::disk: return new DiskDetail(dependencies.volumeLabels, dependencies.disk);
     case SystemMetric::network: return new NetworkDetail(dependencies.watchdog, dependencies.probe, locale);
     case SystemMetric::temperature: return new TemperatureDetail;
   }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "App/System/Detail/DetailInputs.h"
+#include "App/System/Detail/DiskDetail.h"
 #include "App/System/Detail/HandoffButtons.h"
 #include "App/System/ProcessFeed.h"
 
@@ -45,6 +46,7 @@ class MetricDetailView : public QWidget {
     std::shared_ptr<const VolumeLabels> volumeLabels;  // names the disk detail's volume
     std::shared_ptr<NetworkProbe> probe;               // the network detail's latency and public address
     ProcessFeed::Maker processFeed;                    // a new top-process list at each opening
+    DiskDetail::Actions disk;                          // the disk detail's cleanup and uninstaller windows
   };
 
   MetricDetailView(SystemMetric metric, DetailSource& source, Dependencies dependencies,

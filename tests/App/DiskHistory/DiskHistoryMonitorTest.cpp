@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "App/Settings/DiskGrowthSettings.h"
 #include "Core/DiskHistory/DiskHistoryCoding.h"
 #include "Platform/Dates.h"
 #include "Platform/Defaults.h"
@@ -70,6 +71,7 @@ struct DiskHistoryMonitorTest : ::testing::Test {
   test::FakeScreenWatcher* systemSleep = nullptr;
   test::FakeScreenWatcher* displaySleep = nullptr;
   FakeNotifier notifier;
+  std::unique_ptr<DiskGrowthSettings> switches;
   std::unique_ptr<DiskHistoryMonitor> monitor;
 
   DiskHistoryMonitorTest() {
@@ -97,7 +99,8 @@ struct DiskHistoryMonitorTest : ::testing::Test {
       return DiskHistoryFolderWalk::start(location, volumeID, onDevice, startedAt, [clock] { return clock->continuous(); });
     };
     DiskHistoryMonitor::Dependencies deps;
-    deps.defaults = &defaults;
+    switches = std::make_unique<DiskGrowthSettings>(defaults);
+    deps.switches = switches.get();
     deps.locations = work.locations;
     deps.worker = std::make_shared<DiskHistoryWorker>(std::move(work));
     deps.notifications = notifier.notifications();
@@ -143,21 +146,21 @@ TEST_F(DiskHistoryMonitorTest, SwitchesReadAsOnUnlessStoredAsBooleans) {
       {"absent", std::nullopt, true}, {"false", false, false}, {"true", true, true}, {"a number", 0, true}, {"text", "no", true},
   };
   for (const auto& c : cases) {
-    defaults.remove(DiskHistoryMonitor::kEnabledKey);
-    defaults.remove(DiskHistoryMonitor::kAlertsKey);
+    defaults.remove(DiskGrowthSettings::kEnabledKey);
+    defaults.remove(DiskGrowthSettings::kAlertsKey);
     if (c.stored) {
-      defaults.set(DiskHistoryMonitor::kEnabledKey, *c.stored);
-      defaults.set(DiskHistoryMonitor::kAlertsKey, *c.stored);
+      defaults.set(DiskGrowthSettings::kEnabledKey, *c.stored);
+      defaults.set(DiskGrowthSettings::kAlertsKey, *c.stored);
     }
     build();
     EXPECT_EQ(monitor->isEnabled(), c.value) << c.name;
     EXPECT_EQ(monitor->alertsEnabled(), c.value) << c.name;
-    EXPECT_EQ(defaults.value(DiskHistoryMonitor::kEnabledKey), c.stored) << c.name << ": reading writes nothing";
+    EXPECT_EQ(defaults.value(DiskGrowthSettings::kEnabledKey), c.stored) << c.name << ": reading writes nothing";
   }
   monitor->setAlertsEnabled(true);
-  EXPECT_EQ(defaults.boolValue(DiskHistoryMonitor::kAlertsKey), true) << "an unchanged value is written too";
+  EXPECT_EQ(defaults.boolValue(DiskGrowthSettings::kAlertsKey), true) << "an unchanged value is written too";
   monitor->setEnabled(false);
-  EXPECT_EQ(defaults.boolValue(DiskHistoryMonitor::kEnabledKey), false);
+  EXPECT_EQ(defaults.boolValue(DiskGrowthSettings::kEnabledKey), false);
 }
 
 TEST_F(DiskHistoryMonitorTest, RecordsAMinuteAfterTheStartAndThenEveryHalfMinute) {
@@ -185,7 +188,7 @@ TEST_F(DiskHistoryMonitorTest, RecordsAMinuteAfterTheStartAndThenEveryHalfMinute
 }
 
 TEST_F(DiskHistoryMonitorTest, WithRecordingOffTheArchiveIsOnlyReadOnceADay) {
-  defaults.set(DiskHistoryMonitor::kEnabledKey, false);
+  defaults.set(DiskGrowthSettings::kEnabledKey, false);
   build();
   monitor->start();
   settle();
@@ -202,6 +205,12 @@ TEST_F(DiskHistoryMonitorTest, WithRecordingOffTheArchiveIsOnlyReadOnceADay) {
   EXPECT_EQ(nextWait(), 60s);
   advance(60s);
   EXPECT_EQ(volumeReads, 1);
+
+  // Switched off from the settings' side, the schedule goes back to one read a day.
+  switches->setEnabled(false);
+  settle();
+  EXPECT_FALSE(monitor->isEnabled());
+  EXPECT_EQ(nextWait(), 86'400s);
 }
 
 TEST_F(DiskHistoryMonitorTest, NothingIsScheduledWhileTheMachineOrTheScreensSleep) {
@@ -316,7 +325,7 @@ TEST_F(DiskHistoryMonitorTest, NoReservationWhenNothingCanBeShownOrAlertsAreOff)
     archive = scratch.root() / "Vesk" / "disk-history.json";
     notifier = FakeNotifier{};
     notifier.canDeliver = c.canDeliver;
-    defaults.set(DiskHistoryMonitor::kAlertsKey, c.alertsOn);
+    defaults.set(DiskGrowthSettings::kAlertsKey, c.alertsOn);
     build();
     if (c.switchOffAfterAsking) notifier.afterAnswering = [this] { monitor->setAlertsEnabled(false); };
     seedLoss(date() + 60);

@@ -18,9 +18,13 @@
 #include "App/Settings/SettingsTabs.h"
 #include "App/Settings/SettingsWindowController.h"
 #include "App/Settings/TelegramModel.h"
-#include "App/Settings/UpdateCheckModel.h"
 #include "App/System/ConnectionWatchdog.h"
+#include "App/Updates/ReleaseNotesList.h"
+#include "App/Updates/ReleaseNotesStore.h"
+#include "App/Updates/UpdateCheckSettings.h"
 #include "Platform/AutostartEntry.h"
+#include "tests/support/FakeHTTPTransport.h"
+#include "tests/support/FakeUpdateModel.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/QuietMonitor.h"
 #include "tests/support/RecordingNotifier.h"
@@ -102,6 +106,8 @@ struct CloudPieces {
   std::function<QWidget*()> websitesTab = [] { return new QWidget; };
 };
 
+inline constexpr const char* kReleaseNotesURL = "https://cloud.test/api/v1/releases/notes?platform=linux&channel=stable";
+
 // The window over real services that sample, probe and install nothing.
 struct Harness {
   test::QuietMonitor quiet;
@@ -116,7 +122,19 @@ struct Harness {
   DiskGrowthSettings disk{defaults};
   FakeAccount account;
   FakeTelegram telegram;
-  UpdateCheckModel updates;
+  test::FakeUpdateModel updates;
+  // Two published releases, the first the running one.
+  std::shared_ptr<FakeHTTPTransport> notesService = [] {
+    auto service = std::make_shared<FakeHTTPTransport>();
+    service->on(kReleaseNotesURL,
+                {200,
+                 R"([{"version":"0.1.0","build":100,"published_at":"2026-03-01T12:00:00Z","notes_cs":"",)"
+                 R"("notes_en":"Release notes in the About tab."},)"
+                 R"({"version":"0.0.9","build":99,"published_at":"2026-02-14T12:00:00Z","notes_cs":"","notes_en":""}])",
+                 std::nullopt});
+    return service;
+  }();
+  ReleaseNotesStore releaseNotes{notesService, kReleaseNotesURL};
   std::unique_ptr<LiveSyncedSettings> live;
   std::unique_ptr<SettingsSync> sync;
   std::vector<QUrl> opened;
@@ -183,7 +201,12 @@ struct Harness {
                            {{"This computer", {websiteAlerts(desktop), connectionAlerts(*watchdog, "1.1.1.1"),
                                                diskGrowthAlerts(disk)}},
                             {"Telegram", {SettingsTabs::telegram(telegramModel, accountModel)}}}),
-        about(updates, {"0.1.0", 100, openURL, now}),
+        about({"0.1.0", 100, openURL, now},
+              [this] {
+                return new UpdateCheckSettings(updates, [this] { return quiet.scheduler.clock().now(); },
+                                               [] { return std::string("en"); });
+              },
+              [this] { return new ReleaseNotesList(releaseNotes, {"0.1.0", 100, "en"}); }),
     };
     w.defaults = &defaults;
     dependencies = w;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -100,10 +101,23 @@ TEST(SettingsWindow, EverySwitchChangesItsKeyAndItsService) {
   QCheckBox* latency = h.switchNamed(QStringLiteral("Monitor latency and notify when the connection is poor"));
   EXPECT_FALSE(latency->isEnabled());
   EXPECT_FALSE(latency->isChecked());
-  // Disk-growth recording off: its alert switch greys out.
-  h.defaults.set(DiskGrowthSettings::kEnabledKey, false);
-  emit h.disk.changed();
-  EXPECT_FALSE(h.switchNamed(QStringLiteral("Notify about rapid disk space loss"))->isEnabled());
+  // Disk-growth recording switched off (on the disk growth screen): the alert switch greys out,
+  // keeps its value, and the tab says recording is paused.
+  const auto pausedNote = [&] {
+    for (auto* label : h.window->window()->findChildren<QLabel*>())
+      if (label->text() == QStringLiteral("Recording is paused. Saved history is kept.")) return label;
+    return static_cast<QLabel*>(nullptr);
+  };
+  ASSERT_TRUE(pausedNote());
+  EXPECT_TRUE(pausedNote()->isHidden());
+  h.disk.setEnabled(false);
+  EXPECT_EQ(h.defaults.boolValue(DiskGrowthSettings::kEnabledKey), false);
+  QCheckBox* diskAlerts = h.switchNamed(QStringLiteral("Notify about rapid disk space loss"));
+  EXPECT_FALSE(diskAlerts->isEnabled());
+  EXPECT_EQ(diskAlerts->isChecked(), h.disk.alertsEnabled());
+  EXPECT_FALSE(pausedNote()->isHidden());
+  h.disk.setEnabled(true);
+  EXPECT_TRUE(diskAlerts->isEnabled());
 }
 
 TEST(SettingsWindow, MenuBarRowsFollowTheMonitorAndSetIt) {

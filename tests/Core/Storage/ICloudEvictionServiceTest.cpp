@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using Status = ICloudEvictionOutcome::Status;
 
 const std::string kSkipped =
-    "The iCloud file changed or could not be verified. Analyze again before removing its local download.";
+    "The cloud-drive file changed or could not be verified. Analyze again before removing its local download.";
 const Clock::Date kScanTime{std::chrono::seconds(1'000'000)};
 
 ICloudItemMetadata confirmed() {
@@ -125,11 +125,11 @@ TEST(ICloudEvictionService, OnlyAnUnchangedConfirmedIdleFileIsRequested) {
       EXPECT_EQ(outcome.reason, kSkipped) << c.name;
     }
     if (c.status == Status::failed) {
-      EXPECT_EQ(outcome.reason, "macOS could not remove the local download. The iCloud file was not deleted.");
+      EXPECT_EQ(outcome.reason, "The system could not remove the local download. The cloud-drive file was not deleted.");
     }
     if (c.status == Status::requested) {
       EXPECT_EQ(outcome.reason,
-                "macOS accepted the request to remove this local download. Check storage again for the actual space "
+                "The system accepted the request to remove this local download. Check storage again for the actual space "
                 "change.");
     }
   }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QPushButton>
+
 #include "App/System/Detail/CPUDetail.h"
 #include "Shared/Style/DetailStyle.h"
 #include "App/System/Detail/DiskDetail.h"
@@ -225,6 +227,32 @@ TEST(DetailViews, DrawWithoutAnyData) {
     view->resize(272, view->sizeHint().height());
     EXPECT_FALSE(view->grab().isNull());
   }
+}
+
+// Both window buttons are always there, with or without a disk; each opens its window through
+// the function it was given and stays disabled without one.
+TEST(DiskDetail, TheCleanupAndUninstallButtons) {
+  test::qtApp();
+  int cleanups = 0;
+  DiskDetail given(std::make_shared<test::FakeVolumeLabels>(), {[&] { ++cleanups; }, nullptr});
+  given.apply(DetailInputs{});
+  auto* cleanup = given.findChild<QPushButton*>(QStringLiteral("cleanup"));
+  auto* uninstall = given.findChild<QPushButton*>(QStringLiteral("uninstall"));
+  ASSERT_TRUE(cleanup && uninstall);
+  EXPECT_EQ(cleanup->text(), QStringLiteral("Cleanup\u2026"));
+  EXPECT_EQ(uninstall->text(), QStringLiteral("Uninstall applications\u2026"));
+  EXPECT_TRUE(cleanup->isEnabled());
+  EXPECT_FALSE(uninstall->isEnabled());
+  cleanup->click();
+  cleanup->click();
+  EXPECT_EQ(cleanups, 2);
+
+  int uninstalls = 0;
+  DiskDetail both(std::make_shared<test::FakeVolumeLabels>(), {[] {}, [&] { ++uninstalls; }});
+  both.findChild<QPushButton*>(QStringLiteral("uninstall"))->click();
+  EXPECT_EQ(uninstalls, 1);
+  DiskDetail none(std::make_shared<test::FakeVolumeLabels>());
+  EXPECT_FALSE(none.findChild<QPushButton*>(QStringLiteral("cleanup"))->isEnabled());
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <vector>
+
+#include "App/Cleanup/CleanupBlock.h"
+
+class QBoxLayout;
+class QWidget;
+
+namespace vesk {
+
+// Turns cleanup blocks into widgets: labels and wrapping texts (always plain text), buttons,
+// checkboxes, pickers, bars, rows, columns, cards and disclosures. The blocks' actions are
+// called from the widgets' signals on the main thread.
+namespace CleanupBlockView {
+
+QFont font(CleanupBlock::Font font, CleanupBlock::Weight weight = CleanupBlock::Weight::regular);
+QColor colour(CleanupBlock::Tone tone, const QPalette& palette);
+
+QWidget* build(const CleanupBlock& block, const QPalette& palette);
+// Adds each block to `layout` (a spacer as a stretch), in order.
+void fill(QBoxLayout& layout, const std::vector<CleanupBlock>& blocks, const QPalette& palette, bool alignTop = false);
+// Adds `widget`, built from `block` (not a spacer), to `layout` as fill() does.
+void add(QBoxLayout& layout, const CleanupBlock& block, QWidget* widget, bool alignTop = false);
+
+}  // namespace CleanupBlockView
+
+}  // namespace vesk

@@ -152,7 +152,8 @@ TEST_F(HookProgram, StatusLineChainsThePreviousCommand) {
   StatusLineChain::save(json{{"type", "command"}, {"command", "yes | head -c 3; echo"}});
   run = test::runHook({"statusline"}, input);
   EXPECT_EQ(run.out, "y\ny\n");
-  EXPECT_EQ(run.err.find("Broken pipe"), std::string::npos) << run.err;
+  // (The hook's own write may meet the command's end first; only `yes` must not complain.)
+  EXPECT_EQ(run.err.find("yes:"), std::string::npos) << run.err;
 }
 
 TEST_F(HookProgram, LinksNeitherQtNorIcu) {

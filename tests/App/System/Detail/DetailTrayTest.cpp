@@ -187,7 +187,9 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     })) << metric << ": not on screen; see " << shots.toStdString();
 
     // A second click on the icon closes it (the popup sees it as a click outside); the same
-    // click reaching the icon does not open it again.
+    // click reaching the icon does not open it again. Within the double-click time the tray
+    // would report a double click, which the item leaves alone.
+    test::processEvents(std::chrono::milliseconds(QApplication::doubleClickInterval() + 100));
     XDesktop::click(icon.center());
     ASSERT_TRUE(guard.waitUntil([&] { return !item.isPopoverShown(); })) << metric << ": a second click did not close it";
     test::processEvents(Popover::kReopenGuard + 200ms);

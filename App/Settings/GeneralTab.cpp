@@ -129,7 +129,7 @@ SettingsRows settingsSync(SettingsSync& sync, ChooseFolder chooseFolder, Now now
       return SettingsTexts::syncStatus(sync.isAvailable(), sync.isEnabled(), sync.lastSynced(), sync.lastError(), now(),
                                        AppLocale::current());
     });
-    form.addNote(section, text("Your menu bar items, alert switches and session tracking are saved to a Vesk folder "
+    form.addNote(section, text("Your panel items, alert switches and session tracking are saved to a Vesk folder "
                                "in the sync folder and restored on your other computers that use it."));
     QObject::connect(&sync, &SettingsSync::changed, &form, &SettingsForm::refresh, Qt::UniqueConnection);
   };

@@ -63,7 +63,7 @@ QWidget* menuBarContent(SystemMonitor& monitor) {
   list->setIconSize(QSize(14, 14));
   layout->addWidget(list, 1);
   layout->addWidget(new SettingsNote(QString::fromStdString(
-      localized("Drag rows to change the order of the items in the menu bar; the checkbox shows or hides each one."))));
+      localized("Drag rows to change the order of the items in the panel; the checkbox shows or hides each one."))));
 
   auto rebuild = [list, &monitor] {
     const QSignalBlocker quiet(list);
@@ -98,7 +98,7 @@ QWidget* menuBarContent(SystemMonitor& monitor) {
 }  // namespace
 
 SettingsPage menuBar(SystemMonitor& monitor) {
-  return {"Menu bar", QStringLiteral("menubar.rectangle"), [&monitor] { return menuBarContent(monitor); }, {}};
+  return {"Panel", QStringLiteral("menubar.rectangle"), [&monitor] { return menuBarContent(monitor); }, {}};
 }
 
 }  // namespace vesk::SettingsTabs

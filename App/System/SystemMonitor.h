@@ -70,7 +70,7 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
   // Any list is completed to all six metrics.
   void setMetricOrder(std::vector<SystemMetric> order);
 
-  // The sample bits of a metric in the menu bar and with its detail open.
+  // The sample bits of a metric shown in the panel and with its detail open.
   static uint32_t menuBarBits(SystemMetric metric);
   static uint32_t detailBits(SystemMetric metric);
 

@@ -6,7 +6,7 @@ namespace vesk {
 
 ContentUnavailableView::Content UpdateRequiredPlaceholder::content() {
   return {localized("Update Vesk"), "exclamationmark.arrow.circlepath",
-          localized("Open Vesk from the menu bar to install the required update.")};
+          localized("Open Vesk from the panel to install the required update.")};
 }
 
 UpdateRequiredPlaceholder::UpdateRequiredPlaceholder(QWidget* parent) : ContentUnavailableView(content(), parent) {}

@@ -87,9 +87,9 @@ AppDelegate::AppDelegate(QObject* parent)
   storage_ = std::make_unique<StorageFeature>(environment_);
   diskHistory_ = std::make_unique<DiskHistoryFeature>(DiskHistoryFeature::Dependencies{
       &storage_->diskGrowth(), environment_.notifier, &system_->monitor(), environment_.clock, environment_.workspace,
-      [] { return AppLocale::current(); }});
+      [] { return AppLocale::current(); }, environment_.powerProfile});
   auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
-                                                              environment_.defaults);
+                                                              environment_.defaults, environment_.powerProfile);
   cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
   cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
   sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
@@ -97,7 +97,7 @@ AppDelegate::AppDelegate(QObject* parent)
   // Self-updates: the app quits after an installation through the quit guard.
   updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
       environment_.defaults, CloudClient::liveBaseURL(environment_.defaults),
-      [this] { quit_->request(QuitPath::Request::user); }));
+      [this] { quit_->request(QuitPath::Request::user); }, environment_.fileRevealer));
 
   AppController::Dependencies deps;
   deps.defaults = &environment_.defaults;

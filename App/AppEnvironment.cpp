@@ -9,6 +9,7 @@
 #include "PlatformUI/DesktopApplicationCatalog.h"
 #include "PlatformUI/DesktopFileRevealer.h"
 #include "PlatformUI/DesktopNotifications.h"
+#include "PlatformUI/PowerProfileWatcher.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
 #include "PlatformUI/Workspace.h"
@@ -43,6 +44,8 @@ AppEnvironment AppEnvironment::forThisMachine() {
     writes->run(
         nullptr, [shared](std::stop_token) { if (shared) shared->flush(); }, [reloadNow, kind] { reloadNow(kind); });
   };
+  std::shared_ptr<PowerProfileWatcher> profile = PowerProfileWatcher::forThisMachine();
+  profile->start();
   return {defaults,
           shared,
           std::make_shared<SystemClock>(),
@@ -50,6 +53,7 @@ AppEnvironment AppEnvironment::forThisMachine() {
           std::move(workspace),
           DesktopNotifications::forThisMachine(),
           std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
+          std::move(profile),
           reloadAfterWrites,
           reloadNow,
           executable,

@@ -11,6 +11,7 @@ namespace vesk {
 class Defaults;
 class FileRevealer;
 class Notifier;
+class PowerProfileWatcher;
 class Scheduler;
 class Workspace;
 
@@ -25,6 +26,8 @@ struct AppEnvironment {
   std::shared_ptr<Workspace> workspace;
   std::shared_ptr<Notifier> notifier;
   std::shared_ptr<FileRevealer> fileRevealer;  // the desktop's file manager
+  // power-profiles-daemon's profile, followed once for every measurer that waits on power saving
+  std::shared_ptr<const PowerProfileWatcher> powerProfile;
   // Asks the widget host to reload the timelines of one widget kind, once the shared suite's
   // changes made before it are in the file (the host reads the suite when it reloads).
   std::function<void(const std::string& kind)> reloadWidgets;
@@ -35,8 +38,8 @@ struct AppEnvironment {
   bool installed = false;
 
   // This machine's: the standard and shared defaults, the system clock, the Qt main loop, the
-  // desktop's applications, notifications and file manager, and the session bus to the widget
-  // host.
+  // desktop's applications, notifications and file manager, the power profile, and the session
+  // bus to the widget host.
   static AppEnvironment forThisMachine();
 };
 

@@ -6,20 +6,18 @@
 #include "App/Settings/DiskGrowthSettings.h"
 #include "Core/Text/AppLocale.h"
 #include "Platform/Defaults.h"
-#include "PlatformUI/PowerProfileWatcher.h"
 #include "PlatformUI/Scheduler.h"
 
 namespace vesk {
 
 CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(FileRevealer& revealer,
                                                                           const Workspace& workspace,
-                                                                          Defaults& defaults) {
+                                                                          Defaults& defaults,
+                                                                          std::shared_ptr<const PowerProfileWatcher> powerProfile) {
   Dependencies deps;
-  // Made at the window's first opening, with the power profile it follows from then on.
-  deps.measurement = [] {
-    std::shared_ptr<PowerProfileWatcher> profile = PowerProfileWatcher::forThisMachine();
-    profile->start();
-    return StorageMeasurementController::Dependencies::forThisMachine(std::move(profile), Scheduler::main());
+  // Made at the window's first opening.
+  deps.measurement = [powerProfile = std::move(powerProfile)] {
+    return StorageMeasurementController::Dependencies::forThisMachine(powerProfile, Scheduler::main());
   };
   deps.analyses = [](StorageMeasurementController& measurement) {
     return CleanupModel::Dependencies::forThisMachine(measurement);

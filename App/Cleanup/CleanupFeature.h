@@ -14,6 +14,7 @@ namespace vesk {
 
 class CleanupWindowController;
 class Defaults;
+class PowerProfileWatcher;
 
 // The cleanup window as one feature of the app: the detailed measurement, the cleanup engine
 // and the other analyses behind one model, and the window over them, all made when the window
@@ -34,7 +35,8 @@ class CleanupFeature : public QObject {
 
     // This machine's measurement and services; the file manager through `revealer`, folders
     // and the Trash through `workspace`, the frame in `defaults` (all three outlive the feature).
-    static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults);
+    static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults,
+                                       std::shared_ptr<const PowerProfileWatcher> powerProfile);
   };
 
   explicit CleanupFeature(Dependencies dependencies, QObject* parent = nullptr);

@@ -27,7 +27,7 @@ DiskHistoryFeature::DiskHistoryFeature(Dependencies dependencies) : deps_(std::m
   const MetricTrayModel* system = deps_.systemMonitor;
   monitor_ = std::make_unique<DiskHistoryMonitor>(DiskHistoryMonitor::Dependencies::forThisMachine(
       *deps_.switches, notifications(deps_.notifier, deps_.locale),
-      [system] { return processorUse(system->reading()); }));
+      [system] { return processorUse(system->reading()); }, deps_.powerProfile));
 }
 
 DiskHistoryFeature::~DiskHistoryFeature() = default;

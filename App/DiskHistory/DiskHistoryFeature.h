@@ -13,6 +13,7 @@ namespace vesk {
 
 class Clock;
 class DiskGrowthModel;
+class PowerProfileWatcher;
 class DiskGrowthSettings;
 class DiskHistoryMonitor;
 class MetricTrayModel;
@@ -33,6 +34,7 @@ class DiskHistoryFeature {
     std::shared_ptr<const Clock> clock;
     std::shared_ptr<Workspace> workspace;  // opens watched folders
     std::function<std::string()> locale;
+    std::shared_ptr<const PowerProfileWatcher> powerProfile;
   };
 
   explicit DiskHistoryFeature(Dependencies dependencies);

@@ -35,7 +35,8 @@ struct DiskHistoryMonitor::TickReply {
 
 DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachine(
     DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
-    std::function<std::optional<double>()> processorUse) {
+    std::function<std::optional<double>()> processorUse,
+    std::shared_ptr<const PowerProfileWatcher> powerProfile) {
   Dependencies deps;
   deps.switches = &switches;
   DiskHistoryWorker::Dependencies workerDeps = DiskHistoryWorker::Dependencies::forThisMachine();
@@ -43,9 +44,7 @@ DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachin
   deps.worker = std::make_shared<DiskHistoryWorker>(std::move(workerDeps));
   deps.notifications = std::move(notifications);
   deps.processorUse = std::move(processorUse);
-  std::shared_ptr<PowerProfileWatcher> profile = PowerProfileWatcher::forThisMachine();
-  profile->start();
-  deps.powerSaver = [profile] { return profile->isPowerSaver(); };
+  deps.powerSaver = [profile = std::move(powerProfile)] { return profile->isPowerSaver(); };
   deps.readMachine = [] { return MachineConditions::read(); };
   // The screen saver tells its state only when it changes: until then the display counts as awake.
   deps.displayAwakeReader = [] { return true; };

@@ -25,6 +25,7 @@
 namespace vesk {
 
 class DiskGrowthSettings;
+class PowerProfileWatcher;
 
 // The main-thread face of the disk growth history. While it runs and recording is on, it asks
 // the history worker for a tick every 30 seconds (the first 60 seconds after every start, wake
@@ -64,7 +65,8 @@ class DiskHistoryMonitor final : public QObject, public Service, public DiskGrow
     // PrepareForSleep and the screen saver's ActiveChanged, and the main scheduler. The app
     // gives what it owns: its switches, its notifier and its system monitor's reading.
     static Dependencies forThisMachine(DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
-                                       std::function<std::optional<double>()> processorUse);
+                                       std::function<std::optional<double>()> processorUse,
+                                       std::shared_ptr<const PowerProfileWatcher> powerProfile);
   };
 
   // Starts nothing.

@@ -8,20 +8,18 @@
 #include "App/Updates/WhatsNew.h"
 #include "Core/Text/AppLocale.h"
 #include "Core/Updates/UpdateConfiguration.h"
-#include "PlatformUI/DesktopFileRevealer.h"
+#include "PlatformUI/FileRevealer.h"
 #include "PlatformUI/MainThread.h"
 
 namespace vesk {
 
 UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(Defaults& defaults,
                                                                          const std::string& apiBaseURL,
-                                                                         std::function<void()> requestQuit) {
+                                                                         std::function<void()> requestQuit,
+                                                                         std::shared_ptr<FileRevealer> revealer) {
   // The installer asks from its worker; the file manager is asked on the main thread.
-  std::shared_ptr<DesktopFileRevealer> revealer =
-      std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine());
-  auto reveal = [revealer](const std::filesystem::path& item) {
-    MainThread::post(std::weak_ptr<DesktopFileRevealer>(revealer),
-                     [item](DesktopFileRevealer& shown) { shown.reveal(item, {}); });
+  auto reveal = [revealer = std::weak_ptr<FileRevealer>(revealer)](const std::filesystem::path& item) {
+    MainThread::post(revealer, [item](FileRevealer& shown) { shown.reveal(item, {}); });
   };
   Dependencies deps;
   deps.checker = UpdateChecker::Dependencies::forThisMachine(defaults, apiBaseURL, std::move(requestQuit), std::move(reveal));

@@ -14,6 +14,7 @@ namespace vesk {
 
 class Clock;
 class Defaults;
+class FileRevealer;
 class HTTPTransport;
 class ReleaseNotesStore;
 class UpdateArea;
@@ -38,7 +39,7 @@ class UpdatesFeature : public QObject {
     // transport, the built-in version and the app's locale. `requestQuit` ends the app after an
     // installation through the quit guard.
     static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
-                                       std::function<void()> requestQuit);
+                                       std::function<void()> requestQuit, std::shared_ptr<FileRevealer> revealer);
   };
 
   explicit UpdatesFeature(Dependencies dependencies, QObject* parent = nullptr);

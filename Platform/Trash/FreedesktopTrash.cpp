@@ -14,6 +14,7 @@
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/Url.h"
 
 namespace vesk {
 namespace {
@@ -199,22 +200,7 @@ std::shared_ptr<FreedesktopTrash> FreedesktopTrash::forThisMachine() {
   return std::make_shared<FreedesktopTrash>(Paths::dataHome());
 }
 
-std::string FreedesktopTrash::encodePath(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string result;
-  for (const unsigned char c : path) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~' || c == '/';
-    if (plain) {
-      result.push_back(static_cast<char>(c));
-    } else {
-      result.push_back('%');
-      result.push_back(kHex[c >> 4]);
-      result.push_back(kHex[c & 0x0F]);
-    }
-  }
-  return result;
-}
+std::string FreedesktopTrash::encodePath(const std::string& path) { return UrlEncoding::percentEncode(path, "/"); }
 
 std::string FreedesktopTrash::trashedName(const std::string& name, int attempt, std::size_t nameMax) {
   // The extension starts at the first dot after the first character ("a.tar.gz"), else at the

@@ -52,14 +52,16 @@ void BackgroundWork::runAll(std::vector<std::function<void(std::stop_token)>> ta
     }
     std::shared_ptr<Join> join;
   };
+  const std::uint64_t cancels = cancels_.load();
   auto join = std::make_shared<Join>();
   join->left = tasks.size();
   std::vector<Handle> handles;
   handles.reserve(tasks.size());
   for (auto& task : tasks) {
     auto ticket = std::make_shared<Ticket>(join);
-    handles.push_back(enqueue([task = std::move(task), ticket = std::move(ticket)](std::stop_token taskStop) {
-      task(taskStop);
+    handles.push_back(enqueue([this, cancels, task = std::move(task),
+                               ticket = std::move(ticket)](std::stop_token taskStop) {
+      if (cancels_.load() == cancels) task(taskStop);
     }));
   }
   // Waiting tasks first: a running task told to stop first could end before a task behind it
@@ -72,6 +74,7 @@ void BackgroundWork::runAll(std::vector<std::function<void(std::stop_token)>> ta
 }
 
 void BackgroundWork::cancelAll() {
+  cancels_.fetch_add(1);
   alive_ = std::make_shared<int>(0);
   for (auto& queue : queues_) queue->cancelAll();
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -83,6 +84,8 @@ class BackgroundWork {
 
   std::vector<std::unique_ptr<SerialQueue>> queues_;
   std::atomic<std::size_t> next_ = 0;
+  // Bumped by cancelAll(): a join still queueing its tasks then runs none of the rest.
+  std::atomic<std::uint64_t> cancels_ = 0;
   // Expires with the object or on cancelAll(); results posted earlier check it before delivery.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

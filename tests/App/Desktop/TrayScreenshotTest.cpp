@@ -545,7 +545,7 @@ TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsOnAStatusNotifierPanel) {
 // The digits tesseract reads in `crop` (one tray icon at 1x): the plate's colour is the one
 // most common in its middle; digits are the pixels far from it that do not reach the icon's
 // edge (the panel and the plate's rim do). Scaled up eight times, black on white.
-std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int attempt) {
+std::optional<int> readDigits(const QImage& crop, const fs::path& folder, const std::string& name, int attempt) {
   const QImage icon = crop.convertToFormat(QImage::Format_RGB32);
   const int w = icon.width(), h = icon.height();
   if (w < 8 || h < 8) return std::nullopt;
@@ -579,7 +579,7 @@ std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int at
   framed.fill(Qt::white);
   QPainter(&framed).drawImage(4, 4, mask);
   const QImage big = framed.scaled(framed.size() * 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const fs::path file = folder / ("cpu-" + std::to_string(attempt) + ".png");
+  const fs::path file = folder / (name + "-" + std::to_string(attempt) + ".png");
   big.save(QString::fromStdString(file.string()));
   QProcess tesseract;
   tesseract.start(QStringLiteral("tesseract"), {QString::fromStdString(file.string()), QStringLiteral("stdout"),
@@ -626,7 +626,7 @@ void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
       const qint64 at = clock.elapsed();
       ticks.emplace_back(at, now);
       for (const auto& [window, area] : trayWindows(desktop, app.processId())) {
-        const auto value = readDigits(screen.copy(area), shots, attempt);
+        const auto value = readDigits(screen.copy(area), shots, "cpu", attempt);
         if (!value) continue;
         // The load over the seconds before the screenshot, which hold the shown 2-second sample
         // (one pass takes a few seconds on a busy machine).
@@ -648,6 +648,51 @@ void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
 
 TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnADarkPanel) { expectProcessorItemReadsAsTheKernelCounts("0x303030"); }
 TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnALightPanel) { expectProcessorItemReadsAsTheKernelCounts("0xe8e8e8"); }
+
+// df's Use% for /.
+std::optional<int> dfUsePercent() {
+  QProcess df;
+  df.start(QStringLiteral("df"), {QStringLiteral("--output=pcent"), QStringLiteral("/")});
+  if (!df.waitForFinished(10000)) return std::nullopt;
+  const QStringList lines = QString::fromUtf8(df.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  bool ok = false;
+  const int percent = lines.size() == 2 ? QString(lines[1]).remove('%').trimmed().toInt(&ok) : 0;
+  return ok ? std::optional(percent) : std::nullopt;
+}
+
+// At 1x on a dark trayer panel, OCR reads the disk item's digits as df's Use% for /, within
+// one point (df rounds up; other programs write meanwhile).
+TEST(TrayScreenshotTest, TheDiskItemReadsAsDfCountsIt) {
+  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "tesseract", "df"});
+      !missing.empty())
+    GTEST_SKIP() << missing;
+  DesktopRun run(R"(["disk"])");
+  if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
+  const fs::path shots = shotsFolder("ocr-disk");
+  Desktop& desktop = run.openDesktop();
+  ASSERT_TRUE(desktop.ready()) << "Xvfb or trayer did not start";
+  ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
+  QProcess& app = run.app();
+  ASSERT_TRUE(poll(run.budget(), [&] { return trayWindows(desktop, app.processId()).size() == 2; }))
+      << "the tray items did not appear";
+  std::string seen;
+  int attempt = 0;
+  const bool agreed = run.budget().waitUntil([&] {
+    ++attempt;
+    const QImage screen = desktop.screenshot(shots / "screen.png");
+    const auto df = dfUsePercent();
+    for (const auto& [window, area] : trayWindows(desktop, app.processId())) {
+      const auto value = readDigits(screen.copy(area), shots, "disk", attempt);
+      if (!value || !df) continue;
+      seen += std::to_string(*value) + " vs df " + std::to_string(*df) + "; ";
+      if (std::abs(*value - *df) <= 1) return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(agreed) << "OCR and df never agreed in " << attempt << " passes: " << seen << " see " << shots;
+  app.terminate();
+  app.waitForFinished(10000);
+}
 
 }  // namespace
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDBusConnection>
+#include <QScreen>
 
 #include "Core/Usage/SnapshotStore.h"
 #include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
       vesk::Log("widgets").error("Could not open a widget link");
   };
   deps.quit = [] { QCoreApplication::quit(); };
+  deps.workArea = [] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  };
   vesk::WidgetHost host(std::move(deps));
 
   vesk::WidgetReloadListener reloads(QDBusConnection::sessionBus(),

@@ -55,13 +55,17 @@ struct Opening {
   std::optional<Url> url;    // none = the link is ignored
   bool removed = false;      // a finished session left the widget
   bool noCounterpart = false;  // a Claude session the desktop app does not know
+  SessionResume resume;        // the session as the agent's tool resumes it
 };
 
-Opening resolveSession(const SessionLink::SessionReference& reference, const std::filesystem::path& desktopSessions) {
+Opening resolveSession(const SessionLink::SessionReference& reference, const std::filesystem::path& desktopSessions,
+                       const std::filesystem::path& home) {
   Opening opening;
   if (!SessionStore::directory()) return opening;
   const auto session = SessionStore::load(reference.provider, reference.sessionID);
   if (!session) return opening;
+  opening.resume = {reference.provider, reference.sessionID,
+                    SessionResume::folderOf(reference.provider, reference.sessionID, home)};
   if (reference.provider == Provider::codex) {
     // A Codex session that is not a known main chat is never opened.
     if (!CodexMainChatsStore::load().threadIDs.count(reference.sessionID)) return opening;
@@ -274,22 +278,22 @@ void AgentUpkeep::openSession(const std::string& link, Done done) {
   }
   files_.run(
       this,
-      [reference = *reference, desktopSessions = deps_.claudeDesktopSessions](std::stop_token) {
+      [reference = *reference, desktopSessions = deps_.claudeDesktopSessions, home = deps_.home](std::stop_token) {
         try {
-          return resolveSession(reference, desktopSessions);
+          return resolveSession(reference, desktopSessions, home);
         } catch (const std::exception& error) {
           log().error(std::string("Could not open a session: ") + error.what());
           return Opening{};
         }
       },
-      [this, link, provider = reference->provider, finish](Opening opening) {
+      [this, link, finish](Opening opening) {
         if (!opening.url) {
           log().error("Ignored session link " + Log::secret(link));
           return finish();
         }
         if (opening.noCounterpart) log().info("Claude session has no desktop counterpart, opening the app");
         if (opening.removed) reloadWidgets(WidgetReload::kAISessionsWidget);
-        if (deps_.openAgentLink) deps_.openAgentLink(*opening.url, provider);
+        if (deps_.openRecordedSession) deps_.openRecordedSession(*opening.url, opening.resume);
         finish();
       });
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "App/Agents/HookInstaller.h"
+#include "Core/Agents/SessionResume.h"
 #include "Core/Usage/Provider.h"
 #include "Platform/Url.h"
 #include "PlatformUI/BackgroundWork.h"
@@ -55,8 +56,9 @@ class AgentUpkeep : public QObject, public Service {
         codexRequest;
     // Builds the resolver of Codex main chats on first use; none = the app keeps none.
     std::function<std::unique_ptr<CodexSessionsResolver>(std::function<void()> changed)> makeCodexSessionsResolver;
-    // Opens an agent-app link once the agent's app runs; none = nothing opens.
-    std::function<void(const Url& url, Provider provider)> openAgentLink;
+    // Opens a recorded session: its link in the agent's app, or the agent's tool resuming it;
+    // none = nothing opens.
+    std::function<void(const Url& url, const SessionResume& resume)> openRecordedSession;
     // Where the Claude desktop app keeps its sessions; empty = its usual folder.
     std::filesystem::path claudeDesktopSessions;
   };

@@ -66,6 +66,22 @@ RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+ReadResult<std::string> RegularFile::readStart(std::size_t maxBytes) const {
+  std::string data(maxBytes, '\0');
+  std::size_t have = 0;
+  while (have < maxBytes) {
+    const ssize_t got = ::pread(fd_, data.data() + have, maxBytes - have, static_cast<off_t>(have));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ReadFailure{ReadFailure::Kind::ioError, errno};
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  data.resize(have);
+  return data;
+}
+
 ReadResult<std::string> RegularFile::readAll(std::size_t maxBytes) const {
   if (static_cast<std::size_t>(status_.st_size) > maxBytes) return ReadFailure{ReadFailure::Kind::tooLarge, 0};
   std::string data;

@@ -36,6 +36,8 @@ class RegularFile {
 
   // Everything from the start; tooLarge when more than `maxBytes` (also when it grew meanwhile).
   ReadResult<std::string> readAll(std::size_t maxBytes) const;
+  // At most the first `maxBytes`, for files only whose start is read.
+  ReadResult<std::string> readStart(std::size_t maxBytes) const;
 
  private:
   RegularFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}

@@ -115,12 +115,13 @@ bool DesktopTerminalLauncher::run(const std::filesystem::path& script) {
   return start(commands(script.string(), dependencies_.terminalVariable));
 }
 
-bool DesktopTerminalLauncher::runProgram(const std::vector<std::string>& program) {
+bool DesktopTerminalLauncher::runProgram(const std::vector<std::string>& program, const std::filesystem::path& folder) {
   if (program.empty()) return false;
-  return start(commands(program, dependencies_.terminalVariable));
+  return start(commands(program, dependencies_.terminalVariable), folder);
 }
 
-bool DesktopTerminalLauncher::start(const std::vector<std::vector<std::string>>& commands) {
+bool DesktopTerminalLauncher::start(const std::vector<std::vector<std::string>>& commands,
+                                    const std::filesystem::path& folder) {
   for (const auto& command : commands) {
     const auto executable = program(command.front());
     if (!executable) continue;
@@ -128,6 +129,7 @@ bool DesktopTerminalLauncher::start(const std::vector<std::vector<std::string>>&
     request.executable = *executable;
     request.arguments.assign(command.begin() + 1, command.end());
     request.detached = true;
+    if (!folder.empty()) request.currentDirectory = folder;
     try {
       ChildReaper::reapWhenDone(ChildProcessSpawn::spawn(request));
       return true;

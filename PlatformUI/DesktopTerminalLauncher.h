@@ -36,11 +36,11 @@ class DesktopTerminalLauncher final : public TerminalLauncher {
   // looked up in changes (a terminal installed or removed changes its folder's time).
   bool isAvailable() const override;
   bool run(const std::filesystem::path& script) override;
-  bool runProgram(const std::vector<std::string>& program) override;
+  bool runProgram(const std::vector<std::string>& program, const std::filesystem::path& folder) override;
 
  private:
   std::optional<std::string> program(const std::string& name) const;
-  bool start(const std::vector<std::vector<std::string>>& commands);
+  bool start(const std::vector<std::vector<std::string>>& commands, const std::filesystem::path& folder = {});
   // Calls `visit` with each absolute folder of the search path until it returns true.
   bool forEachFolder(const std::function<bool(const std::filesystem::path&)>& visit) const;
   // The modification times of the folders the answer depends on.

@@ -14,8 +14,9 @@ class TerminalLauncher {
   // Opens a terminal on `script`; false when none could be started.
   virtual bool run(const std::filesystem::path& script) = 0;
   // Opens a terminal running `program` (its path, then its arguments, each handed over as one
-  // argument: no shell reads them); false when none could be started.
-  virtual bool runProgram(const std::vector<std::string>& program) = 0;
+  // argument: no shell reads them) in `folder` (empty: the app's own); false when none could be
+  // started.
+  virtual bool runProgram(const std::vector<std::string>& program, const std::filesystem::path& folder) = 0;
 };
 
 }  // namespace vesk

@@ -51,11 +51,11 @@ SessionsWidgetView::Layout SessionsWidgetView::layout(const SessionsEntry& entry
     layout.body = Body::updateRequired;
   } else if (!entry.isInstalled) {
     layout.body = Body::notInstalled;
-    layout.messageText = name + localized(" isn't installed on this Mac");
+    layout.messageText = name + localized(" isn't installed on this computer");
     layout.messageSymbol = "questionmark.app.dashed";
   } else if (!entry.isTracking) {
     layout.body = Body::notTracking;
-    layout.messageText = localized("Enable session tracking in the Vesk menu");
+    layout.messageText = localized("Enable session tracking in Vesk's Settings → General");
     layout.messageSymbol = "switch.2";
   } else if (entry.needsApproval) {
     layout.body = Body::needsApproval;

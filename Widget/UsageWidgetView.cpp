@@ -17,8 +17,11 @@ UsageWidgetView::Layout UsageWidgetView::layout(const UsageEntry& entry, WidgetF
     layout.body = Body::updateRequired;
     layout.message = UpdateRequiredPlaceholder::content();
   } else if (!entry.snapshot || entry.snapshot->providers.empty()) {
+    // Say what is missing: no limits read yet, or no agent whose limits could be read.
     layout.body = Body::waitingForData;
-    layout.message = {localized("Waiting for data"), "hourglass", localized("Launch the Vesk app")};
+    layout.message = {localized("Waiting for data"), "hourglass",
+                      localized(entry.snapshot ? "Neither Claude Code nor Codex is installed on this computer"
+                                               : "No limits read yet: Vesk reads them every 2 minutes while it runs")};
   } else {
     layout.body = Body::providers;
     layout.blocks = entry.snapshot->providers;

@@ -19,6 +19,8 @@ const char* yesNo(bool value) { return value ? "true" : "false"; }
 
 std::string agentName(Provider provider) { return provider == Provider::claude ? "Claude" : "Codex"; }
 
+constexpr const char* kNoTerminal = "No terminal emulator could be started. Install one (for example xterm) or set $TERMINAL.";
+
 }  // namespace
 
 AgentLauncher::AgentLauncher(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
@@ -53,12 +55,12 @@ bool AgentLauncher::startInTerminal(const Url& url) const {
   if (!executable) return false;
   std::vector<std::string> program{*executable};
   if (!request->prompt.empty()) program.push_back(request->prompt);
-  if (dependencies_.terminal->runProgram(program)) {
+  if (dependencies_.terminal->runProgram(program, {})) {
     log().info("Agent started in a terminal: " + std::string(rawValue(request->provider)));
   } else {
     log().error("Starting the agent in a terminal failed");
     report(agentName(request->provider) + " did not start",
-           "No terminal emulator could be started. Install one (for example xterm) or set $TERMINAL.");
+           kNoTerminal);
   }
   return true;
 }
@@ -112,6 +114,26 @@ void AgentLauncher::openAfterActivatingApp(const Url& url, std::chrono::millisec
     if (delay > std::chrono::milliseconds::zero()) launcher.after(delay, open);
     else open();
   });
+}
+
+void AgentLauncher::openSession(const Url& url, const SessionResume& resume) const {
+  if (dependencies_.workspace->applicationForURL(url)) return openAgentLink(url, resume.provider);
+  const auto executable = cli(resume.provider);
+  if (!executable) return openAgentLink(url, resume.provider);
+  const auto command = resume.command(*executable);
+  if (!command) {
+    log().error("Session id refused for the command line: " + Log::secret(resume.sessionID));
+    return report(agentName(resume.provider) + " did not open",
+                  "The session's id cannot be handed to the " + std::string(rawValue(resume.provider)) +
+                      " command-line tool.");
+  }
+  if (dependencies_.terminal->runProgram(*command, resume.folder.value_or(std::filesystem::path()))) {
+    log().info("Session resumed in a terminal: " + std::string(rawValue(resume.provider)));
+    return;
+  }
+  log().error("Resuming the session in a terminal failed");
+  report(agentName(resume.provider) + " did not open",
+         kNoTerminal);
 }
 
 bool AgentLauncher::canStartSession(Provider provider) const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "App/Agents/AgentWorkspace.h"
+#include "Core/Agents/SessionResume.h"
 #include "Core/Usage/Provider.h"
 #include "Platform/Url.h"
 #include "PlatformUI/Scheduler.h"
@@ -20,7 +21,8 @@ class Workspace;
 // found running) first, and only once it reports back — for Codex after a further short wait —
 // does it receive the link. Where no app handles the agent's links (the usual case on Linux,
 // where people use the command-line agents), a new-session link opens the user's terminal
-// running the agent's command-line tool with the prompt as its one argument. Nothing is
+// running the agent's command-line tool with the prompt as its one argument, and a recorded
+// session is resumed there by the tool, in the session's folder. Nothing is
 // reported to callers; failures go to the log, and those the user must hear of (nothing could
 // take the link) to reportFailure. Main thread.
 class AgentLauncher {
@@ -48,6 +50,9 @@ class AgentLauncher {
   void openAfterActivatingApp(const Url& url, std::chrono::milliseconds linkDelay) const;
   // A session or new-session link of `provider`, with its agent's delay.
   void openAgentLink(const Url& url, Provider provider) const { openAfterActivatingApp(url, linkDelay(provider)); }
+  // A recorded session: its link where an application opens it, else the agent's command-line
+  // tool resuming it in a terminal, in the session's folder; else the link, whose failure is told.
+  void openSession(const Url& url, const SessionResume& resume) const;
 
   // Whether the agent's new-session link can be formed and an installed application opens it,
   // or else its command-line tool and a terminal exist; the hand-off buttons offer only such

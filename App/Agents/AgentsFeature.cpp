@@ -84,8 +84,8 @@ AgentsFeature::AgentsFeature(const AppEnvironment& environment, std::function<vo
     return std::make_unique<CodexSessionsResolver>(std::move(changed),
                                                    CodexSessionsResolver::Dependencies::forThisMachine(scheduler));
   };
-  agents.openAgentLink = [launcher = launcher_](const Url& url, Provider provider) {
-    launcher->openAgentLink(url, provider);
+  agents.openRecordedSession = [launcher = launcher_](const Url& url, const SessionResume& resume) {
+    launcher->openSession(url, resume);
   };
   upkeep_ = std::make_unique<AgentUpkeep>(std::move(agents));
 }

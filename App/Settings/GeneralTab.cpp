@@ -109,8 +109,10 @@ SettingsRows usageCommand(AppController& app, OpenURL openURL) {
 
 SettingsRows settingsSync(SettingsSync& sync, ChooseFolder chooseFolder, Now now) {
   return [&sync, chooseFolder = std::move(chooseFolder), now = std::move(now)](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Back up and sync settings through a sync folder"), [&sync] { return sync.isEnabled(); },
-                   [&sync](bool on) { sync.setEnabled(on); }, [&sync] { return sync.isAvailable(); });
+    // Without a folder nothing syncs, so the switch shows off; choosing a folder is the way in.
+    form.addSwitch(section, text("Back up and sync settings through a sync folder"),
+                   [&sync] { return sync.isAvailable() && sync.isEnabled(); }, [&sync](bool on) { sync.setEnabled(on); },
+                   [&sync] { return sync.isAvailable(); });
     auto* folderRow = new QHBoxLayout;
     auto* folder = new QLineEdit;
     folder->setReadOnly(true);

@@ -80,7 +80,7 @@ std::string_view shortLabel(SystemMetric metric) {
     case SystemMetric::cpu: return "CPU";
     case SystemMetric::gpu: return "GPU";
     case SystemMetric::memory: return "RAM";
-    case SystemMetric::disk: return "SSD";
+    case SystemMetric::disk: return "DISK";
     case SystemMetric::network: return "NET";
     case SystemMetric::temperature: return "TEMP";
   }

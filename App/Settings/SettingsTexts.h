@@ -43,7 +43,7 @@ std::string planName(const std::string& plan);
 bool canRequestCode(std::string_view email);
 bool isCompleteCode(std::string_view code);
 
-// "CPU", "GPU", "RAM", "SSD", "NET", "TEMP".
+// "CPU", "GPU", "RAM", "DISK", "NET", "TEMP".
 std::string_view shortLabel(SystemMetric metric);
 
 }  // namespace SettingsTexts

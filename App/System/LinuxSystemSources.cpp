@@ -54,7 +54,8 @@ MemoryPressureLevel LinuxSystemSources::pressureLevel(std::optional<int> number)
 MemoryUsage LinuxSystemSources::memoryUsage(const KernelMemory& memory) {
   return MemoryUsage{memory.total,    memory.app,      memory.wired,
                      memory.compressed, memory.cached, memory.swapUsed,
-                     pressure(memory.availablePercent), pressureLevel(memory.pressureLevel)};
+                     pressure(memory.availablePercent), pressureLevel(memory.pressureLevel),
+                     memory.compresses};
 }
 
 std::optional<MemoryUsage> LinuxSystemSources::memory() {

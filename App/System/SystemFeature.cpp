@@ -1,6 +1,7 @@
 #include "App/System/SystemFeature.h"
 
 #include "App/AppEnvironment.h"
+#include "App/FailureNotice.h"
 #include "App/Settings/SettingsTabs.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/Detail/MetricDetailView.h"
@@ -35,7 +36,11 @@ void SystemFeature::showTrayItems(std::shared_ptr<AgentLauncher> launcher, DiskD
                                         QString::fromStdString(displayName(metric)));
       },
       MetricDetailView::factory(*detailSource_, {watchdog_.get(),
-                                                 {std::move(launcher), environment_.workspace, OSReleaseFile::forThisMachine()},
+                                                 {std::move(launcher), environment_.workspace, OSReleaseFile::forThisMachine(),
+                                                  [notifier = environment_.notifier](const std::string& title,
+                                                                                     const std::string& body) {
+                                                    FailureNotice::show(*notifier, title, body);
+                                                  }},
                                                  DiskLabelLinks::forThisMachine(), probe_,
                                                  ProcessFeed::forThisMachine(environment_.scheduler), std::move(disk)}),
       environment_.clock);

@@ -97,7 +97,7 @@ std::vector<std::string> steps(Audience audience) {
       "5. Don't use sudo unless I explicitly agree.",
   };
   static constexpr const char* kWeb[] = {
-      "1. You can't access my Mac: give me Terminal commands one at a time and wait for their output.",
+      "1. You can't access my computer: give me terminal commands one at a time and wait for their output.",
       "2. Start with read-only diagnostics and explain what each command does.",
       "3. Explain the cause and propose a fix; clearly mark every command that changes anything.",
       "4. Prefer reversible steps; never delete permanently, move to the Trash instead.",
@@ -111,7 +111,7 @@ std::vector<std::string> steps(Audience audience) {
 std::string make(SystemMetric metric, const std::vector<std::string>& summary, const std::vector<Finding>& findings,
                  const std::vector<std::string>& processNames, std::string_view machine, Audience audience) {
   std::vector<std::string> lines;
-  lines.push_back(fill("Help me troubleshoot my Mac (area: %@).", displayName(metric)));
+  lines.push_back(fill("Help me troubleshoot my Linux computer (area: %@).", displayName(metric)));
   lines.emplace_back();
   lines.push_back(fill("Machine: %@", machine));
   for (const auto& entry : summary) lines.push_back("- " + entry);

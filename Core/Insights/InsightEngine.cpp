@@ -107,12 +107,12 @@ void memoryRules(const SystemReading& reading, const std::vector<ProcessUsage>& 
   if (memory.pressureLevel != MemoryPressureLevel::normal) {
     out.push_back(make("memory-pressure", SystemMetric::memory,
                        memory.pressureLevel == MemoryPressureLevel::critical ? Severity::critical : Severity::warning,
-                       "The Mac is running out of memory",
+                       "This computer is running out of memory",
                        attribution(processes, [&](const ProcessUsage& p) { return bytesFigure(p.value, locale); })));
   }
   if (memory.swapUsed > kSwapLimit) {
     out.push_back(make("memory-swap", SystemMetric::memory, Severity::info, "Heavy swapping to disk",
-                       fill("%@ of memory lives on the SSD, which slows the Mac down and wears the disk.",
+                       fill("%@ of memory lives in swap on the disk, which slows this computer down and wears the disk.",
                             {MetricFormat::bytes(memory.swapUsed, locale)})));
   }
 }
@@ -180,8 +180,8 @@ std::vector<Insight> thermal(const SystemReading& reading) {
   const double hottest = *reading.temperatures->cpu;
   if (!(hottest >= 90)) return {};
   return {make("thermal", SystemMetric::temperature, hottest >= 100 ? Severity::critical : Severity::warning,
-               "The Mac is running hot",
-               fill("The hottest core is at %lld \u00B0C; macOS will throttle performance to cool down. Check "
+               "This computer is running hot",
+               fill("The hottest core is at %lld \u00B0C; the system will throttle performance to cool down. Check "
                     "airflow and what is loading the CPU and GPU.",
                     {wholeText(hottest)}))};
 }

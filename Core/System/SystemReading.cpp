@@ -106,7 +106,8 @@ void to_json(nlohmann::json& json, const MemoryUsage& value) {
   json = {{"total", value.total},       {"app", value.app},
           {"wired", value.wired},       {"compressed", value.compressed},
           {"cached", value.cached},     {"swapUsed", value.swapUsed},
-          {"pressure", value.pressure}, {"pressureLevel", static_cast<int>(value.pressureLevel)}};
+          {"pressure", value.pressure}, {"pressureLevel", static_cast<int>(value.pressureLevel)},
+          {"compresses", value.compresses}};
 }
 void from_json(const nlohmann::json& json, MemoryUsage& value) {
   json.at("total").get_to(value.total);
@@ -119,6 +120,7 @@ void from_json(const nlohmann::json& json, MemoryUsage& value) {
   auto level = memoryPressureLevelFromRaw(json.at("pressureLevel").get<long long>());
   if (!level) throw std::invalid_argument("unknown memory pressure level");
   value.pressureLevel = *level;
+  value.compresses = json.value("compresses", true);
 }
 
 void to_json(nlohmann::json& json, const DiskUsage& value) {

@@ -39,6 +39,7 @@ struct MemoryUsage {
   uint64_t swapUsed = 0;
   double pressure = 0;  // share of memory the kernel reports as not available, 0…1
   MemoryPressureLevel pressureLevel = MemoryPressureLevel::normal;
+  bool compresses = true;  // false: this machine compresses no memory, so `compressed` is not shown
   bool operator==(const MemoryUsage&) const = default;
 };
 

@@ -29,18 +29,24 @@ Fields parseMeminfo(std::string_view text) {
 
 uint64_t saturatingSub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
-// Memory held by zram devices (third column of mm_stat, bytes).
-uint64_t zramBytes(const std::filesystem::path& sysRoot) {
-  uint64_t total = 0;
+// Memory held by zram devices (third column of mm_stat, bytes); none without a zram device.
+std::optional<uint64_t> zramBytes(const std::filesystem::path& sysRoot) {
+  std::optional<uint64_t> total;
   for (const std::string& name : KernelFiles::list(sysRoot / "block")) {
     if (!name.starts_with("zram")) continue;
+    total = total.value_or(0);
     auto line = KernelFiles::readLine(sysRoot / "block" / name / "mm_stat");
     if (!line) continue;
     auto parts = KernelFiles::fields(*line);
     if (parts.size() < 3) continue;
-    total += KernelFiles::parseUnsigned(parts[2]).value_or(0);
+    *total += KernelFiles::parseUnsigned(parts[2]).value_or(0);
   }
   return total;
+}
+
+bool zswapEnabled(const std::filesystem::path& sysRoot) {
+  auto line = KernelFiles::readLine(sysRoot / "module" / "zswap" / "parameters" / "enabled");
+  return line && line->starts_with('Y');
 }
 
 // avg10 of the "some" and "full" lines of /proc/pressure/memory.
@@ -89,7 +95,10 @@ std::optional<KernelMemory> MemoryReader::read(const std::filesystem::path& proc
   memory.wired = get("SUnreclaim") + get("KernelStack") + get("PageTables") +
                  get("SecPageTables") + get("Percpu") +
                  get("HugePages_Total") * get("Hugepagesize");
-  memory.compressed = get("Zswap") + zramBytes(sysRoot);
+  const auto zram = zramBytes(sysRoot);
+  memory.compressed = get("Zswap") + zram.value_or(0);
+  // Pages zswap stored before it was switched off still count.
+  memory.compresses = zram || zswapEnabled(sysRoot) || get("Zswap") > 0;
   memory.cached = saturatingSub(get("Cached"), get("Shmem")) + get("Buffers") + get("SReclaimable");
   memory.swapUsed = saturatingSub(get("SwapTotal"), get("SwapFree"));
   if (auto available = fields.find("MemAvailable"); available != fields.end() && memory.total > 0)

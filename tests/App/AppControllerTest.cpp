@@ -94,8 +94,8 @@ struct Harness {
     agentDeps.reloadWidgets = reload;
     agentDeps.refreshUsage = [this] { usage->refresh(); };
     agentDeps.claudeDesktopSessions = home.root() / "claude-code-sessions";
-    agentDeps.openAgentLink = [this](const Url& url, Provider provider) {
-      openedLinks.emplace_back(url.toString(), provider);
+    agentDeps.openRecordedSession = [this](const Url& url, const SessionResume& resume) {
+      openedLinks.emplace_back(url.toString(), resume.provider);
     };
     agentDeps.makeCodexSessionsResolver = [this](std::function<void()> changed) {
       auto env = CodexSessionsResolver::Dependencies::forThisMachine(scheduler);

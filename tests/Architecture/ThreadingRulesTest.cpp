@@ -7,15 +7,16 @@
 #include <cctype>
 #include <compare>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <ostream>
 
+#include "tests/Architecture/SourceText.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
+using namespace vesk::test::SourceText;
+namespace SourceText = vesk::test::SourceText;
 
 namespace {
 
@@ -44,10 +45,6 @@ struct Use {
 
 void PrintTo(const Use& use, std::ostream* out) { *out << use.file << ":" << use.line << " " << use.what; }
 
-bool isSource(const fs::path& path) {
-  const auto extension = path.extension();
-  return extension == ".cpp" || extension == ".h" || extension == ".hpp" || extension == ".cc";
-}
 
 bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -59,49 +56,6 @@ bool isUseAt(const std::string& code, std::size_t at, const Forbidden& forbidden
   if (!forbidden.call) return true;
   while (end < code.size() && std::isspace(static_cast<unsigned char>(code[end]))) ++end;
   return end < code.size() && code[end] == '(';
-}
-
-// The source with its comments blanked out and its line breaks kept, so that what a comment
-// mentions is no use and lines keep their numbers.
-std::string withoutComments(std::string text) {
-  enum class State { code, lineComment, blockComment, string, character } state = State::code;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    switch (state) {
-      case State::code:
-        if (c == '/' && (next == '/' || next == '*')) {
-          state = next == '/' ? State::lineComment : State::blockComment;
-          text[i] = text[i + 1] = ' ';
-          ++i;
-        } else if (c == '"') {
-          state = State::string;
-        } else if (c == '\'' && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
-          // After a letter or digit it is a digit separator (100'000) or a literal's prefix.
-          state = State::character;
-        }
-        break;
-      case State::lineComment:
-        if (c == '\n') state = State::code;
-        else text[i] = ' ';
-        break;
-      case State::blockComment:
-        if (c == '*' && next == '/') {
-          state = State::code;
-          text[i] = text[i + 1] = ' ';
-          ++i;
-        } else if (c != '\n') {
-          text[i] = ' ';
-        }
-        break;
-      case State::string:
-      case State::character:
-        if (c == '\\') ++i;
-        else if (c == (state == State::string ? '"' : '\'')) state = State::code;
-        break;
-    }
-  }
-  return text;
 }
 
 // Whether the call whose argument list opens at `open` has one argument: the task alone.
@@ -126,9 +80,6 @@ bool hasOneArgument(const std::string& code, std::size_t open) {
   return true;
 }
 
-int lineAt(const std::string& text, std::size_t position) {
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(position), '\n'));
-}
 
 std::set<Use> forbiddenUses(const fs::path& root) {
   std::set<Use> uses;
@@ -136,10 +87,7 @@ std::set<Use> forbiddenUses(const fs::path& root) {
     if (!fs::exists(root / folder)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       if (!entry.is_regular_file() || !isSource(entry.path())) continue;
-      std::ifstream in(entry.path());
-      std::stringstream text;
-      text << in.rdbuf();
-      const std::string code = withoutComments(text.str());
+      const std::string code = withoutComments(SourceText::read(entry.path()));
       const std::string file = fs::relative(entry.path(), root).string();
       for (const Forbidden& forbidden : kForbidden)
         for (auto at = code.find(forbidden.name); at != std::string::npos; at = code.find(forbidden.name, at + 1))
@@ -153,7 +101,7 @@ std::set<Use> forbiddenUses(const fs::path& root) {
   return uses;
 }
 
-fs::path sourceRoot() { return fs::path(VESK_FIXTURES_DIR).parent_path().parent_path(); }
+fs::path sourceRoot() { return SourceText::root(); }
 
 }  // namespace
 

@@ -64,7 +64,7 @@ TEST(DesktopTerminalLauncher, AProgramGetsEachArgumentAsItStands) {
   const std::string prompt = "CPU at 98%; `touch " + (home.root() / "pwned").string() + "` $(id) \"quoted\" 'single'\nnext";
 
   DesktopTerminalLauncher launcher({"", bin.string()});
-  ASSERT_TRUE(launcher.runProgram({(bin / "agent").string(), prompt}));
+  ASSERT_TRUE(launcher.runProgram({(bin / "agent").string(), prompt}, {}));
   ASSERT_TRUE(test::waitUntil([&] { return fs::exists(record); }));
   EXPECT_EQ(test::readText(record), "1\n" + prompt);
   EXPECT_FALSE(fs::exists(home.root() / "pwned"));

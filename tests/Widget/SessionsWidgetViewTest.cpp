@@ -54,8 +54,8 @@ TEST(SessionsWidgetView, MessagesTakeTheirTurn) {
     std::string text;
   } cases[] = {
       {"update first", notInstalled, true, B::updateRequired, ""},
-      {"not installed before tracking", notInstalled, false, B::notInstalled, "Claude isn't installed on this Mac"},
-      {"tracking off", notTracking, false, B::notTracking, "Enable session tracking in the Vesk menu"},
+      {"not installed before tracking", notInstalled, false, B::notInstalled, "Claude isn't installed on this computer"},
+      {"tracking off", notTracking, false, B::notTracking, "Enable session tracking in Vesk's Settings → General"},
       {"approval replaces the list", approval, false, B::needsApproval, ""},
       {"sessions", base, false, B::page, ""},
       {"nothing", entryWith({}), false, B::empty, "No active tasks"},

@@ -39,9 +39,13 @@ TEST(UsageWidgetView, ViewSelection) {
     const auto layout = UsageWidgetView::layout({kNow, c.snapshot}, c.family, c.updateRequired);
     EXPECT_EQ(layout.body, c.body) << c.name;
   }
+  // The placeholder says what is missing.
   const auto waiting = UsageWidgetView::layout({kNow, std::nullopt}, WidgetFamily::small, false);
   EXPECT_EQ(waiting.message.title, "Waiting for data");
-  EXPECT_EQ(waiting.message.description, "Launch the Vesk app");
+  EXPECT_EQ(waiting.message.description, "No limits read yet: Vesk reads them every 2 minutes while it runs");
+  const auto noAgents = UsageWidgetView::layout({kNow, UsageSnapshot{}}, WidgetFamily::small, false);
+  EXPECT_EQ(noAgents.message.title, "Waiting for data");
+  EXPECT_EQ(noAgents.message.description, "Neither Claude Code nor Codex is installed on this computer");
   EXPECT_EQ(UsageWidgetView::layout({kNow, some}, WidgetFamily::small, true).message.title, "Update Vesk");
 
   const auto small = UsageWidgetView::layout({kNow, some}, WidgetFamily::small, false);

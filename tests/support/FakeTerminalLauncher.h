@@ -12,9 +12,11 @@ struct FakeTerminalLauncher final : TerminalLauncher {
   bool available = true;
   std::vector<std::filesystem::path> scripts;
   std::vector<std::vector<std::string>> programs;
+  std::vector<std::filesystem::path> folders;  // one per program
 
-  bool runProgram(const std::vector<std::string>& program) override {
+  bool runProgram(const std::vector<std::string>& program, const std::filesystem::path& folder) override {
     programs.push_back(program);
+    folders.push_back(folder);
     return available;
   }
   bool isAvailable() const override { return available; }

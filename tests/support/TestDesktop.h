@@ -42,7 +42,15 @@ struct TestDesktop {
       [](std::chrono::nanoseconds, std::stop_token) {}, std::make_shared<SystemClock>(),
       [] { return std::string("192.0.2.1"); }, [] { return std::string("https://echo.invalid/"); }});
 
-  HandoffButtons::Dependencies handoff() const { return {agents, workspace, osRelease}; }
+  // The failures told to the user: title, then body.
+  std::shared_ptr<std::vector<std::pair<std::string, std::string>>> failures =
+      std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+
+  HandoffButtons::Dependencies handoff() const {
+    return {agents, workspace, osRelease, [failures = failures](const std::string& title, const std::string& body) {
+              failures->emplace_back(title, body);
+            }};
+  }
   MetricDetailView::Dependencies details(ConnectionWatchdog* watchdog = nullptr) const {
     return {watchdog, handoff(), volumeLabels, probe, ProcessFeed::forThisMachine(Scheduler::main())};
   }

@@ -158,7 +158,7 @@ DiskDetail::Model DiskDetail::model(const DetailInputs& inputs, const QString& v
       localized("Free %@ of %@"), {MetricFormat::bytes(disk.available, locale), MetricFormat::bytes(disk.total, locale)}));
   model.percentText = DetailText::percent(model.usedFraction, locale);
   if (inputs.reading.temperatures && inputs.reading.temperatures->ssd) {
-    model.temperature = RowModel{DetailText::tr("SSD temperature"),
+    model.temperature = RowModel{DetailText::tr("Disk temperature"),
                                  DetailText::celsius(inputs.reading.temperatures->ssd, locale), std::nullopt};
   }
   return model;

@@ -52,7 +52,11 @@ GPUDetail::Model GPUDetail::model(const DetailInputs& inputs) {
     renderer = gpu->renderer;
     tiler = gpu->tiler;
   }
-  Model model{utilizationRing(renderer, locale), utilizationRing(device, locale), utilizationRing(tiler, locale),
+  const auto sideRing = [&](std::optional<double> fraction) -> std::optional<RingModel> {
+    if (!fraction) return std::nullopt;
+    return utilizationRing(fraction, locale);
+  };
+  Model model{sideRing(renderer), utilizationRing(device, locale), sideRing(tiler),
               inputs.historyOf(SystemMetric::gpu), {}};
   model.details.push_back(
       {DetailText::tr("Model"), hardware.gpuName ? DetailText::fromStd(*hardware.gpuName) : DetailText::absent(), std::nullopt});
@@ -65,8 +69,12 @@ GPUDetail::Model GPUDetail::model(const DetailInputs& inputs) {
                              std::nullopt});
   }
   model.details.push_back({DetailText::tr("Utilization"), DetailText::percent(device, locale), std::nullopt});
-  model.details.push_back({DetailText::tr("Renderer utilization"), DetailText::percent(renderer, locale), std::nullopt});
-  model.details.push_back({DetailText::tr("Tiler utilization"), DetailText::percent(tiler, locale), std::nullopt});
+  if (renderer) {
+    model.details.push_back({DetailText::tr("Renderer utilization"), DetailText::percent(renderer, locale), std::nullopt});
+  }
+  if (tiler) {
+    model.details.push_back({DetailText::tr("Tiler utilization"), DetailText::percent(tiler, locale), std::nullopt});
+  }
   if (inputs.reading.temperatures && inputs.reading.temperatures->gpu) {
     model.details.push_back({DetailText::tr("Temperature"),
                              DetailText::celsius(inputs.reading.temperatures->gpu, locale), std::nullopt});
@@ -76,9 +84,11 @@ GPUDetail::Model GPUDetail::model(const DetailInputs& inputs) {
 
 void GPUDetail::apply(const DetailInputs& inputs) {
   const Model next = model(inputs);
-  renderer_->set(next.renderer.segments, next.renderer.text);
+  for (auto [ring, shown] : {std::pair{renderer_, &next.renderer}, std::pair{tiler_, &next.tiler}}) {
+    ring->setVisible(shown->has_value());
+    if (*shown) ring->set((*shown)->segments, (*shown)->text);
+  }
   device_->set(next.device.segments, next.device.text);
-  tiler_->set(next.tiler.segments, next.tiler.text);
   chart_->setValues(next.history);
   details_->setRows(next.details);
 }

@@ -3,15 +3,16 @@
 
 namespace vesk {
 
-// The graphics processor's content: renderer, device and tiler rings, usage history, the
-// graphics facts and utilisation figures.
+// The graphics processor's content: the device ring (with renderer and tiler rings where the
+// driver reports them; Linux drivers do not), usage history, the graphics facts and utilisation
+// figures.
 class GPUDetail : public MetricContent {
   Q_OBJECT
  public:
   struct Model {
-    RingModel renderer;
+    std::optional<RingModel> renderer;  // none: not reported, ring and row left out
     RingModel device;
-    RingModel tiler;
+    std::optional<RingModel> tiler;
     std::vector<double> history;
     std::vector<RowModel> details;
   };

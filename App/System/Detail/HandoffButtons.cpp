@@ -12,7 +12,10 @@
 #include "Shared/Style/DetailStyle.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/System/MetricFormat.h"
+#include "Core/Text/LocaleFormat.h"
+#include "Platform/Log.h"
 #include "Platform/OSRelease.h"
+#include "Platform/StringTable.h"
 #include "PlatformUI/Workspace.h"
 #include "Shared/Usage/ProviderLogo.h"
 
@@ -52,7 +55,7 @@ std::vector<std::string> lines(const SystemReading& reading, const std::string& 
                      ", swap " + MetricFormat::bytes(m.swapUsed, locale));
   }
   if (reading.disk) {
-    result.push_back("SSD: " + MetricFormat::bytes(reading.disk->available, locale) + " free / " +
+    result.push_back("Disk: " + MetricFormat::bytes(reading.disk->available, locale) + " free / " +
                      MetricFormat::bytes(reading.disk->total, locale));
   }
   if (reading.network) {
@@ -170,7 +173,17 @@ void HandoffButtons::ask(WebChat chat) const {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
   clipboard->setText(QString::fromStdString(prompt(AgentHandoffPrompt::Audience::web)));
-  dependencies_.workspace->open(QUrl(QString::fromStdString(webChatURL(chat).toString())));
+  const Url page = webChatURL(chat);
+  const auto opened = dependencies_.workspace->open(QUrl(QString::fromStdString(page.toString())));
+  if (opened) return;
+  Log("app").error("Opening the web chat failed: " + opened.message.toStdString());
+  if (!dependencies_.reportFailure) return;
+  const std::string name = chat == WebChat::claude ? "Claude" : "ChatGPT";
+  dependencies_.reportFailure(
+      name + " did not open",
+      LocaleFormat::fill(localized("No browser on this computer opens web links. The values are on the clipboard: "
+                                   "paste them into %@ in a browser."),
+                         {page.host.value_or("")}));
 }
 
 }  // namespace vesk

@@ -33,6 +33,8 @@ class HandoffButtons : public QWidget {
     std::shared_ptr<const AgentLauncher> agents;  // which agents can start a session, and starting it
     std::shared_ptr<const Workspace> workspace;   // the browser for the web chats
     std::shared_ptr<const OSRelease> osRelease;   // the operating system the prompt names
+    // Tells the user why a web chat did not open (a title and a sentence).
+    std::function<void(const std::string& title, const std::string& body)> reportFailure;
   };
 
   HandoffButtons(SystemMetric metric, Dependencies dependencies, QWidget* parent = nullptr);

@@ -78,13 +78,19 @@ MemoryDetail::Model MemoryDetail::model(const DetailInputs& inputs) {
   model.bar = model.used.segments;
   model.rows = {
       {DetailText::tr("App memory"), DetailText::bytes(memory.app, locale), DetailPalette::appMemory()},
-      {DetailText::tr("Wired"), DetailText::bytes(memory.wired, locale), DetailPalette::wiredMemory()},
-      {DetailText::tr("Compressed"), DetailText::bytes(memory.compressed, locale), DetailPalette::compressedMemory()},
+      {DetailText::tr("Kernel"), DetailText::bytes(memory.wired, locale), DetailPalette::wiredMemory()},
+  };
+  // Without zram or zswap there is no compressed memory to speak of, not "zero" of it.
+  if (memory.compresses) {
+    model.rows.push_back(
+        {DetailText::tr("Compressed"), DetailText::bytes(memory.compressed, locale), DetailPalette::compressedMemory()});
+  }
+  model.rows.insert(model.rows.end(), {
       {DetailText::tr("Free"), DetailText::bytes(free, locale), DetailPalette::freeMemory()},
       {DetailText::tr("Cached files"), DetailText::bytes(memory.cached, locale), std::nullopt},
       {DetailText::tr("Swap used"), DetailText::bytes(memory.swapUsed, locale), std::nullopt},
       {DetailText::tr("Memory pressure"), DetailText::percent(memory.pressure, locale), std::nullopt},
-  };
+  });
   return model;
 }
 

@@ -24,7 +24,7 @@ class MemoryDetail : public MetricContent {
 
   explicit MemoryDetail(QWidget* parent = nullptr);
 
-  // App, wired and compressed memory as shares of the total (of 1 byte when it is 0), uncapped.
+  // App, kernel and compressed memory as shares of the total (of 1 byte when it is 0), uncapped.
   static std::vector<RingSegment> usedSegments(const MemoryUsage& memory);
   static Model model(const DetailInputs& inputs);
   void apply(const DetailInputs& inputs) override;

@@ -31,7 +31,7 @@ std::vector<RowModel> TemperatureDetail::rows(const std::optional<Temperatures>&
       {DetailText::tr("CPU (hottest core)"), value(values.cpu), level(values.cpu)},
       {DetailText::tr("CPU (average)"), value(values.cpuAverage), std::nullopt},
       {DetailText::tr("GPU"), value(values.gpu), level(values.gpu)},
-      {DetailText::tr("SSD"), value(values.ssd), std::nullopt},
+      {DetailText::tr("Disk"), value(values.ssd), std::nullopt},
       {DetailText::tr("Battery"), value(values.battery), std::nullopt},
   };
 }

@@ -120,6 +120,30 @@ TEST(SettingsWindow, EverySwitchChangesItsKeyAndItsService) {
   EXPECT_TRUE(diskAlerts->isEnabled());
 }
 
+// With no sync folder nothing is synced, so the switch shows off, greyed, whatever was stored;
+// the folder chooser stays usable, and with a folder the stored choice shows again.
+TEST(SettingsWindow, TheSyncSwitchShowsOffWithoutAFolder) {
+  Harness h;
+  h.window->show();
+  const auto folder = h.quiet.home.root() / "Sync";
+  std::filesystem::create_directories(folder);
+  h.sync->setEnabled(true);
+  h.sync->setSyncFolder({});
+  QCheckBox* box = h.switchNamed(QStringLiteral("Back up and sync settings through a sync folder"));
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(box->isEnabled());
+  EXPECT_TRUE(h.sync->isEnabled());
+  QPushButton* choose = nullptr;
+  for (auto* button : h.window->window()->findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("Choose…")) choose = button;
+  ASSERT_TRUE(choose);
+  EXPECT_TRUE(choose->isEnabled());
+  h.sync->setSyncFolder(folder);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(box->isEnabled());
+}
+
 TEST(SettingsWindow, MenuBarRowsFollowTheMonitorAndSetIt) {
   Harness h;
   h.window->show();

@@ -19,7 +19,7 @@ const std::string kAgentSteps =
 
 const std::string kWebSteps =
     "How to proceed:\n"
-    "1. You can't access my Mac: give me Terminal commands one at a time and wait for their output.\n"
+    "1. You can't access my computer: give me terminal commands one at a time and wait for their output.\n"
     "2. Start with read-only diagnostics and explain what each command does.\n"
     "3. Explain the cause and propose a fix; clearly mark every command that changes anything.\n"
     "4. Prefer reversible steps; never delete permanently, move to the Trash instead.\n"
@@ -31,11 +31,11 @@ TEST(AgentHandoffPrompt, FullPromptForAnAgent) {
   std::string prompt = AgentHandoffPrompt::make(
       SystemMetric::cpu, {"CPU: 97%", "RAM: 12 GB / 16 GB, swap 1 GB"},
       {{"The processor is busy", "Most of it comes from cc1plus (97 %)."}}, {"cc1plus", "ld"},
-      "AMD Ryzen 7, macOS 12", Audience::agent);
+      "AMD Ryzen 7, Fedora Linux 40", Audience::agent);
   EXPECT_EQ(prompt,
-            "Help me troubleshoot my Mac (area: Processor).\n"
+            "Help me troubleshoot my Linux computer (area: Processor).\n"
             "\n"
-            "Machine: AMD Ryzen 7, macOS 12\n"
+            "Machine: AMD Ryzen 7, Fedora Linux 40\n"
             "- CPU: 97%\n"
             "- RAM: 12 GB / 16 GB, swap 1 GB\n"
             "\n"
@@ -52,7 +52,7 @@ TEST(AgentHandoffPrompt, FullPromptForAnAgent) {
 
 TEST(AgentHandoffPrompt, OptionalSectionsAndAudiences) {
   std::string web = AgentHandoffPrompt::make(SystemMetric::disk, {}, {}, {}, "x", Audience::web);
-  EXPECT_EQ(web, "Help me troubleshoot my Mac (area: Disk).\n\nMachine: x\n\n" + kWebSteps);
+  EXPECT_EQ(web, "Help me troubleshoot my Linux computer (area: Disk).\n\nMachine: x\n\n" + kWebSteps);
 
   auto agent = AgentHandoffPrompt::steps(Audience::agent);
   auto other = AgentHandoffPrompt::steps(Audience::web);

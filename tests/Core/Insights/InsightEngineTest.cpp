@@ -72,8 +72,8 @@ TEST(InsightEngine, AttributesTheLoadToTheTopProcessWithWhatTheCatalogKnows) {
 
   auto known = run(SystemMetric::cpu, cpuReading(0.97), {}, {process("kernel_task", 87.6)});
   EXPECT_EQ(known[0].detail,
-            "Most of it comes from kernel_task (88 %). macOS holds back the CPU to cool the Mac down (thermal "
-            "throttling). Give it airflow, close heavy apps, and avoid charging with a hot Mac.");
+            "Most of it comes from kernel_task (88 %). The kernel holds back the CPU to cool this computer down "
+            "(thermal throttling). Give it airflow, close heavy apps, and avoid charging while it is hot.");
 }
 
 TEST(InsightEngine, ReassuresAboutKnownPassingActivity) {
@@ -121,9 +121,9 @@ TEST(InsightEngine, ThermalFindingUsesTheHottestCore) {
       EXPECT_EQ(found[0].id, "thermal");
       EXPECT_EQ(found[0].metric, SystemMetric::temperature);
       EXPECT_EQ(found[0].severity, *c.severity);
-      EXPECT_EQ(found[0].title, "The Mac is running hot");
+      EXPECT_EQ(found[0].title, "This computer is running hot");
       EXPECT_EQ(found[0].detail, std::string("The hottest core is at ") + c.figure +
-                                     " \u00B0C; macOS will throttle performance to cool down. Check airflow and "
+                                     " \u00B0C; the system will throttle performance to cool down. Check airflow and "
                                      "what is loading the CPU and GPU.");
     }
   }
@@ -167,7 +167,7 @@ TEST(InsightEngine, MemoryPressureAndSwap) {
   EXPECT_EQ(swap[0].severity, Severity::info);
   EXPECT_EQ(swap[0].title, "Heavy swapping to disk");
   EXPECT_EQ(swap[0].detail, MetricFormat::bytes(9 * kGiB, kLocale) +
-                                " of memory lives on the SSD, which slows the Mac down and wears the disk.");
+                                " of memory lives in swap on the disk, which slows this computer down and wears the disk.");
   reading.memory->swapUsed = 8 * kGiB;
   EXPECT_TRUE(run(SystemMetric::memory, reading).empty());
 
@@ -175,7 +175,7 @@ TEST(InsightEngine, MemoryPressureAndSwap) {
   auto pressure = run(SystemMetric::memory, reading, {}, {process("firefox", 3.0 * kGiB)});
   ASSERT_EQ(pressure.size(), 1u);
   EXPECT_EQ(pressure[0].severity, Severity::critical);
-  EXPECT_EQ(pressure[0].title, "The Mac is running out of memory");
+  EXPECT_EQ(pressure[0].title, "This computer is running out of memory");
   EXPECT_EQ(pressure[0].detail, "Most of it comes from firefox (" + MetricFormat::bytes(3 * kGiB, kLocale) +
                                     "). Web pages and browser tabs; each tab can take its own memory and CPU. Close "
                                     "or suspend heavy tabs; the browser's own task manager shows which.");

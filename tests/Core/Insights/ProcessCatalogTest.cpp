@@ -69,8 +69,8 @@ TEST(ProcessCatalog, GivesAdviceAndActivityOnlyForPassingLoads) {
 
   auto kernel = ProcessCatalog::knowledge("kernel_task");
   ASSERT_TRUE(kernel);
-  EXPECT_EQ(kernel->explanation, "macOS holds back the CPU to cool the Mac down (thermal throttling).");
-  EXPECT_EQ(kernel->advice, "Give it airflow, close heavy apps, and avoid charging with a hot Mac.");
+  EXPECT_EQ(kernel->explanation, "The kernel holds back the CPU to cool this computer down (thermal throttling).");
+  EXPECT_EQ(kernel->advice, "Give it airflow, close heavy apps, and avoid charging while it is hot.");
   EXPECT_FALSE(kernel->activity);
 
   // Entries 11 and 15 share their texts.

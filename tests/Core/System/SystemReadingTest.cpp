@@ -92,7 +92,7 @@ TEST(SystemReadingTest, JsonRoundTripLeavesAbsentFieldsOut) {
   reading.date = SystemReading::Date{std::chrono::seconds(978307200 + 10)};
   reading.cpu = CPULoad{0.25, 0.5, {0.5, 1}};
   reading.gpuDetail = GPUUtilization{0.5, 0.25, std::nullopt};
-  reading.memory = MemoryUsage{16, 4, 2, 1, 3, 5, 0.5, MemoryPressureLevel::critical};
+  reading.memory = MemoryUsage{16, 4, 2, 1, 3, 5, 0.5, MemoryPressureLevel::critical, false};
   reading.disk = DiskUsage{100, 40, std::nullopt, 7.5};
   reading.network = NetworkUsage{1, 2, 3, std::nullopt};
   reading.temperatures = Temperatures{60, std::nullopt, std::nullopt, std::nullopt, 30};

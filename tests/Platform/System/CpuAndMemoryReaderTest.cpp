@@ -75,6 +75,33 @@ TEST(MemoryReaderTest, SwapZramPressureAndMissingFields) {
   EXPECT_FALSE(MemoryReader::read(proc.root(), sys.root()));
 }
 
+// Compressed memory is a quantity only where zram or zswap is set up; elsewhere the detail leaves
+// its row out rather than showing zero.
+TEST(MemoryReaderTest, CompressedMemoryExistsOnlyWithZramOrZswap) {
+  const struct {
+    const char* label;
+    const char* zswapLine;      // in meminfo
+    const char* zswapEnabled;   // /sys/module/zswap/parameters/enabled, none = no module
+    bool zram;
+    bool compresses;
+  } cases[] = {
+      {"neither", "Zswap: 0 kB\n", nullptr, false, false},
+      {"zswap module off", "Zswap: 0 kB\n", "N\n", false, false},
+      {"zswap on, empty pool", "Zswap: 0 kB\n", "Y\n", false, true},
+      {"zswap off, pages still stored", "Zswap: 8 kB\n", "N\n", false, true},
+      {"zram device", "", nullptr, true, true},
+  };
+  for (const auto& c : cases) {
+    FakeTree proc, sys;
+    proc.write("meminfo", std::string("MemTotal: 1000 kB\n") + c.zswapLine);
+    if (c.zswapEnabled) sys.write("module/zswap/parameters/enabled", c.zswapEnabled);
+    if (c.zram) sys.write("block/zram0/mm_stat", "4096 1024 0 0 8192 0 0 0 0\n");
+    auto memory = MemoryReader::read(proc.root(), sys.root());
+    ASSERT_TRUE(memory) << c.label;
+    EXPECT_EQ(memory->compresses, c.compresses) << c.label;
+  }
+}
+
 TEST(MemoryReaderTest, PressureLevelThresholds) {
   EXPECT_EQ(MemoryReader::pressureLevel(0, 0), 1);
   EXPECT_EQ(MemoryReader::pressureLevel(9.99, 9.99), 1);

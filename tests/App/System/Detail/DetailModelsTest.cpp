@@ -99,14 +99,22 @@ TEST(GPUDetail, RingsAndRows) {
   inputs.reading.gpuDetail = GPUUtilization{0.92, std::nullopt, std::nullopt};
   auto model = GPUDetail::model(inputs);
   EXPECT_EQ(model.device.segments[0].color, SystemColors::red());
-  EXPECT_EQ(model.renderer.text, kAbsent);
+  // Quantities the driver does not report are left out, not dashed.
+  EXPECT_FALSE(model.renderer);
+  EXPECT_FALSE(model.tiler);
+  EXPECT_FALSE(row(model.details, "Renderer utilization"));
   EXPECT_EQ(row(model.details, "Model")->value, kAbsent);  // the processor's name is no graphics model
   inputs.hardware.gpuName = "NVIDIA Corporation GA102 [GeForce RTX 3080]";
   EXPECT_EQ(row(GPUDetail::model(inputs).details, "Model")->value,
             QStringLiteral("NVIDIA Corporation GA102 [GeForce RTX 3080]"));
   EXPECT_EQ(row(model.details, "Cores")->value, kAbsent);
   EXPECT_FALSE(row(model.details, "Max frequency"));
-  EXPECT_EQ(model.details.back().label, "Tiler utilization");
+  EXPECT_EQ(model.details.back().label, "Utilization");
+  inputs.reading.gpuDetail = GPUUtilization{0.5, 0.25, 0.75};
+  const auto reported = GPUDetail::model(inputs);
+  ASSERT_TRUE(reported.renderer);
+  EXPECT_EQ(reported.renderer->text, percent(0.25));
+  EXPECT_EQ(row(reported.details, "Tiler utilization")->value, percent(0.75));
   EXPECT_EQ(GPUDetail::utilizationColor(0.7), SystemColors::orange());
   EXPECT_EQ(GPUDetail::utilizationColor(0.9), SystemColors::red());
   EXPECT_EQ(row(GPUDetail::model(DetailInputs{}).details, "Utilization")->value, kAbsent);
@@ -123,6 +131,13 @@ TEST(MemoryDetail, CompositionOfMemory) {
   EXPECT_EQ(model.used.segments[2].fraction, 0.0625);
   EXPECT_EQ(row(model.rows, "Free")->value, bytes(6 * kGiB));
   EXPECT_EQ(row(model.rows, "Memory pressure")->value, percent(0.3));
+  EXPECT_EQ(row(model.rows, "Kernel")->value, bytes(3 * kGiB));
+  EXPECT_EQ(row(model.rows, "Compressed")->value, bytes(1 * kGiB));
+  // A machine without zram or zswap has no compressed memory: the row is left out.
+  inputs.reading.memory->compresses = false;
+  inputs.reading.memory->compressed = 0;
+  EXPECT_FALSE(row(MemoryDetail::model(inputs).rows, "Compressed"));
+  inputs.reading.memory->compresses = true;
 
   inputs.reading.memory->app = 20 * kGiB;
   auto over = MemoryDetail::model(inputs);

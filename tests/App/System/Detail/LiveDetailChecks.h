@@ -34,9 +34,9 @@ inline const std::vector<DetailExpectation>& liveDetailExpectations() {
       {SystemMetric::cpu, "Processor", {"INSIGHTS", "USAGE HISTORY", "DETAILS", "LOAD AVERAGE", "HARDWARE", "TOP PROCESSES"},
        {"System", "User", "Idle", "Uptime", "1 minute", "Chip", "Cores"}},
       {SystemMetric::gpu, "Graphics", {"INSIGHTS", "USAGE HISTORY", "DETAILS", "TOP PROCESSES"},
-       {"Model", "Cores", "Utilization", "Renderer utilization", "Tiler utilization"}},
+       {"Model", "Cores", "Utilization"}},
       {SystemMetric::memory, "Memory", {"INSIGHTS", "USAGE HISTORY", "DETAILS", "TOP PROCESSES"},
-       {"Used", "App memory", "Wired", "Compressed", "Free", "Cached files", "Swap used", "Memory pressure"}},
+       {"Used", "App memory", "Kernel", "Free", "Cached files", "Swap used", "Memory pressure"}},
       {SystemMetric::disk, "Disk", {"INSIGHTS", "TOP PROCESSES"}, {}},
       {SystemMetric::network, "Network",
        {"INSIGHTS", "USAGE HISTORY", "CONNECTIVITY HISTORY", "CONNECTION", "INTERFACE", "ADDRESS", "SPEED TEST",
@@ -44,7 +44,7 @@ inline const std::vector<DetailExpectation>& liveDetailExpectations() {
        {"Total uploaded", "Total downloaded", "Latency", "Jitter", "Interface", "Physical address", "Local IP",
         "Public IP"}},
       {SystemMetric::temperature, "Temperature", {"INSIGHTS", "SENSORS"},
-       {"CPU (hottest core)", "CPU (average)", "GPU", "SSD", "Battery"}},
+       {"CPU (hottest core)", "CPU (average)", "GPU", "Disk", "Battery"}},
   };
   return expectations;
 }

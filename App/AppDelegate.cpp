@@ -93,6 +93,7 @@ AppDelegate::AppDelegate(QObject* parent)
   auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
                                                               environment_.defaults, environment_.powerProfile);
   cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
+  cleanup.history = &storage_->diskGrowth();
   cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
   sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
                                                 websites_->alerts(), agents_->upkeep());

@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "App/Cleanup/CleanupWindowController.h"
-#include "App/Settings/DiskGrowthSettings.h"
 #include "Core/Text/AppLocale.h"
 #include "Platform/Defaults.h"
 #include "PlatformUI/Scheduler.h"
@@ -25,7 +24,6 @@ CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(FileRe
   deps.desktop = CleanupDesktop::of(revealer, workspace);
   deps.defaults = &defaults;
   deps.locale = [] { return AppLocale::current(); };
-  deps.historyRecording = [&defaults] { return defaults.boolValue(DiskGrowthSettings::kEnabledKey).value_or(true); };
   return deps;
 }
 
@@ -44,7 +42,7 @@ void CleanupFeature::open() {
     measurement_ = std::make_unique<StorageMeasurementController>(deps_.measurement());
     model_ = std::make_unique<CleanupModel>(deps_.analyses(*measurement_));
     window_ = std::make_unique<CleanupWindowController>(CleanupWindowController::Dependencies{
-        model_.get(), deps_.desktop, deps_.defaults, deps_.locale(), deps_.makeHistorySection, deps_.historyRecording});
+        model_.get(), deps_.desktop, deps_.defaults, deps_.locale(), deps_.makeHistorySection, deps_.history});
   }
   window_->show();
 }

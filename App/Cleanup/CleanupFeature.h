@@ -14,6 +14,7 @@ namespace vesk {
 
 class CleanupWindowController;
 class Defaults;
+class DiskGrowthSettings;
 class PowerProfileWatcher;
 
 // The cleanup window as one feature of the app: the detailed measurement, the cleanup engine
@@ -31,7 +32,8 @@ class CleanupFeature : public QObject {
     Defaults* defaults = nullptr;                  // the app's own: the window's frame
     std::function<std::string()> locale;           // the window's; required
     std::function<QWidget*()> makeHistorySection;  // none: the disk growth section's empty state
-    std::function<bool()> historyRecording;        // none: recording
+    // The disk growth history's switches, read by the footer; none: recording.
+    DiskGrowthSettings* history = nullptr;
 
     // This machine's measurement and services; the file manager through `revealer`, folders
     // and the Trash through `workspace`, the frame in `defaults` (all three outlive the feature).

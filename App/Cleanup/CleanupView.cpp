@@ -19,6 +19,7 @@
 #include "App/Cleanup/CloudDriveSection.h"
 #include "App/Cleanup/DiskGrowthPlaceholder.h"
 #include "App/Cleanup/DiskUsageSection.h"
+#include "App/Settings/DiskGrowthSettings.h"
 #include "App/Storage/StorageMeasurementController.h"
 #include "Core/System/MetricFormat.h"
 #include "Core/Text/LocaleFormat.h"
@@ -135,7 +136,9 @@ CleanupView::CleanupView(Dependencies dependencies, QWidget* parent) : QWidget(p
   context_.folds = &folds_;
   context_.showSection = [this](CleanupSection section) { setSection(section); };
   context_.redraw = [this] { scheduleRedraw(); };
-  context_.historyRecording = deps_.historyRecording;
+  context_.historyRecording = [history = QPointer<DiskGrowthSettings>(deps_.history)] {
+    return !history || history->isEnabled();
+  };
 
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -196,6 +199,8 @@ CleanupView::CleanupView(Dependencies dependencies, QWidget* parent) : QWidget(p
   // sections through the model.
   connect(&deps_.model->storageMeasurement(), &StorageMeasurementController::changed, this,
           [this] { scheduleRedraw(false); });
+  // The footer of the disk growth section tells whether history records.
+  if (deps_.history) connect(deps_.history, &DiskGrowthSettings::changed, this, [this] { scheduleRedraw(); });
   redraw();
 }
 
@@ -242,7 +247,7 @@ std::vector<CleanupBlock> CleanupView::contentBlocks() {
     caches_.emplace([this] { setSection(CleanupSection::cleanup); });
   switch (content) {
     case Content::history: {
-      const bool recording = !deps_.historyRecording || deps_.historyRecording();
+      const bool recording = context_.historyRecording();
       return deps_.makeHistorySection ? std::vector<Block>{} : DiskGrowthPlaceholder::blocks(recording);
     }
     case Content::progress:

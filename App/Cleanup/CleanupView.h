@@ -20,11 +20,13 @@ class QHBoxLayout;
 
 namespace vesk {
 
+class DiskGrowthSettings;
+
 // The whole content of the cleanup window: the header, the section control, the status bar of
 // a detailed measurement, the chosen section in a scroll area with the error line under it,
 // the footer, and the two questions before a move to the Trash and before the removal of a
 // download. It holds only the chosen section and the sort settings; everything else is read
-// from the model, and it redraws when the model or the measurement changes.
+// from the model, and it redraws when the model, the measurement or the history's switches change.
 class CleanupView : public QWidget {
   Q_OBJECT
  public:
@@ -34,7 +36,8 @@ class CleanupView : public QWidget {
     std::string locale;  // of byte counts, numbers and the name order
     // The disk growth screen, made when its section is first shown; none: its empty state.
     std::function<QWidget*()> makeHistorySection;
-    std::function<bool()> historyRecording;  // none: recording
+    // The history's switches: the footer reads and follows them. None: recording.
+    DiskGrowthSettings* history = nullptr;
   };
 
   // What the scroll area shows, first match wins: the disk growth screen, the analysis

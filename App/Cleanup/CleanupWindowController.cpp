@@ -37,7 +37,7 @@ QWidget* CleanupWindowController::makeWindow() {
   window->setWindowTitle(QString::fromStdString(localized("Vesk Cleanup")));
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
-  view_ = new CleanupView({deps_.model, deps_.desktop, deps_.locale, deps_.makeHistorySection, deps_.historyRecording});
+  view_ = new CleanupView({deps_.model, deps_.desktop, deps_.locale, deps_.makeHistorySection, deps_.history});
   layout->addWidget(view_);
   window->setMinimumSize(kMinimumSize);
   window->resize(kSize);

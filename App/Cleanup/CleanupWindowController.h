@@ -13,6 +13,7 @@ namespace vesk {
 class CleanupModel;
 class CleanupView;
 class Defaults;
+class DiskGrowthSettings;
 
 // Owns the one "Vesk Cleanup" window: made at the first show() and then only hidden and shown
 // again, so the chosen section, the sort settings and the model's results survive closing.
@@ -29,7 +30,7 @@ class CleanupWindowController : public QObject {
     Defaults* defaults = nullptr;                  // the app's own; none: always centred at the first size
     std::string locale;                            // of the window's numbers and byte counts
     std::function<QWidget*()> makeHistorySection;  // none: the disk growth section's empty state
-    std::function<bool()> historyRecording;        // none: recording
+    DiskGrowthSettings* history = nullptr;         // its switches; none: recording
   };
 
   static constexpr const char* kFrameKey = "VeskCleanup";

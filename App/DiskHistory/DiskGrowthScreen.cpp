@@ -44,7 +44,8 @@ RowText comparisonLine(const std::optional<DiskHistoryComparison>& comparison, s
 
 FolderRow folderRow(const DiskHistoryState& state, const StorageOverviewLocation& location, std::string_view volumeID,
                     const Choices& choices, double now, std::string_view locale) {
-  FolderRow row{location.id, location.title, location.url, {}, {}, true};
+  // A watched place this system has no folder for (the cloud drive) has nothing to open.
+  FolderRow row{location.id, location.title, location.url, {}, {}, !location.url.empty()};
   const DiskHistoryFolderSample* sample = latestSample(state, volumeID, location.id);
   if (!sample) {
     row.values.push_back({localized("Waiting for measurement"), Style::body, Tone::secondary});

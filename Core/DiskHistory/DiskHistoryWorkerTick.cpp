@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 12> kPriority{
 // The overview's folders and the cloud drive's local copies, which Linux does not have: a
 // location without a folder, recorded as missing without touching the disk.
 std::vector<StorageOverviewLocation> withCloudDrive(std::vector<StorageOverviewLocation> locations) {
-  locations.push_back({"icloud", localized("iCloud Drive (local storage)"), {}, std::nullopt});
+  locations.push_back({"icloud", localized("Cloud drive (local storage)"), {}, std::nullopt});
   return locations;
 }
 

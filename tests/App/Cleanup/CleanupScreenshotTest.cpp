@@ -61,7 +61,7 @@ TEST(CleanupScreenshots, EverySectionOfTheRealWindow) {
                                                     ApplicationCacheOverviewService::live(), *h.measurement));
   Defaults defaults(root / "defaults.json");
   CleanupWindowController controller(
-      {&model, {[](const fs::path&) {}, [](const fs::path&) {}, [] {}}, &defaults, "en", nullptr, [] { return true; }});
+      {&model, {[](const fs::path&) {}, [](const fs::path&) {}, [] {}}, &defaults, "en", nullptr, nullptr});
   controller.show();
   QWidget& window = *controller.window();
   window.resize(800, 1000);  // taller than the first frame, so a picture holds a whole section

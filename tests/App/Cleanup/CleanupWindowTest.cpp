@@ -12,6 +12,7 @@
 #include "App/Cleanup/CleanupFeature.h"
 #include "App/Cleanup/CleanupView.h"
 #include "App/Cleanup/CleanupWindowController.h"
+#include "App/Settings/DiskGrowthSettings.h"
 #include "Platform/Defaults.h"
 #include "tests/App/Cleanup/BlockSearch.h"
 #include "tests/App/Cleanup/CleanupHarness.h"
@@ -270,6 +271,28 @@ TEST_F(CleanupWindow, SectionsAsWidgets) {
   blocks = view.contentBlocks();
   EXPECT_FALSE(test::find(blocks, "application:")->children[0].expanded);
   EXPECT_EQ(test::find(blocks, "sortBy")->chosen, 0);
+}
+
+// The footer under the disk growth screen says whether history records, and changes with the
+// switch alone, without anything else in the window changing.
+TEST_F(CleanupWindow, TheDiskGrowthFooterFollowsTheRecordingSwitch) {
+  DiskGrowthSettings history(defaults);
+  auto deps = dependencies();
+  deps.makeHistorySection = [] { return new QWidget; };
+  deps.history = &history;
+  CleanupWindowController controller(deps);
+  controller.show();
+  controller.view()->setSection(CleanupSection::history);
+  controller.view()->redrawNow();
+  QWidget& window = *controller.window();
+  const QString recording = QStringLiteral("History is measured automatically in small steps.");
+  const QString paused = QStringLiteral("Recording is paused. Saved history is kept.");
+  EXPECT_TRUE(test::shownTexts(window).contains(recording));
+  history.setEnabled(false);
+  EXPECT_TRUE(test::waitUntil([&] { return test::shownTexts(window).contains(paused); }));
+  EXPECT_FALSE(test::shownTexts(window).contains(recording));
+  history.setEnabled(true);
+  EXPECT_TRUE(test::waitUntil([&] { return test::shownTexts(window).contains(recording); }));
 }
 
 TEST(CleanupFeatureTest, OpensOneWindowAndTellsWhetherAMoveRuns) {

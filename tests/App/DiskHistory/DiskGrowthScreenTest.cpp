@@ -219,6 +219,7 @@ TEST_F(FolderRows, EachRowShowsItsLatestMeasurementAndChange) {
   const std::string measured = date(kNow - 100, "en");
   const std::string compared = date(kNow - 8 * kDay, "en") + " \u2013 " + measured;
   const RowText none{"No comparable complete measurements yet", Style::caption, Tone::secondary};
+  model.watched.push_back({"cloud", "Cloud drive (local storage)", {}, std::nullopt});
   const auto all = rows();
   const struct {
     const char* id;
@@ -239,6 +240,7 @@ TEST_F(FolderRows, EachRowShowsItsLatestMeasurementAndChange) {
        {{"At least 3 GB", Style::body, Tone::secondary}, {"Incomplete measurement", Style::caption, Tone::warning}},
        true},
       {"pics", {}, {{"Waiting for measurement", Style::body, Tone::secondary}}, true},
+      {"cloud", {}, {{"Waiting for measurement", Style::body, Tone::secondary}}, false},
       {"gone", {{measured, Style::caption, Tone::secondary}, none}, {{"Not found", Style::body, Tone::secondary}}, false},
       {"music",
        {{measured, Style::caption, Tone::secondary}, none},

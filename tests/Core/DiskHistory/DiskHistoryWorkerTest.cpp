@@ -476,6 +476,7 @@ TEST(DiskHistoryWorkerLive, WatchesTheOverviewsFoldersAndTheCloudDriveLinuxLacks
   ASSERT_EQ(locations.size(), overview.size() + 1);
   EXPECT_TRUE(std::equal(overview.begin(), overview.end(), locations.begin()));
   EXPECT_EQ(locations.back().id, "icloud");
+  EXPECT_EQ(locations.back().title, "Cloud drive (local storage)");
   EXPECT_TRUE(locations.back().url.empty());
 }
 

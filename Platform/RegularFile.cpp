@@ -66,6 +66,14 @@ RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+long RegularFile::readAt(char* buffer, std::size_t size, std::size_t offset) const {
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
 ReadResult<std::string> RegularFile::readAll(std::size_t maxBytes) const {
   if (static_cast<std::size_t>(status_.st_size) > maxBytes) return ReadFailure{ReadFailure::Kind::tooLarge, 0};
   std::string data;

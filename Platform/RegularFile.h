@@ -36,6 +36,8 @@ class RegularFile {
 
   // Everything from the start; tooLarge when more than `maxBytes` (also when it grew meanwhile).
   ReadResult<std::string> readAll(std::size_t maxBytes) const;
+  // Up to `size` bytes at `offset` into `buffer`: how many, 0 at the end, negative on an error.
+  long readAt(char* buffer, std::size_t size, std::size_t offset) const;
 
  private:
   RegularFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}

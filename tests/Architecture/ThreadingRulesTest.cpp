@@ -3,19 +3,22 @@
 // runner.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
-#include <compare>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
-#include <ostream>
+#include <vector>
 
+#include "tests/Architecture/SourceScan.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
+using namespace vesk::test;
+using SourceScan::isWordCharacter;
+using SourceScan::lineAt;
+using SourceScan::sourceRoot;
+using SourceScan::Use;
 
 namespace {
 
@@ -31,25 +34,9 @@ const Forbidden kForbidden[] = {
     {"QtConcurrent", true},   {"QProcess", true}, {"posix_spawn", true}, {"pthread_create"}, {"fork", false, true},
     {"vfork", false, true},   {"invokeMethod"}, {"SerialQueue"},
 };
-const char* const kCheckedFolders[] = {"App", "Core", "Shared", "Widget", "Hook"};
+const std::string kCheckedFolders[] = {"App", "Core", "Shared", "Widget", "Hook"};
 constexpr const char* kPost = "MainThread::post(";
 constexpr const char* kOwnerlessPost = "MainThread::post without an owner";
-
-struct Use {
-  std::string file;  // relative to the root
-  int line = 0;
-  std::string what;
-  auto operator<=>(const Use&) const = default;
-};
-
-void PrintTo(const Use& use, std::ostream* out) { *out << use.file << ":" << use.line << " " << use.what; }
-
-bool isSource(const fs::path& path) {
-  const auto extension = path.extension();
-  return extension == ".cpp" || extension == ".h" || extension == ".hpp" || extension == ".cc";
-}
-
-bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Whether the name found at `at` is the forbidden use and not part of another word.
 bool isUseAt(const std::string& code, std::size_t at, const Forbidden& forbidden) {
@@ -59,49 +46,6 @@ bool isUseAt(const std::string& code, std::size_t at, const Forbidden& forbidden
   if (!forbidden.call) return true;
   while (end < code.size() && std::isspace(static_cast<unsigned char>(code[end]))) ++end;
   return end < code.size() && code[end] == '(';
-}
-
-// The source with its comments blanked out and its line breaks kept, so that what a comment
-// mentions is no use and lines keep their numbers.
-std::string withoutComments(std::string text) {
-  enum class State { code, lineComment, blockComment, string, character } state = State::code;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    switch (state) {
-      case State::code:
-        if (c == '/' && (next == '/' || next == '*')) {
-          state = next == '/' ? State::lineComment : State::blockComment;
-          text[i] = text[i + 1] = ' ';
-          ++i;
-        } else if (c == '"') {
-          state = State::string;
-        } else if (c == '\'' && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
-          // After a letter or digit it is a digit separator (100'000) or a literal's prefix.
-          state = State::character;
-        }
-        break;
-      case State::lineComment:
-        if (c == '\n') state = State::code;
-        else text[i] = ' ';
-        break;
-      case State::blockComment:
-        if (c == '*' && next == '/') {
-          state = State::code;
-          text[i] = text[i + 1] = ' ';
-          ++i;
-        } else if (c != '\n') {
-          text[i] = ' ';
-        }
-        break;
-      case State::string:
-      case State::character:
-        if (c == '\\') ++i;
-        else if (c == (state == State::string ? '"' : '\'')) state = State::code;
-        break;
-    }
-  }
-  return text;
 }
 
 // Whether the call whose argument list opens at `open` has one argument: the task alone.
@@ -126,34 +70,20 @@ bool hasOneArgument(const std::string& code, std::size_t open) {
   return true;
 }
 
-int lineAt(const std::string& text, std::size_t position) {
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(position), '\n'));
-}
-
 std::set<Use> forbiddenUses(const fs::path& root) {
   std::set<Use> uses;
-  for (const char* folder : kCheckedFolders) {
-    if (!fs::exists(root / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-      if (!entry.is_regular_file() || !isSource(entry.path())) continue;
-      std::ifstream in(entry.path());
-      std::stringstream text;
-      text << in.rdbuf();
-      const std::string code = withoutComments(text.str());
-      const std::string file = fs::relative(entry.path(), root).string();
-      for (const Forbidden& forbidden : kForbidden)
-        for (auto at = code.find(forbidden.name); at != std::string::npos; at = code.find(forbidden.name, at + 1))
-          if (isUseAt(code, at, forbidden)) uses.insert({file, lineAt(code, at), forbidden.name});
-      for (auto at = code.find(kPost); at != std::string::npos; at = code.find(kPost, at + 1)) {
-        const std::size_t open = at + std::string(kPost).size() - 1;
-        if (hasOneArgument(code, open)) uses.insert({file, lineAt(code, at), kOwnerlessPost});
-      }
+  SourceScan::forEachSource(root, {std::begin(kCheckedFolders), std::end(kCheckedFolders)},
+                            [&](const std::string& file, const std::string& code) {
+    for (const Forbidden& forbidden : kForbidden)
+      for (auto at = code.find(forbidden.name); at != std::string::npos; at = code.find(forbidden.name, at + 1))
+        if (isUseAt(code, at, forbidden)) uses.insert({file, lineAt(code, at), forbidden.name});
+    for (auto at = code.find(kPost); at != std::string::npos; at = code.find(kPost, at + 1)) {
+      const std::size_t open = at + std::string(kPost).size() - 1;
+      if (hasOneArgument(code, open)) uses.insert({file, lineAt(code, at), kOwnerlessPost});
     }
-  }
+  });
   return uses;
 }
-
-fs::path sourceRoot() { return fs::path(VESK_FIXTURES_DIR).parent_path().parent_path(); }
 
 }  // namespace
 
@@ -166,13 +96,7 @@ TEST(ThreadingRules, TheProgramsStartNoThreadsOrProcessesOfTheirOwn) {
 TEST(ThreadingRules, TheCheckFindsEachUseOutsideThePlatformLayers) {
   vesk::test::TempHome home;
   const fs::path root = home.root() / "tree";
-  struct Case {
-    const char* file;
-    const char* text;
-    int line;              // of the use
-    const char* reported;  // none = allowed
-  };
-  const Case cases[] = {
+  const std::vector<SourceScan::Case> cases = {
       {"App/Spawner.cpp", "std::thread([] {}).detach();", 1, "std::thread"},
       {"Core/Pool.h", "#pragma once\nstd::jthread worker;", 2, "std::jthread"},
       {"Shared/Views.cpp", "QThreadPool::globalInstance();", 1, "QThreadPool"},
@@ -200,10 +124,6 @@ TEST(ThreadingRules, TheCheckFindsEachUseOutsideThePlatformLayers) {
       {"App/Words.cpp", "// a fork-join form; forked, forking\nconst char* flag = \"--nofork\"; fork_count++;", 1, nullptr},
       {"Core/Names.cpp", "mystd::threadName(); QThreadLocalStore s;", 1, nullptr},
   };
-  std::set<Use> expected;
-  for (const Case& c : cases) {
-    vesk::test::writeText(root / c.file, c.text);
-    if (c.reported) expected.insert({c.file, c.line, c.reported});
-  }
+  const std::set<Use> expected = SourceScan::writeCases(root, cases);
   EXPECT_EQ(forbiddenUses(root), expected);
 }

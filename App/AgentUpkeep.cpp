@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "App/Agents/CodexSessionsResolver.h"
+#include "App/SharedSetting.h"
 #include "Core/Agents/AgentDetection.h"
 #include "Core/Agents/ClaudeDesktopSessions.h"
 #include "Core/Agents/SessionLink.h"
@@ -352,17 +353,11 @@ void AgentUpkeep::reloadWidgets(const std::string& kind) {
 }
 
 std::optional<bool> AgentUpkeep::sharedBool(const std::string& key) const {
-  if (!deps_.sharedDefaults) return std::nullopt;
-  return deps_.sharedDefaults->boolValue(key);
+  return SharedSetting::boolValue(deps_.sharedDefaults, key);
 }
 
 void AgentUpkeep::setSharedBool(const std::string& key, bool value) {
-  if (!deps_.sharedDefaults) return;
-  try {
-    deps_.sharedDefaults->set(key, value);
-  } catch (const std::exception& error) {
-    log().error("Could not write the shared setting " + key + ": " + error.what());
-  }
+  SharedSetting::setBool(deps_.sharedDefaults, key, value, log());
 }
 
 }  // namespace vesk

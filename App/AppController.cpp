@@ -5,6 +5,7 @@
 #include "App/AgentUpkeep.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "Platform/Defaults.h"
+#include "App/SharedSetting.h"
 #include "Platform/Log.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/MainThread.h"
@@ -190,17 +191,11 @@ void AppController::reloadAllWidgets() {
 }
 
 std::optional<bool> AppController::sharedBool(const std::string& key) const {
-  if (!deps_.sharedDefaults) return std::nullopt;
-  return deps_.sharedDefaults->boolValue(key);
+  return SharedSetting::boolValue(deps_.sharedDefaults, key);
 }
 
 void AppController::setSharedBool(const std::string& key, bool value) {
-  if (!deps_.sharedDefaults) return;
-  try {
-    deps_.sharedDefaults->set(key, value);
-  } catch (const std::exception& error) {
-    log().error("Could not write the shared setting " + key + ": " + error.what());
-  }
+  SharedSetting::setBool(deps_.sharedDefaults, key, value, log());
 }
 
 }  // namespace vesk

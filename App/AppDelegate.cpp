@@ -70,7 +70,7 @@ AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent),
       environment_(AppEnvironment::forThisMachine()),
       quit_(std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(
-          environment_.scheduler, [this] { return cleanup_ && cleanup_->isMoving(); }))),
+          environment_.scheduler, environment_.cleanupRegistry, [this] { return cleanup_ && cleanup_->isMoving(); }))),
       startupFiles_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup")) {
   if (auto* app = QCoreApplication::instance()) quit_->interceptApplicationQuit(*app);
 
@@ -91,7 +91,8 @@ AppDelegate::AppDelegate(QObject* parent)
       &storage_->diskGrowth(), environment_.notifier, &system_->monitor(), environment_.clock, environment_.workspace,
       [] { return AppLocale::current(); }, environment_.powerProfile});
   auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
-                                                              environment_.defaults, environment_.powerProfile);
+                                                              environment_.defaults, environment_.powerProfile,
+                                                              environment_.cleanupRegistry);
   cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
   cleanup.history = &storage_->diskGrowth();
   cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
@@ -100,7 +101,7 @@ AppDelegate::AppDelegate(QObject* parent)
   // Self-updates: the app quits after an installation through the quit guard.
   updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
       environment_.defaults, CloudClient::liveBaseURL(environment_.defaults),
-      [this] { quit_->request(QuitPath::Request::user); }, environment_.fileRevealer));
+      [this] { quit_->request(QuitPath::Request::user); }, environment_.fileRevealer, environment_.cleanupRegistry));
 
   AppController::Dependencies deps;
   deps.defaults = &environment_.defaults;
@@ -196,16 +197,16 @@ void AppDelegate::applicationDidFinishLaunching() {
   installWidgetHostAutostart();
   if (canShowTray()) {
     // Without any tray the app would be invisible: say so once, and what helps.
-    connect(&TrayHost::shared(), &TrayHost::missing, this, [this] {
+    connect(environment_.trayHost.get(), &TrayHost::missing, this, [this] {
       FailureNotice::show(*environment_.notifier, "Vesk has no tray to show its items in",
                           "This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension; Vesk's "
                           "items appear as soon as a tray is there.");
     });
-    motion_ = DesktopMotionPreference::forThisMachine();
+    motion_ = DesktopMotionPreference::forThisMachine(environment_.powerProfile);
     settingsWindow_ = std::make_unique<SettingsWindowController>(
         SettingsWindowController::Dependencies{settingsPages(), &environment_.defaults});
     statusItem_ = std::make_unique<StatusItemController>(
-        *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk")),
+        *controller_, DesktopStatusItems::make(QStringLiteral("vesk"), QStringLiteral("Vesk"), *environment_.trayHost),
         StatusItemController::Dependencies{
             motion_.get(), environment_.clock,
             OverviewPopover::Dependencies{[this] { settingsWindow_->show(); },

@@ -10,6 +10,8 @@
 #include "PlatformUI/DesktopFileRevealer.h"
 #include "PlatformUI/DesktopNotifications.h"
 #include "PlatformUI/PowerProfileWatcher.h"
+#include "PlatformUI/TrayHost.h"
+#include "Core/Cleanup/CleanupRegistry.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
 #include "PlatformUI/Workspace.h"
@@ -54,6 +56,8 @@ AppEnvironment AppEnvironment::forThisMachine() {
           DesktopNotifications::forThisMachine(),
           std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
           std::move(profile),
+          std::make_shared<CleanupRegistry>(),
+          TrayHost::forThisMachine(Scheduler::main()),
           reloadAfterWrites,
           reloadNow,
           executable,

@@ -8,10 +8,12 @@
 
 namespace vesk {
 
+class CleanupRegistry;
 class Defaults;
 class FileRevealer;
 class Notifier;
 class PowerProfileWatcher;
+class TrayHost;
 class Scheduler;
 class Workspace;
 
@@ -27,7 +29,12 @@ struct AppEnvironment {
   std::shared_ptr<Notifier> notifier;
   std::shared_ptr<FileRevealer> fileRevealer;  // the desktop's file manager
   // power-profiles-daemon's profile, followed once for every measurer that waits on power saving
+  // and for the motion preference
   std::shared_ptr<const PowerProfileWatcher> powerProfile;
+  // The cleanup engine's path lock and the update downloads, for every mover, the updater and
+  // the quit guard
+  std::shared_ptr<CleanupRegistry> cleanupRegistry;
+  std::shared_ptr<TrayHost> trayHost;  // the desktop's tray, which every tray item waits for
   // Asks the widget host to reload the timelines of one widget kind, once the shared suite's
   // changes made before it are in the file (the host reads the suite when it reloads).
   std::function<void(const std::string& kind)> reloadWidgets;
@@ -38,8 +45,8 @@ struct AppEnvironment {
   bool installed = false;
 
   // This machine's: the standard and shared defaults, the system clock, the Qt main loop, the
-  // desktop's applications, notifications and file manager, the power profile, and the session
-  // bus to the widget host.
+  // desktop's applications, notifications and file manager, the power profile, the cleanup
+  // registry, and the session bus to the widget host.
   static AppEnvironment forThisMachine();
 };
 

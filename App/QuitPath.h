@@ -13,6 +13,8 @@ class QCoreApplication;
 
 namespace vesk {
 
+class CleanupRegistry;
+
 // The one way the app ends. Every quit asks the quit guard, which looks at the cleanup engine's
 // path lock: while a cleanup or removal move holds a reservation, a quit the user asked for
 // (the overview's Quit, the updater's relaunch) is refused with an alert and the user quits
@@ -35,7 +37,8 @@ class QuitPath : public QObject {
     // The cleanup engine's path lock, an application-modal alert and the Qt event loop.
     // `windowMoving` adds the cleanup window's own work around its moves (the open-files check
     // before the lock is taken, a cloud drive's download removal), which the lock does not see.
-    static Dependencies forThisMachine(Scheduler& scheduler, std::function<bool()> windowMoving = {});
+    static Dependencies forThisMachine(Scheduler& scheduler, std::shared_ptr<const CleanupRegistry> registry,
+                                       std::function<bool()> windowMoving = {});
   };
 
   // Long enough for a move's current item, short of the 90 s after which systemd and session

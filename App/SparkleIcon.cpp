@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "App/TrayPlate.h"
+#include "Shared/Style/SystemColors.h"
 
 namespace vesk::SparkleIcon {
 namespace {
@@ -26,7 +27,7 @@ QString digits(const QString& badge) {
 }
 
 QColor dotColor(Dot dot) {
-  return dot == Dot::required ? QColor(0xFF, 0x3B, 0x30) : QColor(0x00, 0x7A, 0xFF);
+  return dot == Dot::required ? SystemColors::red() : SystemColors::blue();
 }
 
 }  // namespace

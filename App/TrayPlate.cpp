@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Shared/Style/SystemColors.h"
+#include "Shared/Style/TrayColors.h"
 
 namespace vesk::TrayPlate {
 
@@ -19,7 +20,7 @@ Colors colors(MetricLevel level) {
     case MetricLevel::critical: return {SystemColors::red(), SystemColors::red().darker(160), QColor(Qt::white)};
     case MetricLevel::normal: break;
   }
-  return {QColor(0x26, 0x26, 0x26), QColor(0xA0, 0xA0, 0xA0), QColor(Qt::white)};
+  return {TrayColors::plate(), TrayColors::plateEdge(), QColor(Qt::white)};
 }
 
 QFont fittedFont(const QString& widest, double width, double height) {

@@ -145,11 +145,7 @@ BusAddress parseAddress(std::string_view address) {
     const std::string_view entry = address.substr(0, semicolon);
     address = semicolon == std::string_view::npos ? std::string_view() : address.substr(semicolon + 1);
     const std::size_t colon = entry.find(':');
-    if (colon == std::string_view::npos || colon == 0) continue;
-    if (entry.substr(0, colon) != "unix") {
-      bus.otherTransports = true;
-      continue;
-    }
+    if (colon == std::string_view::npos || colon == 0 || entry.substr(0, colon) != "unix") continue;
     if (auto socket = unixSocket(entry.substr(colon + 1))) bus.sockets.push_back(std::move(*socket));
   }
   return bus;

@@ -20,11 +20,10 @@ struct SocketAddress {
 };
 
 // The session bus as DBUS_SESSION_BUS_ADDRESS names it: its unix:path= and unix:abstract=
-// entries in order, and whether it also names transports we do not speak (tcp:, unixexec:, …).
-// Malformed entries and names too long for a socket address are left out.
+// entries in order. Other transports (tcp:, unixexec:, …), malformed entries and names too
+// long for a socket address are left out.
 struct BusAddress {
   std::vector<SocketAddress> sockets;
-  bool otherTransports = false;
 };
 BusAddress parseAddress(std::string_view address);
 

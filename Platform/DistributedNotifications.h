@@ -15,8 +15,8 @@ inline constexpr const char* kObjectPath = "/app/halvendrik/Vesk";
 inline constexpr const char* kInterface = "app.halvendrik.Vesk";
 std::string memberName(const std::string& notificationName);
 
-// Broadcasts the notification. Without a reachable session bus this is silently skipped;
-// it never blocks longer than `budget`. Returns whether the signal was sent.
+// Broadcasts the notification. Without a session bus reachable over a unix socket this is
+// silently skipped; it never blocks longer than `budget`. Returns whether the signal was sent.
 bool post(const std::string& name, std::chrono::milliseconds budget = std::chrono::milliseconds(250));
 
 // Broadcasts one signal, with a single string argument when one is given, under the same

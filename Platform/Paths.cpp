@@ -1,5 +1,7 @@
 #include "Platform/Paths.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,27 @@ void createPrivateDirectory(const fs::path& dir, mode_t mode) {
   if ((info.st_mode & 07777) != mode && chmod(dir.c_str(), mode) != 0) {
     throw fs::filesystem_error("cannot set folder mode", dir, std::error_code(errno, std::generic_category()));
   }
+}
+
+std::optional<std::filesystem::path> openedPath(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char target[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(self.c_str(), target, sizeof target);
+  ::close(fd);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof target || target[0] != '/') return std::nullopt;
+  return std::filesystem::path(std::string(target, static_cast<std::size_t>(length)));
+}
+
+bool exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::filesystem::path resolved(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vesk::Paths {
@@ -27,6 +28,14 @@ std::filesystem::path applicationSupport(const std::string& name);  // $XDG_DATA
 // `path` with every symbolic link in it resolved (the part that does not exist kept as it
 // is); the path as given when it cannot be resolved.
 std::filesystem::path resolved(const std::filesystem::path& path);
+// Where the kernel's own walk of an existing `path` ends (links resolved): one open and one
+// readlink, where resolving component by component costs a stat and a readlink for each of
+// them. None when the path cannot be opened.
+std::optional<std::filesystem::path> openedPath(const std::filesystem::path& path);
+// Whether something is at `path` (links followed).
+bool exists(const std::filesystem::path& path);
+// Whether `path` is a regular file (links followed) this user may run.
+bool isExecutableFile(const std::filesystem::path& path);
 
 // Creates a folder (and its parents) and sets its mode; existing folders get the mode too.
 void createPrivateDirectory(const std::filesystem::path& dir, mode_t mode = 0700);

@@ -66,15 +66,20 @@ RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+long RegularFile::readAt(char* buffer, std::size_t size, std::size_t offset) const {
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
 ReadResult<std::string> RegularFile::readStart(std::size_t maxBytes) const {
   std::string data(maxBytes, '\0');
   std::size_t have = 0;
   while (have < maxBytes) {
-    const ssize_t got = ::pread(fd_, data.data() + have, maxBytes - have, static_cast<off_t>(have));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return ReadFailure{ReadFailure::Kind::ioError, errno};
-    }
+    const long got = readAt(data.data() + have, maxBytes - have, have);
+    if (got < 0) return ReadFailure{ReadFailure::Kind::ioError, errno};
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }

@@ -38,6 +38,8 @@ class RegularFile {
   ReadResult<std::string> readAll(std::size_t maxBytes) const;
   // At most the first `maxBytes`, for files only whose start is read.
   ReadResult<std::string> readStart(std::size_t maxBytes) const;
+  // Up to `size` bytes at `offset` into `buffer`: how many, 0 at the end, negative on an error.
+  long readAt(char* buffer, std::size_t size, std::size_t offset) const;
 
  private:
   RegularFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}

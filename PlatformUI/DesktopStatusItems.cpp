@@ -8,11 +8,11 @@
 
 namespace vesk::DesktopStatusItems {
 
-std::unique_ptr<StatusItem> make(const QString& id, const QString& title) {
+std::unique_ptr<StatusItem> make(const QString& id, const QString& title, TrayHost& host) {
   const QDBusConnection bus = QDBusConnection::sessionBus();
   if (StatusNotifierItem::watcherAvailable(bus)) return std::make_unique<StatusNotifierItem>(id, title);
   return std::make_unique<FallbackStatusItem>(
-      std::make_unique<TrayStatusItem>(), [id, title] { return std::make_unique<StatusNotifierItem>(id, title); }, bus);
+      std::make_unique<TrayStatusItem>(host), [id, title] { return std::make_unique<StatusNotifierItem>(id, title); }, bus);
 }
 
 }  // namespace vesk::DesktopStatusItems

@@ -23,6 +23,7 @@ class PowerProfileWatcher final : public QObject {
 
   // Asks for the current profile and listens for changes; once.
   void start();
+  bool isAvailable() const { return bus_.isConnected(); }
   bool isPowerSaver() const { return profile_ == QLatin1String("power-saver"); }
   const QString& profile() const { return profile_; }
 

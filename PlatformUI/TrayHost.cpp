@@ -12,12 +12,11 @@ TrayHost::TrayHost(Scheduler& scheduler, Probe probe, QObject* parent)
 
 TrayHost::~TrayHost() = default;
 
-TrayHost& TrayHost::shared() {
+std::unique_ptr<TrayHost> TrayHost::forThisMachine(Scheduler& scheduler) {
   // A StatusNotifierWatcher counts: the items move over to it (FallbackStatusItem).
-  static auto* host = new TrayHost(Scheduler::main(), [] {
+  return std::make_unique<TrayHost>(scheduler, [] {
     return QSystemTrayIcon::isSystemTrayAvailable() || StatusNotifierItem::watcherAvailable(QDBusConnection::sessionBus());
   });
-  return *host;
 }
 
 bool TrayHost::isAvailable() { return probe_(); }

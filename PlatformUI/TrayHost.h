@@ -21,8 +21,9 @@ class TrayHost : public QObject {
 
   explicit TrayHost(Scheduler& scheduler, Probe probe, QObject* parent = nullptr);
   ~TrayHost() override;
-  // The host of this process (QSystemTrayIcon::isSystemTrayAvailable on the main scheduler).
-  static TrayHost& shared();
+  // This desktop's tray (QSystemTrayIcon::isSystemTrayAvailable or a StatusNotifierWatcher);
+  // the app makes one and hands it to every tray item.
+  static std::unique_ptr<TrayHost> forThisMachine(Scheduler& scheduler);
 
   bool isAvailable();
   // Starts watching when no host is there yet; becameAvailable() follows when one appears.

@@ -13,7 +13,7 @@ namespace vesk {
 class TrayStatusItem final : public StatusItem {
   Q_OBJECT
  public:
-  explicit TrayStatusItem(TrayHost& host = TrayHost::shared(), QObject* parent = nullptr);
+  explicit TrayStatusItem(TrayHost& host, QObject* parent = nullptr);
 
   void setImage(const QImage& image) override;
   // One pixmap per slot size in the icon; Qt hands the tray the one that fits its slot.

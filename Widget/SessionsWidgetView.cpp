@@ -16,7 +16,7 @@
 #include "Shared/Usage/UpdateRequiredPlaceholder.h"
 #include "Shared/Usage/UsageFonts.h"
 #include "Widget/ProviderOption.h"
-#include "Widget/WidgetStyle.h"
+#include "Shared/Style/WidgetStyle.h"
 
 namespace vesk {
 namespace {

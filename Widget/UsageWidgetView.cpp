@@ -5,7 +5,7 @@
 #include "Platform/StringTable.h"
 #include "Shared/Usage/ProviderUsageView.h"
 #include "Shared/Usage/UpdateRequiredPlaceholder.h"
-#include "Widget/WidgetStyle.h"
+#include "Shared/Style/WidgetStyle.h"
 
 namespace vesk {
 

@@ -14,7 +14,7 @@
 #include "Shared/Style/SystemColors.h"
 #include "Shared/Usage/UpdateRequiredPlaceholder.h"
 #include "Shared/Usage/UsageFonts.h"
-#include "Widget/WidgetStyle.h"
+#include "Shared/Style/WidgetStyle.h"
 
 namespace vesk {
 namespace {

@@ -14,7 +14,7 @@
 #include "Widget/SessionsWidgetView.h"
 #include "Widget/UsageWidgetView.h"
 #include "Widget/WebsitesWidgetView.h"
-#include "Widget/WidgetStyle.h"
+#include "Shared/Style/WidgetStyle.h"
 
 namespace vesk {
 namespace {

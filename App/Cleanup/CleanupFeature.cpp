@@ -12,14 +12,15 @@ namespace vesk {
 CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(FileRevealer& revealer,
                                                                           const Workspace& workspace,
                                                                           Defaults& defaults,
-                                                                          std::shared_ptr<const PowerProfileWatcher> powerProfile) {
+                                                                          std::shared_ptr<const PowerProfileWatcher> powerProfile,
+                                                                          std::shared_ptr<CleanupRegistry> registry) {
   Dependencies deps;
   // Made at the window's first opening.
   deps.measurement = [powerProfile = std::move(powerProfile)] {
     return StorageMeasurementController::Dependencies::forThisMachine(powerProfile, Scheduler::main());
   };
-  deps.analyses = [](StorageMeasurementController& measurement) {
-    return CleanupModel::Dependencies::forThisMachine(measurement);
+  deps.analyses = [registry = std::move(registry)](StorageMeasurementController& measurement) {
+    return CleanupModel::Dependencies::forThisMachine(measurement, registry);
   };
   deps.desktop = CleanupDesktop::of(revealer, workspace);
   deps.defaults = &defaults;

@@ -38,7 +38,8 @@ class CleanupFeature : public QObject {
     // This machine's measurement and services; the file manager through `revealer`, folders
     // and the Trash through `workspace`, the frame in `defaults` (all three outlive the feature).
     static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults,
-                                       std::shared_ptr<const PowerProfileWatcher> powerProfile);
+                                       std::shared_ptr<const PowerProfileWatcher> powerProfile,
+                                       std::shared_ptr<CleanupRegistry> registry);
   };
 
   explicit CleanupFeature(Dependencies dependencies, QObject* parent = nullptr);

@@ -68,7 +68,8 @@ class CleanupModel final : public QObject {
                            std::optional<ApplicationCacheOverviewService> applicationCaches,
                            StorageMeasurementController& storageMeasurement);
     // This user's services.
-    static Dependencies forThisMachine(StorageMeasurementController& storageMeasurement);
+    static Dependencies forThisMachine(StorageMeasurementController& storageMeasurement,
+                                       std::shared_ptr<CleanupRegistry> registry);
   };
 
   explicit CleanupModel(Dependencies dependencies, QObject* parent = nullptr);

@@ -34,16 +34,9 @@ ClaudeUsageProbe::ClaudeUsageProbe(Executable executable, std::chrono::milliseco
       timeLimit_(timeLimit),
       clock_(std::move(clock)) {}
 
-ClaudeUsageProbe& ClaudeUsageProbe::shared() {
-  static ClaudeUsageProbe probe({}, kTimeLimit, std::make_shared<SystemClock>());
-  return probe;
-}
-
 bool ClaudeUsageProbe::isEnabled(const Defaults& defaults) {
   return defaults.boolValue("claudeUsageCommand").value_or(true);
 }
-
-bool ClaudeUsageProbe::isEnabled() { return isEnabled(Defaults::standard()); }
 
 std::chrono::seconds ClaudeUsageProbe::minimumInterval(std::optional<ProviderSetup> setup) {
   return setup == ProviderSetup::claudeCodeSignedOut ? std::chrono::seconds(5) : std::chrono::seconds(120);

@@ -28,11 +28,9 @@ class ClaudeUsageProbe {
 
   // No executable: the Claude command-line tool found in the home folder.
   ClaudeUsageProbe(Executable executable, std::chrono::milliseconds timeLimit, std::shared_ptr<const Clock> clock);
-  static ClaudeUsageProbe& shared();
 
   // The "claudeUsageCommand" setting; true when absent or not a boolean.
   static bool isEnabled(const Defaults& defaults);
-  static bool isEnabled();
 
   // A fresh reading, or none when the probe did not run (running, retired, or too soon after
   // the last run). Blocks the calling thread while `claude` runs. Throws SetupRequired

@@ -32,12 +32,15 @@ ClaudeUsageProvider::Sources withDefaults(ClaudeUsageProvider::Sources sources) 
 
 }  // namespace
 
-ClaudeUsageProvider::ClaudeUsageProvider()
-    : ClaudeUsageProvider(ClaudeUsageProbe::shared(), Defaults::standard(), Sources{}, std::make_shared<SystemClock>()) {}
+std::shared_ptr<ClaudeUsageProvider> ClaudeUsageProvider::forThisMachine(Defaults& defaults,
+                                                                     std::shared_ptr<const Clock> clock) {
+  auto probe = std::make_shared<ClaudeUsageProbe>(ClaudeUsageProbe::Executable{}, ClaudeUsageProbe::kTimeLimit, clock);
+  return std::make_shared<ClaudeUsageProvider>(std::move(probe), defaults, Sources{}, std::move(clock));
+}
 
-ClaudeUsageProvider::ClaudeUsageProvider(ClaudeUsageProbe& probe, Defaults& defaults, Sources sources,
+ClaudeUsageProvider::ClaudeUsageProvider(std::shared_ptr<ClaudeUsageProbe> probe, Defaults& defaults, Sources sources,
                                          std::shared_ptr<const Clock> clock)
-    : probe_(probe), defaults_(defaults), sources_(withDefaults(std::move(sources))), clock_(std::move(clock)) {}
+    : probe_(std::move(probe)), defaults_(defaults), sources_(withDefaults(std::move(sources))), clock_(std::move(clock)) {}
 
 std::optional<CachedClaudeReading> ClaudeUsageProvider::loadCache() const {
   auto value = defaults_.value(kCacheKey);
@@ -71,7 +74,7 @@ ProviderReading ClaudeUsageProvider::fetch(std::stop_token stop) {
 
   std::exception_ptr failure;
   try {
-    if (auto fresh = probe_.reading(clock_->now(), stop)) {
+    if (auto fresh = probe_->reading(clock_->now(), stop)) {
       storeCache(*fresh);
       return ClaudeReadingMerge::merge(official, *fresh);
     }
@@ -82,7 +85,7 @@ ProviderReading ClaudeUsageProvider::fetch(std::stop_token stop) {
     failure = std::current_exception();
   }
   if (auto fallback = ClaudeReadingMerge::fallback(official, loadCache(), clock_->now())) {
-    fallback->setup = probe_.setup();
+    fallback->setup = probe_->setup();
     return *fallback;
   }
   if (failure) std::rethrow_exception(failure);

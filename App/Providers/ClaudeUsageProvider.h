@@ -22,8 +22,10 @@ class ClaudeUsageProvider final : public UsageProviding {
     std::function<std::optional<std::string>()> claudeExecutable;  // default: AgentDetection
   };
 
-  ClaudeUsageProvider();
-  ClaudeUsageProvider(ClaudeUsageProbe& probe, Defaults& defaults, Sources sources, std::shared_ptr<const Clock> clock);
+  ClaudeUsageProvider(std::shared_ptr<ClaudeUsageProbe> probe, Defaults& defaults, Sources sources,
+                      std::shared_ptr<const Clock> clock);
+  // The app's: one probe of the Claude command-line tool in the home folder.
+  static std::shared_ptr<ClaudeUsageProvider> forThisMachine(Defaults& defaults, std::shared_ptr<const Clock> clock);
 
   Provider provider() const override { return Provider::claude; }
   bool isAvailable() const override { return sources_.isInstalled(); }
@@ -37,7 +39,7 @@ class ClaudeUsageProvider final : public UsageProviding {
   void storeCache(const ProviderReading& fresh);
   ProviderReading withoutProbe(const std::optional<ProviderReading>& official) const;
 
-  ClaudeUsageProbe& probe_;
+  std::shared_ptr<ClaudeUsageProbe> probe_;
   Defaults& defaults_;
   Sources sources_;
   std::shared_ptr<const Clock> clock_;

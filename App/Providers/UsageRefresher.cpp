@@ -56,7 +56,7 @@ UsageRefresher::~UsageRefresher() = default;
 std::shared_ptr<UsageRefresher> UsageRefresher::live(std::shared_ptr<const Clock> clock,
                                                     std::function<void()> reloadLimitsWidget) {
   std::vector<std::shared_ptr<UsageProviding>> providers{
-      std::make_shared<ClaudeUsageProvider>(),
+      ClaudeUsageProvider::forThisMachine(Defaults::standard(), clock),
       std::make_shared<CodexUsageProvider>(CodexAppServer(CodexAppServer::kTimeout))};
   auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::jsonFile()),
                   reloader = std::make_shared<UsageWidgetReloader>(std::move(reloadLimitsWidget)),

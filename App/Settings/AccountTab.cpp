@@ -15,6 +15,7 @@
 #include "App/Settings/SettingsTabs.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "Shared/Style/ButtonStyle.h"
 
 namespace vesk::SettingsTabs {
 
@@ -50,8 +51,7 @@ QWidget* accountContent(AccountModel& account) {
   auto* apple = new QPushButton(text("Sign in with Apple"));
   apple->setObjectName(QStringLiteral("signInWithApple"));
   apple->setMinimumHeight(30);
-  apple->setStyleSheet(QStringLiteral("QPushButton { background: black; color: white; border-radius: 6px; font-weight: 500; }"
-                                      "QPushButton:disabled { background: rgba(0,0,0,128); }"));
+  apple->setStyleSheet(ButtonStyle::signInWithApple());
   out->addWidget(apple);
   // The sign-in page is in the browser; its link brings the answer back, or the user gives up.
   auto* waiting = new QWidget;
@@ -134,7 +134,7 @@ QWidget* accountContent(AccountModel& account) {
   applyTone(inError, SettingsTexts::Tone::error);
   deleteSection->addWidget(inError);
   auto* remove = new QPushButton(text("Delete account…"));
-  remove->setStyleSheet(QStringLiteral("color: #d70015"));
+  remove->setStyleSheet(ButtonStyle::destructive());
   deleteSection->addWidget(remove, 0, Qt::AlignLeft);
   deleteSection->addWidget(new SettingsNote(text("Deletes your account, websites, their history and alert settings on "
                                                  "the Vesk server. This can't be undone.")));

@@ -6,11 +6,11 @@
 
 namespace vesk {
 
-// The counters of a Linux machine, read from /proc and /sys (roots injectable for tests).
+// The counters of a Linux machine, read by the platform layer's readers from its roots
+// (SystemRoots), in the reading's terms.
 class LinuxSystemSources final : public SystemSources {
  public:
-  LinuxSystemSources(std::filesystem::path procRoot = "/proc", std::filesystem::path sysRoot = "/sys",
-                     std::filesystem::path volume = "/");
+  LinuxSystemSources(std::filesystem::path procRoot, std::filesystem::path sysRoot, std::filesystem::path volume);
 
   std::vector<CPUTicks> cpuTicks() override;
   std::optional<GPUUtilization> gpuUtilization() override;

@@ -1,10 +1,10 @@
 #include "App/System/NetworkProbe.h"
 
-#include <condition_variable>
 
 #include "Platform/Defaults.h"
 #include "Platform/Http/HttpClient.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/StoppableSleep.h"
 #include "Platform/Utf8.h"
 #include "Platform/System/TcpConnect.h"
 
@@ -15,13 +15,6 @@ constexpr auto kConnectTimeout = std::chrono::seconds(2);
 constexpr auto kPause = std::chrono::milliseconds(150);
 constexpr auto kFetchTimeout = std::chrono::seconds(5);
 constexpr auto kCacheLifetime = std::chrono::seconds(600);
-
-void realSleep(std::chrono::nanoseconds duration, std::stop_token stop) {
-  std::mutex lock;
-  std::condition_variable_any wake;
-  std::unique_lock guard(lock);
-  wake.wait_for(guard, stop, duration, [] { return false; });
-}
 
 std::optional<std::string> realFetch(const std::string& url, std::chrono::milliseconds timeout, std::stop_token stop) {
   try {
@@ -48,7 +41,7 @@ NetworkProbe::Dependencies NetworkProbe::Dependencies::forThisMachine(const Defa
   Dependencies dependencies;
   dependencies.connect = TcpConnect::timedConnect;
   dependencies.fetch = realFetch;
-  dependencies.sleep = realSleep;
+  dependencies.sleep = StoppableSleep::sleep;
   dependencies.clock = std::move(clock);
   dependencies.latencyHost = [&defaults] {
     const auto host = defaults.stringValue(kLatencyHostKey);

@@ -31,9 +31,9 @@ void SystemFeature::showTrayItems(std::shared_ptr<AgentLauncher> launcher, DiskD
   detailSource_ = std::make_unique<SystemMonitorDetailSource>(*monitor_);
   trayItems_ = std::make_unique<SystemStatusItems>(
       *monitor_,
-      [](SystemMetric metric) {
+      [host = environment_.trayHost](SystemMetric metric) {
         return DesktopStatusItems::make(QStringLiteral("vesk-") + QString::fromUtf8(rawName(metric).data()),
-                                        QString::fromStdString(displayName(metric)));
+                                        QString::fromStdString(displayName(metric)), *host);
       },
       MetricDetailView::factory(*detailSource_, {watchdog_.get(),
                                                  {std::move(launcher), environment_.workspace, OSReleaseFile::forThisMachine(),

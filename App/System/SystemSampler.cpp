@@ -3,6 +3,7 @@
 #include "App/System/LinuxSystemSources.h"
 #include "App/System/TemperatureSensors.h"
 #include "Core/System/MetricMath.h"
+#include "Platform/System/SystemRoots.h"
 
 namespace vesk {
 
@@ -21,8 +22,9 @@ SystemSampler::SystemSampler(std::unique_ptr<SystemSources> sources,
     : sources_(std::move(sources)), temperatureSource_(std::move(temperatures)), clock_(std::move(clock)) {}
 
 std::unique_ptr<SystemSampler> SystemSampler::forThisMachine() {
-  return std::make_unique<SystemSampler>(std::make_unique<LinuxSystemSources>(),
-                                         std::make_unique<TemperatureSensors>(), std::make_shared<SystemClock>());
+  const SystemRoots roots = SystemRoots::forThisMachine();
+  return std::make_unique<SystemSampler>(std::make_unique<LinuxSystemSources>(roots.proc, roots.sys, roots.volume),
+                                         std::make_unique<TemperatureSensors>(roots.sys), std::make_shared<SystemClock>());
 }
 
 // A snapshot dated in the future (the clock was set back) still counts.

@@ -13,7 +13,7 @@ namespace vesk {
 // yields nothing from then on.
 class TemperatureSensors final : public TemperatureSource {
  public:
-  explicit TemperatureSensors(const std::filesystem::path& sysRoot = "/sys");
+  explicit TemperatureSensors(const std::filesystem::path& sysRoot);
 
   bool hasKeySensors() const override { return !keySensors_.empty(); }
   bool isAvailable() const override;

@@ -1,27 +1,21 @@
 #include "App/System/TopProcessesSampler.h"
 
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 
 #include "Core/System/TopProcessParser.h"
+#include "Platform/StoppableSleep.h"
+#include "Platform/System/SystemRoots.h"
 
 namespace vesk {
 namespace {
 
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
-void realSleep(std::chrono::nanoseconds duration, std::stop_token stop) {
-  std::mutex lock;
-  std::condition_variable_any wake;
-  std::unique_lock guard(lock);
-  wake.wait_for(guard, stop, duration, [] { return false; });
-}
-
 }  // namespace
 
 TopProcessesSampler::Dependencies TopProcessesSampler::Dependencies::forThisMachine() {
-  return {"/proc", std::make_shared<SystemClock>(), std::chrono::milliseconds(500), realSleep};
+  return {SystemRoots::forThisMachine().proc, std::make_shared<SystemClock>(), std::chrono::milliseconds(500),
+          StoppableSleep::sleep};
 }
 
 TopProcessesSampler::TopProcessesSampler(Dependencies dependencies)

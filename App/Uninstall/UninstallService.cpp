@@ -59,8 +59,9 @@ UninstallService::UninstallService() {
   clock = [] { return SystemClock().now(); };
 }
 
-UninstallService UninstallService::live() {
+UninstallService UninstallService::live(std::shared_ptr<CleanupRegistry> registry) {
   UninstallService service;
+  service.registry = std::move(registry);
   service.home = Paths::resolved(Paths::home());
   service.recoveryRoot = Paths::resolved(Paths::dataHome()) / "Vesk" / "Uninstall Recovery";
   return service;

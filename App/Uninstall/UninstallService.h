@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Core/Cleanup/CleanupCacheLayout.h"
+#include "Core/Cleanup/CleanupRegistry.h"
 #include "Core/Uninstall/UninstallApplication.h"
 #include "Core/Uninstall/UninstallInventory.h"
 #include "Core/Uninstall/UninstallPlan.h"
@@ -39,6 +40,8 @@ struct UninstallService {
   std::function<bool(const std::vector<std::string>& identifiers)> applicationIsRunning;
   // The signing identifiers that prove ownership for the application (sorted, unique).
   std::function<std::vector<std::string>(const UninstallApplication&)> inspect;
+  // The path lock the removal holds around its moves, shared with the cleanup engine.
+  std::shared_ptr<CleanupRegistry> registry;
   // Where moved items go; it reports where each one landed.
   std::shared_ptr<Trash> trash;
   // Stops one user launch agent.
@@ -58,10 +61,11 @@ struct UninstallService {
   std::optional<std::filesystem::path> recoveryRoot;
   std::function<UninstallIdentitySource(const std::filesystem::path& application)> undeclaredIdentity;
 
-  // The operations set to this machine's; `home` empty and no recovery folder.
+  // The operations set to this machine's; `home` empty, no recovery folder and no registry.
   UninstallService();
-  // This user's configuration: the resolved home and $XDG_DATA_HOME/Vesk/Uninstall Recovery.
-  static UninstallService live();
+  // This user's configuration: the resolved home, $XDG_DATA_HOME/Vesk/Uninstall Recovery and
+  // the app's registry.
+  static UninstallService live(std::shared_ptr<CleanupRegistry> registry);
 
   // The plan for one application of `inventory`. Throws UninstallError, the errors of the
   // descriptor operations and of `inspect`, or CleanupCancelled.

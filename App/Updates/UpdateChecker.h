@@ -18,6 +18,7 @@
 
 namespace vesk {
 
+class CleanupRegistry;
 class Defaults;
 class HTTPTransport;
 class ScreenWatcher;
@@ -56,7 +57,8 @@ class UpdateChecker : public UpdateStatusSource {
     // service's (CloudClient::liveBaseURL); `reveal` shows a file in the file manager.
     static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
                                        std::function<void()> requestQuit,
-                                       std::function<void(const std::filesystem::path&)> reveal);
+                                       std::function<void(const std::filesystem::path&)> reveal,
+                                       std::shared_ptr<CleanupRegistry> registry);
   };
 
   // Restores the decision from the stored envelope; no network access.

@@ -16,13 +16,15 @@ namespace vesk {
 UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(Defaults& defaults,
                                                                          const std::string& apiBaseURL,
                                                                          std::function<void()> requestQuit,
-                                                                         std::shared_ptr<FileRevealer> revealer) {
+                                                                         std::shared_ptr<FileRevealer> revealer,
+                                                                         std::shared_ptr<CleanupRegistry> registry) {
   // The installer asks from its worker; the file manager is asked on the main thread.
   auto reveal = [revealer = std::weak_ptr<FileRevealer>(revealer)](const std::filesystem::path& item) {
     MainThread::post(revealer, [item](FileRevealer& shown) { shown.reveal(item, {}); });
   };
   Dependencies deps;
-  deps.checker = UpdateChecker::Dependencies::forThisMachine(defaults, apiBaseURL, std::move(requestQuit), std::move(reveal));
+  deps.checker = UpdateChecker::Dependencies::forThisMachine(defaults, apiBaseURL, std::move(requestQuit), std::move(reveal),
+                                                             std::move(registry));
   deps.notesTransport = deps.checker.transport;
   deps.releaseNotesURL = UpdateConfiguration::releaseNotesURL(apiBaseURL);
   deps.currentVersion = UpdateConfiguration::currentVersion();

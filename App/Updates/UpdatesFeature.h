@@ -12,6 +12,7 @@ class QWidget;
 
 namespace vesk {
 
+class CleanupRegistry;
 class Clock;
 class Defaults;
 class FileRevealer;
@@ -39,7 +40,8 @@ class UpdatesFeature : public QObject {
     // transport, the built-in version and the app's locale. `requestQuit` ends the app after an
     // installation through the quit guard.
     static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
-                                       std::function<void()> requestQuit, std::shared_ptr<FileRevealer> revealer);
+                                       std::function<void()> requestQuit, std::shared_ptr<FileRevealer> revealer,
+                                       std::shared_ptr<CleanupRegistry> registry);
   };
 
   explicit UpdatesFeature(Dependencies dependencies, QObject* parent = nullptr);

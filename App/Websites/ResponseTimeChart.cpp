@@ -4,16 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 #include "Shared/Style/Emphasis.h"
 #include "Shared/Style/SystemColors.h"
 
 namespace vesk {
 
-ResponseTimeChart::ResponseTimeChart(std::vector<LatencyPoint> points, QWidget* parent)
-    : QWidget(parent), points_(std::move(points)) {
+ResponseTimeChart::ResponseTimeChart(std::vector<LatencyPoint> points, std::string locale, QWidget* parent)
+    : QWidget(parent), points_(std::move(points)), locale_(std::move(locale)) {
   setFixedHeight(kHeight);
   setMinimumWidth(200);
+}
+
+QString ResponseTimeChart::topLabel(double milliseconds, const std::string& locale) {
+  return QString::fromStdString(LocaleFormat::integer(std::llround(milliseconds), locale));
 }
 
 std::vector<QPointF> ResponseTimeChart::place(const std::vector<LatencyPoint>& points, const QRectF& plot) {
@@ -86,7 +91,7 @@ void ResponseTimeChart::paintEvent(QPaintEvent*) {
   for (const auto& point : points_) {
     if (std::isfinite(point.milliseconds)) top = std::max(top, point.milliseconds);
   }
-  const QString topLabel = QString::number(std::llround(top));
+  const QString topLabel = ResponseTimeChart::topLabel(top, locale_);
   const double axisWidth = std::max(metrics.horizontalAdvance(topLabel), metrics.horizontalAdvance(unit)) + 6;
   const QRectF plot(axisWidth, metrics.height() + 2, width() - axisWidth - 2, height() - metrics.height() - 6);
 

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "Core/SiteHistory/LatencyPoint.h"
@@ -17,7 +18,7 @@ class ResponseTimeChart : public QWidget {
   static constexpr int kHeight = 140;
   static constexpr double kFillOpacity = 0.12;
 
-  explicit ResponseTimeChart(std::vector<LatencyPoint> points, QWidget* parent = nullptr);
+  ResponseTimeChart(std::vector<LatencyPoint> points, std::string locale, QWidget* parent = nullptr);
 
   // The points placed in `plot`: time left to right, 0 ms at the bottom, the largest value at the
   // top.
@@ -25,6 +26,8 @@ class ResponseTimeChart : public QWidget {
   // A curve through every point that never overshoots between two of them (Fritsch–Carlson), so
   // it neither dips below 0 ms nor rises above the neighbouring values.
   static QPainterPath monotoneCurve(const std::vector<QPointF>& points);
+  // The value axis's top label: the largest value in whole milliseconds, in the locale.
+  static QString topLabel(double milliseconds, const std::string& locale);
 
   QSize sizeHint() const override { return {480, kHeight}; }
 
@@ -33,6 +36,7 @@ class ResponseTimeChart : public QWidget {
 
  private:
   std::vector<LatencyPoint> points_;
+  std::string locale_;
 };
 
 }  // namespace vesk

@@ -194,7 +194,7 @@ QWidget* SiteHistoryView::responseTimes() {
     empty->setMinimumHeight(120);
     layout->addWidget(empty);
   } else {
-    auto* chart = new ResponseTimeChart(series, section);
+    auto* chart = new ResponseTimeChart(series, locale_, section);
     chart->setObjectName(QStringLiteral("chart"));
     layout->addWidget(chart);
   }

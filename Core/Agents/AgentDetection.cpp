@@ -1,10 +1,9 @@
 #include "Core/Agents/AgentDetection.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "Platform/Paths.h"
 
 namespace vesk::AgentDetection {
 
@@ -68,17 +67,15 @@ std::vector<std::string> candidatePaths(Provider provider, const std::filesystem
 }
 
 bool isInstalled(Provider provider, const std::filesystem::path& home, std::string_view searchPath) {
-  struct stat info{};
   const auto paths = candidatePaths(provider, home, searchPath);
-  return std::any_of(paths.begin(), paths.end(), [&](const std::string& path) { return ::stat(path.c_str(), &info) == 0; });
+  return std::any_of(paths.begin(), paths.end(), [](const std::string& path) { return Paths::exists(path); });
 }
 
 bool isInstalled(Provider provider, const std::filesystem::path& home) { return isInstalled(provider, home, searchPath()); }
 
 std::optional<std::string> firstExecutable(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0) return path;
+    if (Paths::isExecutableFile(path)) return path;
   }
   return std::nullopt;
 }

@@ -1,15 +1,14 @@
 #include "Core/Cleanup/ApplicationCacheOverviewService.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <optional>
 
 #include "Core/Cleanup/CleanupService.h"
 #include "Core/Storage/StorageMeasurementWorker.h"
 #include "Core/Storage/StoragePaths.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/StoppableSleep.h"
 #include "Platform/Uuid.h"
 
 namespace vesk {
@@ -23,10 +22,7 @@ const StorageMeasurementWorker::Limits kQuickLimits{250, std::chrono::millisecon
                                                     std::chrono::seconds(21600)};
 
 void rest(std::chrono::nanoseconds duration, std::stop_token stop) {
-  std::mutex mutex;
-  std::condition_variable_any wake;
-  std::unique_lock lock(mutex);
-  wake.wait_for(lock, stop, duration, [] { return false; });
+  StoppableSleep::sleep(duration, stop);
   if (stop.stop_requested()) throw ProcessRunner::CancellationError();
 }
 
@@ -79,7 +75,7 @@ ApplicationCacheOverviewService::ApplicationCacheOverviewService(const std::vect
 }
 
 ApplicationCacheOverviewService ApplicationCacheOverviewService::live() {
-  const CleanupService cleanup = CleanupService::forThisMachine();
+  const CleanupService cleanup = CleanupService::thisUsersFolders();
   return ApplicationCacheOverviewService(cleanup.cacheLayouts, cleanup.anchors);
 }
 

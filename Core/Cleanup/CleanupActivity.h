@@ -13,29 +13,14 @@
 #include "Core/Cleanup/CleanupCategory.h"
 #include "Core/Cleanup/CleanupInventoryFailure.h"
 #include "Core/Cleanup/CleanupProcessInventory.h"
+#include "Core/Cleanup/CleanupRegistry.h"
 #include "Platform/Cleanup/CleanupIdentity.h"
 #include "Platform/Cleanup/CleanupProcessFiles.h"
 #include "Platform/Uuid.h"
 
-// Process-wide state of the cleanup engine shared with the uninstaller and the updater: the
-// path lock, which every mover holds around its moves and which quitting checks, and the
-// registry of live update download folders, which the cleanup leaves alone.
+// The cleanup engine's checks of what is going on: open files, running build tools and live
+// update downloads.
 namespace vesk::CleanupActivity {
-
-// Reserves every path at once; nothing when any overlaps (is, holds or lies in) a path of a live
-// reservation, and then nothing changes. The paths of one request may overlap each other.
-std::optional<Uuid> reserveMutation(const std::vector<std::filesystem::path>& paths);
-// Ends a reservation; an unknown or already released id does nothing.
-void releaseMutation(const Uuid& id);
-// Live reservations: quitting is refused while this is not zero.
-std::size_t mutationCount();
-
-// The updater lists a download folder (links resolved) from just after creating it until just
-// before deleting it.
-void registerUpdateFolder(const std::filesystem::path& folder);
-void unregisterUpdateFolder(const std::filesystem::path& folder);
-// Whether this path, standardized, is a listed folder; no link is resolved on this side.
-bool isUpdateFolder(const std::filesystem::path& path);
 
 using Identities = std::unordered_set<CleanupIdentity>;
 
@@ -81,7 +66,7 @@ std::optional<Identities> parseOpenFiles(std::string_view text,
 
 // Whether activity outside the file system protects an item: update leftovers while the
 // updater lists them, build data while a build tool runs.
-bool isProtected(CleanupCategory category, const std::filesystem::path& item);
+bool isProtected(const CleanupRegistry& registry, CleanupCategory category, const std::filesystem::path& item);
 // Build tools among these executable names (a whole process list, or nothing when it could
 // not be read completely).
 bool buildToolRuns(const std::optional<std::vector<std::string>>& executableNames);

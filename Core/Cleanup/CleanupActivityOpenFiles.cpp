@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -9,6 +7,7 @@
 #include "Core/Cleanup/CleanupActivity.h"
 #include "Platform/Cleanup/CleanupProcessReader.h"
 #include "Platform/Log.h"
+#include "Platform/UserID.h"
 
 namespace vesk::CleanupActivity {
 namespace {
@@ -119,7 +118,7 @@ std::optional<Identities> openFiles(const OpenFilesSources& sources, std::stop_t
 }
 
 std::optional<Identities> openFiles(std::stop_token stop) {
-  return openFiles(OpenFilesSources::forUser(::geteuid(), kMaximumRegions), stop);
+  return openFiles(OpenFilesSources::forUser(UserID::effective(), kMaximumRegions), stop);
 }
 
 }  // namespace vesk::CleanupActivity

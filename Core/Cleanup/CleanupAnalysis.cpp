@@ -1,13 +1,12 @@
 #include "Core/Cleanup/CleanupAnalysis.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "Core/Cleanup/CleanupNames.h"
 #include "Core/Cleanup/CleanupProjectMarkerReader.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/StringTable.h"
+#include "Platform/UserID.h"
 
 namespace vesk {
 namespace {
@@ -127,7 +126,7 @@ bool CleanupAnalysis::stagingCheck(int directory, const std::string& name, const
   if (!CleanupNames::isStagingName(name)) return false;
   try {
     const auto stamp = CleanupFiles::stamp(directory, name);
-    if (stamp.isDirectory() && stamp.owner == ::geteuid()) {
+    if (stamp.isDirectory() && stamp.owner == UserID::effective()) {
       recoveryLocations_.insert(url);
       return true;
     }
@@ -159,7 +158,7 @@ void CleanupAnalysis::visitEntry(CleanupCategory category, const std::filesystem
     case CleanupCategory::temporary: {
       if (!CleanupNames::isTemporaryName(name)) return;
       const auto stamp = CleanupFiles::stamp(rootFd, name);
-      if (stamp.owner == ::geteuid() && !stamp.isSymbolicLink()) consider(url, category, budget);
+      if (stamp.owner == UserID::effective() && !stamp.isSymbolicLink()) consider(url, category, budget);
       return;
     }
     case CleanupCategory::updates:
@@ -294,7 +293,7 @@ void CleanupAnalysis::scanLogs(const std::filesystem::path& url, int depth, Clea
   const std::string name = url.filename().string();
   const UniqueFd parentFd = service_.openDirectory(parent);
   const CleanupStamp stamp = CleanupFiles::stamp(parentFd.get(), name);
-  if (stamp.owner != ::geteuid()) return;
+  if (stamp.owner != UserID::effective()) return;
   if (stamp.isRegularFile()) {
     if (activeFiles_ && CleanupNames::isLogName(name)) consider(url, CleanupCategory::logs, budget);
     return;

@@ -1,12 +1,11 @@
 #include "Core/Cleanup/CleanupCacheActivity.h"
 
-#include <unistd.h>
-
 #include <set>
 
 #include "Core/Cleanup/CleanupCacheLayout.h"
 #include "Platform/Cleanup/CleanupProcessReader.h"
 #include "Platform/Paths.h"
+#include "Platform/UserID.h"
 
 namespace vesk {
 namespace {
@@ -18,7 +17,7 @@ constexpr auto kCheckTime = std::chrono::milliseconds(500);
 CleanupCacheActivity CleanupCacheActivity::forThisUser() {
   const auto reader = std::make_shared<CleanupProcessReader>();
   CleanupCacheActivity activity;
-  activity.inventory = CleanupProcessInventory::forUser(::geteuid(), 100000);
+  activity.inventory = CleanupProcessInventory::forUser(UserID::effective(), 100000);
   activity.identity = [reader](std::int32_t pid) { return reader->executableName(pid); };
   activity.clock = [] { return SystemClock().continuous(); };
   activity.desktopRunning = [](const std::vector<std::string>&) { return false; };

@@ -1,7 +1,5 @@
 #include "Core/Cleanup/CleanupMove.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -13,6 +11,7 @@
 #include "Core/Cleanup/CleanupProjectMarkerReader.h"
 #include "Core/Cleanup/CleanupRecoveryError.h"
 #include "Core/Cleanup/CleanupStaging.h"
+#include "Platform/Cleanup/CleanupEntries.h"
 #include "Platform/Log.h"
 #include "Platform/StringTable.h"
 
@@ -80,7 +79,7 @@ bool holdsItem(const CleanupCandidate& candidate, int folder, const std::string&
   if (item == candidate.snapshot.end()) return false;
   try {
     const auto stamp = CleanupFiles::stamp(folder, entry);
-    return stamp.identity == item->second.identity && (stamp.mode & S_IFMT) == (item->second.mode & S_IFMT);
+    return stamp.identity == item->second.identity && stamp.isSameKind(item->second);
   } catch (const CleanupError&) {
     return false;
   }
@@ -149,7 +148,7 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
   CleanupResult result;
   std::vector<std::filesystem::path> paths;
   for (const auto* candidate : selected) paths.push_back(candidate->url);
-  const auto reservation = CleanupActivity::reserveMutation(paths);
+  const auto reservation = service_.registry->reserveMutation(paths);
   if (!reservation) {
     for (const auto* candidate : selected)
       result.outcomes.push_back({*candidate, CleanupOutcome::Status::skipped, message(CleanupFailure::busy), {}});
@@ -157,9 +156,10 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
   }
   // Quitting is refused while the reservation lives: it ends on every way out of this run.
   struct Release {
+    CleanupRegistry& registry;
     Uuid id;
-    ~Release() { CleanupActivity::releaseMutation(id); }
-  } const release{*reservation};
+    ~Release() { registry.releaseMutation(id); }
+  } const release{*service_.registry, *reservation};
 
   const Dates::Date clock0 = service_.clock();
   const Dates::Date start = now.value_or(clock0);
@@ -258,7 +258,7 @@ std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candida
 
   CleanupStaging staging(parentFd.get(), candidate.parent);
   if (!staging.matchesOriginalPath() ||
-      ::renameat2(parentFd.get(), name.c_str(), staging.fd(), name.c_str(), RENAME_NOREPLACE) != 0)
+      !CleanupEntries::renameExclusive(parentFd.get(), name, staging.fd(), name))
     fail(CleanupFailure::changed);
 
   // From here the item sits in the staging folder: every failure first puts it back.
@@ -296,7 +296,7 @@ std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candida
     const auto failure = std::current_exception();
     // Only the proven item goes back to the user's folder, never what was swapped in for it.
     if (holdsItem(candidate, staging.fd(), name) &&
-        ::renameat2(staging.fd(), name.c_str(), parentFd.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+        CleanupEntries::renameExclusive(staging.fd(), name, parentFd.get(), name)) {
       bool back = false;
       try {
         const UniqueFd reopened = service_.openDirectory(candidate.parent);

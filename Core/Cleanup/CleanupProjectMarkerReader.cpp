@@ -1,14 +1,12 @@
 #include "Core/Cleanup/CleanupProjectMarkerReader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 
+#include "Platform/Cleanup/CleanupEntries.h"
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/UserID.h"
 
 namespace vesk::CleanupProjectMarkerReader {
 namespace {
@@ -20,30 +18,18 @@ constexpr std::int64_t kMaximumSize = 1048576;
 }  // namespace
 
 CleanupProjectMarker read(int project) {
-  const UniqueFd file(::openat(project, "info.plist", O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!file) {
-    if (errno == ENOENT) fail(CleanupFailure::missing);
-    if (errno == ENOTDIR || errno == ELOOP) fail(CleanupFailure::unsafe);
-    fail(CleanupFailure::unreadable);
-  }
+  const UniqueFd file = CleanupEntries::openFile(project, "info.plist");
   CleanupStamp first;
   try {
     first = CleanupFiles::stamp(file.get());
   } catch (const CleanupError&) {
     fail(CleanupFailure::unsafe);
   }
-  if (!first.isRegularFile() || first.owner != ::geteuid() || first.size < 1 || first.size > kMaximumSize)
+  if (!first.isRegularFile() || first.owner != UserID::effective() || first.size < 1 || first.size > kMaximumSize)
     fail(CleanupFailure::unsafe);
   if (CleanupFiles::stamp(project).identity.device != first.identity.device) fail(CleanupFailure::unsafe);
 
-  std::string bytes(static_cast<std::size_t>(first.size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(CleanupFailure::unreadable);
-    got += static_cast<std::size_t>(n);
-  }
+  const std::string bytes = CleanupEntries::read(file.get(), static_cast<std::size_t>(first.size));
   const auto list = PropertyList::parse(bytes);
   if (!list || !list->isDictionary()) fail(CleanupFailure::unsafe);
   const auto workspace = list->string("WorkspacePath");

@@ -1,13 +1,12 @@
 #include "Core/Cleanup/CleanupService.h"
 
-#include <sys/statvfs.h>
-
 #include <cstdlib>
 
 #include "Core/Cleanup/CleanupActivity.h"
 #include "Core/Cleanup/CleanupAnalysis.h"
 #include "Core/Cleanup/CleanupCacheActivity.h"
 #include "Core/Cleanup/CleanupMove.h"
+#include "Platform/Cleanup/CleanupEntries.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash/FreedesktopTrash.h"
 
@@ -20,20 +19,17 @@ bool isPrefix(const std::vector<std::string>& prefix, const std::vector<std::str
 
 }  // namespace
 
-void CleanupService::useThisMachinesFunctions() {
+void CleanupService::useThisMachinesFunctions(std::shared_ptr<CleanupRegistry> shared) {
   cacheApplicationIsRunning = [](const std::vector<std::string>& ids) {
     return CleanupCacheActivity::forThisUser().isRunning(ids);
   };
-  isProtected = [](CleanupCategory category, const std::filesystem::path& item) {
-    return CleanupActivity::isProtected(category, item);
+  registry = std::move(shared);
+  isProtected = [registry = registry](CleanupCategory category, const std::filesystem::path& item) {
+    return CleanupActivity::isProtected(*registry, category, item);
   };
   openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
   trash = FreedesktopTrash::forThisMachine();
-  availableSpace = [](const std::filesystem::path& path) -> std::optional<std::uint64_t> {
-    struct statvfs vfs {};
-    if (::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-  };
+  availableSpace = CleanupEntries::availableSpace;
   clock = [] { return SystemClock().now(); };
   monotonicNow = [] { return SystemClock().continuous(); };
   deviceForDirectory = CleanupFiles::sameDevice;
@@ -42,9 +38,14 @@ void CleanupService::useThisMachinesFunctions() {
   };
 }
 
-CleanupService CleanupService::forThisMachine() {
+CleanupService CleanupService::forThisMachine(std::shared_ptr<CleanupRegistry> registry) {
+  CleanupService service = thisUsersFolders();
+  service.useThisMachinesFunctions(std::move(registry));
+  return service;
+}
+
+CleanupService CleanupService::thisUsersFolders() {
   CleanupService service;
-  service.useThisMachinesFunctions();
   const auto home = Paths::resolved(Paths::home());
   service.derivedData = home / "Library/Developer/Xcode/DerivedData";
   const char* tmpdir = std::getenv("TMPDIR");

@@ -1,9 +1,5 @@
 #include "Core/DiskHistory/DiskHistoryVolumeReading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <limits>
 #include <utility>
 
@@ -24,14 +20,10 @@ std::optional<DiskHistoryVolumeReading> DiskHistoryVolumeReading::from(const Vol
 
 std::optional<DiskHistoryVolumeReading> DiskHistoryVolumeReading::read(const std::filesystem::path& location, double now,
                                                                        const VolumeIdentity::Sources& sources) {
-  // One descriptor for every question, so they are all asked of the same folder; a FIFO or a
-  // device at the path is not waited on.
-  const UniqueFd fd(::open(location.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  struct statvfs volume {};
-  struct stat status {};
-  if (!fd || ::fstatvfs(fd.get(), &volume) != 0 || ::fstat(fd.get(), &status) != 0) return std::nullopt;
-  return from(VolumeInfo::totalsFrom(volume.f_frsize, volume.f_blocks, volume.f_bfree, volume.f_bavail),
-              VolumeIdentity::of(fd.get(), sources), status.st_dev, now);
+  // One descriptor for every question, so they are all asked of the same folder.
+  const auto folder = VolumeInfo::openFolder(location);
+  if (!folder) return std::nullopt;
+  return from(folder->totals, VolumeIdentity::of(folder->fd.get(), sources), folder->device, now);
 }
 
 }  // namespace vesk

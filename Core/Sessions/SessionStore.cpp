@@ -1,7 +1,5 @@
 #include "Core/Sessions/SessionStore.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <system_error>
 

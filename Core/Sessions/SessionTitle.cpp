@@ -1,9 +1,5 @@
 #include "Core/Sessions/SessionTitle.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -11,6 +7,7 @@
 
 #include "Core/Sessions/UnicodeText.h"
 #include "Platform/JsonParse.h"
+#include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
 
 namespace vesk::SessionTitle {
@@ -30,23 +27,10 @@ bool stringMemberEquals(const nlohmann::json& object, const char* key, std::stri
   return member != object.end() && member->is_string() && member->get_ref<const std::string&>() == expected;
 }
 
-// Where the kernel's own walk of `path` ends: one open and one readlink, where resolving
-// component by component costs a stat and a readlink for each of them.
-std::optional<fs::path> openedPath(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char target[PATH_MAX];
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = ::readlink(self.c_str(), target, sizeof target);
-  ::close(fd);
-  if (length <= 0 || static_cast<std::size_t>(length) == sizeof target || target[0] != '/') return std::nullopt;
-  return fs::path(std::string(target, static_cast<std::size_t>(length)));
-}
-
 // Resolves links of the parts that exist after removing "." and ".." (as a URL standardises).
 fs::path resolved(const fs::path& path) {
   const fs::path normal = path.lexically_normal();
-  if (auto opened = openedPath(normal)) return std::move(*opened);
+  if (auto opened = Paths::openedPath(normal)) return std::move(*opened);
   // Missing parts (or no /proc): resolve what exists and keep the rest as written.
   std::error_code error;
   fs::path result = fs::weakly_canonical(normal, error);
@@ -110,15 +94,13 @@ std::optional<nlohmann::json> newestMatch(const std::vector<std::string>& lines,
 bool readTailPieces(const fs::path& file, const std::function<void(std::string_view)>& consume) {
   const auto opened = RegularFile::open(file);
   if (!opened) return false;
-  const int fd = opened->fd();
   const auto size = static_cast<std::size_t>(opened->status().st_size);
   const std::size_t offset = size > kTailBytes ? size - kTailBytes : 0;
   std::size_t filled = 0;
   char buffer[64 * 1024];
   while (filled < size - offset) {
     const std::size_t wanted = std::min(sizeof(buffer), size - offset - filled);
-    const ssize_t got = ::pread(fd, buffer, wanted, static_cast<off_t>(offset + filled));
-    if (got < 0 && errno == EINTR) continue;
+    const long got = opened->readAt(buffer, wanted, offset + filled);
     if (got <= 0) break;
     consume(std::string_view(buffer, static_cast<std::size_t>(got)));
     filled += static_cast<std::size_t>(got);

@@ -1,6 +1,7 @@
 #include "Core/Sessions/StatusLineChain.h"
 
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 #include "Core/Sessions/UnicodeText.h"
 #include "Platform/AtomicFile.h"
@@ -19,7 +20,8 @@ void save(const std::optional<nlohmann::json>& entry) {
   auto file = fileURL();
   if (!file) return;
   if (!entry) {
-    ::unlink(file->c_str());
+    std::error_code ignored;
+    std::filesystem::remove(*file, ignored);
     return;
   }
   Paths::sharedContainer();  // the app may save before anything else made the container

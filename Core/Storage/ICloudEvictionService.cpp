@@ -1,15 +1,13 @@
 #include "Core/Storage/ICloudEvictionService.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "Core/Storage/ICloudItemClassification.h"
 #include "Core/Storage/StorageBlocks.h"
 #include "Core/Storage/StoragePaths.h"
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/Paths.h"
+#include "Platform/Storage/FileStatus.h"
 #include "Platform/StringTable.h"
+#include "Platform/UserID.h"
 
 namespace vesk {
 namespace {
@@ -60,14 +58,14 @@ ICloudEvictionOutcome ICloudEvictionService::evict(const ICloudLocalCandidate& c
       return false;
     }
     struct stat folderStatus {}, entry {};
-    if (::fstat(folder.get(), &folderStatus) != 0 || folderStatus.st_dev != snapshot.parentDevice ||
+    if (!FileStatus::of(folder.get(), folderStatus) || folderStatus.st_dev != snapshot.parentDevice ||
         folderStatus.st_ino != snapshot.parentInode)
       return false;
     const std::string name = std::filesystem::path(*file).filename();
-    if (::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!FileStatus::at(folder.get(), name.c_str(), entry)) return false;
     const ICloudFileStamp stamp = ICloudFileStamp::of(entry);
     if (!(stamp == snapshot.stamp)) return false;
-    if (!S_ISREG(entry.st_mode) || entry.st_uid != ::geteuid() || entry.st_nlink != 1 ||
+    if (!S_ISREG(entry.st_mode) || entry.st_uid != UserID::effective() || entry.st_nlink != 1 ||
         (stamp.flags & ICloudItems::kDatalessFlag) != 0 || entry.st_blocks < 1 || entry.st_blocks >= StorageBlocks::kFirstImplausibleCount)
       return false;
     return static_cast<uint64_t>(entry.st_blocks) * 512 == candidate.allocatedBytes;

@@ -1,7 +1,7 @@
 #pragma once
-#include <sys/stat.h>
-
 #include <cstdint>
+
+#include "Platform/Storage/FileStatus.h"
 
 namespace vesk {
 

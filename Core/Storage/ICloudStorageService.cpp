@@ -1,9 +1,5 @@
 #include "Core/Storage/ICloudStorageService.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -19,21 +15,19 @@
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/Paths.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/Storage/FileStatus.h"
+#include "Platform/Storage/FolderStream.h"
+#include "Platform/Storage/FolderWalk.h"
+#include "Platform/UserID.h"
 
 namespace vesk {
 namespace {
 
 
 struct Frame {
-  DIR* stream;
+  FolderStream stream;
   std::filesystem::path url;
   int depth;
-  Frame(DIR* s, std::filesystem::path u, int d) : stream(s), url(std::move(u)), depth(d) {}
-  Frame(Frame&& other) noexcept : stream(std::exchange(other.stream, nullptr)), url(std::move(other.url)), depth(other.depth) {}
-  Frame& operator=(Frame&&) = delete;
-  ~Frame() {
-    if (stream) ::closedir(stream);
-  }
 };
 
 // The file's parent opened again from "/", staying on the scan's device from the anchor down.
@@ -43,7 +37,7 @@ UniqueFd openPublicParent(const std::filesystem::path& url, const std::string& a
   try {
     UniqueFd fd = CleanupFiles::openDirectory(parent, anchor);
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || status.st_dev != device) return {};
+    if (!FileStatus::of(fd.get(), status) || status.st_dev != device) return {};
     return fd;
   } catch (const CleanupError&) {
     return {};
@@ -57,7 +51,7 @@ std::optional<struct stat> recheck(const std::filesystem::path& url, const std::
   UniqueFd parent = openPublicParent(url, anchor, device);
   if (!parent) return std::nullopt;
   struct stat parentStatus {}, entry {};
-  if (::fstat(parent.get(), &parentStatus) != 0 || ::fstatat(parent.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+  if (!FileStatus::of(parent.get(), parentStatus) || !FileStatus::at(parent.get(), name.c_str(), entry))
     return std::nullopt;
   if (parentStatus.st_dev != folder.st_dev || parentStatus.st_ino != folder.st_ino) return std::nullopt;
   if (!(ICloudFileStamp::of(entry) == expected)) return std::nullopt;
@@ -98,23 +92,22 @@ ICloudStorageSummary ICloudStorageService::scan(std::stop_token stop) const {
     return summary;
   }
   struct stat rootStatus {};
-  if (::fstat(rootFd.get(), &rootStatus) != 0) return summary;
+  if (!FileStatus::of(rootFd.get(), rootStatus)) return summary;
   const dev_t device = rootStatus.st_dev;
 
   double budget = std::isfinite(timeBudget) && timeBudget > 0 ? std::min(timeBudget, 1e9) : 0;
   const Clock::Instant deadline =
       clock() + std::chrono::duration_cast<Clock::Instant>(std::chrono::duration<double>(budget));
-  DIR* stream = ::fdopendir(rootFd.get());
+  FolderStream stream(rootFd);
   if (!stream) {
     summary.status = ICloudStorageStatus::partial;
     return summary;
   }
-  rootFd.release();
   std::set<std::pair<dev_t, ino_t>> identities;
   bool incomplete = false;
   int64_t visited = 0;
   std::vector<Frame> frames;
-  frames.emplace_back(stream, rootURL, 0);
+  frames.push_back({std::move(stream), rootURL, 0});
   auto reject = [&] {
     ++summary.unknownCount;
     incomplete = true;
@@ -126,18 +119,18 @@ ICloudStorageSummary ICloudStorageService::scan(std::stop_token stop) const {
       summary.status = ICloudStorageStatus::partial;
       return summary;
     }
-    errno = 0;
-    const dirent* entry = ::readdir(frame.stream);
+    bool failed = false;
+    const char* entry = frame.stream.next(failed);
     if (!entry) {
-      if (errno != 0) incomplete = true;
+      if (failed) incomplete = true;
       frames.pop_back();
       continue;
     }
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    const int fd = ::dirfd(frame.stream);
-    const std::string name = entry->d_name;
+    if (std::strcmp(entry, ".") == 0 || std::strcmp(entry, "..") == 0) continue;
+    const int fd = frame.stream.fd();
+    const std::string name = entry;
     struct stat status {};
-    const bool examined = ::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool examined = FileStatus::at(fd, name.c_str(), status);
     ++visited;
     if (!examined || status.st_dev != device) {
       incomplete = true;
@@ -149,25 +142,25 @@ ICloudStorageSummary ICloudStorageService::scan(std::stop_token stop) const {
         incomplete = true;
         continue;
       }
-      UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+      UniqueFd child = FolderWalk::openFolder(fd, name.c_str());
       struct stat opened {};
-      DIR* childStream = nullptr;
-      if (child && ::fstat(child.get(), &opened) == 0 && opened.st_dev == status.st_dev && opened.st_ino == status.st_ino)
-        childStream = ::fdopendir(child.get());
+      const bool same = child && FileStatus::of(child.get(), opened) && opened.st_dev == status.st_dev &&
+                        opened.st_ino == status.st_ino;
+      UniqueFd none;
+      FolderStream childStream(same ? child : none);
       if (!childStream) {
         incomplete = true;
         continue;
       }
-      child.release();
       const int depth = frame.depth + 1;
-      frames.emplace_back(childStream, url, depth);
+      frames.push_back({std::move(childStream), url, depth});
       continue;
     }
     if (!S_ISREG(status.st_mode)) continue;
 
     if (identities.contains({status.st_dev, status.st_ino})) continue;
     struct stat folder {};
-    if (::fstat(fd, &folder) != 0) {
+    if (!FileStatus::of(fd, folder)) {
       reject();
       continue;
     }
@@ -189,7 +182,7 @@ ICloudStorageSummary ICloudStorageService::scan(std::stop_token stop) const {
       case ICloudItemClassification::confirmedLocal:
         ++summary.confirmedLocalCount;
         summary.confirmedLocalAllocatedBytes = StorageBlocks::saturatingAdd(summary.confirmedLocalAllocatedBytes, bytes);
-        if (summary.candidates.size() < maximumCandidates && second->st_uid == ::geteuid() && second->st_nlink == 1)
+        if (summary.candidates.size() < maximumCandidates && second->st_uid == UserID::effective() && second->st_nlink == 1)
           summary.candidates.push_back({url, bytes, ICloudCandidateSnapshot{stamp, folder.st_dev, folder.st_ino, now()}});
         break;
       case ICloudItemClassification::cloudOnly: ++summary.cloudOnlyCount; break;

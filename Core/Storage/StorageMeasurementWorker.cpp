@@ -1,11 +1,5 @@
 #include "Core/Storage/StorageMeasurementWorker.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,37 +15,18 @@
 #include "Core/Storage/StorageWalkBoundary.h"
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/Storage/FolderWalk.h"
 #include "Platform/Storage/IoPriority.h"
 #include "Platform/Storage/VolumeInfo.h"
 
 namespace vesk {
 namespace {
 
-constexpr int kDirectoryFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 // What one listing read asks of the kernel: as much as du and a directory stream read.
 constexpr std::size_t kListingBytes = 32 * 1024;
 
 using Reason = StorageOverviewPartialReason;
 using Status = StorageOverviewStatus;
-
-// What fstatat tells of an entry, links not followed, read with statx so that it also gives the
-// entry's mount id where the kernel has one: a bind mount keeps the device of the folder it
-// shows. False with errno when the entry cannot be examined.
-bool examine(int directory, const char* name, struct stat& status, std::optional<std::uint64_t>& mount,
-             int flags = AT_SYMLINK_NOFOLLOW) {
-  struct statx sx {};
-  if (::statx(directory, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0)
-    return false;
-  status.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-  status.st_ino = sx.stx_ino;
-  status.st_mode = sx.stx_mode;
-  status.st_nlink = sx.stx_nlink;
-  // As fstatat would give it: past the signed range it reads as implausible.
-  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<blkcnt_t>::max());
-  status.st_blocks = static_cast<blkcnt_t>(std::min<std::uint64_t>(sx.stx_blocks, kLargest));
-  mount = (sx.stx_mask & STATX_MNT_ID) ? std::optional<std::uint64_t>(sx.stx_mnt_id) : std::nullopt;
-  return true;
-}
 
 // The folder of a location opened from "/", or why not.
 struct Root {
@@ -73,12 +48,12 @@ std::optional<std::string> trustedPath(const std::filesystem::path& path) {
 // keeps every one of them on the anchor's device, hence on the same file system. A folder on
 // `localDevice`, a device already proved local, is on that same file system and needs no
 // second proof.
-bool isLocalDirectory(int fd, const CleanupStamp& stamp, std::optional<dev_t> localDevice) {
+bool isLocalDirectory(int fd, const CleanupStamp& stamp, std::optional<std::uint64_t> localDevice) {
   if (!stamp.isDirectory()) return false;
   return stamp.identity.device == localDevice || VolumeInfo::isLocal(fd).value_or(false);
 }
 
-Root rootDescriptor(const StorageOverviewLocation& location, std::optional<dev_t> localDevice = std::nullopt) {
+Root rootDescriptor(const StorageOverviewLocation& location, std::optional<std::uint64_t> localDevice = std::nullopt) {
   auto target = trustedPath(location.url);
   auto anchor = trustedPath(location.anchorURL.value_or(location.url));
   if (!target || !anchor || !StoragePaths::isWithin(*target, *anchor)) return {};
@@ -101,16 +76,16 @@ struct StorageMeasurementWorker::Walk {
   struct Frame {
     UniqueFd folder;
     std::string name;
-    ino_t inode = 0;
+    std::uint64_t inode = 0;
     int depth = 0;
     std::size_t offset = 0;  // the unread part of the buffer: [offset, length)
     std::size_t length = 0;
-    Frame(UniqueFd f, std::string n, ino_t i, int d) : folder(std::move(f)), name(std::move(n)), inode(i), depth(d) {}
+    Frame(UniqueFd f, std::string n, std::uint64_t i, int d) : folder(std::move(f)), name(std::move(n)), inode(i), depth(d) {}
     int fd() const { return folder.get(); }
   };
   struct Identity {
-    dev_t device;
-    ino_t inode;
+    std::uint64_t device;
+    std::uint64_t inode;
     bool operator==(const Identity&) const = default;
   };
   struct IdentityHash {
@@ -123,8 +98,8 @@ struct StorageMeasurementWorker::Walk {
   std::vector<Frame> frames;
   std::vector<std::unique_ptr<char[]>> buffers;  // one per depth reached, kept for the walk
   std::unordered_set<Identity, IdentityHash> linked;
-  dev_t device = 0;
-  ino_t rootInode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t rootInode = 0;
   std::optional<std::uint64_t> rootMount;
   uint64_t bytes = 0;
   int64_t entries = 0;
@@ -151,23 +126,23 @@ struct StorageMeasurementWorker::Walk {
     finishedAt = now;
   }
 
-  // The next entry of the innermost folder; none at its end, with `failed` set when the read
-  // failed.
-  const dirent64* nextEntry(bool& failed) {
+  // The name of the next entry of the innermost folder; none at its end, with `failed` set when
+  // the read failed.
+  const char* nextEntry(bool& failed) {
     Frame& frame = frames.back();
     if (buffers.size() <= static_cast<std::size_t>(frame.depth)) buffers.resize(frame.depth + 1);
     auto& buffer = buffers[frame.depth];
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kListingBytes);
     if (frame.offset >= frame.length) {
-      const ssize_t read = ::getdents64(frame.fd(), buffer.get(), kListingBytes);
+      const long read = FolderWalk::readListing(frame.fd(), buffer.get(), kListingBytes);
       failed = read < 0;
       if (read <= 0) return nullptr;
       frame.offset = 0;
       frame.length = static_cast<std::size_t>(read);
     }
-    const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + frame.offset);
-    frame.offset += entry->d_reclen;
-    return entry;
+    const char* name = FolderWalk::entryName(buffer.get(), frame.offset);
+    frame.offset = FolderWalk::nextEntry(buffer.get(), frame.offset);
+    return name;
   }
 
   // The folders held open are still the ones that were opened: the root reached again from
@@ -177,16 +152,16 @@ struct StorageMeasurementWorker::Walk {
     const Root root = rootDescriptor(location, device);
     if (!root.fd || root.stamp.identity.device != device || root.stamp.identity.inode != rootInode) return false;
     for (size_t i = 1; i < frames.size(); ++i) {
-      struct stat entry {};
-      if (::fstatat(frames[i - 1].fd(), frames[i].name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISDIR(entry.st_mode) || entry.st_dev != device || entry.st_ino != frames[i].inode)
+      FolderWalk::Entry entry;
+      if (!FolderWalk::examine(frames[i - 1].fd(), frames[i].name.c_str(), entry) || !entry.isDirectory() ||
+          entry.device != device || entry.inode != frames[i].inode)
         return false;
     }
     return true;
   }
 
-  // Adds st_blocks × 512; false when the block count or the total is too large to keep.
-  bool add(blkcnt_t blocks) {
+  // Adds blocks × 512; false when the block count or the total is too large to keep.
+  bool add(std::int64_t blocks) {
     const auto total = StorageBlocks::addWithinLimit(bytes, blocks);
     if (total) bytes = *total;
     return total.has_value();
@@ -244,8 +219,8 @@ StorageMeasurementUpdate StorageMeasurementWorker::begin(const std::string& sess
   }
   walk.device = root.stamp.identity.device;
   walk.rootInode = root.stamp.identity.inode;
-  struct stat rootStatus {};
-  examine(root.fd.get(), "", rootStatus, walk.rootMount, AT_EMPTY_PATH);
+  FolderWalk::Entry rootStatus;
+  if (FolderWalk::examineFolder(root.fd.get(), rootStatus)) walk.rootMount = rootStatus.mount;
   walk.frames.emplace_back(std::move(root.fd), std::string(), walk.rootInode, 0);
   return walk.update();
 }
@@ -290,65 +265,64 @@ StorageMeasurementUpdate StorageMeasurementWorker::step(const std::string& sessi
     if (clock_() >= deadline && (mayStopAtOnce || advanced)) break;
 
     bool failed = false;
-    const dirent64* entry = walk.nextEntry(failed);
+    const char* name = walk.nextEntry(failed);
     advanced = true;
-    if (!entry) {
+    if (!name) {
       if (failed) walk.reasons.insert(Reason::inaccessible);
       if (!walk.validate()) return end(Status::unavailable, std::nullopt);
       walk.frames.pop_back();
       continue;
     }
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     ++walk.entries;
-    struct stat status {};
-    std::optional<std::uint64_t> mount;
-    const bool examinedOk = examine(current.fd(), entry->d_name, status, mount);
+    FolderWalk::Entry status;
+    const bool examinedOk = FolderWalk::examine(current.fd(), name, status);
     ++examined;
     if (!examinedOk) {
       walk.reasons.insert(Reason::inaccessible);
       continue;
     }
-    if (status.st_dev != walk.device || (S_ISLNK(status.st_mode) && limits_.linksMakePartial)) {
+    if (status.device != walk.device || (status.isSymbolicLink() && limits_.linksMakePartial)) {
       walk.reasons.insert(Reason::excludedLinkOrMount);
       continue;
     }
     const auto open = walk.frames | std::views::transform([](const Walk::Frame& f) { return std::uint64_t(f.inode); });
-    if (StorageWalkBoundary::crossesMount({status.st_dev, status.st_ino, mount, S_ISDIR(status.st_mode)},
+    if (StorageWalkBoundary::crossesMount({status.device, status.inode, status.mount, status.isDirectory()},
                                           {walk.device, walk.rootMount}, open)) {
       walk.reasons.insert(Reason::excludedLinkOrMount);
       continue;
     }
-    if (S_ISREG(status.st_mode)) {
-      if (status.st_nlink >= 2) {
-        const Walk::Identity identity{status.st_dev, status.st_ino};
+    if (status.isRegularFile()) {
+      if (status.links >= 2) {
+        const Walk::Identity identity{status.device, status.inode};
         if (walk.linked.contains(identity)) continue;
         if (walk.linked.size() >= limits_.maximumLinkedIdentities)
           return end(Status::partial, Reason::hardlinkTrackingLimit);
         walk.linked.insert(identity);
       }
-      if (!walk.add(status.st_blocks)) return end(Status::partial, Reason::measurementOverflow);
+      if (!walk.add(status.blocks)) return end(Status::partial, Reason::measurementOverflow);
       continue;
     }
-    if (!S_ISDIR(status.st_mode)) continue;
-    if (limits_.countsFoldersNotEntered && !walk.add(status.st_blocks))
+    if (!status.isDirectory()) continue;
+    if (limits_.countsFoldersNotEntered && !walk.add(status.blocks))
       return end(Status::partial, Reason::measurementOverflow);
     if (current.depth >= limits_.maximumDepth) {
       walk.reasons.insert(Reason::depthLimit);
       continue;
     }
-    UniqueFd child(::openat(current.fd(), entry->d_name, kDirectoryFlags));
-    struct stat opened {};
-    if (!child || ::fstat(child.get(), &opened) != 0) {
+    UniqueFd child = FolderWalk::openFolder(current.fd(), name);
+    FolderWalk::Entry opened;
+    if (!child || !FolderWalk::examineFolder(child.get(), opened)) {
       walk.reasons.insert(Reason::inaccessible);
       continue;
     }
-    if (!S_ISDIR(opened.st_mode) || opened.st_dev != walk.device || opened.st_ino != status.st_ino) {
+    if (!opened.isDirectory() || opened.device != walk.device || opened.inode != status.inode) {
       walk.reasons.insert(Reason::changedMetadata);
       continue;
     }
     const int depth = current.depth + 1;
-    walk.frames.emplace_back(std::move(child), entry->d_name, status.st_ino, depth);
-    if (!limits_.countsFoldersNotEntered && !walk.add(status.st_blocks))
+    walk.frames.emplace_back(std::move(child), name, status.inode, depth);
+    if (!limits_.countsFoldersNotEntered && !walk.add(status.blocks))
       return end(Status::partial, Reason::measurementOverflow);
   }
   if (!walk.validate()) return end(Status::unavailable, std::nullopt);

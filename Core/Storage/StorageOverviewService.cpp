@@ -1,9 +1,5 @@
 #include "Core/Storage/StorageOverviewService.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -19,6 +15,9 @@
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/Paths.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/Storage/FileStatus.h"
+#include "Platform/Storage/FolderStream.h"
+#include "Platform/Storage/FolderWalk.h"
 #include "Platform/Storage/StandardFolders.h"
 #include "Platform/Storage/VolumeInfo.h"
 #include "Platform/StringTable.h"
@@ -40,14 +39,8 @@ struct Measurement {
 };
 
 struct Frame {
-  DIR* stream;
+  FolderStream stream;
   int depth;
-  explicit Frame(DIR* s, int d) : stream(s), depth(d) {}
-  Frame(Frame&& other) noexcept : stream(std::exchange(other.stream, nullptr)), depth(other.depth) {}
-  Frame& operator=(Frame&&) = delete;
-  ~Frame() {
-    if (stream) ::closedir(stream);
-  }
 };
 
 Clock::Instant after(Clock::Instant from, double seconds) {
@@ -67,16 +60,15 @@ Measurement measure(const StorageOverviewService& service, const std::string& pa
     return {0, 0, error.failure() == CleanupFailure::missing ? Status::missing : Status::unavailable, {}};
   }
   struct stat root {};
-  if (::fstat(folder.get(), &root) != 0) return {};
-  DIR* stream = ::fdopendir(folder.get());
+  if (!FileStatus::of(folder.get(), root)) return {};
+  FolderStream stream(folder);
   if (!stream) return {0, 0, Status::partial, {Reason::inaccessible}};
-  folder.release();
   const dev_t device = root.st_dev;
 
   Measurement result;
   int64_t visited = 0;
   std::vector<Frame> frames;
-  frames.emplace_back(stream, 0);
+  frames.push_back({std::move(stream), 0});
   while (!frames.empty()) {
     Frame& frame = frames.back();
     if (stop.stop_requested()) throw ProcessRunner::CancellationError();
@@ -88,17 +80,17 @@ Measurement measure(const StorageOverviewService& service, const std::string& pa
       result.reasons.insert(Reason::timeLimit);
       break;
     }
-    errno = 0;
-    const dirent* entry = ::readdir(frame.stream);
-    if (!entry) {
-      if (errno != 0) result.reasons.insert(Reason::inaccessible);
+    bool failed = false;
+    const char* name = frame.stream.next(failed);
+    if (!name) {
+      if (failed) result.reasons.insert(Reason::inaccessible);
       frames.pop_back();
       continue;
     }
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    const int fd = ::dirfd(frame.stream);
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    const int fd = frame.stream.fd();
     struct stat status {};
-    const bool examined = ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool examined = FileStatus::at(fd, name, status);
     ++visited;
     if (!examined) {
       result.reasons.insert(Reason::inaccessible);
@@ -115,9 +107,9 @@ Measurement measure(const StorageOverviewService& service, const std::string& pa
         result.reasons.insert(Reason::depthLimit);
         continue;
       }
-      UniqueFd opened(::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+      UniqueFd opened = FolderWalk::openFolder(fd, name);
       struct stat check {};
-      if (!opened || ::fstat(opened.get(), &check) != 0) {
+      if (!opened || !FileStatus::of(opened.get(), check)) {
         result.reasons.insert(Reason::inaccessible);
         continue;
       }
@@ -125,13 +117,12 @@ Measurement measure(const StorageOverviewService& service, const std::string& pa
         result.reasons.insert(Reason::changedMetadata);
         continue;
       }
-      DIR* childStream = ::fdopendir(opened.get());
+      FolderStream childStream(opened);
       if (!childStream) {
         result.reasons.insert(Reason::inaccessible);
         continue;
       }
-      opened.release();
-      child.emplace(childStream, frame.depth + 1);
+      child.emplace(Frame{std::move(childStream), frame.depth + 1});
     }
     ++result.entries;
     if ((S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) && identities.insert({device, status.st_ino}).second)

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "Core/Text/LocaleFormat.h"
@@ -81,10 +80,8 @@ std::string MetricFormat::compactRate(double bytesPerSecond) {
     x /= 1000;
     ++unit;
   }
-  int digits = unit > 0 && x < 9.95 ? 1 : 0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f %c/s", digits, x, "BKMG"[unit]);
-  return buffer;
+  const int digits = unit > 0 && x < 9.95 ? 1 : 0;
+  return LocaleFormat::fixedDecimal(x, digits) + " " + "BKMG"[unit] + "/s";
 }
 
 }  // namespace vesk

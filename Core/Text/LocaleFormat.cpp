@@ -16,6 +16,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -29,6 +30,16 @@ using namespace icu::number;
 
 LocalizedNumberFormatter numbers(std::string_view locale) {
   return NumberFormatter::withLocale(IcuFormat::locale(locale)).roundingMode(UNUM_ROUND_HALFEVEN);
+}
+
+// The measures as one text; none when ICU failed, `status` included.
+std::string measuresText(const std::vector<icu::Measure>& measures, UMeasureFormatWidth width, std::string_view locale,
+                         UErrorCode status) {
+  icu::MeasureFormat formatter(IcuFormat::locale(locale), width, status);
+  icu::UnicodeString text;
+  icu::FieldPosition position;
+  if (U_SUCCESS(status)) formatter.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
+  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
 }
 
 // Days (or, without them, all the hours), hours and minutes of `total` seconds: at most
@@ -47,11 +58,7 @@ std::string durationText(long long total, bool withDays, int maxUnits, UMeasureF
     if (values[index] != 0) measures.emplace_back(icu::Formattable(static_cast<int64_t>(values[index])), unitAt(index), status);
   }
   if (measures.empty()) measures.emplace_back(icu::Formattable(static_cast<int64_t>(0)), unitAt(2), status);
-  icu::MeasureFormat formatter(IcuFormat::locale(locale), width, status);
-  icu::UnicodeString text;
-  icu::FieldPosition position;
-  if (U_SUCCESS(status)) formatter.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
-  return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
+  return measuresText(measures, width, locale, status);
 }
 
 }  // namespace
@@ -94,6 +101,28 @@ std::string percent(double fraction, int fractionDigits, std::string_view locale
                                .scale(Scale::powerOfTen(2))
                                .precision(Precision::fixedFraction(fractionDigits)),
                            fraction);
+}
+
+std::string leadingUnitsWide(std::chrono::seconds length, std::string_view locale) {
+  const long long total = std::max<long long>(0, length.count());
+  const long long values[] = {total / 86400, total % 86400 / 3600, total % 3600 / 60};
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::MeasureUnit units[] = {icu::MeasureUnit::getDay(), icu::MeasureUnit::getHour(),
+                                    icu::MeasureUnit::getMinute()};
+  std::size_t first = 0;
+  while (first < 2 && values[first] == 0) ++first;
+  std::vector<icu::Measure> measures;
+  for (std::size_t i = first; i < std::min<std::size_t>(first + 2, 3); ++i) {
+    if (values[i] == 0 && !measures.empty()) continue;
+    measures.emplace_back(icu::Formattable(static_cast<int64_t>(values[i])), units[i].clone(), status);
+  }
+  return measuresText(measures, UMEASFMT_WIDTH_WIDE, locale, status);
+}
+
+std::string fixedDecimal(double value, int fractionDigits) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", fractionDigits, value);
+  return buffer;
 }
 
 std::string hoursMinutesNarrow(double seconds, std::string_view locale) {

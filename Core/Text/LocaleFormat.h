@@ -41,6 +41,10 @@ bool isSameDay(Dates::Date a, Dates::Date b);
 // A length of time in days, hours and minutes with abbreviated unit names, at most `maxUnits`
 // units, zero units left out, whole numbers only ("1d 2h", "2d", "1m").
 std::string duration(std::chrono::seconds length, int maxUnits, std::string_view locale);
+// The largest non-zero unit of days, hours and minutes and the unit after it unless that is
+// zero, wide unit names ("1 day, 2 hours", "1 day", "5 minutes"); under a minute is "0 minutes".
+// Negative times count as zero.
+std::string leadingUnitsWide(std::chrono::seconds length, std::string_view locale);
 // An elapsed time in whole hours and minutes, narrow units, zero units left out ("1h 30m",
 // "45m", "2h"); under a minute is "0m". Negative times count as zero.
 std::string hoursMinutesNarrow(double seconds, std::string_view locale);
@@ -48,6 +52,11 @@ std::string hoursMinutesNarrow(double seconds, std::string_view locale);
 // A fraction (1 = 100 %) as a percentage with exactly `fractionDigits` fraction digits, ties to
 // even ("99.4%").
 std::string percent(double fraction, int fractionDigits, std::string_view locale);
+
+// A number with exactly `fractionDigits` fraction digits the same in every locale: "." as the
+// separator, no grouping, rounded as printf rounds ("1.5", "2000"). For texts that must not
+// change with the locale.
+std::string fixedDecimal(double value, int fractionDigits);
 
 // Fills a localised format: each "%@", "%lld" or "%d" takes the next value; "%1$@" style
 // positions take the value they name; "%%" is a percent sign.

@@ -1,11 +1,8 @@
 #include "Core/Uninstall/UninstallInventoryService.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <unicode/coll.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +13,9 @@
 #include "Core/Text/AppLocale.h"
 #include "Core/Text/IcuFormat.h"
 #include "Platform/Cleanup/CleanupFailure.h"
+#include "Platform/Cleanup/CleanupEntries.h"
 #include "Platform/Cleanup/CleanupFiles.h"
+#include "Platform/Cleanup/CleanupListing.h"
 #include "Platform/Paths.h"
 #include "Platform/Storage/VolumeInfo.h"
 #include "Platform/Uninstall/UninstallFiles.h"
@@ -80,7 +79,7 @@ struct OpenedRoot {
 
 // "/" itself is not checked; every folder below it is.
 OpenedRoot openAbsoluteDirectory(const std::string& path) {
-  UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd current = CleanupEntries::openRoot();
   if (!current) return {{}, errno};
   for (const std::string& piece : CleanupFiles::components(path)) {
     try {
@@ -104,37 +103,6 @@ std::optional<std::string> safePath(const std::filesystem::path& root) {
   return standardized;
 }
 
-// A listing of an open folder on a duplicate of its descriptor.
-class Listing {
- public:
-  explicit Listing(int folder) {
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return;
-    stream_ = ::fdopendir(copy);
-    if (!stream_) ::close(copy);
-  }
-  ~Listing() {
-    if (stream_) ::closedir(stream_);
-  }
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
-
-  explicit operator bool() const { return stream_ != nullptr; }
-  // The next name; nothing at the end, with `failed` telling whether reading ended in an error.
-  std::optional<std::string> next(bool& failed) {
-    errno = 0;
-    const dirent* entry = ::readdir(stream_);
-    if (!entry) {
-      failed = errno != 0;
-      return std::nullopt;
-    }
-    return std::string(entry->d_name, ::strnlen(entry->d_name, 256));
-  }
-
- private:
-  DIR* stream_ = nullptr;
-};
-
 // Whether the entry must count as a non-empty folder; errs towards yes.
 bool nonemptyDirectory(int parent, const std::string& name, std::uint64_t device) {
   try {
@@ -144,7 +112,7 @@ bool nonemptyDirectory(int parent, const std::string& name, std::uint64_t device
   }
   const UniqueFd folder = openChildDirectory(parent, name, device);
   if (!folder) return true;
-  Listing listing(folder.get());
+  CleanupListing listing(folder.get());
   if (!listing) return true;
   bool failed = false;
   while (const auto entry = listing.next(failed))
@@ -153,7 +121,7 @@ bool nonemptyDirectory(int parent, const std::string& name, std::uint64_t device
 }
 
 UniqueFd reopen(int rootFD, const std::vector<std::string>& components, std::uint64_t device) {
-  UniqueFd current(::fcntl(rootFD, F_DUPFD_CLOEXEC, 0));
+  UniqueFd current = CleanupEntries::duplicate(rootFD);
   if (!current) return {};
   for (const std::string& component : components) {
     current = openChildDirectory(current.get(), component, device);
@@ -234,7 +202,7 @@ struct UninstallInventoryService::Walk {
 
   bool run(int rootFD, const UninstallStamp& rootStat, const std::filesystem::path& rootURL) {
     std::vector<Frame> stack;
-    UniqueFd duplicate(::fcntl(rootFD, F_DUPFD_CLOEXEC, 0));
+    UniqueFd duplicate = CleanupEntries::duplicate(rootFD);
     if (!duplicate) {
       notices.push_back("Application inventory root could not be read: " + rootURL.native());
       return true;
@@ -243,7 +211,7 @@ struct UninstallInventoryService::Walk {
     while (!stack.empty()) {
       Frame frame = std::move(stack.back());
       stack.pop_back();
-      Listing listing(frame.fd.get());
+      CleanupListing listing(frame.fd.get());
       if (!listing) {
         notices.push_back("Application inventory directory is inaccessible: " + rootURL.native());
         continue;
@@ -255,7 +223,7 @@ struct UninstallInventoryService::Walk {
   }
 
   // Lists one folder; false when a limit stopped the scan.
-  bool list(Listing& listing, const Frame& frame, std::vector<Frame>& stack, int rootFD, const UninstallStamp& rootStat,
+  bool list(CleanupListing& listing, const Frame& frame, std::vector<Frame>& stack, int rootFD, const UninstallStamp& rootStat,
             const std::filesystem::path& rootURL) {
     const std::uint64_t device = rootStat.identity.device;
     for (;;) {

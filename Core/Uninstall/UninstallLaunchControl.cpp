@@ -1,12 +1,11 @@
 #include "Core/Uninstall/UninstallLaunchControl.h"
 
-#include <unistd.h>
-
 #include <chrono>
 
 #include "Platform/ProcessRunner.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Uninstall/UninstallFiles.h"
+#include "Platform/UserID.h"
 #include "Platform/Utf8.h"
 
 namespace vesk::UninstallLaunchControl {
@@ -19,7 +18,7 @@ constexpr auto kGrace = std::chrono::seconds(1);
 
 [[noreturn]] void fail(UninstallFailure failure) { throw UninstallError(failure); }
 
-std::string user() { return std::to_string(::geteuid()); }
+std::string user() { return std::to_string(UserID::effective()); }
 
 // The program a job runs: Program, else the first of ProgramArguments, all of which are texts.
 std::optional<std::string> programOf(const PropertyList& job) {
@@ -65,7 +64,7 @@ Job read(const std::filesystem::path& plist, bool allowSystemOwner) {
   }
   if (!held) fail(UninstallFailure::unsafe);
   const UninstallStamp& before = held->stamp;
-  const bool owner = before.owner == ::geteuid() || (allowSystemOwner && before.owner == 0);
+  const bool owner = before.owner == UserID::effective() || (allowSystemOwner && before.owner == 0);
   if (!before.isRegularFile() || !owner || before.links != 1 || before.size < 1 || before.size > kMaximumJobBytes ||
       before.isDataless())
     fail(UninstallFailure::unsafe);

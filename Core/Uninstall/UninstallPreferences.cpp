@@ -1,9 +1,8 @@
 #include "Core/Uninstall/UninstallPreferences.h"
 
-#include <unistd.h>
-
 #include "Core/Uninstall/UninstallInventoryService.h"
 #include "Platform/Uninstall/UninstallFiles.h"
+#include "Platform/UserID.h"
 
 namespace vesk::UninstallPreferences {
 namespace {
@@ -53,7 +52,7 @@ PropertyList read(const std::filesystem::path& file) {
   if (!held) fail(UninstallFailure::unsafe);
   const UninstallStamp& before = held->stamp;
   if (!before.isRegularFile() || before.isDataless() || before.size < 1 || before.size > kMaximumBytes ||
-      before.links != 1 || before.owner != ::geteuid())
+      before.links != 1 || before.owner != UserID::effective())
     fail(UninstallFailure::unsafe);
   const auto bytes = UninstallFiles::readWhole(*held);
   if (!bytes) fail(UninstallFailure::changed);

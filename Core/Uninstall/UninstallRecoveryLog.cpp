@@ -1,9 +1,5 @@
 #include "Core/Uninstall/UninstallRecoveryLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -12,6 +8,7 @@
 #include "Core/Cleanup/CleanupCacheLayout.h"
 #include "Core/Sessions/UnicodeText.h"
 #include "Platform/Cleanup/CleanupBudget.h"
+#include "Platform/Cleanup/CleanupEntries.h"
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/Clock.h"
 #include "Platform/JsonFileStore.h"
@@ -20,6 +17,7 @@
 #include "Platform/Storage/VolumeInfo.h"
 #include "Platform/Uninstall/UninstallFiles.h"
 #include "Platform/Uninstall/UninstallStaging.h"
+#include "Platform/UserID.h"
 #include "Platform/Utf8.h"
 
 namespace vesk {
@@ -29,7 +27,7 @@ namespace {
 
 // A record file this reader may open: the user's own single-link regular file of 1 to 512 KiB.
 bool acceptable(const UninstallStamp& stamp) {
-  return stamp.owner == ::geteuid() && stamp.isRegularFile() && stamp.links == 1 && stamp.size >= 1 &&
+  return stamp.owner == UserID::effective() && stamp.isRegularFile() && stamp.links == 1 && stamp.size >= 1 &&
          stamp.size <= static_cast<std::int64_t>(UninstallRecoveryLog::kMaximumBytes) && !stamp.isDataless();
 }
 
@@ -105,10 +103,10 @@ void UninstallRecoveryLog::save() const {
 
 void UninstallRecoveryLog::createPrivateDirectory(const std::filesystem::path& folder) {
   if (!UninstallFiles::safeURL(folder)) fail(UninstallFailure::unsafe);
-  UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd current = CleanupEntries::openRoot();
   if (!current) fail(UninstallFailure::unavailable);
   for (const std::string& component : CleanupFiles::components(folder)) {
-    if (::mkdirat(current.get(), component.c_str(), 0700) != 0 && errno != EEXIST) fail(UninstallFailure::unavailable);
+    if (!CleanupEntries::makeDirectoryIfMissing(current.get(), component, 0700)) fail(UninstallFailure::unavailable);
     try {
       current = CleanupFiles::openSubdirectory(current.get(), component);
     } catch (const CleanupError&) {
@@ -118,7 +116,7 @@ void UninstallRecoveryLog::createPrivateDirectory(const std::filesystem::path& f
     if (!status.ownedByRootOrUser()) fail(UninstallFailure::unsafe);
   }
   const UninstallStamp last = UninstallFiles::directoryInfo(current.get());
-  if (last.owner != ::geteuid() || ::fchmod(current.get(), 0700) != 0) fail(UninstallFailure::unsafe);
+  if (last.owner != UserID::effective() || !CleanupEntries::restrictToOwner(current.get())) fail(UninstallFailure::unsafe);
 }
 
 std::vector<UninstallRecoveryRecord> UninstallRecoveryLog::load(const std::filesystem::path& root, std::stop_token stop) {
@@ -177,7 +175,7 @@ std::vector<std::filesystem::path> UninstallRecoveryLog::localTrashDirectories()
   std::vector<std::filesystem::path> folders{Paths::resolved(Paths::dataHome()) / "Trash" / "files"};
   const auto mounts = VolumeInfo::localMountPoints();
   if (mounts.empty() || mounts.size() > 4096) return folders;
-  const std::string user = ".Trash-" + std::to_string(::geteuid());
+  const std::string user = ".Trash-" + std::to_string(UserID::effective());
   for (const auto& mount : mounts)
     if (Utf8::isValid(mount.native()) && mount.native().starts_with('/')) folders.push_back(mount / user / "files");
   return folders;

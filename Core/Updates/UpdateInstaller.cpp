@@ -1,16 +1,11 @@
 #include "Core/Updates/UpdateInstaller.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
-#include "Core/Cleanup/CleanupActivity.h"
+#include "Core/Cleanup/CleanupRegistry.h"
 #include "Core/Updates/UpdateError.h"
 #include "Core/Updates/UpdateVerifier.h"
 #include "Platform/Folder.h"
@@ -22,7 +17,9 @@
 #include "Platform/UniqueFd.h"
 #include "Platform/Updates/FolderSwap.h"
 #include "Platform/Updates/InstallTree.h"
+#include "Platform/ThisProcess.h"
 #include "Platform/Updates/Relaunch.h"
+#include "Platform/Updates/UpdateFiles.h"
 #include "Platform/Uuid.h"
 #include "Platform/Storage/StandardFolders.h"
 
@@ -34,21 +31,17 @@ const Log& log() {
   return instance;
 }
 
-[[noreturn]] void fail(int error, const std::string& what) {
-  throw std::system_error(error, std::generic_category(), what);
-}
-
 // The working folder, listed with the cleanup engine from just after it is made until it is
 // deleted again on every way out.
 class WorkingFolder {
  public:
-  explicit WorkingFolder(const std::filesystem::path& temporary)
-      : path_(temporary / (std::string(UpdateInstaller::kWorkingPrefix) + Uuid::random().text())) {
-    if (::mkdir(path_.c_str(), 0700) != 0) fail(errno, path_.string());
-    CleanupActivity::registerUpdateFolder(path_);
+  WorkingFolder(const std::filesystem::path& temporary, CleanupRegistry& registry)
+      : path_(temporary / (std::string(UpdateInstaller::kWorkingPrefix) + Uuid::random().text())), registry_(registry) {
+    UpdateFiles::makePrivateFolder(path_);
+    registry_.registerUpdateFolder(path_);
   }
   ~WorkingFolder() {
-    CleanupActivity::unregisterUpdateFolder(path_);
+    registry_.unregisterUpdateFolder(path_);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -58,6 +51,7 @@ class WorkingFolder {
 
  private:
   std::filesystem::path path_;
+  CleanupRegistry& registry_;
 };
 
 std::string lowercase(std::string text) {
@@ -88,9 +82,11 @@ const char* UpdateInstaller::InstallError::what() const noexcept {
 std::string UpdateInstaller::InstallError::message() const { return localized(what()); }
 
 UpdateInstaller::Dependencies UpdateInstaller::Dependencies::forThisMachine(
-    std::shared_ptr<HTTPTransport> transport, std::function<void(const std::filesystem::path&)> reveal) {
+    std::shared_ptr<HTTPTransport> transport, std::function<void(const std::filesystem::path&)> reveal,
+    std::shared_ptr<CleanupRegistry> registry) {
   Dependencies deps;
   deps.transport = std::move(transport);
+  deps.registry = std::move(registry);
   deps.installFolder = InstallLocation::installFolder(InstallLocation::executable());
   const char* temporary = std::getenv("TMPDIR");
   deps.temporaryFolder = temporary && *temporary == '/' ? temporary : "/tmp";
@@ -112,17 +108,17 @@ std::optional<std::string> UpdateInstaller::manualArchiveName(const std::string&
 }
 
 void UpdateInstaller::install(const ReleaseManifest& manifest, std::stop_token stop) const {
-  const WorkingFolder working(deps_.temporaryFolder);
+  const WorkingFolder working(deps_.temporaryFolder, *deps_.registry);
   const auto archive = download(manifest, working.path(), stop);
 
-  const bool writable = deps_.installFolder && ::access(deps_.installFolder->parent_path().c_str(), W_OK) == 0;
+  const bool writable = deps_.installFolder && UpdateFiles::isWritableFolder(deps_.installFolder->parent_path());
   if (!writable) {
     saveForManualInstall(manifest, archive);
     throw InstallError(InstallError::Kind::notWritable);
   }
 
   const auto unpacked = working.path() / kUnpackedName;
-  if (::mkdir(unpacked.c_str(), 0700) != 0) fail(errno, unpacked.string());
+  UpdateFiles::makePrivateFolder(unpacked);
   try {
     UpdateArchive::unpack(archive, unpacked, deps_.limits, stop);
   } catch (const UpdateArchive::Refused& refusal) {
@@ -137,8 +133,7 @@ void UpdateInstaller::install(const ReleaseManifest& manifest, std::stop_token s
 std::filesystem::path UpdateInstaller::download(const ReleaseManifest& manifest, const std::filesystem::path& folder,
                                                 std::stop_token stop) const {
   const auto file = folder / kArchiveName;
-  UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!out) fail(errno, file.string());
+  UniqueFd out = UpdateFiles::createExclusive(file);
   Http::Request request;
   request.url = manifest.downloadURL;
   request.timeout = deps_.downloadTimeLimit;
@@ -159,11 +154,8 @@ void UpdateInstaller::saveForManualInstall(const ReleaseManifest& manifest, cons
   std::filesystem::create_directories(downloads);
   // Written beside the target and renamed over it: an earlier archive of that name is
   // replaced, anything else there (a folder, say) makes the rename fail and stays.
-  std::string temporary = (downloads / ("." + *name + ".XXXXXX")).string();
-  UniqueFd out(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!out) fail(errno, downloads.string());
+  const std::filesystem::path temporary = UpdateFiles::createTemporary(downloads / ("." + *name + ".XXXXXX"));
   try {
-    out.reset();
     std::filesystem::copy_file(archive, temporary, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(temporary, std::filesystem::perms(0644));
     std::filesystem::rename(temporary, downloads / *name);
@@ -199,7 +191,7 @@ void UpdateInstaller::replace(const ReleaseManifest& manifest, const std::filesy
 
   // The relaunched app retires this session's old widget host on the new build's first start.
   try {
-    deps_.relaunch(::getpid(), folder / "bin" / "vesk");
+    deps_.relaunch(ThisProcess::id(), folder / "bin" / "vesk");
   } catch (const std::exception& error) {
     log().error(std::string("Could not start the relaunch: ") + error.what());
   }

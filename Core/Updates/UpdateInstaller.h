@@ -15,6 +15,7 @@
 
 namespace vesk {
 
+class CleanupRegistry;
 class HTTPTransport;
 class Trash;
 
@@ -52,6 +53,8 @@ class UpdateInstaller {
 
   struct Dependencies {
     std::shared_ptr<HTTPTransport> transport;
+    // Lists the working folder while it lives, so the cleanup leaves it alone.
+    std::shared_ptr<CleanupRegistry> registry;
     // The running install folder ($PREFIX/lib/vesk); none when Vesk does not run from one.
     std::optional<std::filesystem::path> installFolder;
     std::filesystem::path temporaryFolder;  // $TMPDIR
@@ -67,7 +70,8 @@ class UpdateInstaller {
     // This machine's: the executable's install folder, $TMPDIR, the XDG download folder, the
     // relaunch script, /proc.
     static Dependencies forThisMachine(std::shared_ptr<HTTPTransport> transport,
-                                       std::function<void(const std::filesystem::path&)> reveal);
+                                       std::function<void(const std::filesystem::path&)> reveal,
+                                       std::shared_ptr<CleanupRegistry> registry);
   };
 
   explicit UpdateInstaller(Dependencies dependencies);

@@ -24,6 +24,8 @@ struct CleanupStamp {
   bool isDirectory() const;
   bool isRegularFile() const;
   bool isSymbolicLink() const;
+  // The same type of object (file, folder, link …), whatever the permissions.
+  bool isSameKind(const CleanupStamp& other) const;
 };
 
 }  // namespace vesk

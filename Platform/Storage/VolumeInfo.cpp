@@ -1,5 +1,6 @@
 #include "Platform/Storage/VolumeInfo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -176,6 +177,15 @@ std::optional<bool> VolumeInfo::isLocal(int descriptor) {
   struct statfs info {};
   if (::fstatfs(descriptor, &info) != 0) return std::nullopt;
   return isLocalType(info.f_type);
+}
+
+std::optional<VolumeInfo::OpenedFolder> VolumeInfo::openFolder(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct statvfs volume {};
+  struct stat status {};
+  if (!fd || ::fstatvfs(fd.get(), &volume) != 0 || ::fstat(fd.get(), &status) != 0) return std::nullopt;
+  return OpenedFolder{std::move(fd), totalsFrom(volume.f_frsize, volume.f_blocks, volume.f_bfree, volume.f_bavail),
+                      static_cast<uint64_t>(status.st_dev)};
 }
 
 }  // namespace vesk

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UniqueFd.h"
+
 namespace vesk {
 
 // Facts about the file system that holds a folder.
@@ -32,6 +34,15 @@ struct TotalsResult {
 TotalsResult totals(const std::filesystem::path& path);
 // The products of one statvfs answer, saturating.
 Totals totalsFrom(uint64_t fragmentSize, uint64_t blocks, uint64_t freeBlocks, uint64_t availableBlocks);
+
+// A folder held open with its volume's totals and its device, all asked of the one descriptor;
+// a FIFO or a device at the path is not waited on. None when any of them fails.
+struct OpenedFolder {
+  UniqueFd fd;
+  Totals totals;
+  uint64_t device = 0;
+};
+std::optional<OpenedFolder> openFolder(const std::filesystem::path& path);
 
 // The name a user knows the volume by: the label of the disk mounted there (udev's
 // /dev/disk/by-label links), else the mount point from the mount table; none when neither is

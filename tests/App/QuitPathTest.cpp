@@ -18,7 +18,7 @@
 
 #include "App/OverviewPopover.h"
 #include "App/QuitPath.h"
-#include "Core/Cleanup/CleanupActivity.h"
+#include "Core/Cleanup/CleanupRegistry.h"
 #include "Core/Cleanup/CleanupService.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/TerminationSignals.h"
@@ -93,6 +93,8 @@ class HeldMove {
   const fs::path tmp = root / "tmp";
   const fs::path item = tmp / "old-build";
   std::optional<CleanupResult> result;
+  // The path lock this move and the quit path share.
+  std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
 
  private:
   void hold() {
@@ -108,7 +110,7 @@ class HeldMove {
 
   // Items made now are a month old for an analysis dated a month ahead.
   const Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
-  CleanupService service = CleanupService::forThisMachine();
+  CleanupService service = CleanupService::forThisMachine(registry);
   std::atomic<bool> held = false;
   std::mutex lock;
   std::condition_variable wake;
@@ -126,8 +128,8 @@ struct Ending {
 // event loop's end recorded instead.
 struct Quitting {
   explicit Quitting(const HeldMove& move) {
-    auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main());
-    deps.quit = [this, &move] { ended = Ending{CleanupActivity::mutationCount(), move.isMoved()}; };
+    auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main(), move.registry);
+    deps.quit = [this, &move] { ended = Ending{move.registry->mutationCount(), move.isMoved()}; };
     path = std::make_unique<QuitPath>(std::move(deps));
   }
   std::optional<Ending> ended;
@@ -151,7 +153,7 @@ TEST(QuitPathTest, QuitDuringAMoveShowsTheAlertAndKeepsTheAppUntilTheMoveIsDone)
   auto* quit = overview.findChild<QPushButton*>(QStringLiteral("quit"));
   ASSERT_TRUE(quit);
   move.start();
-  ASSERT_EQ(CleanupActivity::mutationCount(), 1u);
+  ASSERT_EQ(move.registry->mutationCount(), 1u);
 
   quit->click();
   QMessageBox* alert = shownAlert();
@@ -206,11 +208,12 @@ TEST(QuitPathTest, TheCleanupWindowsWorkRefusesAQuitWithoutAnyReservation) {
   test::qtApp();
   bool windowMoving = true;
   int quits = 0;
-  auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main(), [&] { return windowMoving; });
+  const auto registry = std::make_shared<CleanupRegistry>();
+  auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main(), registry, [&] { return windowMoving; });
   deps.showBusyAlert = [] {};
   deps.quit = [&] { ++quits; };
   QuitPath path(std::move(deps));
-  ASSERT_EQ(CleanupActivity::mutationCount(), 0u);
+  ASSERT_EQ(registry->mutationCount(), 0u);
 
   EXPECT_FALSE(path.shouldTerminate());
   path.request(QuitPath::Request::user);

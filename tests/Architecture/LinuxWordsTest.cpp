@@ -2,11 +2,12 @@
 // outside programs keep their own names and texts.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
 
-#include "tests/Architecture/SourceText.h"
+#include "tests/Architecture/SourceScan.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -40,25 +41,20 @@ bool namesAMacOnlyThing(const std::string& text) {
 
 std::set<Found> macWords(const fs::path& root) {
   std::set<Found> found;
-  for (const char* folder : kCheckedFolders) {
-    if (!fs::exists(root / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-      if (!entry.is_regular_file() || !SourceText::isSource(entry.path())) continue;
-      const std::string file = fs::relative(entry.path(), root).string();
-      for (const auto& literal : SourceText::literals(SourceText::withoutComments(SourceText::read(entry.path())))) {
-        if (namesAMacOnlyThing(literal.text) && !kAllowed.count({file, literal.text}))
-          found.insert({file, literal.line, literal.text});
-      }
-    }
-  }
+  SourceScan::forEachSource(root, {std::begin(kCheckedFolders), std::end(kCheckedFolders)},
+                            [&](const std::string& file, const std::string& code) {
+    for (const auto& literal : SourceScan::literals(code))
+      if (namesAMacOnlyThing(literal.text) && !kAllowed.count({file, literal.text}))
+        found.insert({file, literal.line, literal.text});
+  });
   return found;
 }
 
 }  // namespace
 
 TEST(LinuxWords, TheProgramsTextsNameNoMacOnlyThing) {
-  ASSERT_TRUE(fs::exists(SourceText::root() / "App" / "main.cpp")) << SourceText::root();
-  for (const auto& found : macWords(SourceText::root()))
+  ASSERT_TRUE(fs::exists(SourceScan::sourceRoot() / "App" / "main.cpp")) << SourceScan::sourceRoot();
+  for (const auto& found : macWords(SourceScan::sourceRoot()))
     ADD_FAILURE() << found.file << ":" << found.line << " says \"" << found.text << "\"";
 }
 

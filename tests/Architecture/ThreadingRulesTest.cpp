@@ -3,20 +3,22 @@
 // runner.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
-#include <compare>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
-#include <ostream>
+#include <vector>
 
-#include "tests/Architecture/SourceText.h"
+#include "tests/Architecture/SourceScan.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
-using namespace vesk::test::SourceText;
-namespace SourceText = vesk::test::SourceText;
+using namespace vesk::test;
+using SourceScan::isWordCharacter;
+using SourceScan::lineAt;
+using SourceScan::sourceRoot;
+using SourceScan::Use;
 
 namespace {
 
@@ -32,21 +34,9 @@ const Forbidden kForbidden[] = {
     {"QtConcurrent", true},   {"QProcess", true}, {"posix_spawn", true}, {"pthread_create"}, {"fork", false, true},
     {"vfork", false, true},   {"invokeMethod"}, {"SerialQueue"},
 };
-const char* const kCheckedFolders[] = {"App", "Core", "Shared", "Widget", "Hook"};
+const std::string kCheckedFolders[] = {"App", "Core", "Shared", "Widget", "Hook"};
 constexpr const char* kPost = "MainThread::post(";
 constexpr const char* kOwnerlessPost = "MainThread::post without an owner";
-
-struct Use {
-  std::string file;  // relative to the root
-  int line = 0;
-  std::string what;
-  auto operator<=>(const Use&) const = default;
-};
-
-void PrintTo(const Use& use, std::ostream* out) { *out << use.file << ":" << use.line << " " << use.what; }
-
-
-bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Whether the name found at `at` is the forbidden use and not part of another word.
 bool isUseAt(const std::string& code, std::size_t at, const Forbidden& forbidden) {
@@ -80,28 +70,20 @@ bool hasOneArgument(const std::string& code, std::size_t open) {
   return true;
 }
 
-
 std::set<Use> forbiddenUses(const fs::path& root) {
   std::set<Use> uses;
-  for (const char* folder : kCheckedFolders) {
-    if (!fs::exists(root / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-      if (!entry.is_regular_file() || !isSource(entry.path())) continue;
-      const std::string code = withoutComments(SourceText::read(entry.path()));
-      const std::string file = fs::relative(entry.path(), root).string();
-      for (const Forbidden& forbidden : kForbidden)
-        for (auto at = code.find(forbidden.name); at != std::string::npos; at = code.find(forbidden.name, at + 1))
-          if (isUseAt(code, at, forbidden)) uses.insert({file, lineAt(code, at), forbidden.name});
-      for (auto at = code.find(kPost); at != std::string::npos; at = code.find(kPost, at + 1)) {
-        const std::size_t open = at + std::string(kPost).size() - 1;
-        if (hasOneArgument(code, open)) uses.insert({file, lineAt(code, at), kOwnerlessPost});
-      }
+  SourceScan::forEachSource(root, {std::begin(kCheckedFolders), std::end(kCheckedFolders)},
+                            [&](const std::string& file, const std::string& code) {
+    for (const Forbidden& forbidden : kForbidden)
+      for (auto at = code.find(forbidden.name); at != std::string::npos; at = code.find(forbidden.name, at + 1))
+        if (isUseAt(code, at, forbidden)) uses.insert({file, lineAt(code, at), forbidden.name});
+    for (auto at = code.find(kPost); at != std::string::npos; at = code.find(kPost, at + 1)) {
+      const std::size_t open = at + std::string(kPost).size() - 1;
+      if (hasOneArgument(code, open)) uses.insert({file, lineAt(code, at), kOwnerlessPost});
     }
-  }
+  });
   return uses;
 }
-
-fs::path sourceRoot() { return SourceText::root(); }
 
 }  // namespace
 
@@ -114,13 +96,7 @@ TEST(ThreadingRules, TheProgramsStartNoThreadsOrProcessesOfTheirOwn) {
 TEST(ThreadingRules, TheCheckFindsEachUseOutsideThePlatformLayers) {
   vesk::test::TempHome home;
   const fs::path root = home.root() / "tree";
-  struct Case {
-    const char* file;
-    const char* text;
-    int line;              // of the use
-    const char* reported;  // none = allowed
-  };
-  const Case cases[] = {
+  const std::vector<SourceScan::Case> cases = {
       {"App/Spawner.cpp", "std::thread([] {}).detach();", 1, "std::thread"},
       {"Core/Pool.h", "#pragma once\nstd::jthread worker;", 2, "std::jthread"},
       {"Shared/Views.cpp", "QThreadPool::globalInstance();", 1, "QThreadPool"},
@@ -148,10 +124,6 @@ TEST(ThreadingRules, TheCheckFindsEachUseOutsideThePlatformLayers) {
       {"App/Words.cpp", "// a fork-join form; forked, forking\nconst char* flag = \"--nofork\"; fork_count++;", 1, nullptr},
       {"Core/Names.cpp", "mystd::threadName(); QThreadLocalStore s;", 1, nullptr},
   };
-  std::set<Use> expected;
-  for (const Case& c : cases) {
-    vesk::test::writeText(root / c.file, c.text);
-    if (c.reported) expected.insert({c.file, c.line, c.reported});
-  }
+  const std::set<Use> expected = SourceScan::writeCases(root, cases);
   EXPECT_EQ(forbiddenUses(root), expected);
 }

@@ -82,27 +82,25 @@ TEST(DBusWire, ParsesSessionBusAddresses) {
   struct Case {
     const char* address;
     std::vector<Socket> sockets;
-    bool others;
   } cases[] = {
-      {"unix:path=/run/user/1000/bus", {{"/run/user/1000/bus", false}}, false},
-      {"unix:abstract=/tmp/dbus-AbC,guid=0123abcd", {{"/tmp/dbus-AbC", true}}, false},
-      {"unix:guid=01,path=/tmp/x%2cy%20z", {{"/tmp/x,y z", false}}, false},
-      {"tcp:host=localhost,port=1;unix:path=/a;unix:abstract=b", {{"/a", false}, {"b", true}}, true},
-      {"unixexec:path=/bin/dbus-stdio", {}, true},
+      {"unix:path=/run/user/1000/bus", {{"/run/user/1000/bus", false}}},
+      {"unix:abstract=/tmp/dbus-AbC,guid=0123abcd", {{"/tmp/dbus-AbC", true}}},
+      {"unix:guid=01,path=/tmp/x%2cy%20z", {{"/tmp/x,y z", false}}},
+      {"tcp:host=localhost,port=1;unix:path=/a;unix:abstract=b", {{"/a", false}, {"b", true}}},
+      {"unixexec:path=/bin/dbus-stdio", {}},
       // Malformed or unusable entries are skipped; the rest still counts.
-      {"garbage;unix:path=/ok", {{"/ok", false}}, false},
-      {"unix:;unix:path=;unix:abstract=;unix:dir=/tmp;unix:tmpdir=/tmp", {}, false},
-      {"unix:path=/a,abstract=b", {}, false},
-      {"unix:path=/a%zz;unix:path=/b%2", {}, false},
-      {"unix:path", {}, false},
-      {":path=/a;;", {}, false},
-      {"", {}, false},
+      {"garbage;unix:path=/ok", {{"/ok", false}}},
+      {"unix:;unix:path=;unix:abstract=;unix:dir=/tmp;unix:tmpdir=/tmp", {}},
+      {"unix:path=/a,abstract=b", {}},
+      {"unix:path=/a%zz;unix:path=/b%2", {}},
+      {"unix:path", {}},
+      {":path=/a;;", {}},
+      {"", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     const DBusWire::BusAddress bus = DBusWire::parseAddress(c.address);
     EXPECT_EQ(bus.sockets, c.sockets);
-    EXPECT_EQ(bus.otherTransports, c.others);
   }
   // A name longer than a socket address holds cannot be reached.
   EXPECT_TRUE(DBusWire::parseAddress("unix:path=/" + std::string(106, 'x')).sockets.size() == 1);

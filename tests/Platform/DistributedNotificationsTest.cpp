@@ -76,7 +76,7 @@ TEST(DistributedNotifications, UnreachableOrMalformedBusesAreSkippedAtOnce) {
       "unix:abstract=vesk-no-such-bus-" + std::to_string(::getpid()),
       "unix:path=/a,abstract=b;unix:path=%zz;unix:path=;unix:dir=/tmp",
       "unix:path=/" + std::string(300, 'x'),
-      "tcp:host=127.0.0.1,port=1",  // not ours to speak: sd-bus gets it and is refused
+      "tcp:host=127.0.0.1,port=1",  // not a transport the signal is sent over
   };
   for (const std::string& address : cases) {
     SCOPED_TRACE(address);

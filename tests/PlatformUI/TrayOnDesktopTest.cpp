@@ -20,7 +20,8 @@ TEST(TrayOnDesktop, ShowsTheRenderedIconAndReportsClicks) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "not on X (QT_QPA_PLATFORM=xcb)";
   if (!test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) GTEST_SKIP() << "no tray host";
 
-  TrayStatusItem item;
+  const auto host = TrayHost::forThisMachine(Scheduler::main());
+  TrayStatusItem item(*host);
   int clicks = 0;
   QObject::connect(&item, &StatusItem::clicked, [&] { ++clicks; });
   item.setImage(StatusItem::render({22, 22}, 1.0, [](QPainter& p) {

@@ -1,9 +1,5 @@
 #include "App/System/Detail/CPUDetail.h"
 
-#include <unicode/measfmt.h>
-#include <unicode/measunit.h>
-#include <unicode/measure.h>
-
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cmath>
@@ -28,11 +24,11 @@ QColor temperatureColor(double celsius) {
   return SystemColors::red();
 }
 
-RingModel temperatureRing(const SystemReading& reading) {
+RingModel temperatureRing(const SystemReading& reading, const std::string& locale) {
   std::optional<double> t;
   if (reading.temperatures) t = reading.temperatures->cpu;
   if (!t || !std::isfinite(*t)) return {{{0, SystemColors::blue()}}, DetailText::absent()};
-  return {{{std::min(*t / 110, 1.0), temperatureColor(*t)}}, DetailText::whole(*t) + QStringLiteral("°C")};
+  return {{{std::min(*t / 110, 1.0), temperatureColor(*t)}}, DetailText::whole(*t, locale) + QStringLiteral("°C")};
 }
 
 RingModel usageRing(const SystemReading& reading, const std::string& locale) {
@@ -116,26 +112,8 @@ QString CPUDetail::loadText(std::optional<double> load, const std::string& local
 
 QString CPUDetail::uptimeText(double seconds, const std::string& locale) {
   const long long total = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
-  const long long values[] = {total / 86400, total % 86400 / 3600, total % 3600 / 60};
-  const icu::MeasureUnit units[] = {icu::MeasureUnit::getDay(), icu::MeasureUnit::getHour(),
-                                    icu::MeasureUnit::getMinute()};
-  // The largest non-zero unit and the one after it; zero units are left out.
-  size_t first = 0;
-  while (first < 2 && values[first] == 0) ++first;
-  UErrorCode status = U_ZERO_ERROR;
-  std::vector<icu::Measure> measures;
-  for (size_t i = first; i < std::min<size_t>(first + 2, 3); ++i) {
-    if (values[i] == 0 && !measures.empty()) continue;
-    measures.emplace_back(icu::Formattable(static_cast<int64_t>(values[i])), units[i].clone(), status);
-  }
-  icu::MeasureFormat format(icu::Locale(locale.c_str()), UMEASFMT_WIDTH_WIDE, status);
-  icu::UnicodeString text;
-  icu::FieldPosition position;
-  format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
-  if (U_FAILURE(status)) return DetailText::absent();
-  std::string result;
-  text.toUTF8String(result);
-  return DetailText::fromStd(result);
+  const std::string text = LocaleFormat::leadingUnitsWide(std::chrono::seconds(total), locale);
+  return text.empty() ? DetailText::absent() : DetailText::fromStd(text);
 }
 
 std::vector<double> CPUDetail::loadAverages() {
@@ -156,7 +134,7 @@ CPUDetail::Model CPUDetail::model(const DetailInputs& inputs, const std::vector<
   const auto& hardware = inputs.hardware;
   const auto& locale = inputs.locale;
   Model model;
-  model.temperature = temperatureRing(reading);
+  model.temperature = temperatureRing(reading, locale);
   model.usage = usageRing(reading, locale);
   model.load = loadRing(loadAverages, hardware, locale);
   model.history = inputs.historyOf(SystemMetric::cpu);
@@ -188,13 +166,13 @@ CPUDetail::Model CPUDetail::model(const DetailInputs& inputs, const std::vector<
   }
 
   model.hardware = {{DetailText::tr("Chip"), DetailText::fromStd(hardware.chip), std::nullopt},
-                    {DetailText::tr("Cores"), QString::number(totalCores(hardware)), std::nullopt}};
+                    {DetailText::tr("Cores"), DetailText::fromStd(LocaleFormat::integer(totalCores(hardware), locale)), std::nullopt}};
   for (size_t i = 0; i < hardware.clusters.size(); ++i) {
     const auto& cluster = hardware.clusters[i];
-    QString value = QString::number(cluster.cores) + QStringLiteral("\u00D7");
+    QString value = DetailText::fromStd(LocaleFormat::integer(cluster.cores, locale)) + QStringLiteral("\u00D7");
     if (cluster.maxMHz) {
       value = DetailText::fromStd(LocaleFormat::fill(localized("%lld\u00D7 up to %@"),
-                                                     {std::to_string(cluster.cores),
+                                                     {LocaleFormat::integer(cluster.cores, locale),
                                                       HardwareFormat::frequency(*cluster.maxMHz, locale)}));
     }
     model.hardware.push_back({DetailText::fromStd(HardwareFormat::clusterName(cluster.name)), value, clusterColor(i)});

@@ -46,10 +46,10 @@ QString decimal(std::optional<double> value, int digits, const std::string& loca
   return usable(value) ? fromStd(LocaleFormat::decimal(*value, digits, digits, locale)) : absent();
 }
 
-QString whole(std::optional<double> value) {
+QString whole(std::optional<double> value, const std::string& locale) {
   if (!value) return absent();
   auto rounded = InsightEngine::roundedWhole(*value);
-  return rounded ? QString::number(*rounded) : absent();
+  return rounded ? fromStd(LocaleFormat::integer(*rounded, locale)) : absent();
 }
 
 QString tr(const char* key) { return fromStd(localized(key)); }

@@ -47,8 +47,8 @@ QString bytes(std::optional<uint64_t> count, const std::string& locale);
 QString celsius(std::optional<double> degrees, const std::string& locale);
 // A decimal number with exactly `digits` fraction digits in the locale.
 QString decimal(std::optional<double> value, int digits, const std::string& locale);
-// Plain digits of the nearest whole number, halves away from zero.
-QString whole(std::optional<double> value);
+// The nearest whole number in the locale, halves away from zero.
+QString whole(std::optional<double> value, const std::string& locale);
 // A localised text looked up under its English key.
 QString tr(const char* key);
 }  // namespace DetailText

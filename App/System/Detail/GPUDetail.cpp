@@ -9,6 +9,7 @@
 #include "App/System/Detail/Ring.h"
 #include "App/System/Detail/TopProcessesSection.h"
 #include "Core/System/HardwareFormat.h"
+#include "Core/Text/LocaleFormat.h"
 
 namespace vesk {
 namespace {
@@ -61,7 +62,7 @@ GPUDetail::Model GPUDetail::model(const DetailInputs& inputs) {
   model.details.push_back(
       {DetailText::tr("Model"), hardware.gpuName ? DetailText::fromStd(*hardware.gpuName) : DetailText::absent(), std::nullopt});
   model.details.push_back({DetailText::tr("Cores"),
-                           hardware.gpuCores ? QString::number(*hardware.gpuCores) : DetailText::absent(),
+                           hardware.gpuCores ? DetailText::fromStd(LocaleFormat::integer(*hardware.gpuCores, locale)) : DetailText::absent(),
                            std::nullopt});
   if (hardware.gpuMaxMHz) {
     model.details.push_back({DetailText::tr("Max frequency"),

@@ -18,6 +18,7 @@
 #include "App/System/Detail/TopProcessesSection.h"
 #include "App/System/NetworkProbe.h"
 #include "Core/System/MetricFormat.h"
+#include "Core/Text/LocaleFormat.h"
 
 namespace vesk {
 namespace {
@@ -208,7 +209,7 @@ NetworkDetail::Model NetworkDetail::model(const DetailInputs& inputs, const Fact
                      {DetailText::tr("Physical address"), optionalText(info.macAddress).value_or(DetailText::absent()),
                       std::nullopt}};
   if (info.wifiRSSI) {
-    model.interface.push_back({DetailText::tr("Wi-Fi signal"), QString::number(*info.wifiRSSI) + " dBm", std::nullopt});
+    model.interface.push_back({DetailText::tr("Wi-Fi signal"), DetailText::fromStd(LocaleFormat::integer(*info.wifiRSSI, locale)) + " dBm", std::nullopt});
   }
   model.address = {{DetailText::tr("Local IP"), optionalText(info.localIPv4).value_or(DetailText::absent()), std::nullopt},
                    {DetailText::tr("Public IP"), optionalText(facts.publicIP).value_or(DetailText::absent()),

@@ -5,7 +5,7 @@
 
 #include "App/System/Detail/DetailInputs.h"
 #include "App/System/Detail/RowList.h"
-#include "App/System/NetworkFacts.h"
+#include "Platform/System/NetworkFacts.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/PeriodicTask.h"
 

@@ -58,7 +58,7 @@ std::vector<RowModel> SpeedTestSection::rows(const SpeedTestState& state, const 
       {DetailText::tr("Download"), megabits(result.downloadBitsPerSecond), DetailPalette::download()},
       {DetailText::tr("Upload"), megabits(result.uploadBitsPerSecond), DetailPalette::upload()}};
   if (result.responsivenessRPM) {
-    rows.push_back({DetailText::tr("Responsiveness"), DetailText::whole(result.responsivenessRPM) + " RPM", std::nullopt});
+    rows.push_back({DetailText::tr("Responsiveness"), DetailText::whole(result.responsivenessRPM, locale) + " RPM", std::nullopt});
   }
   if (result.baseRTTMilliseconds) {
     rows.push_back({DetailText::tr("Idle latency"), DetailText::decimal(result.baseRTTMilliseconds, 1, locale) + " ms",

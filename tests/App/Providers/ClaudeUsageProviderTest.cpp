@@ -23,7 +23,7 @@ class ClaudeUsageProviderTest : public ::testing::Test {
   ClaudeUsageProvider provider(bool claudeFound = true) {
     ClaudeUsageProvider::Sources sources{[] { return true; },
                                          [claudeFound] { return claudeFound ? std::optional<std::string>("claude") : std::nullopt; }};
-    return ClaudeUsageProvider(*probe, defaults, sources, clock);
+    return ClaudeUsageProvider(probe, defaults, sources, clock);
   }
   void setAnswer(const std::string& text) { test::writeText(home.root() / "answer", text); }
   void writeStatusLine() {
@@ -35,9 +35,9 @@ class ClaudeUsageProviderTest : public ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   Defaults defaults{home.root() / "defaults.json"};
   std::filesystem::path script = test::writeScript(home.root(), "claude", "cat '" + (home.root() / "answer").string() + "'\n");
-  std::unique_ptr<ClaudeUsageProbe> probe = makeProbe(60s);
-  std::unique_ptr<ClaudeUsageProbe> makeProbe(std::chrono::milliseconds limit) {
-    return std::make_unique<ClaudeUsageProbe>([this] { return std::optional(script.string()); }, limit, clock);
+  std::shared_ptr<ClaudeUsageProbe> probe = makeProbe(60s);
+  std::shared_ptr<ClaudeUsageProbe> makeProbe(std::chrono::milliseconds limit) {
+    return std::make_shared<ClaudeUsageProbe>([this] { return std::optional(script.string()); }, limit, clock);
   }
 };
 

@@ -20,7 +20,7 @@ TEST(LiveRefresh, SignedOutToolsEndInTheSnapshotFile) {
   test::TempHome home;
   Defaults defaults(Paths::appDefaultsFile());
   const auto clock = std::make_shared<SystemClock>();
-  ClaudeUsageProbe probe([&] { return std::optional(claude->string()); }, std::chrono::seconds(60), clock);
+  auto probe = std::make_shared<ClaudeUsageProbe>([&] { return std::optional(claude->string()); }, std::chrono::seconds(60), clock);
   std::vector<std::shared_ptr<UsageProviding>> providers{
       std::make_shared<ClaudeUsageProvider>(probe, defaults, ClaudeUsageProvider::Sources{}, clock),
       std::make_shared<CodexUsageProvider>(CodexAppServer(std::chrono::seconds(120), [&] { return codex; }))};

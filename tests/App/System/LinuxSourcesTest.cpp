@@ -18,7 +18,7 @@ TEST(LinuxSystemSourcesTest, TicksFoldInterruptsIntoSystemAndWaitingIntoIdle) {
   FakeTree proc, sys;
   // user nice system idle iowait irq softirq steal
   proc.write("stat", "cpu  9 9 9 9\ncpu0 10 2 30 400 5 6 7 8\n");
-  LinuxSystemSources sources(proc.root(), sys.root());
+  LinuxSystemSources sources(proc.root(), sys.root(), sys.root());
   EXPECT_EQ(sources.cpuTicks(), (std::vector<CPUTicks>{{10, 43, 413, 2}}));
 
   // Counters past 2^32 wrap like 32-bit counters.

@@ -34,6 +34,7 @@ class UninstallFixture : public ::testing::Test {
   fs::path library = home / "Library";
   fs::path trashFolder = Paths::resolved(Paths::dataHome()) / "Trash/files";
   std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>(trashFolder);
+  std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
   Dates::Date now = Dates::Date(std::chrono::seconds(1'800'000'000));
 
   // What the fakes answer and what they were asked.
@@ -58,6 +59,7 @@ class UninstallFixture : public ::testing::Test {
   UninstallService service() {
     UninstallService result;
     result.home = home;
+    result.registry = registry;
     result.openFiles = [this](std::stop_token) -> std::optional<UninstallService::Identities> {
       ++openFilesAsked;
       if (onOpenFiles) onOpenFiles();

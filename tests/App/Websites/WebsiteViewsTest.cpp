@@ -63,6 +63,16 @@ TEST(WebsiteViews, OutageDurationsUseAbbreviatedUnits) {
   }
 }
 
+TEST(WebsiteViews, TheResponseAxisShowsTheLargestValueInWholeMillisecondsOfTheLocale) {
+  const struct {
+    double milliseconds;
+    const char* locale;
+    const char* text;
+  } cases[] = {{0, "en", "0"}, {87.5, "en", "88"}, {1234.4, "en", "1,234"}, {1234.6, "de", "1.235"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ResponseTimeChart::topLabel(c.milliseconds, c.locale).toStdString(), c.text) << c.milliseconds << " " << c.locale;
+}
+
 TEST(WebsiteViews, TheResponseCurveNeverLeavesTheRangeOfItsNeighbours) {
   const std::vector<QPointF> points = {{0, 100}, {10, 100}, {20, 10}, {30, 10}, {40, 90}, {50, 20}};
   const QPainterPath curve = ResponseTimeChart::monotoneCurve(points);

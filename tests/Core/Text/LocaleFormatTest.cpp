@@ -22,3 +22,31 @@ TEST(LocaleFormat, PercentWithFractionDigits) {
   EXPECT_EQ(LocaleFormat::percent(0.9996, 0, "en"), "100%");
   EXPECT_EQ(LocaleFormat::percent(0.941, 1, "de"), "94,1\u00A0%");
 }
+
+TEST(LocaleFormat, LeadingUnitsWideNameTheLargestUnitAndTheNextUnlessZero) {
+  using std::chrono::seconds;
+  const struct {
+    long long seconds;
+    const char* locale;
+    const char* text;
+  } cases[] = {
+      {3 * 86400 + 4 * 3600 + 59, "en", "3 days, 4 hours"},
+      {86400 + 5 * 60, "en", "1 day"},  // the hours are zero: the minutes are not reached
+      {2 * 3600 + 60, "en", "2 hours, 1 minute"},
+      {5 * 60 + 30, "en", "5 minutes"},
+      {59, "en", "0 minutes"},
+      {-30, "en", "0 minutes"},
+      {2 * 86400, "de", "2 Tage"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LocaleFormat::leadingUnitsWide(seconds(c.seconds), c.locale), c.text) << c.seconds << " " << c.locale;
+}
+
+TEST(LocaleFormat, FixedDecimalsAreTheSameInEveryLocale) {
+  const struct {
+    double value;
+    int digits;
+    const char* text;
+  } cases[] = {{1.5, 1, "1.5"}, {2000, 0, "2000"}, {999.4, 0, "999"}, {9.949, 1, "9.9"}, {0, 0, "0"}, {12345.678, 2, "12345.68"}};
+  for (const auto& c : cases) EXPECT_EQ(LocaleFormat::fixedDecimal(c.value, c.digits), c.text) << c.value;
+}

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Cleanup/CleanupActivity.h"
+#include "Core/Cleanup/CleanupRegistry.h"
 #include "Core/Updates/UpdateError.h"
 #include "Core/Updates/UpdateInstaller.h"
 #include "Core/Updates/UpdateVerifier.h"
@@ -72,6 +72,7 @@ class UpdateInstallerTest : public ::testing::Test {
   UpdateInstaller installer(std::optional<fs::path> folder) {
     UpdateInstaller::Dependencies deps;
     deps.transport = transport;
+    deps.registry = registry;
     deps.installFolder = std::move(folder);
     deps.temporaryFolder = temporary;
     deps.downloadsFolder = [this] { return downloads; };
@@ -105,6 +106,7 @@ class UpdateInstallerTest : public ::testing::Test {
   const fs::path installFolder = lib / "vesk";
   const fs::path downloads = home.root() / "home/Downloads";
   std::shared_ptr<test::FakeHTTPTransport> transport = std::make_shared<test::FakeHTTPTransport>();
+  std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
   ReleaseManifest manifest{"2.0", 200, 0, {}, kURL, "", std::nullopt};
   std::vector<fs::path> revealed;
   std::vector<std::pair<pid_t, fs::path>> relaunches;
@@ -195,10 +197,10 @@ TEST_F(UpdateInstallerTest, TheWorkingFolderIsListedWithTheCleanupEngineWhileItI
   for (const auto& entry : fs::directory_iterator(temporary)) listed = entry.path();
   ASSERT_TRUE(listed);
   EXPECT_TRUE(listed->filename().string().starts_with("vesk-update-"));
-  EXPECT_TRUE(CleanupActivity::isUpdateFolder(fs::canonical(*listed)));
+  EXPECT_TRUE(registry->isUpdateFolder(fs::canonical(*listed)));
   transport->release();
   worker.join();
-  EXPECT_FALSE(CleanupActivity::isUpdateFolder(*listed));
+  EXPECT_FALSE(registry->isUpdateFolder(*listed));
   EXPECT_FALSE(fs::exists(*listed));
 }
 

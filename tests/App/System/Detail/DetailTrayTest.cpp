@@ -128,7 +128,8 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
       ConnectionWatchdog::Dependencies::forThisMachine(*apps.probe, std::make_shared<test::RecordingNotifier>());
   ConnectionWatchdog watchdog(link, defaults, quiet);
   SystemMonitorDetailSource source(monitor);
-  SystemStatusItems items(monitor, [](SystemMetric) { return std::make_unique<TrayStatusItem>(); },
+  const auto host = TrayHost::forThisMachine(Scheduler::main());
+  SystemStatusItems items(monitor, [&host](SystemMetric) { return std::make_unique<TrayStatusItem>(*host); },
                           MetricDetailView::factory(source, apps.details(&watchdog)), std::make_shared<SystemClock>());
   monitor.start();
   // One item for each metric this machine has a source for (a machine without sensors or a

@@ -1,4 +1,4 @@
-#include "App/System/NetworkFacts.h"
+#include "Platform/System/NetworkFacts.h"
 
 #include "Platform/StringTable.h"
 #include "Platform/System/NetworkInterfaces.h"

@@ -1,16 +1,18 @@
-#include "tests/Architecture/SourceText.h"
+#include "tests/Architecture/SourceScan.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 
+namespace vesk::test::SourceScan {
 namespace fs = std::filesystem;
 
-namespace vesk::test::SourceText {
-namespace {
+void PrintTo(const Use& use, std::ostream* out) { *out << use.file << ":" << use.line << " " << use.what; }
 
 bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+namespace {
 
 // Where the raw string literal whose quote is at `quote` ends (just past its closing quote), or
 // npos when the quote does not open one (R"delimiter( … )delimiter").
@@ -28,20 +30,6 @@ std::size_t rawStringEnd(const std::string& text, std::size_t quote) {
 }
 
 }  // namespace
-
-fs::path root() { return fs::path(VESK_FIXTURES_DIR).parent_path().parent_path(); }
-
-bool isSource(const fs::path& path) {
-  const auto extension = path.extension();
-  return extension == ".cpp" || extension == ".h" || extension == ".hpp" || extension == ".cc";
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string withoutComments(std::string text) {
   enum class State { code, lineComment, blockComment, string, character } state = State::code;
@@ -113,4 +101,33 @@ std::vector<Literal> literals(const std::string& code) {
   return found;
 }
 
-}  // namespace vesk::test::SourceText
+void forEachSource(const fs::path& root, const std::vector<std::string>& folders,
+                   const std::function<void(const std::string& file, const std::string& code)>& rule) {
+  for (const std::string& folder : folders) {
+    if (!fs::exists(root / folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      const auto extension = entry.path().extension();
+      if (!entry.is_regular_file() ||
+          (extension != ".cpp" && extension != ".h" && extension != ".hpp" && extension != ".cc"))
+        continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      rule(fs::relative(entry.path(), root).string(), withoutComments(text.str()));
+    }
+  }
+}
+
+std::set<Use> writeCases(const fs::path& root, const std::vector<Case>& cases) {
+  std::set<Use> expected;
+  for (const Case& c : cases) {
+    fs::create_directories((root / c.file).parent_path());
+    std::ofstream(root / c.file) << c.text;
+    if (c.reported) expected.insert({c.file, c.line, c.reported});
+  }
+  return expected;
+}
+
+fs::path sourceRoot() { return fs::path(VESK_FIXTURES_DIR).parent_path().parent_path(); }
+
+}  // namespace vesk::test::SourceScan

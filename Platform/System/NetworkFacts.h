@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/System/SystemRoots.h"
+
 namespace vesk {
 
 // The primary interface as the network detail shows it; every fact may be missing.
@@ -21,8 +23,8 @@ struct NetworkInterfaceInfo {
 // all-absent value.
 namespace NetworkInfoReader {
 struct Sources {
-  std::filesystem::path procRoot = "/proc";
-  std::filesystem::path sysRoot = "/sys";
+  std::filesystem::path procRoot = SystemRoots::forThisMachine().proc;
+  std::filesystem::path sysRoot = SystemRoots::forThisMachine().sys;
   std::function<std::optional<std::string>(const std::string& interface)> ipv4Address;  // none = getifaddrs
 };
 NetworkInterfaceInfo read();

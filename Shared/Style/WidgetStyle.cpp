@@ -1,4 +1,4 @@
-#include "Widget/WidgetStyle.h"
+#include "Shared/Style/WidgetStyle.h"
 
 #include "Shared/Style/Emphasis.h"
 

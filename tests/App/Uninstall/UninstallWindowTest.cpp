@@ -26,6 +26,16 @@ using Phase = UninstallModel::Phase;
 
 QStringList shown(QWidget& window) { return test::shownTexts(window); }
 
+// The feature over `model`'s work, its window opened and its first scan done.
+UninstallFeature::Dependencies featureOver(std::function<UninstallModel::Dependencies()> model, Defaults& defaults) {
+  return {std::move(model), {[](const fs::path&) {}, [] {}, [](const QUrl&) {}}, &defaults, [] { return std::string("en"); }};
+}
+
+bool openAndScan(UninstallFeature& feature) {
+  feature.opener()();
+  return test::waitUntil([&] { return feature.model()->phase() == UninstallModel::Phase::ready; });
+}
+
 QPushButton* button(QWidget& root, const QString& text) {
   for (auto* each : root.findChildren<QPushButton*>())
     if (each->text() == text && each->isVisibleTo(&root)) return each;
@@ -82,14 +92,10 @@ TEST_F(UninstallWindow, OneWindowAtItsFirstFrameThenWhereTheUserLeftIt) {
 // The feature's window refuses to close, and the app to quit, while a removal runs.
 TEST_F(UninstallWindow, ARunningRemovalHoldsTheWindowAndTheApp) {
   const auto engine = h.engine;
-  UninstallFeature feature({[engine] { return test::fakeDependencies(engine); },
-                            {[](const fs::path&) {}, [] {}, [](const QUrl&) {}},
-                            &defaults,
-                            [] { return std::string("en"); }});
+  UninstallFeature feature(featureOver([engine] { return test::fakeDependencies(engine); }, defaults));
   EXPECT_FALSE(feature.isRemoving());
-  feature.opener()();
+  ASSERT_TRUE(openAndScan(feature));
   UninstallModel& model = *feature.model();
-  ASSERT_TRUE(test::waitUntil([&] { return model.phase() == Phase::ready; }));
   model.prepare(engine->foo);
   ASSERT_TRUE(test::waitUntil([&] { return model.plan().has_value(); }));
   model.requestConfirmation();
@@ -192,14 +198,9 @@ TEST(UninstallLiveWindow, FindsNothingOrRefusesAndNothingMoves) {
   test::TempHome home;
   test::qtApp();
   Defaults defaults{home.root() / "defaults.json"};
-  UninstallFeature feature({[] { return UninstallModel::Dependencies::forThisMachine(); },
-                            {[](const fs::path&) {}, [] {}, [](const QUrl&) {}},
-                            &defaults,
-                            [] { return std::string("en"); }});
-  EXPECT_FALSE(feature.isRemoving());
-  feature.opener()();
+  UninstallFeature feature(featureOver([] { return UninstallModel::Dependencies::forThisMachine(); }, defaults));
+  ASSERT_TRUE(openAndScan(feature));
   UninstallModel& model = *feature.model();
-  ASSERT_TRUE(test::waitUntil([&] { return model.phase() == Phase::ready; }));
   QWidget& window = *feature.window()->window();
   feature.window()->view()->redrawNow();
   EXPECT_TRUE(shown(window).contains(QStringLiteral("No matching applications found.")));

@@ -8,6 +8,7 @@
 #include "Platform/Paths.h"
 #include "Platform/ProgramInfo.h"
 #include "Platform/WidgetReload.h"
+#include "PlatformUI/DisplayPlatform.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SingleInstance.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     vesk::ProgramInfo::print(*text);
     return 0;
   }
+  // Widgets stay where the user put them only where the compositor honours a window's place.
+  vesk::DisplayPlatform::choose();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesk Widgets"));
   QApplication::setDesktopFileName(QStringLiteral("app.halvendrik.Vesk.Widgets"));

@@ -7,6 +7,7 @@
 #include "App/Agents/AgentsFeature.h"
 #include "App/AppController.h"
 #include "App/Cleanup/CleanupFeature.h"
+#include "App/Uninstall/UninstallFeature.h"
 #include "App/Cloud/CloudClient.h"
 #include "App/Cloud/CloudFeature.h"
 #include "App/Cloud/CloudSession.h"
@@ -70,7 +71,9 @@ AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent),
       environment_(AppEnvironment::forThisMachine()),
       quit_(std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(
-          environment_.scheduler, environment_.cleanupRegistry, [this] { return cleanup_ && cleanup_->isMoving(); }))),
+          environment_.scheduler, environment_.cleanupRegistry, [this] {
+            return (cleanup_ && cleanup_->isMoving()) || (uninstall_ && uninstall_->isRemoving());
+          }))),
       startupFiles_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup")) {
   if (auto* app = QCoreApplication::instance()) quit_->interceptApplicationQuit(*app);
 
@@ -96,6 +99,9 @@ AppDelegate::AppDelegate(QObject* parent)
   cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
   cleanup.history = &storage_->diskGrowth();
   cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
+  uninstall_ = std::make_unique<UninstallFeature>(UninstallFeature::Dependencies::forThisMachine(
+      *environment_.fileRevealer, *environment_.workspace, environment_.defaults,
+      environment_.cleanupRegistry));
   sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
                                                 websites_->alerts(), agents_->upkeep());
   // Self-updates: the app quits after an installation through the quit guard.
@@ -214,7 +220,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                           ProviderSetupLinks::Actions::forThisMachine(environment_.notifier),
                                           ClaudeLinks::from(environment_.defaults), &environment_.scheduler},
             &websites_->monitor(), &updates_->overviewArea()});
-    system_->showTrayItems(agents_->launcher(), {cleanup_->opener(), {}});
+    system_->showTrayItems(agents_->launcher(), {cleanup_->opener(), uninstall_->opener()});
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }

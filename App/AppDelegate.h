@@ -16,6 +16,7 @@ class AgentsFeature;
 class AppController;
 class BackgroundWork;
 class CleanupFeature;
+class UninstallFeature;
 class CloudFeature;
 class DiskHistoryFeature;
 class MotionPreference;
@@ -81,6 +82,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<StorageFeature> storage_;
   std::unique_ptr<DiskHistoryFeature> diskHistory_;
   std::unique_ptr<CleanupFeature> cleanup_;  // shows disk history's screen
+  std::unique_ptr<UninstallFeature> uninstall_;
   std::unique_ptr<SettingsSyncFeature> sync_;
   std::unique_ptr<UpdatesFeature> updates_;
   std::unique_ptr<AppController> controller_;

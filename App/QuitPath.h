@@ -35,8 +35,9 @@ class QuitPath : public QObject {
     Scheduler* scheduler = nullptr;               // the waits of an unattended quit
 
     // The cleanup engine's path lock, an application-modal alert and the Qt event loop.
-    // `windowMoving` adds the cleanup window's own work around its moves (the open-files check
-    // before the lock is taken, a cloud drive's download removal), which the lock does not see.
+    // `windowMoving` adds the windows' own work around their moves, which the lock does not
+    // see: the cleanup window's open-files check before the lock is taken, a cloud drive's
+    // download removal, the uninstaller's checks before and after its moves.
     static Dependencies forThisMachine(Scheduler& scheduler, std::shared_ptr<const CleanupRegistry> registry,
                                        std::function<bool()> windowMoving = {});
   };

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -297,6 +299,34 @@ void add(QBoxLayout& layout, const CleanupBlock& block, QWidget* widget, bool al
     const bool ownWidth = block.kind == Kind::button || block.kind == Kind::picker || block.kind == Kind::spinner;
     layout.addWidget(widget, 0, ownWidth ? Qt::AlignLeft : Qt::Alignment());
   }
+}
+
+QWidget* box(const std::vector<CleanupBlock>& blocks, const QPalette& palette, Qt::Orientation orientation,
+             int spacing) {
+  auto* box = new QWidget;
+  auto* layout =
+      new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  fill(*layout, blocks, palette);
+  return box;
+}
+
+QFrame* divider() {
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QScrollArea* scrollArea() {
+  auto* area = new QScrollArea;
+  area->setObjectName(QStringLiteral("content"));
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return area;
 }
 
 }  // namespace vesk::CleanupBlockView

@@ -7,6 +7,8 @@
 #include "App/Cleanup/CleanupBlock.h"
 
 class QBoxLayout;
+class QFrame;
+class QScrollArea;
 class QWidget;
 
 namespace vesk {
@@ -24,6 +26,13 @@ QWidget* build(const CleanupBlock& block, const QPalette& palette);
 void fill(QBoxLayout& layout, const std::vector<CleanupBlock>& blocks, const QPalette& palette, bool alignTop = false);
 // Adds `widget`, built from `block` (not a spacer), to `layout` as fill() does.
 void add(QBoxLayout& layout, const CleanupBlock& block, QWidget* widget, bool alignTop = false);
+// A widget without margins holding `blocks` side by side or one under another, `spacing` apart.
+QWidget* box(const std::vector<CleanupBlock>& blocks, const QPalette& palette, Qt::Orientation orientation,
+             int spacing);
+// The thin line between a window's parts.
+QFrame* divider();
+// The frameless area, named "content", in which a window's content scrolls up and down.
+QScrollArea* scrollArea();
 
 }  // namespace CleanupBlockView
 

@@ -25,6 +25,7 @@
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/MainThread.h"
+#include "PlatformUI/QuestionBox.h"
 #include "PlatformUI/WidgetSwap.h"
 
 namespace vesk {
@@ -35,22 +36,13 @@ using Font = CleanupBlock::Font;
 using Tone = CleanupBlock::Tone;
 using Phase = CleanupModel::Phase;
 
-QFrame* divider() {
-  auto* line = new QFrame;
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  return line;
-}
+using CleanupBlockView::divider;
 
 // Replaces the widget `current` in `layout` by a new one holding `blocks`.
 QWidget* refill(QBoxLayout& layout, QWidget* current, const std::vector<Block>& blocks, const QPalette& palette,
                 bool horizontal, int spacing) {
   WidgetSwap::retire(layout, current);
-  auto* box = new QWidget;
-  QBoxLayout* inner = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
-  inner->setContentsMargins(0, 0, 0, 0);
-  inner->setSpacing(spacing);
-  CleanupBlockView::fill(*inner, blocks, palette);
+  QWidget* box = CleanupBlockView::box(blocks, palette, horizontal ? Qt::Horizontal : Qt::Vertical, spacing);
   layout.addWidget(box);
   box->show();  // at once, not at the layout's next turn
   return box;
@@ -169,12 +161,7 @@ CleanupView::CleanupView(Dependencies dependencies, QWidget* parent) : QWidget(p
   stack->addWidget(status_);
   stack->addWidget(divider());
 
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("content"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll_ = CleanupBlockView::scrollArea();
   auto* inner = new QWidget;
   column_ = new QVBoxLayout(inner);
   column_->setContentsMargins(20, 20, 20, 20);
@@ -339,20 +326,10 @@ void CleanupView::syncQuestion() {
     question_.clear();
   }
   if (!wanted || question_) return;
-  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(wanted->title),
-                              QString::fromStdString(wanted->title), QMessageBox::NoButton, this);
-  box->setObjectName(QStringLiteral("question"));
-  box->setTextFormat(Qt::PlainText);
-  box->setInformativeText(QString::fromStdString(wanted->message));
-  // The message may hold a path from the disk: never read as markup.
-  for (auto* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
-  box->setWindowModality(Qt::WindowModal);
-  QPushButton* cancel = box->addButton(QString::fromStdString(wanted->cancel), QMessageBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("cancel"));
-  QPushButton* confirm = box->addButton(QString::fromStdString(wanted->confirm), QMessageBox::DestructiveRole);
-  confirm->setObjectName(QStringLiteral("confirm"));
-  box->setDefaultButton(cancel);
-  box->setEscapeButton(cancel);
+  // The message may hold a path from the disk: the box never reads it as markup.
+  QMessageBox* box = QuestionBox::make(this, QStringLiteral("question"), wanted->title, wanted->message,
+                                       wanted->confirm, wanted->cancel);
+  QAbstractButton* confirm = QuestionBox::confirmButton(*box);
   questionIsICloud_ = wanted->iCloud;
   CleanupModel* model = deps_.model;
   const bool iCloud = wanted->iCloud;

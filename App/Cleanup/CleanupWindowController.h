@@ -1,9 +1,9 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "App/Cleanup/CleanupDesktop.h"
@@ -14,6 +14,7 @@ class CleanupModel;
 class CleanupView;
 class Defaults;
 class DiskGrowthSettings;
+class KeptWindow;
 
 // Owns the one "Vesk Cleanup" window: made at the first show() and then only hidden and shown
 // again, so the chosen section, the sort settings and the model's results survive closing.
@@ -42,17 +43,14 @@ class CleanupWindowController : public QObject {
 
   // Makes the window on first use, marks it available to the measurement and brings it to the front.
   void show();
-  QWidget* window() const { return window_; }
+  QWidget* window() const;
   CleanupView* view() const { return view_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  QWidget* makeWindow();
+  void makeWindow();
 
   Dependencies deps_;
-  QPointer<QWidget> window_;
+  std::unique_ptr<KeptWindow> window_;
   CleanupView* view_ = nullptr;
 };
 

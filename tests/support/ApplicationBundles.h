@@ -25,4 +25,28 @@ inline std::string applicationPlist(const std::string& identifier, const std::st
   return infoPlist(entries);
 }
 
+// Hostile Info.plists: XML nested `levels` arrays deep, and a binary list whose top-level
+// dictionary holds itself under the key "a".
+inline std::string deeplyNestedPlist(int levels) {
+  std::string deep = "<plist><dict><key>CFBundlePackageType</key><string>APPL</string><key>x</key>";
+  for (int level = 0; level < levels; ++level) deep += "<array>";
+  for (int level = 0; level < levels; ++level) deep += "</array>";
+  return deep + "</dict></plist>";
+}
+
+inline std::string selfContainingBinaryPlist() {
+  std::string bytes = "bplist00";
+  bytes.append("\xD1\x01\x00", 3);  // object 0: a dictionary, key object 1, value object 0
+  bytes += "\x51" "a";      // object 1: the string "a"
+  const std::size_t table = bytes.size();
+  bytes += '\x08';
+  bytes += '\x0B';
+  std::string trailer(32, '\0');
+  trailer[6] = 1;
+  trailer[7] = 1;
+  trailer[15] = 2;
+  trailer[31] = static_cast<char>(table);
+  return bytes + trailer;
+}
+
 }  // namespace vesk::test

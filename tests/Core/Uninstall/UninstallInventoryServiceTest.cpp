@@ -49,22 +49,6 @@ class UninstallInventoryTest : public ::testing::Test {
   }
 };
 
-// A binary property list whose top-level dictionary holds itself under the key "a".
-std::string selfContainingBinaryPlist() {
-  std::string bytes = "bplist00";
-  bytes += "\xD1\x01\x00";  // object 0: a dictionary, key object 1, value object 0
-  bytes += "\x51" "a";      // object 1: the string "a"
-  const std::size_t table = bytes.size();
-  bytes += '\x08';
-  bytes += '\x0B';
-  std::string trailer(32, '\0');
-  trailer[6] = 1;
-  trailer[7] = 1;
-  trailer[15] = 2;
-  trailer[31] = static_cast<char>(table);
-  return bytes + trailer;
-}
-
 }  // namespace
 
 TEST_F(UninstallInventoryTest, AnOrdinaryLinuxMachineHasNoBundlesAndTheListIsComplete) {
@@ -190,12 +174,8 @@ TEST_F(UninstallInventoryTest, OneRootGivenTwiceListsEachBundleOnce) {
 
 // A bundle in ~/Applications is anyone's: its Info.plist is refused without a crash or a hang.
 TEST_F(UninstallInventoryTest, RefusesHostileInfoPlists) {
-  std::string deep = "<plist><dict><key>CFBundlePackageType</key><string>APPL</string><key>x</key>";
-  for (int level = 0; level < 30000; ++level) deep += "<array>";
-  for (int level = 0; level < 30000; ++level) deep += "</array>";
-  deep += "</dict></plist>";
-  bundle(user, "Deep.app", deep);
-  bundle(user, "Cycle.app", selfContainingBinaryPlist());
+  bundle(user, "Deep.app", test::deeplyNestedPlist(30000));
+  bundle(user, "Cycle.app", test::selfContainingBinaryPlist());
   bundle(user, "Huge.app", test::applicationPlist("com.example." + std::string(600 * 1024, 'a')));
   bundle(user, "Fifo.app", "");
   fs::remove(user / "Fifo.app/Contents/Info.plist");

@@ -1,0 +1,53 @@
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "App/Uninstall/UninstallDesktop.h"
+#include "App/Uninstall/UninstallModel.h"
+
+namespace vesk {
+
+class Defaults;
+class UninstallWindowController;
+
+// The uninstaller's window as one feature of the app: its model over this machine's
+// installation folders and engine, and the window over it, both made when the window is first
+// opened and kept until the app quits. The shell hands opener() to the Disk detail and asks
+// isRemoving() before it quits. Main thread only.
+class UninstallFeature : public QObject {
+  Q_OBJECT
+ public:
+  struct Dependencies {
+    std::function<UninstallModel::Dependencies()> model;  // required; called at the first opening
+    UninstallDesktop desktop;
+    Defaults* defaults = nullptr;         // the app's own: the window's frame
+    std::function<std::string()> locale;  // the window's; required
+
+    // This user's folders and engine; the file manager through `revealer`, the autostart
+    // folder and links through `workspace`, the frame in `defaults` (all three outlive the feature).
+    static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults,
+                                       std::shared_ptr<CleanupRegistry> registry);
+  };
+
+  explicit UninstallFeature(Dependencies dependencies, QObject* parent = nullptr);
+  ~UninstallFeature() override;
+
+  // Opens the one window (made on first use) and brings it to the front.
+  void open();
+  // open(), for the Disk detail's "Uninstall applications…" button.
+  std::function<void()> opener();
+  // A removal runs: the app must not quit now.
+  bool isRemoving() const;
+
+  UninstallModel* model() const { return model_.get(); }
+  UninstallWindowController* window() const { return window_.get(); }
+
+ private:
+  Dependencies deps_;
+  std::unique_ptr<UninstallModel> model_;
+  std::unique_ptr<UninstallWindowController> window_;
+};
+
+}  // namespace vesk

@@ -116,6 +116,15 @@ QString CPUDetail::loadText(std::optional<double> load, const std::string& local
 
 QString CPUDetail::uptimeText(double seconds, const std::string& locale) {
   const long long total = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
+  // The text changes once a minute, but the open detail asks every 2 seconds, and ICU loads
+  // the locale's unit data for every new formatter: the last answer is kept.
+  struct Last {
+    long long minutes = -1;
+    std::string locale;
+    QString text;
+  };
+  thread_local Last last;
+  if (last.minutes == total / 60 && last.locale == locale) return last.text;
   const long long values[] = {total / 86400, total % 86400 / 3600, total % 3600 / 60};
   const icu::MeasureUnit units[] = {icu::MeasureUnit::getDay(), icu::MeasureUnit::getHour(),
                                     icu::MeasureUnit::getMinute()};
@@ -135,7 +144,8 @@ QString CPUDetail::uptimeText(double seconds, const std::string& locale) {
   if (U_FAILURE(status)) return DetailText::absent();
   std::string result;
   text.toUTF8String(result);
-  return DetailText::fromStd(result);
+  last = {total / 60, locale, DetailText::fromStd(result)};
+  return last.text;
 }
 
 std::vector<double> CPUDetail::loadAverages() {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace vesk;
 
 TEST(LocaleFormat, ElapsedHoursAndMinutesLeaveOutZeroUnits) {
@@ -21,4 +24,25 @@ TEST(LocaleFormat, PercentWithFractionDigits) {
   EXPECT_EQ(LocaleFormat::percent(0.9994, 1, "en"), "99.9%");
   EXPECT_EQ(LocaleFormat::percent(0.9996, 0, "en"), "100%");
   EXPECT_EQ(LocaleFormat::percent(0.941, 1, "de"), "94,1\u00A0%");
+}
+
+// Formatters are kept between calls: each call must still follow its own locale and settings,
+// whatever came before it.
+TEST(LocaleFormat, EachCallFollowsItsOwnLocaleAndSettingsInAnyOrder) {
+  const std::function<std::string()> calls[] = {
+      [] { return LocaleFormat::decimal(1.5, 0, 2, "en"); },
+      [] { return LocaleFormat::decimal(1.5, 2, 2, "en"); },
+      [] { return LocaleFormat::decimal(1.5, 2, 2, "de"); },
+      [] { return LocaleFormat::percent(0.5, "en"); },
+      [] { return LocaleFormat::percent(0.5, 1, "en"); },
+      [] { return LocaleFormat::percentWithFraction(0.5, 0, 1, "en"); },
+      [] { return LocaleFormat::measure(21.5, LocaleFormat::MeasureUnit::celsius, LocaleFormat::UnitWidth::narrow, 1, "en"); },
+      [] { return LocaleFormat::measure(2.5, LocaleFormat::MeasureUnit::gigahertz, LocaleFormat::UnitWidth::abbreviated, 2, "en"); },
+      [] { return LocaleFormat::integer(1234567, "de"); },
+  };
+  const char* expected[] = {"1.5", "1.50", "1,50", "50%", "50.0%", "50%", "21.5°C", "2.50 GHz", "1.234.567"};
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(calls[i](), expected[i]) << "call " << i << ", pass " << pass;
+  // The same calls backwards.
+  for (std::size_t i = std::size(calls); i-- > 0;) EXPECT_EQ(calls[i](), expected[i]) << "call " << i << " backwards";
 }

@@ -29,11 +29,13 @@
 #include "App/Websites/WebsitesFeature.h"
 #include "App/WidgetRetirement.h"
 #include "Core/Text/AppLocale.h"
+#include "Core/Updates/UpdateInstaller.h"
 #include "Platform/AutostartEntry.h"
 #include "Platform/Defaults.h"
 #include "Platform/InstallLocation.h"
 #include "Platform/Log.h"
 #include "Platform/ProcRunningPrograms.h"
+#include "Platform/Trash/FreedesktopTrash.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/DesktopMotionPreference.h"
@@ -162,15 +164,33 @@ void AppDelegate::installWidgetHostAutostart() {
   });
 }
 
+void AppDelegate::retirePreviousVersion(const std::filesystem::path& installFolder) {
+  startupFiles_->run([installFolder](std::stop_token) {
+    try {
+      if (UpdateInstaller::retirePrevious(installFolder, *FreedesktopTrash::forThisMachine()))
+        appLog().notice("The version an update replaced went to the Trash");
+    } catch (const std::exception& failure) {
+      appLog().error(std::string("Could not move the version an update replaced to the Trash: ") + failure.what());
+    }
+  });
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
   const auto widgets = InstallLocation::widgetsExecutable();
+  // After an update the version it replaced waits beside the install folder, and its widget
+  // host still runs from there.
+  const auto installFolder = InstallLocation::installFolder(environment_.executable);
+  const auto previous = installFolder ? std::optional(UpdateInstaller::previousFolder(*installFolder)) : std::nullopt;
   runningPrograms_ = ProcRunningPrograms::forThisMachine();
   widgetRetirement_ = std::make_unique<WidgetRetirement>(WidgetRetirement::Dependencies{
-      environment_.defaults, *runningPrograms_, QDBusConnection::sessionBus(), widgets, currentBuild()});
-  // A retired host is started again from the new build, which restores the widgets.
-  widgetRetirement_->start([widgets](WidgetRetirement::Outcome outcome) {
+      environment_.defaults, *runningPrograms_, QDBusConnection::sessionBus(), widgets, currentBuild(),
+      WidgetRetirement::kGrace, previous ? *previous / "bin" / widgets.filename() : std::filesystem::path()});
+  // A retired host is started again from the new build, which restores the widgets. Only then
+  // does the replaced version go to the Trash: its host was recognised by its path there.
+  widgetRetirement_->start([this, widgets, installFolder](WidgetRetirement::Outcome outcome) {
     if (outcome == WidgetRetirement::Outcome::ended)
       Workspace::startDetached(QString::fromStdString(widgets.string()), {QStringLiteral("--autostart")});
+    if (outcome != WidgetRetirement::Outcome::sameBuild && installFolder) retirePreviousVersion(*installFolder);
   });
   installWidgetHostAutostart();
   if (canShowTray()) {

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,8 @@ class AppDelegate : public QObject {
   // The widget host starts at login by an autostart entry of its own, which the installed app
   // puts in place when there is none; a user's change to it is kept.
   void installWidgetHostAutostart();
+  // Moves the version an update replaced to the Trash, off the main thread.
+  void retirePreviousVersion(const std::filesystem::path& installFolder);
   // The settings window's tabs, in order, from the features they belong to.
   std::vector<SettingsPage> settingsPages();
 

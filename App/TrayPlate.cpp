@@ -3,7 +3,10 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Shared/Style/SystemColors.h"
@@ -35,6 +38,30 @@ void drawCentred(QPainter& painter, const QString& text, QPointF centre) {
   const QFontMetricsF metrics(painter.font());
   painter.drawText(QPointF(centre.x() - metrics.horizontalAdvance(text) / 2, centre.y() + metrics.capHeight() / 2),
                    text);
+}
+
+void drawDigits(QPainter& painter, const QString& text, const QRectF& box, int digitHeight) {
+  // Outlines from a large size scale exactly to any height.
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setBold(true);
+  font.setStretch(QFont::SemiCondensed);
+  font.setPixelSize(200);
+  QPainterPath outline;
+  outline.addText(0, 0, font, text);
+  const double scale = digitHeight / QFontMetricsF(font).capHeight();
+  const QRectF ink = outline.boundingRect();
+  if (ink.isEmpty()) return;
+  const double widthScale = std::min(scale, box.width() / ink.width());
+  const double baseline = std::round(box.center().y() + digitHeight / 2.0);
+  QTransform place;
+  place.translate(box.center().x() - ink.center().x() * widthScale, baseline);
+  place.scale(widthScale, scale);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(painter.pen().color());
+  painter.setPen(Qt::NoPen);
+  painter.drawPath(place.map(outline));
+  painter.restore();
 }
 
 }  // namespace vesk::TrayPlate

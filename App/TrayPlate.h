@@ -26,4 +26,10 @@ QFont fittedFont(const QString& widest, double width, double height);
 // `text` centred on `centre` in the painter's font, its digits (cap height) centred vertically.
 void drawCentred(QPainter& painter, const QString& text, QPointF centre);
 
+// `text` in the bold system font with its digits exactly `digitHeight` pixels tall, narrowed
+// where it would be wider than `box`, centred in `box` with its baseline on a whole pixel, in
+// the painter's pen colour. A tray slot is small: the digits' height, not the font's own
+// width, is what makes them readable.
+void drawDigits(QPainter& painter, const QString& text, const QRectF& box, int digitHeight);
+
 }  // namespace vesk::TrayPlate

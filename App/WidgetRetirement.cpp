@@ -38,8 +38,11 @@ void WidgetRetirement::start(std::function<void(Outcome)> done) {
     if (!owner) return finish(Outcome::noHost);
     work_.run(
         this,
-        [&programs = deps_.programs, pid = *owner, executable = deps_.widgetsExecutable](std::stop_token) {
-          return std::make_shared<std::optional<ProcessHandle>>(programs.pin(pid, executable));
+        [&programs = deps_.programs, pid = *owner, executable = deps_.widgetsExecutable,
+         previous = deps_.previousWidgetsExecutable](std::stop_token) {
+          auto pinned = programs.pin(pid, executable);
+          if (!pinned && !previous.empty()) pinned = programs.pin(pid, previous);
+          return std::make_shared<std::optional<ProcessHandle>>(std::move(pinned));
         },
         [this, pid = *owner](Pinned pinned) {
           if (!*pinned) {

@@ -16,7 +16,8 @@ class RunningPrograms;
 
 // Ends the widget host left running by an older build, so the desktop starts the new one. Only
 // the host of this session is touched: the process that owns the host's bus name on the app's own
-// session bus, and only when it runs this user's widget host executable. It is held by its pidfd
+// session bus, and only when it runs this user's widget host executable (or the one an update
+// replaced). It is held by its pidfd
 // from that check to the last signal, asked to quit (SIGTERM) and killed only when it still runs
 // after the grace period. Hosts of other users and of other sessions (other buses) are never
 // looked at; without a session bus there is no host of this session to find. The process work
@@ -43,6 +44,9 @@ class WidgetRetirement : public QObject {
     std::filesystem::path widgetsExecutable;
     long long build = 0;
     std::chrono::milliseconds grace = kGrace;
+    // After an update the old host runs from the folder the update moved aside; empty when
+    // there is none.
+    std::filesystem::path previousWidgetsExecutable = {};
   };
 
   explicit WidgetRetirement(Dependencies dependencies, QObject* parent = nullptr);

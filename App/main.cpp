@@ -5,6 +5,7 @@
 #include "App/AppDelegate.h"
 #include "Platform/Log.h"
 #include "Platform/ProgramInfo.h"
+#include "PlatformUI/DisplayPlatform.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/SingleInstance.h"
 #include "PlatformUI/TerminationSignals.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   chooseOffscreenWithoutDisplay();
+  vesk::DisplayPlatform::choose();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesk"));
   QApplication::setDesktopFileName(QStringLiteral("app.halvendrik.Vesk"));

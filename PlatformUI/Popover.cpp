@@ -83,7 +83,7 @@ QRect Popover::anchorAt(const QPoint& point, const QRect& screen, const std::opt
   const int toTop = point.y() - screen.top(), toBottom = screen.bottom() - point.y();
   const int toLeft = point.x() - screen.left(), toRight = screen.right() - point.x();
   bool vertical = std::min(toTop, toBottom) <= std::min(toLeft, toRight);  // the item's edge: top or bottom
-  const bool inPanel = panel && panel->contains(point);
+  const bool inPanel = panel && panel->contains(point) && !panel->contains(screen);
   // A panel runs along its edge, so its long side tells the edge also for an item near a corner.
   if (inPanel) vertical = panel->width() >= panel->height();
   const QPoint middle = screen.center();
@@ -106,7 +106,9 @@ QRect Popover::anchorAt(const QPoint& point, const QRect& screen, const std::opt
 bool Popover::couldBeOnPanel(const QPoint& point, const QList<QRect>& screens, const std::optional<QRect>& panel) {
   const auto screen = std::find_if(screens.begin(), screens.end(), [&](const QRect& s) { return s.contains(point); });
   if (screen == screens.end()) return false;
-  if (panel) {
+  // A window over the whole screen (a desktop, or the compositor's own X window under Xwayland)
+  // is not a panel and says nothing about the point.
+  if (panel && !panel->contains(*screen)) {
     if (!panel->contains(point)) return false;
     const QPoint middle = screen->center();
     return (panel->top() <= screen->top() && panel->bottom() < middle.y()) ||

@@ -37,13 +37,14 @@ class Popover : public QWidget {
   // The item behind a point a host reported (or the pointer): panels sit at a screen edge, so
   // the item lies between the point and the nearest edge of `screen`. `panel`, the window under
   // the point, holds the item when it runs along that edge short of the screen's middle: the
-  // item then reaches the panel's inner side, so the popup opens clear of the panel.
+  // item then reaches the panel's inner side, so the popup opens clear of the panel. A window
+  // that covers the whole screen is not a panel.
   static QRect anchorAt(const QPoint& point, const QRect& screen, const std::optional<QRect>& panel);
   // How far from a screen edge a panel's items reach.
   static constexpr int kPanelReach = 96;
   // Whether a point a host reported can be an item on a panel: on one of `screens`, inside
-  // `panel` (the window under it, when the display tells) where that window runs along a screen
-  // edge, else within kPanelReach of an edge and clear of the first corner's item-sized square,
+  // `panel` (the window under it, when the display tells, unless it covers the whole screen)
+  // where that window runs along a screen edge, else within kPanelReach of an edge and clear of the first corner's item-sized square,
   // where coordinates relative to the item (as some hosts send) land. Any other point places
   // the popup as if no point had been reported.
   static bool couldBeOnPanel(const QPoint& point, const QList<QRect>& screens, const std::optional<QRect>& panel);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QPoint>
 #include <QPointer>
 #include <functional>
@@ -20,8 +21,11 @@ namespace vesk {
 // Hosts pick the pixmap nearest to their slot from the sizes we offer; a click arrives as
 // Activate(x, y) with the point where the popover belongs. When the watcher restarts (a new
 // panel) the item registers again.
-class StatusNotifierItem final : public StatusItem {
+class StatusNotifierItem final : public StatusItem, protected QDBusContext {
   Q_OBJECT
+  // Answers calls in the context of the message they came in.
+  friend class StatusNotifierItemAdaptor;
+
  public:
   static constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
   static constexpr const char* kWatcherPath = "/StatusNotifierWatcher";

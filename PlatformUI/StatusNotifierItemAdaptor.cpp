@@ -1,5 +1,7 @@
 #include "PlatformUI/StatusNotifierItemAdaptor.h"
 
+#include <QDBusConnectionInterface>
+
 #include "PlatformUI/StatusNotifierItem.h"
 
 namespace vesk {
@@ -22,7 +24,21 @@ QString StatusNotifierItemAdaptor::label() const { return item_.label(); }
 // The label itself: hosts reserve its width, and values keep a similar length.
 QString StatusNotifierItemAdaptor::labelGuide() const { return item_.label(); }
 
-void StatusNotifierItemAdaptor::Activate(int x, int y) { item_.activate(x, y); }
+void StatusNotifierItemAdaptor::Activate(int x, int y) {
+  item_.activate(x, y);
+  // One click on GNOME's panel then keeps opening and closing the popover.
+  if (calledByGnomeShell())
+    item_.sendErrorReply(QString::fromLatin1(kActivationCancelled), QStringLiteral("The popover toggles on every click"));
+}
+
+bool StatusNotifierItemAdaptor::calledByGnomeShell() const {
+  // Qt keeps the call's context on the object the adaptor serves.
+  if (!item_.calledFromDBus()) return false;
+  const QDBusConnectionInterface* bus = item_.connection().interface();
+  if (!bus) return false;
+  const QDBusReply<QString> owner = bus->serviceOwner(QString::fromLatin1(kGnomeShellService));
+  return owner.isValid() && owner.value() == item_.message().service();
+}
 void StatusNotifierItemAdaptor::SecondaryActivate(int x, int y) { item_.activate(x, y); }
 void StatusNotifierItemAdaptor::ContextMenu(int x, int y) { item_.activate(x, y); }
 void StatusNotifierItemAdaptor::Scroll(int, const QString&) {}

@@ -35,6 +35,13 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
  public:
+  // GNOME Shell's AppIndicator extension counts a click's press and release as two clicks, and
+  // so activates on a single click, until an Activate succeeds; from then on it activates only
+  // on a double click. Its Activate gets this error back (GLib's "operation was cancelled"),
+  // which the extension neither logs nor counts as success.
+  static constexpr const char* kActivationCancelled = "org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19";
+  static constexpr const char* kGnomeShellService = "org.gnome.Shell";
+
   explicit StatusNotifierItemAdaptor(StatusNotifierItem& item);
 
   QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -71,6 +78,8 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   void XAyatanaNewLabel(const QString& label, const QString& guide);
 
  private:
+  bool calledByGnomeShell() const;
+
   StatusNotifierItem& item_;
 };
 

@@ -6,6 +6,7 @@
 #include "Core/Text/LocaleFormat.h"
 #include "Core/WebsitesSnapshot/SiteDetail.h"
 #include "Shared/Style/Emphasis.h"
+#include "Shared/Style/SymbolText.h"
 #include "Shared/Style/SystemColors.h"
 #include "Shared/Usage/UsageFonts.h"
 
@@ -64,8 +65,9 @@ void paint(QPainter& painter, const QRect& box, const Content& content, const QC
   painter.setFont(small);
   painter.setPen(content.detailIsAlert ? SystemColors::red() : emphasized(foreground, Emphasis::secondary));
   const QString detail = QString::fromStdString(content.detail);
-  const int detailWidth = QFontMetrics(small).horizontalAdvance(detail);
-  painter.drawText(QRect(right - detailWidth, box.top(), detailWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter, detail);
+  // The certificate's padlock is drawn by us where the fonts lack it.
+  const int detailWidth = SymbolText::width(small, detail);
+  SymbolText::draw(painter, QRect(right - detailWidth, box.top(), detailWidth, box.height()), Qt::AlignRight, detail);
   right -= detailWidth + 4;
   const QFont caption = UsageFonts::caption();
   painter.setFont(caption);

@@ -7,6 +7,7 @@
 #include "Widget/SessionsTimelineProvider.h"
 #include "Widget/UsageTimelineProvider.h"
 #include "Widget/WebsitesTimelineProvider.h"
+#include "Widget/WidgetArrangement.h"
 #include "Widget/WidgetChooser.h"
 #include "Widget/WidgetHostStore.h"
 #include "Widget/WidgetTimelineRunner.h"
@@ -18,11 +19,6 @@ namespace {
 const Log& log() {
   static const Log instance("widgets");
   return instance;
-}
-
-// Where a new widget goes when it has no place yet: down the left side of the screen.
-WidgetPosition defaultPosition(std::size_t index) {
-  return {40 + static_cast<int>(index / 3) * 390, 60 + static_cast<int>(index % 3) * 200};
 }
 
 }  // namespace
@@ -146,7 +142,16 @@ void WidgetHost::addWidget(WidgetKind kind, WidgetFamily family) {
   widget.kind = kind;
   const auto families = supportedFamilies(kind);
   widget.family = std::find(families.begin(), families.end(), family) != families.end() ? family : families.front();
-  widget.position = defaultPosition(widgets_.size());
+  // Clear of every widget already there, so none covers another.
+  std::vector<QRect> taken;
+  for (const WidgetInstance& other : widgets_) {
+    if (!other.position) continue;
+    const WidgetSize size = widgetSize(other.family);
+    taken.emplace_back(other.position->x, other.position->y, size.width, size.height);
+  }
+  const WidgetSize size = widgetSize(widget.family);
+  const QPoint corner = WidgetArrangement::freePlace(deps_.workArea(), taken, QSize(size.width, size.height));
+  widget.position = WidgetPosition{corner.x(), corner.y()};
   widgets_.push_back(widget);
   save();
   place(widget);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,8 @@ class WidgetHost : public QObject {
     std::function<std::optional<WebsitesSnapshot>()> loadWebsites;
     std::function<void(const Url&)> openLink;
     std::function<void()> quit;
+    // The desktop's work area (the screen without its panels), where new widgets are placed.
+    std::function<QRect()> workArea;
   };
 
   explicit WidgetHost(Dependencies dependencies, QObject* parent = nullptr);

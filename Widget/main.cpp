@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDBusConnection>
+#include <QScreen>
 
 #include "Core/Usage/SnapshotStore.h"
 #include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
@@ -8,6 +9,7 @@
 #include "Platform/Paths.h"
 #include "Platform/ProgramInfo.h"
 #include "Platform/WidgetReload.h"
+#include "PlatformUI/DisplayPlatform.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SingleInstance.h"
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
     vesk::ProgramInfo::print(*text);
     return 0;
   }
+  // Widgets stay where the user put them only where the compositor honours a window's place.
+  vesk::DisplayPlatform::choose();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesk Widgets"));
   QApplication::setDesktopFileName(QStringLiteral("app.halvendrik.Vesk.Widgets"));
@@ -81,6 +85,10 @@ int main(int argc, char** argv) {
       vesk::Log("widgets").error("Could not open a widget link");
   };
   deps.quit = [] { QCoreApplication::quit(); };
+  deps.workArea = [] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  };
   vesk::WidgetHost host(std::move(deps));
 
   vesk::WidgetReloadListener reloads(QDBusConnection::sessionBus(),

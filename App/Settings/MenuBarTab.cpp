@@ -69,7 +69,8 @@ QWidget* menuBarContent(SystemMonitor& monitor) {
     const QSignalBlocker quiet(list);
     list->clear();
     for (SystemMetric metric : monitor.metricOrder()) {
-      auto* item = new QListWidgetItem(QString::fromStdString(displayName(metric)), list);
+      const bool available = !monitor.unavailableMetrics() || !monitor.unavailableMetrics()->contains(metric);
+      auto* item = new QListWidgetItem(QString::fromStdString(SettingsTexts::metricRow(metric, available)), list);
       item->setData(kMetricRole, static_cast<int>(metric));
       item->setIcon(symbol(QStringLiteral("line.3.horizontal")));  // the drag handle
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
@@ -92,6 +93,7 @@ QWidget* menuBarContent(SystemMonitor& monitor) {
     if (rowOrder(list) != monitor.metricOrder()) rebuild();
   });
   QObject::connect(&monitor, &SystemMonitor::enabledMetricsChanged, page, rebuild);
+  QObject::connect(&monitor, &SystemMonitor::unavailableMetricsChanged, page, rebuild);
   rebuild();
   return page;
 }

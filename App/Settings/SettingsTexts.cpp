@@ -36,6 +36,11 @@ std::string versionText(const std::string& version, long long build) {
   return version + " (" + std::to_string(build) + ")";
 }
 
+std::string metricRow(SystemMetric metric, bool isAvailable) {
+  const std::string name = localized(displayName(metric));
+  return isAvailable ? name : name + " \u2014 " + localized("not available on this computer");
+}
+
 std::string accountEmail(const std::string& email, const std::string& hiddenDomain) {
   const std::string suffix = "@" + hiddenDomain;
   if (!hiddenDomain.empty() && email.size() >= suffix.size() && email.ends_with(suffix)) return localized("Hidden by Apple");

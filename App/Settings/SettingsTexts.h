@@ -31,6 +31,9 @@ Line updateStatus(UpdateDecision::Kind decision, const std::string& offeredVersi
                   std::string_view locale);
 // "2.1 (40)".
 std::string versionText(const std::string& version, long long build);
+// A metric's row in the panel tab: its name, and beside it a note when this computer has no
+// source for it (its item is not drawn, the choice is kept).
+std::string metricRow(SystemMetric metric, bool isAvailable);
 
 // The account's address, or "Hidden by Apple" for the service's stand-in addresses.
 std::string accountEmail(const std::string& email, const std::string& hiddenDomain);

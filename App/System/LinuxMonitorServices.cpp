@@ -11,6 +11,10 @@ void QueuedSampler::sample(SampleRequest request, std::function<void(SystemReadi
             std::move(done));
 }
 
+void QueuedSampler::findUnavailable(std::function<void(std::set<SystemMetric>)> done) {
+  work_.run(nullptr, [sampler = sampler_](std::stop_token) { return sampler->unavailableMetrics(); }, std::move(done));
+}
+
 void PoolHardwareLoader::load(std::function<void(HardwareInfo)> done) {
   work_.run(nullptr, [](std::stop_token) { return HardwareInfoReader::read(); },
             [done = std::move(done)](HardwareInfo info) { done(std::move(info)); });

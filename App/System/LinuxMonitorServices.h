@@ -12,6 +12,7 @@ class QueuedSampler final : public SamplingService {
  public:
   explicit QueuedSampler(std::unique_ptr<SystemSampler> sampler);
   void sample(SampleRequest request, std::function<void(SystemReading)> done) override;
+  void findUnavailable(std::function<void(std::set<SystemMetric>)> done) override;
 
  private:
   std::shared_ptr<SystemSampler> sampler_;

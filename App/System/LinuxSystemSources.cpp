@@ -36,6 +36,8 @@ std::optional<GPUUtilization> LinuxSystemSources::gpuUtilization() {
   return busiest(GpuReader::busyPercents(sysRoot_));
 }
 
+bool LinuxSystemSources::isGpuUtilizationAvailable() { return GpuReader::offersBusyPercent(sysRoot_); }
+
 double LinuxSystemSources::pressure(std::optional<double> availablePercent) {
   if (!availablePercent) return 0;
   double level = std::max(*availablePercent, 0.0);

@@ -14,6 +14,7 @@ class LinuxSystemSources final : public SystemSources {
 
   std::vector<CPUTicks> cpuTicks() override;
   std::optional<GPUUtilization> gpuUtilization() override;
+  bool isGpuUtilizationAvailable() override;
   std::optional<MemoryUsage> memory() override;
   std::optional<VolumeCapacity> diskSpace() override;
   DeviceCounters diskBytes() override;

@@ -50,67 +50,83 @@ QImage squareCanvas(int side) {
   return image;
 }
 
-// The plate of a metric inside `side`: its shape tells which metric it is.
-QPainterPath plateShape(SystemMetric metric, double side) {
-  const double pin = std::max(1.0, std::round(side / 11));  // pins and notches
-  const QRectF body(pin, pin, side - 2 * pin, side - 2 * pin);
-  const double radius = std::max(1.5, side / 8);
+// How tall digits are in a slot: a one-line value takes half the slot, each of the network's
+// two rows a little less than that shared by two.
+int valueHeight(int side) { return std::max(6, side / 2); }
+int rowHeight(int side) { return std::max(5, static_cast<int>(side * 0.38)); }
+
+// The size of the marks that tell the metrics apart (pins, notches), kept to the bands above
+// and below the digits so the digits can take the slot's whole width.
+double markSize(int side) { return std::max(1.0, std::round(side / 11.0)); }
+
+// The plate of a one-line metric inside `side`: its outline tells which metric it is: a chip
+// with pins on top and bottom (processor), a card with its connector's teeth along the bottom
+// (graphics), a memory stick with notches cut into its lower edge (memory), a drive's can with
+// its lid (disk), a round-cornered plate (temperature).
+QPainterPath plateShape(SystemMetric metric, int side) {
+  const double s = side, m = markSize(side);
+  const double radius = std::max(1.5, s / 8);
   QPainterPath path;
-  path.setFillRule(Qt::OddEvenFill);
   switch (metric) {
-    case SystemMetric::temperature:
-      path.addEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
-      return path;
-    case SystemMetric::cpu:
-    case SystemMetric::gpu: {
-      path.addRoundedRect(body, radius, radius);
+    case SystemMetric::cpu: {
+      path.addRoundedRect(QRectF(0.5, m, s - 1, s - 2 * m), radius, radius);
       QPainterPath pins;
-      for (double at : {side * 0.3, side * 0.7 - pin}) {
-        if (metric == SystemMetric::cpu) {
-          pins.addRect(QRectF(0, at, pin, pin));
-          pins.addRect(QRectF(side - pin, at, pin, pin));
-        } else {
-          pins.addRect(QRectF(at, 0, pin, pin));
-          pins.addRect(QRectF(at, side - pin, pin, pin));
-        }
+      for (double at : {0.25, 0.5, 0.75}) {
+        pins.addRect(QRectF(std::round(s * at - m / 2), 0, m, m + 1));
+        pins.addRect(QRectF(std::round(s * at - m / 2), s - m - 1, m, m + 1));
       }
-      QPainterPath whole = path.united(pins);
-      return whole;
+      return path.united(pins);
+    }
+    case SystemMetric::gpu: {
+      path.addRoundedRect(QRectF(0.5, 0.5, s - 1, s - m - 0.5), radius, radius);
+      QPainterPath teeth;
+      for (double x = std::round(s * 0.4); x + m <= s - radius; x += 2 * m) teeth.addRect(QRectF(x, s - m - 1, m, m + 1));
+      return path.united(teeth);
     }
     case SystemMetric::memory: {
-      path.addRoundedRect(QRectF(0, pin, side, side - 2 * pin), radius / 2, radius / 2);
+      path.addRoundedRect(QRectF(0.5, m, s - 1, s - 2 * m), radius / 2, radius / 2);
       QPainterPath notches;
-      for (double at : {side * 0.25, side * 0.62}) notches.addRect(QRectF(at, side - 2 * pin, pin * 1.5, pin));
+      for (double at : {0.22, 0.62}) notches.addRect(QRectF(std::round(s * at), s - 2 * m, std::max(2.0, 1.5 * m), m + 1));
       return path.subtracted(notches);
     }
-    case SystemMetric::disk:
+    case SystemMetric::disk: {
+      // A can: its top and bottom are ellipses as deep as the band above the digits allows.
+      const double lid = std::max(1.0, ((s - valueHeight(side)) / 2 - 0.5) / 2);
+      path.addRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s / 2, lid);
+      return path;
+    }
+    case SystemMetric::temperature:
+      path.addRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s * 0.35, s * 0.35);
+      return path;
     case SystemMetric::network:
-      path.addRoundedRect(QRectF(0, pin, side, side - 2 * pin), radius, radius);
+      path.addRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), radius, radius);
       return path;
   }
   return path;
 }
 
+// Where digits may go: the slot's width inside the rim.
+QRectF digitBox(int side, double top, double height) { return {1.5, top, side - 3.0, height}; }
+
 QImage plate(SystemMetric metric, const Line& line, int side) {
   QImage image = squareCanvas(side);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
   const TrayPlate::Colors colours = TrayPlate::colors(line.level);
-  const QPainterPath shape = plateShape(metric, side);
   painter.setPen(QPen(colours.edge, 1));
   painter.setBrush(colours.fill);
-  painter.drawPath(shape);
-  const double pin = std::max(1.0, std::round(side / 11.0));
+  painter.drawPath(plateShape(metric, side));
   if (metric == SystemMetric::disk) {
-    // The drive's slot along the bottom.
-    painter.setPen(QPen(colours.edge, std::max(1.0, side / 22.0)));
-    painter.drawLine(QPointF(side * 0.25, side - 2.5 * pin), QPointF(side * 0.75, side - 2.5 * pin));
+    // The lid's front edge.
+    const double lid = std::max(1.0, ((side - valueHeight(side)) / 2.0 - 0.5) / 2);
+    QPainterPath edge;
+    edge.moveTo(1, lid);
+    edge.arcTo(QRectF(1, 0.5, side - 2.0, 2 * lid), 180, 180);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(edge);
   }
-  const double inner = side - 2 * pin - 2;
   painter.setPen(colours.text);
-  painter.setFont(TrayPlate::fittedFont(QStringLiteral("100"), inner, side * 0.5));
-  TrayPlate::drawCentred(painter, digits(line.text), QPointF(side / 2.0, metric == SystemMetric::disk ? side / 2.0 - pin / 2 : side / 2.0));
+  TrayPlate::drawDigits(painter, digits(line.text), digitBox(side, 0, side), valueHeight(side));
   return image;
 }
 
@@ -119,30 +135,31 @@ QImage rows(const std::vector<Line>& lines, int side) {
   QImage image = squareCanvas(side);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
   const TrayPlate::Colors colours = TrayPlate::colors(MetricLevel::normal);
   painter.setPen(QPen(colours.edge, 1));
   painter.setBrush(colours.fill);
   painter.drawPath(plateShape(SystemMetric::network, side));
-  const double arrow = std::max(2.0, std::round(side / 7.0));
-  const double rowHeight = (side - 2.0) / 2;
-  const double textWidth = side - arrow - 4;
-  painter.setFont(TrayPlate::fittedFont(QStringLiteral("888K"), textWidth, rowHeight * 0.72));
+  const int height = rowHeight(side);
+  const double gap = markSize(side);
+  const double arrow = std::max(3.0, std::round(height * 0.5));
   for (size_t i = 0; i < lines.size() && i < 2; ++i) {
-    const double centreY = 1 + rowHeight * (static_cast<double>(i) + 0.5);
-    const bool up = lines[i].arrow && *lines[i].arrow == "↑";
+    // One row: centred; two: one above and one below the middle, `gap` apart.
+    const double top = lines.size() == 1 ? (side - height) / 2.0 : i == 0 ? side / 2.0 - gap / 2 - height : side / 2.0 + gap / 2;
+    const QRectF box = digitBox(side, top, height);
+    QRectF text = box;
     if (lines[i].arrow) {
+      const bool up = *lines[i].arrow == "\u2191";
+      const double left = box.left(), mid = box.center().y(), half = arrow / 2;
       QPolygonF triangle;
-      const double left = 1.5, half = arrow / 2;
-      if (up) triangle << QPointF(left, centreY + half) << QPointF(left + arrow, centreY + half) << QPointF(left + half, centreY - half);
-      else triangle << QPointF(left, centreY - half) << QPointF(left + arrow, centreY - half) << QPointF(left + half, centreY + half);
+      if (up) triangle << QPointF(left, mid + half) << QPointF(left + arrow, mid + half) << QPointF(left + half, mid - half);
+      else triangle << QPointF(left, mid - half) << QPointF(left + arrow, mid - half) << QPointF(left + half, mid + half);
       painter.setPen(Qt::NoPen);
       painter.setBrush(colours.text);
       painter.drawPolygon(triangle);
+      text.setLeft(left + arrow + 1);
     }
     painter.setPen(TrayPlate::colors(lines[i].level).text);
-    const double centreX = lines[i].arrow ? arrow + 2 + textWidth / 2 : side / 2.0;
-    TrayPlate::drawCentred(painter, digits(lines[i].text), QPointF(centreX, centreY));
+    TrayPlate::drawDigits(painter, digits(lines[i].text), text, height);
   }
   return image;
 }
@@ -175,6 +192,13 @@ std::vector<Line> lines(SystemMetric metric, const std::optional<SystemReading>&
   const auto text = rounded(100 * *f, "%");
   if (!text) return placeholder();
   return {Line{std::nullopt, *text, fractionLevel(*f)}};
+}
+
+std::vector<Line> held(const std::vector<Line>& fresh, const std::optional<SystemReading>& reading,
+                       const std::optional<ShownValue>& last) {
+  if (fresh != placeholder() || !reading || !last) return fresh;
+  const auto age = reading->date - last->date;
+  return age >= std::chrono::seconds(0) && age < kHold ? last->lines : fresh;
 }
 
 std::string key(const std::vector<Line>& lines) {

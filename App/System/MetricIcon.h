@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ std::vector<Line> placeholder();
 // Never empty.
 std::vector<Line> lines(SystemMetric metric, const std::optional<SystemReading>& reading);
 
+// The last value an item showed and the date of the reading that brought it.
+struct ShownValue {
+  std::vector<Line> lines;
+  SystemReading::Date date;
+};
+// A source that misses one sample does not blink to the placeholder: a reading without the
+// value keeps showing `last` while it is less than kHold older than that reading. Before the
+// first value, and once a value has been missing that long, the placeholder.
+inline constexpr std::chrono::seconds kHold{10};
+std::vector<Line> held(const std::vector<Line>& fresh, const std::optional<SystemReading>& reading,
+                       const std::optional<ShownValue>& last);
+
 // What decides whether the picture must be redrawn: each line's text and level ("42%|normal"),
 // joined with "/". Arrows are fixed per metric and left out.
 std::string key(const std::vector<Line>& lines);
@@ -38,11 +51,12 @@ std::string accessibilityText(SystemMetric metric, const std::vector<Line>& line
 // The value as a label next to the picture, for hosts that show one ("42%", "↑1.2M ↓30K").
 std::string label(const std::vector<Line>& lines);
 
-// The tray picture for a square slot `side` pixels wide: the value in digits on a plate of
-// the level's colour (its own background, so it reads on light and dark panels alike), the
-// metric told apart by the plate's shape: a chip with pins on its sides (processor), pins on
-// top and bottom (graphics), a memory stick's notched edge (memory), a drive's slot line
-// (disk), a round plate (temperature), two rows with arrows (network).
+// The tray picture for a square slot `side` pixels wide: the value's digits, half the slot tall
+// (each of the network's two rows 38 % of it), on a plate of the level's colour (its own
+// background, so it reads on light and dark panels alike). The plate's outline tells the
+// metric, its marks kept above and below the digits: pins on top and bottom (processor), a
+// connector's teeth along the bottom (graphics), notches in the lower edge (memory), a drive's
+// can with its lid (disk), round corners (temperature), two rows with arrows (network).
 QImage picture(SystemMetric metric, const std::vector<Line>& lines, int side);
 
 }  // namespace MetricIcon

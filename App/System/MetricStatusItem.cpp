@@ -22,7 +22,9 @@ MetricStatusItem::~MetricStatusItem() { disconnect(popover_.get(), nullptr, this
 bool MetricStatusItem::isPopoverShown() const { return popover_->isVisible(); }
 
 void MetricStatusItem::render(const std::optional<SystemReading>& reading) {
-  const auto lines = MetricIcon::lines(metric_, reading);
+  const auto fresh = MetricIcon::lines(metric_, reading);
+  if (reading && fresh != MetricIcon::placeholder()) lastValue_ = MetricIcon::ShownValue{fresh, reading->date};
+  const auto lines = MetricIcon::held(fresh, reading, lastValue_);
   std::string key = MetricIcon::key(lines);
   if (renderedKey_ == key) return;
   renderedKey_ = std::move(key);

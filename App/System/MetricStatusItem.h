@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "App/System/MetricIcon.h"
 #include "Core/System/SystemReading.h"
 #include "Platform/Clock.h"
 #include "PlatformUI/StatusItem.h"
@@ -54,6 +55,7 @@ class MetricStatusItem : public QObject {
   std::unique_ptr<Popover> popover_;
   bool detailOpen_ = false;  // detailDidOpen told, detailDidClose not yet
   std::optional<std::string> renderedKey_;
+  std::optional<MetricIcon::ShownValue> lastValue_;
 };
 
 }  // namespace vesk

@@ -20,6 +20,9 @@ class MetricTrayModel {
   virtual const std::set<SystemMetric>& enabledMetrics() const = 0;
   virtual const std::vector<SystemMetric>& metricOrder() const = 0;
   virtual const std::optional<SystemReading>& reading() const = 0;
+  // The metrics this machine has no source for at all (no graphics utilisation, no processor
+  // temperature sensor); none until the sampler has looked.
+  virtual const std::optional<std::set<SystemMetric>>& unavailableMetrics() const = 0;
   virtual void detailDidOpen(SystemMetric metric) = 0;
   virtual void detailDidClose(SystemMetric metric) = 0;
   // Calls `changed` after each change of the above while `receiver` lives.

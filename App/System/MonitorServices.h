@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <set>
 
 #include "Core/System/HardwareInfo.h"
 #include "Core/System/SampleRequest.h"
@@ -17,6 +18,8 @@ class SamplingService {
  public:
   virtual ~SamplingService() = default;
   virtual void sample(SampleRequest request, std::function<void(SystemReading)> done) = 0;
+  // The metrics this machine has no source for at all (SystemSampler::unavailableMetrics).
+  virtual void findUnavailable(std::function<void(std::set<SystemMetric>)> done) = 0;
 };
 
 // Reads the hardware facts off the main thread.

@@ -62,6 +62,7 @@ SystemMonitor::SystemMonitor(Defaults& defaults, Dependencies dependencies, QObj
       hardware_(HardwareInfo::unknown(), [this] { emit hardwareChanged(); }),
       isSuspended_(false, [this] { emit isSuspendedChanged(); }),
       reading_(std::nullopt, [this] { emit readingChanged(); }),
+      unavailableMetrics_(std::nullopt, [this] { emit unavailableMetricsChanged(); }),
       history_({}, [this] { emit historyChanged(); }),
       rateHistory_({}, [this] { emit rateHistoryChanged(); }),
       isOnline_(true, [this] { emit isOnlineChanged(); }),
@@ -81,6 +82,12 @@ SystemMonitor::SystemMonitor(Defaults& defaults, Dependencies dependencies, QObj
                      for (SystemMetric metric : order) names.emplace_back(rawName(metric));
                      store(defaults_, orderKey, names);
                    }) {
+  // Asked once: sources are found when the sampler is made. The sampler's queue answers before
+  // the first reading, so no item of a missing source is shown first and then taken away.
+  QPointer<SystemMonitor> self(this);
+  services_.sampler->findUnavailable([self](MetricSet missing) {
+    if (self) self->unavailableMetrics_ = std::move(missing);
+  });
 }
 
 SystemMonitor::~SystemMonitor() { stop(); }
@@ -232,7 +239,8 @@ void SystemMonitor::detailDidClose(SystemMetric metric) {
 
 void SystemMonitor::observe(QObject* receiver, std::function<void()> changed) {
   for (auto signal : {&SystemMonitor::isSuspendedChanged, &SystemMonitor::enabledMetricsChanged,
-                      &SystemMonitor::metricOrderChanged, &SystemMonitor::readingChanged})
+                      &SystemMonitor::metricOrderChanged, &SystemMonitor::readingChanged,
+                      &SystemMonitor::unavailableMetricsChanged})
     connect(this, signal, receiver, changed);
 }
 

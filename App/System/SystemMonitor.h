@@ -45,7 +45,8 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
 
   static constexpr size_t historyLength = 60;
 
-  // Reads the metric choice and order from `defaults`; writes nothing and starts nothing.
+  // Reads the metric choice and order from `defaults` and asks the sampler which metrics this
+  // machine lacks; writes nothing and starts nothing.
   SystemMonitor(Defaults& defaults, Dependencies dependencies, QObject* parent = nullptr);
   ~SystemMonitor() override;
 
@@ -60,6 +61,7 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
   bool isSuspended() const override { return isSuspended_; }
   void setSuspended(bool suspended) override { isSuspended_ = suspended; }
   const std::optional<SystemReading>& reading() const override { return reading_; }
+  const std::optional<MetricSet>& unavailableMetrics() const override { return unavailableMetrics_; }
   const History& history() const { return history_; }
   const RateHistory& rateHistory() const { return rateHistory_; }
   bool isOnline() const { return isOnline_; }
@@ -79,6 +81,7 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
   void readyDetailsChanged();
   void isSuspendedChanged();
   void readingChanged();
+  void unavailableMetricsChanged();
   void historyChanged();
   void rateHistoryChanged();
   void isOnlineChanged();
@@ -103,6 +106,7 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
   Observable<bool> isSuspended_;
   MetricSet openDetails_;
   Observable<std::optional<SystemReading>> reading_;
+  Observable<std::optional<MetricSet>> unavailableMetrics_;
   Observable<History> history_;
   Observable<RateHistory> rateHistory_;
   Observable<bool> isOnline_;

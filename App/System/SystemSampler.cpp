@@ -62,6 +62,13 @@ Temperatures SystemSampler::temperatures(SampleRequest request) {
   return TemperatureMath::temperatures(keys, devices);
 }
 
+std::set<SystemMetric> SystemSampler::unavailableMetrics() {
+  std::set<SystemMetric> missing;
+  if (!sources_->isGpuUtilizationAvailable()) missing.insert(SystemMetric::gpu);
+  if (!temperatureSource_->isAvailable()) missing.insert(SystemMetric::temperature);
+  return missing;
+}
+
 SystemReading SystemSampler::sample(SampleRequest request) {
   const Date now = clock_->now();
   SystemReading reading;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "App/System/SystemSources.h"
 #include "Core/System/SampleRequest.h"
@@ -22,6 +23,9 @@ class SystemSampler {
   static std::unique_ptr<SystemSampler> forThisMachine();
 
   SystemReading sample(SampleRequest request);
+  // The metrics whose tray value this machine has no source for at all: graphics without a
+  // utilisation figure, temperature without a processor sensor. Reads the machine.
+  std::set<SystemMetric> unavailableMetrics();
 
  private:
   using Date = Clock::Date;

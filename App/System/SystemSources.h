@@ -18,6 +18,9 @@ class SystemSources {
   virtual std::vector<CPUTicks> cpuTicks() = 0;
   // The busiest graphics processor; absent when none reports utilisation.
   virtual std::optional<GPUUtilization> gpuUtilization() = 0;
+  // False when no graphics processor of this machine reports utilisation at all, so the
+  // graphics value can never come.
+  virtual bool isGpuUtilizationAvailable() = 0;
   virtual std::optional<MemoryUsage> memory() = 0;
   // Capacity of the start-up volume.
   virtual std::optional<VolumeCapacity> diskSpace() = 0;
@@ -34,6 +37,8 @@ class TemperatureSource {
   virtual ~TemperatureSource() = default;
   // False when no key sensor was found, so device sensors serve every temperature request.
   virtual bool hasKeySensors() const = 0;
+  // False when no sensor can give the processor's temperature, the temperature item's value.
+  virtual bool isAvailable() const = 0;
   // Key sensors whose name begins with `prefix` that could be read now.
   virtual std::vector<SensorReading> readKeySensors(std::string_view prefix) = 0;
   // Device sensors that could be read now; no range check.

@@ -37,7 +37,13 @@ void SystemStatusItems::invalidate() {
 }
 
 void SystemStatusItems::sync() {
-  const auto enabled = monitor_.isSuspended() ? std::set<SystemMetric>{} : monitor_.enabledMetrics();
+  // A metric whose source this machine lacks is not drawn (the choice itself stays: it is synced
+  // to other computers); until the sampler has looked, no item is, so none shows and goes.
+  std::set<SystemMetric> enabled;
+  if (!monitor_.isSuspended() && monitor_.unavailableMetrics()) {
+    for (SystemMetric metric : monitor_.enabledMetrics())
+      if (!monitor_.unavailableMetrics()->contains(metric)) enabled.insert(metric);
+  }
   const auto& order = monitor_.metricOrder();
   if (order != renderedOrder_) {
     invalidate();

@@ -12,8 +12,9 @@ namespace vesk {
 
 class MetricTrayModel;
 
-// One tray item per enabled metric, in the configured order, kept in step with the monitor's
-// choice of metrics, its suspension and its newest reading.
+// One tray item per enabled metric that this machine has a source for, in the configured
+// order, kept in step with the monitor's choice of metrics, its suspension and its newest
+// reading.
 class SystemStatusItems : public QObject {
   Q_OBJECT
  public:

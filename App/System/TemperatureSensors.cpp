@@ -15,6 +15,13 @@ TemperatureSensors::TemperatureSensors(const std::filesystem::path& sysRoot) {
   }
 }
 
+bool TemperatureSensors::isAvailable() const {
+  // Only processor key sensors feed the processor's temperature.
+  for (const ThermalSensor& sensor : keySensors_)
+    if (sensor.kind == ThermalSensor::Kind::processor) return true;
+  return false;
+}
+
 std::vector<SensorReading> TemperatureSensors::read(const std::vector<ThermalSensor>& sensors,
                                                     std::string_view prefix) {
   std::vector<SensorReading> readings;

@@ -16,6 +16,7 @@ class TemperatureSensors final : public TemperatureSource {
   explicit TemperatureSensors(const std::filesystem::path& sysRoot = "/sys");
 
   bool hasKeySensors() const override { return !keySensors_.empty(); }
+  bool isAvailable() const override;
   std::vector<SensorReading> readKeySensors(std::string_view prefix) override;
   std::vector<SensorReading> readDeviceSensors() override;
 

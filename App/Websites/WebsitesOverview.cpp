@@ -9,6 +9,7 @@
 #include "Core/Text/LocaleFormat.h"
 #include "Core/WebsitesSnapshot/SiteDetail.h"
 #include "Platform/StringTable.h"
+#include "Shared/Style/SymbolText.h"
 #include "Shared/Style/UsageStyle.h"
 #include "Shared/Usage/UsageFonts.h"
 
@@ -16,7 +17,8 @@ namespace vesk {
 namespace {
 
 QLabel* label(const std::string& text, const QFont& font, const QColor& color, QWidget* parent) {
-  auto* out = new QLabel(parent);
+  // The certificate's padlock in a site's status is drawn by us where the fonts lack it.
+  auto* out = new SymbolLabel(parent);
   out->setFont(font);
   UsageFonts::setText(out, text, color);
   return out;

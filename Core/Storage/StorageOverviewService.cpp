@@ -152,9 +152,10 @@ StorageOverview StorageOverviewService::scan(std::stop_token stop) const {
   const auto totals = VolumeInfo::totals(volumeURL);
   if (!totals.totals) throw VolumeError(totals.error);
   StorageOverview overview;
-  overview.totalBytes = totals.totals->total;
+  // As df counts them, like the disk item: root's reserved blocks are not the user's capacity.
+  overview.totalBytes = totals.totals->userCapacity();
   overview.availableBytes = totals.totals->available;
-  overview.usedBytes = totals.totals->free > totals.totals->total ? 0 : totals.totals->total - totals.totals->free;
+  overview.usedBytes = totals.totals->used();
   overview.volumeName = VolumeInfo::name(volumeURL).value_or(volumeURL.string());
 
   const Clock::Instant overallDeadline = after(clock(), overallTimeBudget);

@@ -18,6 +18,7 @@
 #include "Platform/InstallLocation.h"
 #include "Platform/Log.h"
 #include "Platform/StringTable.h"
+#include "Platform/Trash/Trash.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Updates/FolderSwap.h"
 #include "Platform/Updates/InstallTree.h"
@@ -182,6 +183,8 @@ void UpdateInstaller::replace(const ReleaseManifest& manifest, const std::filesy
   std::error_code ignored;
   std::filesystem::remove_all(staged, ignored);  // left by an earlier attempt or update
   InstallTree::copy(unpacked, staged);
+  // The unpacked root is the private working folder's; the install folder keeps its own mode.
+  std::filesystem::permissions(staged, std::filesystem::status(folder).permissions());
   // An incomplete copy or a program that is not the signed version; the next attempt removes it.
   if (const auto problem = InstallTree::check(staged, manifest.version, deps_.programTimeLimit, stop))
     throwFor(*problem);
@@ -202,13 +205,17 @@ void UpdateInstaller::replace(const ReleaseManifest& manifest, const std::filesy
   }
 }
 
-bool UpdateInstaller::retirePrevious(const std::filesystem::path& installFolder,
-                                     const std::function<void(int parent, const std::string& name)>& moveToTrash) {
+std::filesystem::path UpdateInstaller::previousFolder(const std::filesystem::path& installFolder) {
+  return installFolder.parent_path() / kStagedName;
+}
+
+bool UpdateInstaller::retirePrevious(const std::filesystem::path& installFolder, Trash& trash) {
   auto parent = Folder::open(installFolder.parent_path());
   if (!parent) return false;
   const auto status = parent->entryStatus(kStagedName);
   if (!status || !S_ISDIR(status->st_mode)) return false;
-  moveToTrash(parent->fd(), kStagedName);
+  trash.moveToTrash(parent->fd(), kStagedName, previousFolder(installFolder),
+                    {static_cast<std::uint64_t>(status->st_dev), static_cast<std::uint64_t>(status->st_ino)});
   return true;
 }
 

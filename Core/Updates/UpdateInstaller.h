@@ -16,6 +16,7 @@
 namespace vesk {
 
 class HTTPTransport;
+class Trash;
 
 // Turns a verified manifest into the new version in place: downloads the update archive into
 // a private working folder, checks its digest against the signed manifest, unpacks it, checks
@@ -82,10 +83,12 @@ class UpdateInstaller {
   static std::optional<std::string> manualArchiveName(const std::string& version);
 
   // After an update the old version stays beside the install folder under kStagedName until
-  // the new one runs; the new one moves it to the Trash with `moveToTrash(parentFd, name)`.
-  // Returns whether there was one.
-  static bool retirePrevious(const std::filesystem::path& installFolder,
-                             const std::function<void(int parent, const std::string& name)>& moveToTrash);
+  // the new one runs: this is where it is (its widget host still runs from there).
+  static std::filesystem::path previousFolder(const std::filesystem::path& installFolder);
+
+  // Moves that previous version to `trash` once the new one runs. Returns whether there was
+  // one. Throws Trash::Error when it cannot go.
+  static bool retirePrevious(const std::filesystem::path& installFolder, Trash& trash);
 
  private:
   std::filesystem::path download(const ReleaseManifest& manifest, const std::filesystem::path& folder,

@@ -143,6 +143,12 @@ VolumeInfo::Totals VolumeInfo::totalsFrom(uint64_t fragmentSize, uint64_t blocks
           saturatingProduct(fragmentSize, availableBlocks)};
 }
 
+uint64_t VolumeInfo::Totals::userCapacity() const {
+  const uint64_t usedBytes = used();
+  return available > std::numeric_limits<uint64_t>::max() - usedBytes ? std::numeric_limits<uint64_t>::max()
+                                                                      : usedBytes + available;
+}
+
 VolumeInfo::TotalsResult VolumeInfo::totals(const std::filesystem::path& path) {
   struct statvfs info {};
   errno = 0;

@@ -15,6 +15,12 @@ struct Totals {
   uint64_t free = 0;       // f_frsize × f_bfree
   uint64_t available = 0;  // f_frsize × f_bavail (what an unprivileged user may still write)
   bool operator==(const Totals&) const = default;
+
+  // Counted as df counts, which is how Linux users read disk use: used = total − free, and the
+  // capacity the user has is used + available, so blocks reserved for root are neither used
+  // nor capacity. df's Use% is used / userCapacity() rounded up.
+  uint64_t used() const { return free > total ? 0 : total - free; }
+  uint64_t userCapacity() const;
 };
 
 // statvfs of `path`, each product saturating at the largest value. On failure the errno

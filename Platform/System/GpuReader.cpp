@@ -39,6 +39,15 @@ std::optional<GpuReader::PciId> GpuReader::primaryCard(const std::filesystem::pa
   return first;
 }
 
+bool GpuReader::offersBusyPercent(const std::filesystem::path& sysRoot) {
+  const auto drm = sysRoot / "class" / "drm";
+  for (const std::string& name : KernelFiles::list(drm)) {
+    std::error_code error;
+    if (isCard(name) && std::filesystem::exists(drm / name / "device" / "gpu_busy_percent", error)) return true;
+  }
+  return false;
+}
+
 std::vector<double> GpuReader::busyPercents(const std::filesystem::path& sysRoot) {
   std::vector<double> result;
   const auto drm = sysRoot / "class" / "drm";

@@ -11,6 +11,9 @@ namespace GpuReader {
 // (<sysRoot>/class/drm/cardN/device/gpu_busy_percent, as amdgpu does), in card order.
 // Empty when no driver offers it.
 std::vector<double> busyPercents(const std::filesystem::path& sysRoot);
+// Whether some DRM card's driver offers a busy percentage at all (the file exists, even if a
+// card asleep cannot answer it now).
+bool offersBusyPercent(const std::filesystem::path& sysRoot);
 
 struct PciId {
   uint16_t vendor = 0;

@@ -28,8 +28,9 @@ struct Fixture {
   QDBusConnection bus = session.connect();
 
   Outcome retire(RunningPrograms& running, std::chrono::milliseconds grace = WidgetRetirement::kGrace,
-                 const std::filesystem::path& executable = kWidgets, std::optional<QDBusConnection> on = std::nullopt) {
-    WidgetRetirement retirement({defaults, running, on.value_or(bus), executable, kBuild, grace});
+                 const std::filesystem::path& executable = kWidgets, std::optional<QDBusConnection> on = std::nullopt,
+                 const std::filesystem::path& previous = {}) {
+    WidgetRetirement retirement({defaults, running, on.value_or(bus), executable, kBuild, grace, previous});
     std::optional<Outcome> outcome;
     retirement.start([&](Outcome finished) { outcome = finished; });
     EXPECT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 60s));
@@ -91,6 +92,31 @@ TEST(WidgetRetirementTest, LeavesANameOwnerThatIsNotThisUsersWidgetHost) {
   f.defaults.remove(WidgetRetirement::kLastLaunchedBuildKey);
   EXPECT_EQ(f.retire(f.programs, WidgetRetirement::kGrace, "/opt/vesk/bin/vesk-widgets"), Outcome::notOurs);
   EXPECT_TRUE(host->running());
+}
+
+// An update exchanged the install folder with the new version, so the old host's executable now
+// lies in the folder moved aside: it is still this user's host of an older build and is retired.
+TEST(WidgetRetirementTest, RetiresTheHostThatRunsFromTheFolderAnUpdateMovedAside) {
+  Fixture f;
+  const auto lib = f.home.root() / "lib";
+  const auto place = [&lib](const char* folder) {
+    std::filesystem::create_directories(lib / folder / "bin");
+    // A second name of the same file where the file system allows it: the host is large.
+    std::error_code crossDevice;
+    std::filesystem::create_hard_link(kWidgets, lib / folder / "bin/vesk-widgets", crossDevice);
+    if (crossDevice) std::filesystem::copy_file(kWidgets, lib / folder / "bin/vesk-widgets");
+    return lib / folder / "bin/vesk-widgets";
+  };
+  test::WidgetHostProcess old(place("vesk"), f.session.address());
+  ASSERT_TRUE(old.ownsItsName(f.bus));
+  std::filesystem::rename(lib / "vesk", lib / ".vesk-update");
+  const auto current = place("vesk");
+  const auto previous = lib / ".vesk-update/bin/vesk-widgets";
+
+  EXPECT_EQ(f.retire(f.programs, WidgetRetirement::kGrace, current), Outcome::notOurs);
+  f.defaults.remove(WidgetRetirement::kLastLaunchedBuildKey);
+  EXPECT_EQ(f.retire(f.programs, WidgetRetirement::kGrace, current, std::nullopt, previous), Outcome::ended);
+  EXPECT_EQ(old.ended(), true) << "it quit when asked";
 }
 
 // No host on this session's bus, or no session bus at all (an SSH login): nothing to retire, and

@@ -66,6 +66,8 @@ TEST(Popover, PointsStandForItemsAtTheNearestEdgeAndTheRoomBesideThemLimitsTheHe
       // A window that is no panel: it reaches past the screen's middle, or does not hold the point.
       {"a large window at the point", {700, 14}, screen, QRect(0, 0, 1280, 700), {700, 0, 1, 15}, 800 - 15 - gap},
       {"a window elsewhere", {700, 14}, screen, QRect(0, 100, 1280, 28), {700, 0, 1, 15}, 800 - 15 - gap},
+      // A window over the whole screen (Xwayland's under GNOME Shell) says nothing about the edge.
+      {"left dock over a window that covers the screen", {10, 400}, {40, 0, 1240, 800}, screen, {0, 400, 11, 1}, 800},
   };
   for (const auto& c : cases) {
     const QRect anchor = Popover::anchorAt(c.point, screen, c.panel);
@@ -109,6 +111,8 @@ TEST(Popover, OnlyAPointWhereAPanelCanBePlacesThePopup) {
       {"inside a right panel", {1270, 400}, QRect(1236, 0, 44, 800), true},
       {"inside a window that is no panel", {10, 17}, QRect(0, 0, 1280, 760), false},
       {"a panel that does not hold the point", {1100, 17}, QRect(0, 766, 1280, 34), false},
+      {"top bar over a window that covers the screen", {1100, 17}, QRect(0, 0, 1280, 800), true},
+      {"the middle of a window that covers the screen", {640, 400}, QRect(0, 0, 1280, 800), false},
   };
   for (const auto& c : cases) EXPECT_EQ(Popover::couldBeOnPanel(c.point, screens, c.panel), c.onPanel) << c.what;
 }

@@ -12,6 +12,7 @@
 
 #include "PlatformUI/Popover.h"
 #include "PlatformUI/StatusNotifierItem.h"
+#include "PlatformUI/StatusNotifierItemAdaptor.h"
 #include "tests/PlatformUI/FakeStatusNotifierWatcher.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ManualScheduler.h"
@@ -53,6 +54,18 @@ struct Panel {
   test::PrivateBus bus;
   QDBusConnection host = bus.connect();
   test::FakeStatusNotifierWatcher watcher{host};
+};
+
+// A panel showing one item.
+struct PanelWithItem : Panel {
+  StatusNotifierItem item{QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(bus)};
+  PanelWithItem() {
+    item.setPicture(square);
+    item.setVisible(true);
+  }
+  bool shown() {
+    return test::waitUntil([&] { return item.isRegistered(); });
+  }
 };
 
 TEST(StatusNotifierItemTest, AHostReadsTheItemsPropertiesAndHearsItsLabel) {
@@ -147,11 +160,9 @@ TEST(StatusNotifierItemTest, PicturesReachTheHostAtMostOncePerIntervalTheLatestL
 }
 
 TEST(StatusNotifierItemTest, ActivateOpensThePopoverAtThatPointOutsideTheItem) {
-  Panel panel;
-  StatusNotifierItem item(QStringLiteral("vesk"), QStringLiteral("Vesk"), connectTo(panel.bus));
-  item.setPicture(square);
-  item.setVisible(true);
-  ASSERT_TRUE(test::waitUntil([&] { return item.isRegistered(); }));
+  PanelWithItem panel;
+  ASSERT_TRUE(panel.shown());
+  StatusNotifierItem& item = panel.item;
   auto clock = std::make_shared<ManualClock>();
   Popover popover(nullptr, clock);
   auto* content = new QWidget;
@@ -180,6 +191,37 @@ TEST(StatusNotifierItemTest, ActivateOpensThePopoverAtThatPointOutsideTheItem) {
     EXPECT_GE(shown.right(), c.at.x());
     popover.hide();
     clock->advance(Popover::kReopenGuard);
+  }
+}
+
+// GNOME Shell's extension sends Activate on a single click only until one succeeds: it gets
+// "cancelled" back, every other host a plain reply; the popover opens either way.
+TEST(StatusNotifierItemTest, ActivateFromGnomeShellIsAnsweredAsCancelled) {
+  PanelWithItem panel;
+  ASSERT_TRUE(panel.shown());
+  StatusNotifierItem& item = panel.item;
+  int clicks = 0;
+  QObject::connect(&item, &StatusItem::clicked, [&] { ++clicks; });
+  struct Case {
+    const char* what;
+    bool ownsGnomeShellName;
+    QDBusMessage::MessageType reply;
+    const char* error;
+  };
+  for (const Case c : {Case{"another host", false, QDBusMessage::ReplyMessage, ""},
+                       Case{"GNOME Shell", true, QDBusMessage::ErrorMessage,
+                            StatusNotifierItemAdaptor::kActivationCancelled}}) {
+    SCOPED_TRACE(c.what);
+    if (c.ownsGnomeShellName) ASSERT_TRUE(panel.host.registerService(StatusNotifierItemAdaptor::kGnomeShellService));
+    QDBusMessage activate = QDBusMessage::createMethodCall(panel.watcher.items.last(), StatusNotifierItem::kObjectPath,
+                                                           kInterface, "Activate");
+    activate << 700 << 12;
+    const int before = clicks;
+    const QDBusMessage reply = panel.host.call(activate, QDBus::BlockWithGui);
+    EXPECT_EQ(reply.type(), c.reply);
+    EXPECT_EQ(reply.errorName(), QString::fromLatin1(c.error));
+    EXPECT_EQ(clicks, before + 1);
+    EXPECT_EQ(item.geometry(), QRect(700, 12, 1, 1));
   }
 }
 

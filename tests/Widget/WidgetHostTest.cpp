@@ -35,6 +35,9 @@ struct Harness {
   std::unique_ptr<Defaults> suite;
   std::unique_ptr<WidgetHost> host;
 
+  // A 1280×800 screen with a 28-pixel panel along its top.
+  static constexpr QRect kWorkArea{0, 28, 1280, 772};
+
   Harness() {
     test::qtApp();
     Paths::sharedContainer();
@@ -51,6 +54,7 @@ struct Harness {
     deps.loadWebsites = [] { return WebsitesSnapshotStore::load(); };
     deps.openLink = [this](const Url& url) { opened.push_back(url); };
     deps.quit = [this] { ++quits; };
+    deps.workArea = [] { return kWorkArea; };
     host = std::make_unique<WidgetHost>(std::move(deps));
     host->setOnEntryShown([this](const std::string& id) { ++shownCount[id]; });
     bool ready = false;
@@ -265,3 +269,29 @@ TEST(WidgetHost, OnlyTheUsersDragChangesTheSavedLayout) {
   EXPECT_EQ(stored[0].position, (WidgetPosition{30, 40}));
   EXPECT_EQ(stored[1].position, (WidgetPosition{40, 260}));
 }
+
+namespace vesk {
+namespace {
+
+// However many widgets of whatever sizes are added, each lands inside the work area and
+// covers none of the others, a large one already there included.
+TEST(WidgetHost, NewWidgetsCoverNoneAndStayInsideTheWorkArea) {
+  Harness h;
+  h.start({{"big", WidgetKind::aiSessions, WidgetFamily::large, WidgetPosition{16, 44}, {}}}, false, false);
+  const WidgetFamily sizes[] = {WidgetFamily::large, WidgetFamily::small, WidgetFamily::medium, WidgetFamily::large,
+                                WidgetFamily::small, WidgetFamily::medium};
+  for (WidgetFamily family : sizes) h.host->addWidget(WidgetKind::aiSessions, family);
+  std::vector<QRect> places;
+  for (const WidgetInstance& widget : h.host->widgets()) {
+    ASSERT_TRUE(widget.position) << widget.id;
+    const WidgetSize size = widgetSize(widget.family);
+    places.emplace_back(widget.position->x, widget.position->y, size.width, size.height);
+    EXPECT_TRUE(Harness::kWorkArea.contains(places.back())) << widget.id;
+  }
+  ASSERT_EQ(places.size(), 7u);
+  for (size_t a = 0; a < places.size(); ++a)
+    for (size_t b = a + 1; b < places.size(); ++b) EXPECT_FALSE(places[a].intersects(places[b])) << a << " and " << b;
+}
+
+}  // namespace
+}  // namespace vesk

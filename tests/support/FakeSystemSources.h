@@ -14,6 +14,8 @@ struct FakeSystemSources final : SystemSources {
 
   std::vector<CPUTicks> cpuTicks() override { return ++tickReads, ticks; }
   std::optional<GPUUtilization> gpuUtilization() override { return gpu; }
+  bool gpuAvailable = true;
+  bool isGpuUtilizationAvailable() override { return gpuAvailable; }
   std::optional<MemoryUsage> memory() override { return memoryValue; }
   std::optional<VolumeCapacity> diskSpace() override { return ++capacityReads, capacity; }
   DeviceCounters diskBytes() override { return ++diskReads, disk; }
@@ -25,6 +27,8 @@ struct FakeTemperatureSource final : TemperatureSource {
   int deviceReads = 0;
 
   bool hasKeySensors() const override { return !keys.empty(); }
+  bool available = true;
+  bool isAvailable() const override { return available; }
   std::vector<SensorReading> readKeySensors(std::string_view prefix) override {
     std::vector<SensorReading> result;
     for (const auto& reading : keys)

@@ -16,6 +16,12 @@ namespace vesk::test {
 struct QuietMonitor {
   struct SilentSampler final : SamplingService {
     void sample(SampleRequest, std::function<void(SystemReading)>) override {}
+    // Every source present, at once; kept so a test can answer again (QuietMonitor::lacks).
+    std::function<void(std::set<SystemMetric>)> answer;
+    void findUnavailable(std::function<void(std::set<SystemMetric>)> done) override {
+      answer = std::move(done);
+      answer({});
+    }
   };
   struct SilentHardware final : HardwareLoader {
     void load(std::function<void(HardwareInfo)>) override {}
@@ -33,11 +39,19 @@ struct QuietMonitor {
     services.scheduler = &scheduler;
     services.screens = std::make_unique<FakeScreenWatcher>();
     services.link = std::make_unique<FakeLinkWatcher>();
-    services.sampler = std::make_unique<SilentSampler>();
+    auto sampler = std::make_unique<SilentSampler>();
+    sampler_ = sampler.get();
+    services.sampler = std::move(sampler);
     services.hardware = std::make_unique<SilentHardware>();
     monitor = std::make_unique<SystemMonitor>(defaults, std::move(services));
     QObject::connect(monitor.get(), &SystemMonitor::readyDetailsChanged, [this] { ++closes; });
   }
+
+  // The sampler answers that this machine has no source for `metrics`.
+  void lacks(std::set<SystemMetric> metrics) { sampler_->answer(std::move(metrics)); }
+
+ private:
+  SilentSampler* sampler_ = nullptr;
 };
 
 }  // namespace vesk::test

@@ -542,17 +542,11 @@ TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsOnAStatusNotifierPanel) {
   expectPopoversOpenUnderTheirItems(Desktop::Panel::statusNotifier, "lxqt");
 }
 
-// The digits tesseract reads in `crop` (one tray icon at 1x): the plate's colour is the one
-// most common in its middle; digits are the pixels far from it that do not reach the icon's
-// edge (the panel and the plate's rim do). Scaled up eight times, black on white.
-std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int attempt) {
-  const QImage icon = crop.convertToFormat(QImage::Format_RGB32);
+// The digits tesseract reads in `crop` (one tray icon at 1x) when the plate has the grey
+// level `plate`: digits are the pixels far from it that do not reach the icon's edge (the
+// panel and the plate's rim do). Scaled up eight times, black on white.
+std::optional<int> readDigitsOn(const QImage& icon, int plate, const fs::path& file) {
   const int w = icon.width(), h = icon.height();
-  if (w < 8 || h < 8) return std::nullopt;
-  std::map<int, int> middle;
-  for (int y = h / 3; y < 2 * h / 3; ++y)
-    for (int x = w / 4; x < 3 * w / 4; ++x) ++middle[qGray(icon.pixel(x, y)) / 16];
-  const int plate = std::max_element(middle.begin(), middle.end(), [](auto a, auto b) { return a.second < b.second; })->first * 16 + 8;
   std::vector<char> far(static_cast<size_t>(w * h)), reached(static_cast<size_t>(w * h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) far[static_cast<size_t>(y * w + x)] = std::abs(qGray(icon.pixel(x, y)) - plate) > 70;
@@ -579,7 +573,6 @@ std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int at
   framed.fill(Qt::white);
   QPainter(&framed).drawImage(4, 4, mask);
   const QImage big = framed.scaled(framed.size() * 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const fs::path file = folder / ("cpu-" + std::to_string(attempt) + ".png");
   big.save(QString::fromStdString(file.string()));
   QProcess tesseract;
   tesseract.start(QStringLiteral("tesseract"), {QString::fromStdString(file.string()), QStringLiteral("stdout"),
@@ -589,6 +582,26 @@ std::optional<int> readDigits(const QImage& crop, const fs::path& folder, int at
   bool ok = false;
   const int value = QString::fromUtf8(tesseract.readAllStandardOutput()).trimmed().toInt(&ok);
   return ok ? std::optional(value) : std::nullopt;
+}
+
+// What tesseract reads in `crop` (one tray icon at 1x). The plate is one of the two grey
+// levels most common in the icon's middle (digits as tall as the slot allows may cover more of
+// the middle than the plate does); each is tried.
+std::vector<int> readDigits(const QImage& crop, const fs::path& folder, const std::string& name, int attempt) {
+  const QImage icon = crop.convertToFormat(QImage::Format_RGB32);
+  const int w = icon.width(), h = icon.height();
+  if (w < 8 || h < 8) return {};
+  std::map<int, int> middle;
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = w / 4; x < 3 * w / 4; ++x) ++middle[qGray(icon.pixel(x, y)) / 16];
+  std::vector<std::pair<int, int>> common(middle.begin(), middle.end());
+  std::sort(common.begin(), common.end(), [](auto a, auto b) { return a.second > b.second; });
+  std::vector<int> reads;
+  for (size_t i = 0; i < common.size() && i < 2; ++i) {
+    const fs::path file = folder / (name + "-" + std::to_string(attempt) + "-" + std::to_string(i) + ".png");
+    if (auto value = readDigitsOn(icon, common[i].first * 16 + 8, file)) reads.push_back(*value);
+  }
+  return reads;
 }
 
 // At 1x on a panel of `tint`, OCR reads the processor item's digits as the load /proc/stat
@@ -626,15 +639,15 @@ void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
       const qint64 at = clock.elapsed();
       ticks.emplace_back(at, now);
       for (const auto& [window, area] : trayWindows(desktop, app.processId())) {
-        const auto value = readDigits(screen.copy(area), shots, attempt);
-        if (!value) continue;
-        // The load over the seconds before the screenshot, which hold the shown 2-second sample
-        // (one pass takes a few seconds on a busy machine).
-        for (const auto& [when, before] : ticks) {
-          if (at - when < 1000 || at - when > 6000 || now.total <= before.total) continue;
-          const double load = 100 * (now.busy - before.busy) / (now.total - before.total);
-          seen += std::to_string(*value) + " vs " + std::to_string(load) + "; ";
-          if (std::abs(*value - load) <= 5) match = seen;
+        for (const int value : readDigits(screen.copy(area), shots, "cpu", attempt)) {
+          // The load over the seconds before the screenshot, which hold the shown 2-second
+          // sample (one pass takes a few seconds on a busy machine).
+          for (const auto& [when, before] : ticks) {
+            if (at - when < 1000 || at - when > 6000 || now.total <= before.total) continue;
+            const double load = 100 * (now.busy - before.busy) / (now.total - before.total);
+            seen += std::to_string(value) + " vs " + std::to_string(load) + "; ";
+            if (std::abs(value - load) <= 5) match = seen;
+          }
         }
       }
       return match.has_value();
@@ -648,6 +661,52 @@ void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
 
 TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnADarkPanel) { expectProcessorItemReadsAsTheKernelCounts("0x303030"); }
 TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnALightPanel) { expectProcessorItemReadsAsTheKernelCounts("0xe8e8e8"); }
+
+// df's Use% for /.
+std::optional<int> dfUsePercent() {
+  QProcess df;
+  df.start(QStringLiteral("df"), {QStringLiteral("--output=pcent"), QStringLiteral("/")});
+  if (!df.waitForFinished(10000)) return std::nullopt;
+  const QStringList lines = QString::fromUtf8(df.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  bool ok = false;
+  const int percent = lines.size() == 2 ? QString(lines[1]).remove('%').trimmed().toInt(&ok) : 0;
+  return ok ? std::optional(percent) : std::nullopt;
+}
+
+// At 1x on a dark trayer panel, OCR reads the disk item's digits as df's Use% for /, within
+// one point (df rounds up; other programs write meanwhile).
+TEST(TrayScreenshotTest, TheDiskItemReadsAsDfCountsIt) {
+  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "tesseract", "df"});
+      !missing.empty())
+    GTEST_SKIP() << missing;
+  DesktopRun run(R"(["disk"])");
+  if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
+  const fs::path shots = shotsFolder("ocr-disk");
+  Desktop& desktop = run.openDesktop();
+  ASSERT_TRUE(desktop.ready()) << "Xvfb or trayer did not start";
+  ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
+  QProcess& app = run.app();
+  ASSERT_TRUE(poll(run.budget(), [&] { return trayWindows(desktop, app.processId()).size() == 2; }))
+      << "the tray items did not appear";
+  std::string seen;
+  int attempt = 0;
+  const bool agreed = run.budget().waitUntil([&] {
+    ++attempt;
+    const QImage screen = desktop.screenshot(shots / "screen.png");
+    const auto df = dfUsePercent();
+    for (const auto& [window, area] : trayWindows(desktop, app.processId())) {
+      if (!df) continue;
+      for (const int value : readDigits(screen.copy(area), shots, "disk", attempt)) {
+        seen += std::to_string(value) + " vs df " + std::to_string(*df) + "; ";
+        if (std::abs(value - *df) <= 1) return true;
+      }
+    }
+    return false;
+  });
+  EXPECT_TRUE(agreed) << "OCR and df never agreed in " << attempt << " passes: " << seen << " see " << shots;
+  app.terminate();
+  app.waitForFinished(10000);
+}
 
 }  // namespace
 }  // namespace vesk

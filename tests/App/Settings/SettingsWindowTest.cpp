@@ -135,6 +135,12 @@ TEST(SettingsWindow, MenuBarRowsFollowTheMonitorAndSetIt) {
   h.quiet.monitor->setMetricOrder({SystemMetric::temperature});
   EXPECT_EQ(list->item(0)->text(), QStringLiteral("Temperature"));
   EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+  // A metric this computer has no source for says so beside its name and keeps its tick.
+  h.quiet.monitor->setEnabledMetrics({SystemMetric::temperature});
+  h.quiet.lacks({SystemMetric::temperature});
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("Temperature \u2014 not available on this computer"));
+  EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(list->item(1)->text(), QStringLiteral("Processor"));
 }
 
 TEST(SettingsWindow, TelegramRowsNeedAnAccountAndSaveOnlyThroughTheirButtons) {

@@ -4,6 +4,7 @@
 
 #include "App/System/LinuxMonitorServices.h"
 #include "App/System/LinuxSystemSources.h"
+#include "App/System/SystemSampler.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/TemperatureSensors.h"
 #include "tests/App/System/PrivateScreens.h"
@@ -68,6 +69,38 @@ TEST(TemperatureSensorsTest, KeySensorsNeedAPlausibleValueAtDiscovery) {
 
   FakeTree empty;
   EXPECT_FALSE(TemperatureSensors(empty.root()).hasKeySensors());
+}
+
+// Which tray values can never come: graphics without any busy file (a card that exists but
+// cannot answer now still has one), temperature without a processor sensor.
+TEST(LinuxSystemSourcesTest, AMetricIsUnavailableOnlyWhenItsSourceIsMissingAltogether) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    std::set<SystemMetric> unavailable;
+  } cases[] = {
+      {"no hwmon, no busy file", {{"class/drm/card0/device/vendor", "0x8086\n"}},
+       {SystemMetric::gpu, SystemMetric::temperature}},
+      {"a busy file that does not read now, a processor sensor",
+       {{"class/drm/card1/device/gpu_busy_percent", ""},
+        {"class/hwmon/hwmon0/name", "k10temp\n"},
+        {"class/hwmon/hwmon0/temp1_input", "48000\n"}},
+       {}},
+      {"a connector's busy file is not a card's; only storage and graphics sensors",
+       {{"class/drm/card0-DP-1/device/gpu_busy_percent", "3\n"},
+        {"class/hwmon/hwmon0/name", "nvme\n"},
+        {"class/hwmon/hwmon0/temp1_input", "40000\n"},
+        {"class/hwmon/hwmon1/name", "amdgpu\n"},
+        {"class/hwmon/hwmon1/temp1_input", "50000\n"}},
+       {SystemMetric::gpu, SystemMetric::temperature}},
+  };
+  for (const auto& c : cases) {
+    FakeTree proc, sys;
+    for (const auto& [path, text] : c.files) sys.write(path, text);
+    SystemSampler sampler(std::make_unique<LinuxSystemSources>(proc.root(), sys.root(), sys.root()),
+                          std::make_unique<TemperatureSensors>(sys.root()), std::make_shared<SystemClock>());
+    EXPECT_EQ(sampler.unavailableMetrics(), c.unavailable) << c.name;
+  }
 }
 
 // The whole chain on this machine: the queue samples off the main thread and the reading

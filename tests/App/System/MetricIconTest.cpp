@@ -181,5 +181,94 @@ TEST(MetricIconTest, TextsStayReadableOnLightAndDarkPanels) {
       EXPECT_GT(contrastingPixels(icon, panel), 40) << panel.name().toStdString();
 }
 
+// The digits of a tray picture laid over a panel: the rows and columns of the pixels on the
+// plate (opaque) that have the text's colour. Empty when there are none.
+QRect digitInk(const QImage& icon, QColor panel, QColor text, QRect within) {
+  QImage composed(icon.size(), QImage::Format_ARGB32_Premultiplied);
+  composed.fill(panel);
+  QPainter(&composed).drawImage(QPoint(0, 0), icon);
+  QRect ink;
+  for (int y = within.top(); y <= within.bottom(); ++y)
+    for (int x = within.left(); x <= within.right(); ++x) {
+      const QColor p = composed.pixelColor(x, y);
+      const bool onPlate = icon.pixelColor(x, y).alpha() == 255;
+      if (onPlate && std::abs(p.red() - text.red()) < 64 && std::abs(p.green() - text.green()) < 64 &&
+          std::abs(p.blue() - text.blue()) < 64)
+        ink |= QRect(x, y, 1, 1);
+    }
+  return ink;
+}
+
+// In every slot size hosts ask for, on dark and light panels and at every level: one-line
+// values (three digits at most) at least 10 px tall in a 22 px slot and the network's two rows
+// at least 8 px each, in proportion in other slots, and never cut off at the slot's edge.
+TEST(MetricIconTest, DigitsAreAsTallAsTheSlotAllowsAtEverySize) {
+  test::qtApp();
+  SystemReading reading = temperatureAt(100);
+  reading.cpu = CPULoad{1.0, 0, {}};               // "100", critical
+  reading.gpuDetail = GPUUtilization{0.5, {}, {}};  // "50", normal
+  reading.memory = MemoryUsage{100, 80, 0, 0, 0, 0, 0, MemoryPressureLevel::normal};  // "80", warning
+  reading.disk = DiskUsage{100, 58, {}, {}};        // "42", normal
+  reading.network = NetworkUsage{1'200'000, 999'000};  // up "999K", down "1.2M"
+  const QColor panels[] = {QColor(0x30, 0x30, 0x30), QColor(0xE8, 0xE8, 0xE8)};
+  for (int side : {16, 22, 24, 32, 44, 48, 64}) {
+    for (const QColor& panel : panels) {
+      for (auto metric : allSystemMetrics) {
+        const auto lines = MetricIcon::lines(metric, reading);
+        const QImage icon = MetricIcon::picture(metric, lines, side);
+        SCOPED_TRACE(displayName(metric) + " at " + std::to_string(side) + " px on " + panel.name().toStdString());
+        ASSERT_NE(lines[0].text, "\u2013");
+        if (metric != SystemMetric::network) {
+          const QRect ink = digitInk(icon, panel, TrayPlate::colors(lines[0].level).text, icon.rect());
+          EXPECT_GE(ink.height(), side * 10 / 22) << lines[0].text;
+          EXPECT_GT(ink.left(), 0);
+          EXPECT_LT(ink.right(), side - 1);
+          continue;
+        }
+        // Each row's digits, right of its arrow.
+        const QColor text = TrayPlate::colors(MetricLevel::normal).text;
+        const int arrowEnd = side * 35 / 100;
+        const QRect up = digitInk(icon, panel, text, QRect(arrowEnd, 0, side - arrowEnd, side / 2));
+        const QRect down = digitInk(icon, panel, text, QRect(arrowEnd, side / 2, side - arrowEnd, side - side / 2));
+        EXPECT_GE(up.height(), side * 8 / 22);
+        EXPECT_GE(down.height(), side * 8 / 22);
+        EXPECT_LT(up.right(), side - 1);
+        EXPECT_LT(down.right(), side - 1);
+        // The arrows are marks of their own left of the digits.
+        EXPECT_FALSE(digitInk(icon, panel, text, QRect(1, 0, arrowEnd - 2, side)).isEmpty());
+      }
+    }
+  }
+}
+
+TEST(MetricIconTest, AMissingValueKeepsTheLastOneForAWhileThenThePlaceholder) {
+  const auto start = SystemReading::Date{} + std::chrono::hours(1000);
+  const std::vector<Line> value{{std::nullopt, "42%", MetricLevel::normal}};
+  const MetricIcon::ShownValue last{value, start};
+  auto missing = [&](std::chrono::seconds later) {
+    SystemReading reading;
+    reading.date = start + later;
+    return reading;
+  };
+  const auto dash = MetricIcon::placeholder();
+  struct Case {
+    const char* name;
+    std::optional<SystemReading> reading;
+    std::optional<MetricIcon::ShownValue> last;
+    std::vector<Line> expected;
+  } cases[] = {
+      {"before any value", missing(std::chrono::seconds(2)), std::nullopt, dash},
+      {"no reading at all", std::nullopt, last, dash},
+      {"one sample missed", missing(std::chrono::seconds(2)), last, value},
+      {"missing just under the hold", missing(MetricIcon::kHold - std::chrono::seconds(1)), last, value},
+      {"missing for the hold", missing(MetricIcon::kHold), last, dash},
+      {"a reading dated before the value (clock set back)", missing(std::chrono::seconds(-30)), last, dash},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MetricIcon::held(dash, c.reading, c.last), c.expected) << c.name;
+  // A fresh value always wins.
+  const std::vector<Line> fresh{{std::nullopt, "7%", MetricLevel::normal}};
+  EXPECT_EQ(MetricIcon::held(fresh, missing(std::chrono::seconds(2)), last), fresh);
+}
+
 }  // namespace
 }  // namespace vesk

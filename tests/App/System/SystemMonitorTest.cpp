@@ -28,6 +28,10 @@ struct FakeSampling final : SamplingService {
     requests.push_back(request);
     pending.push_back({request, std::move(done)});
   }
+  std::function<void(std::set<SystemMetric>)> answerUnavailable;
+  void findUnavailable(std::function<void(std::set<SystemMetric>)> done) override {
+    answerUnavailable = std::move(done);
+  }
   void complete(SystemReading reading = {}) {
     ASSERT_FALSE(pending.empty());
     auto next = std::move(pending.front());
@@ -93,6 +97,20 @@ TEST_F(MonitorTest, ReadsTheMetricChoiceWithoutWritingIt) {
   defaults.set("systemMetricOrder", {"network", "network", "cpu"});
   EXPECT_EQ(make()->metricOrder(),
             (std::vector<M>{M::network, M::cpu, M::gpu, M::memory, M::disk, M::temperature}));
+}
+
+TEST_F(MonitorTest, LearnsOnceWhichMetricsThisMachineLacksAndKeepsTheChoice) {
+  auto monitor = make();
+  EXPECT_FALSE(monitor->unavailableMetrics());  // not known until the sampler answers
+  int heard = 0;
+  QObject context;
+  monitor->observe(&context, [&] { ++heard; });
+  ASSERT_TRUE(sampling->answerUnavailable);
+  sampling->answerUnavailable({M::gpu});
+  EXPECT_EQ(monitor->unavailableMetrics(), (std::set<M>{M::gpu}));
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(monitor->enabledMetrics().size(), 6u);
+  EXPECT_FALSE(std::filesystem::exists(defaults.file()));
 }
 
 TEST_F(MonitorTest, PersistsEveryAssignmentButSignalsOnlyChanges) {

@@ -2,10 +2,16 @@
 
 #include <QPointer>
 
+#include "App/System/LinuxMonitorServices.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemStatusItems.h"
 #include "PlatformUI/Popover.h"
+#include "tests/support/FakeLinkWatcher.h"
+#include "tests/support/FakeScreenWatcher.h"
+#include "tests/support/FakeSystemSources.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ManualScheduler.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"
@@ -135,6 +141,69 @@ TEST(SystemStatusItemsTest, EachOpeningGetsAFreshViewAndExactlyOneClose) {
       }
     }
   }
+}
+
+// A machine without hwmon and without a graphics busy figure, sampled by the real sampler and
+// monitor: the graphics and temperature items are not drawn, though still chosen, and every
+// item that is drawn shows a value once its first figure arrived; the processor's load needs
+// two snapshots of its counters, so that is the second reading.
+TEST(SystemStatusItemsTest, AMachineWithoutSensorsShowsNoItemThatCanNeverHaveAValue) {
+  test::qtApp();
+  test::TempHome home;
+  Defaults defaults{home.root() / "config/defaults.json"};
+  auto clock = std::make_shared<ManualClock>();
+  ManualScheduler scheduler(clock);
+  auto sources = std::make_unique<test::FakeSystemSources>();
+  auto temperatures = std::make_unique<test::FakeTemperatureSource>();
+  test::FakeSystemSources& machine = *sources;
+  machine.gpuAvailable = false;
+  temperatures->available = false;
+  machine.ticks = {{100, 50, 800, 0}, {120, 30, 800, 0}};
+  machine.memoryValue = MemoryUsage{1000, 300, 100, 0, 200, 0, 0.2, MemoryPressureLevel::normal};
+  machine.capacity = VolumeCapacity{1000, 700};
+  machine.network.received = {{"2", 1000}};
+  machine.network.sent = {{"2", 500}};
+
+  SystemMonitor::Dependencies services;
+  services.sampler = std::make_unique<QueuedSampler>(
+      std::make_unique<SystemSampler>(std::move(sources), std::move(temperatures), clock));
+  services.screens = std::make_unique<test::FakeScreenWatcher>();
+  services.link = std::make_unique<test::FakeLinkWatcher>();
+  services.hardware = std::make_unique<test::QuietMonitor::SilentHardware>();
+  services.scheduler = &scheduler;
+  SystemMonitor monitor(defaults, std::move(services));
+  std::map<SystemMetric, RecordingStatusItem*> created;
+  SystemStatusItems items(
+      monitor,
+      [&](SystemMetric metric) {
+        auto item = std::make_unique<RecordingStatusItem>();
+        created[metric] = item.get();
+        return item;
+      },
+      {}, clock);
+  ASSERT_TRUE(test::waitUntil([&] { return monitor.unavailableMetrics().has_value(); }));
+  test::processEvents();
+  EXPECT_EQ(*monitor.unavailableMetrics(), (std::set<SystemMetric>{SystemMetric::gpu, SystemMetric::temperature}));
+  EXPECT_EQ(monitor.enabledMetrics().size(), 6u);  // the user's choice stays as it was
+  std::set<SystemMetric> shown;
+  for (const auto& [metric, item] : items.items()) shown.insert(metric);
+  EXPECT_EQ(shown, (std::set<SystemMetric>{SystemMetric::cpu, SystemMetric::memory, SystemMetric::disk,
+                                           SystemMetric::network}));
+
+  monitor.start();
+  ASSERT_TRUE(test::waitUntil([&] { return monitor.reading().has_value(); }));
+  const auto first = monitor.reading()->date;
+  for (auto& tick : machine.ticks) tick.user += 40, tick.idle += 60;
+  machine.network.received["2"] += 4000;
+  scheduler.advance(std::chrono::seconds(2));
+  ASSERT_TRUE(test::waitUntil([&] { return monitor.reading()->date != first; }));
+  test::processEvents();
+  for (const auto& [metric, item] : created) {
+    if (!items.items().count(metric)) continue;
+    EXPECT_TRUE(item->visible) << displayName(metric);
+    EXPECT_FALSE(item->toolTip.contains(QStringLiteral("\u2013"))) << item->toolTip.toStdString();
+  }
+  monitor.stop();
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <sstream>
 #include <thread>
 
+#include "App/System/MetricIcon.h"
 #include "App/System/SystemSampler.h"
 #include "Platform/System/KernelFiles.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace vesk;
 
@@ -48,7 +50,8 @@ TEST(ThisMachineSampleTest, ReportsPlausibleFiguresConsistentWithProc) {
   ASSERT_TRUE(reading.disk);
   struct statvfs root {};
   ASSERT_EQ(statvfs("/", &root), 0);
-  EXPECT_EQ(reading.disk->total, uint64_t(root.f_blocks) * root.f_frsize);
+  // The user's capacity as df counts it: root's reserved blocks are left out.
+  EXPECT_EQ(reading.disk->total, uint64_t(root.f_blocks - root.f_bfree + root.f_bavail) * root.f_frsize);
   ASSERT_TRUE(reading.disk->readRate && reading.disk->writeRate);
   EXPECT_GE(*reading.disk->readRate, 0);
 
@@ -62,4 +65,22 @@ TEST(ThisMachineSampleTest, ReportsPlausibleFiguresConsistentWithProc) {
     EXPECT_GE(*value, 1);
     EXPECT_LE(*value, 130);
   }
+}
+
+// The disk item shows what df shows in its Use% column for /. df rounds up and others write
+// to the volume meanwhile, so within one point.
+TEST(ThisMachineSampleTest, TheDiskItemShowsDfsUseOfTheRootVolume) {
+  auto sampler = SystemSampler::forThisMachine();
+  const SystemReading reading = sampler->sample(SampleRequest{SampleRequest::diskSpace});
+  const auto df = test::runProgram("df", {"--output=pcent", "/"}, "");
+  std::istringstream output(df.out);
+  std::string header;
+  int percent = -1;
+  std::getline(output, header);
+  output >> percent;
+  ASSERT_GE(percent, 0) << df.out;
+  const auto lines = MetricIcon::lines(SystemMetric::disk, reading);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(lines[0].text.ends_with("%")) << lines[0].text;
+  EXPECT_NEAR(std::stoi(lines[0].text), percent, 1) << lines[0].text << " vs df " << percent << "%";
 }

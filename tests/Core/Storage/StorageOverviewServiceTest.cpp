@@ -139,16 +139,16 @@ uint64_t duBytes(const fs::path& folder) {
 }
 
 struct DfLine {
-  uint64_t size = 0, available = 0;
+  uint64_t used = 0, available = 0;
   bool operator==(const DfLine&) const = default;
 };
 DfLine df(const fs::path& folder) {
-  const auto run = test::runProgram("df", {"-B1", "--output=size,avail", folder.string()}, "");
+  const auto run = test::runProgram("df", {"-B1", "--output=used,avail", folder.string()}, "");
   std::istringstream lines(run.out);
   std::string header;
   std::getline(lines, header);
   DfLine line;
-  lines >> line.size >> line.available;
+  lines >> line.used >> line.available;
   return line;
 }
 
@@ -183,7 +183,10 @@ TEST(StorageOverviewService, TheLiveOverviewOfAHomeAgreesWithDuAndDf) {
     if (bracketed()) break;
   }
   EXPECT_TRUE(bracketed()) << before.available << " " << overview.availableBytes << " " << after.available;
-  EXPECT_EQ(overview.totalBytes, before.size);
+  // Used and available move together as files are written; their sum, the user's capacity,
+  // stays (root's reserved blocks are in neither).
+  EXPECT_EQ(overview.totalBytes, before.used + before.available);
+  EXPECT_EQ(overview.usedBytes + overview.availableBytes, overview.totalBytes);
 
   auto row = [&](const std::string& id) {
     for (const auto& r : overview.rows)

@@ -18,6 +18,7 @@
 #include "Core/Updates/UpdateInstaller.h"
 #include "Core/Updates/UpdateVerifier.h"
 #include "tests/support/FakeHTTPTransport.h"
+#include "tests/support/FakeTrash.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UpdateArchives.h"
 
@@ -112,8 +113,11 @@ class UpdateInstallerTest : public ::testing::Test {
 
 TEST_F(UpdateInstallerTest, ReplacesTheInstallFolderInOneStepAndStartsTheRelaunch) {
   fs::create_directories(lib / ".vesk-update/leftover");  // from an earlier attempt
+  // The working folder is private; the install folder keeps what its installer gave it.
+  fs::permissions(installFolder, fs::perms(0755));
   ASSERT_EQ(run(), Outcome{});
   EXPECT_EQ(installedVersion(), "2.0");
+  EXPECT_EQ(fs::status(installFolder).permissions(), fs::perms(0755));
   EXPECT_EQ(test::readText(lib / ".vesk-update/share/vesk/version"), "1.0");  // the old one, for the Trash
   EXPECT_FALSE(fs::exists(lib / ".vesk-update/leftover"));
   ASSERT_EQ(relaunches.size(), 1u);
@@ -227,12 +231,14 @@ TEST_F(UpdateInstallerTest, AFailedRelaunchStillInstalls) {
 
 TEST_F(UpdateInstallerTest, ThePreviousVersionGoesToTheTrashOnceTheNewOneRuns) {
   ASSERT_EQ(run(), Outcome{});
-  std::vector<std::string> trashed;
-  const auto trash = [&](int, const std::string& name) { trashed.push_back(name); };
+  test::FakeTrash trash(home.root() / "Trash");
   EXPECT_TRUE(UpdateInstaller::retirePrevious(installFolder, trash));
-  EXPECT_EQ(trashed, std::vector<std::string>{".vesk-update"});
-  fs::remove_all(lib / ".vesk-update");
-  EXPECT_FALSE(UpdateInstaller::retirePrevious(installFolder, trash));
+  ASSERT_EQ(trash.moved.size(), 1u);
+  EXPECT_EQ(trash.moved[0].original, UpdateInstaller::previousFolder(installFolder));
+  EXPECT_EQ(test::readText(trash.moved[0].trashed / "share/vesk/version"), "1.0");
+  EXPECT_EQ(installedVersion(), "2.0");
+  EXPECT_FALSE(UpdateInstaller::retirePrevious(installFolder, trash)) << "nothing left to retire";
+  EXPECT_EQ(trash.moved.size(), 1u);
 }
 
 }  // namespace

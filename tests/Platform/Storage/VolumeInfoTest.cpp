@@ -25,6 +25,25 @@ TEST(VolumeInfo, TotalsUseTheFragmentSizeAndSaturate) {
   EXPECT_TRUE(VolumeInfo::totals("/").totals);
 }
 
+TEST(VolumeInfo, UseIsCountedAsDfCountsIt) {
+  struct Case {
+    VolumeInfo::Totals totals;
+    uint64_t used, capacity;
+  } cases[] = {
+      // 100 blocks, 40 free of which 10 are root's reserve: 60 used of the user's 90.
+      {{100, 40, 30}, 60, 90},
+      {{100, 100, 95}, 0, 95},
+      {{100, 0, 0}, 100, 100},
+      // A file system answering more free than total (never seen, but not trusted).
+      {{100, 120, 110}, 0, 110},
+      {{kMax, 10, kMax - 5}, kMax - 10, kMax},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.totals.used(), c.used) << c.totals.total << " " << c.totals.free;
+    EXPECT_EQ(c.totals.userCapacity(), c.capacity) << c.totals.total << " " << c.totals.free;
+  }
+}
+
 TEST(VolumeInfo, NetworkAndFuseFileSystemsAreNotLocal) {
   struct Case {
     int64_t type;

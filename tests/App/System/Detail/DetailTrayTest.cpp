@@ -131,7 +131,11 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
   SystemStatusItems items(monitor, [](SystemMetric) { return std::make_unique<TrayStatusItem>(); },
                           MetricDetailView::factory(source, apps.details(&watchdog)), std::make_shared<SystemClock>());
   monitor.start();
-  ASSERT_EQ(items.items().size(), all.size());
+  // One item for each metric this machine has a source for (a machine without sensors or a
+  // graphics busy figure has no temperature or graphics item).
+  ASSERT_TRUE(guard.waitUntil([&] {
+    return monitor.unavailableMetrics() && items.items().size() == all.size() - monitor.unavailableMetrics()->size();
+  })) << "the items did not appear";
   // Until the host has embedded an icon Qt reports it at the origin.
   ASSERT_TRUE(guard.waitUntil([&] {
     for (const auto& [metric, item] : items.items()) {
@@ -157,6 +161,7 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
 
   for (const auto& expected : test::liveDetailExpectations()) {
     const char* metric = rawName(expected.metric).data();
+    if (!items.items().count(expected.metric)) continue;
     MetricStatusItem& item = *items.items().at(expected.metric);
     Popover& popover = item.popover();
     const QRect icon = *item.item().geometry();

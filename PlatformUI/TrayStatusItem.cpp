@@ -31,9 +31,28 @@ void TrayStatusItem::setImages(std::vector<QImage> images) {
   if (std::equal(images.begin(), images.end(), images_.begin(), images_.end(), samePixels)) return;
   images_ = std::move(images);
   ++imageUpdates_;
+  tray_.setIcon(iconFor(images_));
+}
+
+QIcon TrayStatusItem::iconFor(const std::vector<QImage>& images) {
+  // At most two rounds of a 24-frame animation, so old frames are not held for long.
+  constexpr std::size_t kKeptIcons = 48;
+  // A picture shared with its caller is one the caller keeps; a fresh one (a new reading) is
+  // never shown twice, and keeping its icon would only keep its pixels alive.
+  const bool kept = std::none_of(images.begin(), images.end(), [](const QImage& image) { return image.isDetached(); });
+  if (!kept) keptIcons_.clear();
+  std::vector<qint64> keys;
+  for (const QImage& image : images) keys.push_back(image.cacheKey());
+  if (kept)
+    for (const auto& [known, icon] : keptIcons_)
+      if (known == keys) return icon;
   QIcon icon;
-  for (const QImage& image : images_) icon.addPixmap(QPixmap::fromImage(image));
-  tray_.setIcon(icon);
+  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+  if (kept) {
+    if (keptIcons_.size() >= kKeptIcons) keptIcons_.clear();
+    keptIcons_.emplace_back(std::move(keys), icon);
+  }
+  return icon;
 }
 
 void TrayStatusItem::setToolTip(const QString& text) {

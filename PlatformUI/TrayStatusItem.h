@@ -26,13 +26,20 @@ class TrayStatusItem final : public StatusItem {
   // How many times the desktop was handed a new image (tests check it stays put).
   int imageUpdates() const { return imageUpdates_; }
   bool isShown() const { return tray_.isVisible(); }
+  // The icon the desktop was handed last.
+  QIcon icon() const { return tray_.icon(); }
 
  private:
   void show();
   void setImages(std::vector<QImage> images);
+  QIcon iconFor(const std::vector<QImage>& images);
   TrayHost& host_;
   QSystemTrayIcon tray_;
   std::vector<QImage> images_;
+  // Icons of pictures their caller keeps and shows again (an animation's frames), by the
+  // pictures' cache keys: turning every picture of a frame into a pixmap again, several frames
+  // a second, was most of the main thread's work.
+  std::vector<std::pair<std::vector<qint64>, QIcon>> keptIcons_;
   bool wanted_ = false;
   int imageUpdates_ = 0;
 };

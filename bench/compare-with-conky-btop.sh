@@ -49,38 +49,9 @@ sleep 3
 read -r idle_rss idle_peak idle_app idle_debian idle_readings < <(measure "$debian" "$readings")
 kill "$debian" "$readings"
 
-# Phase 2: the processor detail open beside btop. The tray icon windows of vesk are clicked in
-# turn until the processor's popover shows.
-opened=""
-for window in $(xdotool search --pid "$app" 2>/dev/null); do
-  geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null || true)
-  grep -qE '^Y=[01]$' <<<"$geometry" || continue
-  xdotool mousemove --window "$window" 8 8 click 1
-  for _ in $(seq 20); do
-    sleep 0.25
-    opened=$(xdotool search --onlyvisible --name '^Processor$' 2>/dev/null | head -1 || true)
-    [ -n "$opened" ] && break
-  done
-  [ -n "$opened" ] && break
-  xdotool key Escape
-done
-[ -n "$opened" ] || { echo "compare-with-conky-btop: the processor detail did not open" >&2; exit 1; }
-# btop wants a terminal: a pseudo-terminal of 80 × 24 whose output is read and dropped.
-python3 - "$root/btop.pid" <<'PY' & pids+=($!)
-import fcntl, os, pty, struct, sys, termios
-pid, fd = pty.fork()
-if pid == 0:
-    os.execvp("btop", ["btop"])
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-open(sys.argv[1], "w").write(str(pid))
-try:
-    while os.read(fd, 65536):
-        pass
-except OSError:
-    pass
-PY
-for _ in $(seq 50); do [ -s "$root/btop.pid" ] && break; sleep 0.1; done
-btop=$(cat "$root/btop.pid"); pids+=($btop)
+# Phase 2: the processor detail open beside btop.
+open_processor_detail compare-with-conky-btop
+start_btop
 sleep 3
 read -r detail_rss detail_peak detail_app detail_btop < <(measure "$btop")
 

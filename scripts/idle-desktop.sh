@@ -70,3 +70,42 @@ start_idle_desktop() {
   [ -n "$app" ] && kill -0 "$app" 2>/dev/null || { echo "$name: vesk did not start" >&2; cat "$root/vesk.log" >&2; exit 1; }
   sleep 5  # let it settle: first samples, tray icons embedded
 }
+
+# `open_processor_detail NAME` clicks the app's tray icon windows in turn until the processor's
+# popover shows; exits naming NAME when none does.
+open_processor_detail() {
+  local name=$1 window geometry opened=""
+  for window in $(xdotool search --pid "$app" 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null || true)
+    grep -qE '^Y=[01]$' <<<"$geometry" || continue
+    xdotool mousemove --window "$window" 8 8 click 1
+    for _ in $(seq 20); do
+      sleep 0.25
+      opened=$(xdotool search --onlyvisible --name '^Processor$' 2>/dev/null | head -1 || true)
+      [ -n "$opened" ] && break
+    done
+    [ -n "$opened" ] && break
+    xdotool key Escape
+  done
+  [ -n "$opened" ] || { echo "$name: the processor detail did not open" >&2; exit 1; }
+}
+
+# `start_btop` runs btop (its 2 s default) in an 80 × 24 pseudo-terminal whose output is read
+# and dropped, and sets `btop` to its pid.
+start_btop() {
+  python3 - "$root/btop.pid" <<'PY' & pids+=($!)
+import fcntl, os, pty, struct, sys, termios
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp("btop", ["btop"])
+fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+open(sys.argv[1], "w").write(str(pid))
+try:
+    while os.read(fd, 65536):
+        pass
+except OSError:
+    pass
+PY
+  for _ in $(seq 50); do [ -s "$root/btop.pid" ] && break; sleep 0.1; done
+  btop=$(cat "$root/btop.pid"); pids+=($btop)
+}

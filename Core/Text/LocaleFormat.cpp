@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -42,6 +44,22 @@ std::string measuresText(const std::vector<icu::Measure>& measures, UMeasureForm
   return U_FAILURE(status) ? std::string() : IcuFormat::utf8(text);
 }
 
+// ICU builds a formatter's whole pipeline (numbering system, patterns, unit data) on each of a
+// new formatter's first calls; a kept one formats at once. The open details format dozens of
+// numbers every 2 seconds, so each thread keeps its formatters by locale and settings.
+enum class Kind { integer, decimal, percent, percentWithFraction, percentFixed, celsius, gigahertz };
+using Settings = std::tuple<std::string, Kind, int, int>;
+
+std::string formatWith(const Settings& settings, double value, const std::function<LocalizedNumberFormatter()>& make) {
+  thread_local std::map<Settings, LocalizedNumberFormatter> kept;
+  auto found = kept.find(settings);
+  if (found == kept.end()) {
+    if (kept.size() >= 64) kept.clear();  // a bound, should locales come and go
+    found = kept.emplace(settings, make()).first;
+  }
+  return IcuFormat::format(found->second, value);
+}
+
 // Days (or, without them, all the hours), hours and minutes of `total` seconds: at most
 // `maxUnits` units, zero units left out, zero minutes when nothing is left.
 std::string durationText(long long total, bool withDays, int maxUnits, UMeasureFormatWidth width,
@@ -64,43 +82,51 @@ std::string durationText(long long total, bool withDays, int maxUnits, UMeasureF
 }  // namespace
 
 std::string integer(std::int64_t value, std::string_view locale) {
-  return IcuFormat::format(NumberFormatter::withLocale(IcuFormat::locale(locale)), static_cast<double>(value));
+  return formatWith({std::string(locale), Kind::integer, 0, 0}, static_cast<double>(value),
+                    [&] { return NumberFormatter::withLocale(IcuFormat::locale(locale)); });
 }
 
 std::string decimal(double value, int minFraction, int maxFraction, std::string_view locale) {
-  return IcuFormat::format(numbers(locale).precision(Precision::minMaxFraction(minFraction, maxFraction)), value);
+  return formatWith({std::string(locale), Kind::decimal, minFraction, maxFraction}, value, [&] {
+    return numbers(locale).precision(Precision::minMaxFraction(minFraction, maxFraction));
+  });
 }
 
 std::string percent(double fraction, std::string_view locale) {
-  return IcuFormat::format(
-      numbers(locale).unit(icu::NoUnit::percent()).scale(Scale::powerOfTen(2)).precision(Precision::integer()),
-      fraction);
+  return formatWith({std::string(locale), Kind::percent, 0, 0}, fraction, [&] {
+    return numbers(locale).unit(icu::NoUnit::percent()).scale(Scale::powerOfTen(2)).precision(Precision::integer());
+  });
 }
 
 std::string percentWithFraction(double fraction, int minFraction, int maxFraction, std::string_view locale) {
-  return IcuFormat::format(numbers(locale)
-                               .unit(icu::NoUnit::percent())
-                               .scale(Scale::powerOfTen(2))
-                               .precision(Precision::minMaxFraction(minFraction, maxFraction)),
-                           fraction);
+  return formatWith({std::string(locale), Kind::percentWithFraction, minFraction, maxFraction}, fraction, [&] {
+    return numbers(locale)
+        .unit(icu::NoUnit::percent())
+        .scale(Scale::powerOfTen(2))
+        .precision(Precision::minMaxFraction(minFraction, maxFraction));
+  });
 }
 
 std::string measure(double value, MeasureUnit unit, UnitWidth width, int fractionDigits, std::string_view locale) {
-  const icu::MeasureUnit measureUnit =
-      unit == MeasureUnit::celsius ? icu::MeasureUnit::getCelsius() : icu::MeasureUnit::getGigahertz();
-  return IcuFormat::format(numbers(locale)
-                               .unit(measureUnit)
-                               .unitWidth(width == UnitWidth::narrow ? UNUM_UNIT_WIDTH_NARROW : UNUM_UNIT_WIDTH_SHORT)
-                               .precision(Precision::fixedFraction(fractionDigits)),
-                           value);
+  const Settings settings{std::string(locale), unit == MeasureUnit::celsius ? Kind::celsius : Kind::gigahertz,
+                          width == UnitWidth::narrow ? 1 : 0, fractionDigits};
+  return formatWith(settings, value, [&] {
+    const icu::MeasureUnit measureUnit =
+        unit == MeasureUnit::celsius ? icu::MeasureUnit::getCelsius() : icu::MeasureUnit::getGigahertz();
+    return numbers(locale)
+        .unit(measureUnit)
+        .unitWidth(width == UnitWidth::narrow ? UNUM_UNIT_WIDTH_NARROW : UNUM_UNIT_WIDTH_SHORT)
+        .precision(Precision::fixedFraction(fractionDigits));
+  });
 }
 
 std::string percent(double fraction, int fractionDigits, std::string_view locale) {
-  return IcuFormat::format(numbers(locale)
-                               .unit(icu::NoUnit::percent())
-                               .scale(Scale::powerOfTen(2))
-                               .precision(Precision::fixedFraction(fractionDigits)),
-                           fraction);
+  return formatWith({std::string(locale), Kind::percentFixed, fractionDigits, 0}, fraction, [&] {
+    return numbers(locale)
+        .unit(icu::NoUnit::percent())
+        .scale(Scale::powerOfTen(2))
+        .precision(Precision::fixedFraction(fractionDigits));
+  });
 }
 
 std::string leadingUnitsWide(std::chrono::seconds length, std::string_view locale) {

@@ -63,19 +63,14 @@ std::optional<std::string_view> ProcReader::read(const std::string& relative, ch
   if (rootFd_ < 0) return std::nullopt;
   const int fd = ::openat(rootFd_, relative.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
-  std::size_t used = 0;
-  while (used < size) {
-    const ssize_t got = ::read(fd, buffer + used, size - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
+  // The kernel writes each of these files whole into a read that has room for it, and a short
+  // read is their end: one read call per file, not a second that would only find the end.
+  ssize_t got = 0;
+  do got = ::read(fd, buffer, size);
+  while (got < 0 && errno == EINTR);
   ::close(fd);
-  return std::string_view(buffer, used);
+  if (got < 0) return std::nullopt;
+  return std::string_view(buffer, static_cast<std::size_t>(got));
 }
 
 std::vector<pid_t> ProcReader::pids() const {

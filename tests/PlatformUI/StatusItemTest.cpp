@@ -51,6 +51,28 @@ TEST(TrayStatusItem, HandsTheDesktopAnImageOnlyWhenItsPixelsChange) {
   EXPECT_EQ(item.imageUpdates(), 2);
 }
 
+TEST(TrayStatusItem, ShowsEveryFrameOfAnAnimationEachTimeItComesRound) {
+  test::qtApp();
+  ManualScheduler scheduler;
+  TrayHost host(scheduler, [] { return false; });
+  TrayStatusItem item(host);
+  const auto shownColour = [&] {
+    const QImage shown = item.icon().pixmap(QSize(44, 44)).toImage();
+    return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+  };
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+  const std::vector<QImage> frames = {dot(colours[0]), dot(colours[1]), dot(colours[2])};  // kept, like a loop's
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      item.setImage(frames[i]);
+      EXPECT_EQ(shownColour(), colours[i]) << "round " << round << ", frame " << i;
+    }
+  item.setImage(dot(Qt::yellow));  // a picture drawn anew
+  EXPECT_EQ(shownColour(), QColor(Qt::yellow));
+  item.setImage(frames[0]);
+  EXPECT_EQ(shownColour(), colours[0]);
+}
+
 TEST(TrayStatusItem, WaitsForATrayHostAndTellsOnceWhenThereIsNone) {
   test::qtApp();
   ManualScheduler scheduler;

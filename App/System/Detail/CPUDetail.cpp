@@ -112,8 +112,18 @@ QString CPUDetail::loadText(std::optional<double> load, const std::string& local
 
 QString CPUDetail::uptimeText(double seconds, const std::string& locale) {
   const long long total = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
+  // The text changes once a minute, but the open detail asks every 2 seconds, and ICU loads
+  // the locale's unit data for every new formatter: the last answer is kept.
+  struct Last {
+    long long minutes = -1;
+    std::string locale;
+    QString text;
+  };
+  thread_local Last last;
+  if (last.minutes == total / 60 && last.locale == locale) return last.text;
   const std::string text = LocaleFormat::leadingUnitsWide(std::chrono::seconds(total), locale);
-  return text.empty() ? DetailText::absent() : DetailText::fromStd(text);
+  last = {total / 60, locale, text.empty() ? DetailText::absent() : DetailText::fromStd(text)};
+  return last.text;
 }
 
 std::vector<double> CPUDetail::loadAverages() {

@@ -23,6 +23,11 @@ class SeveritySymbol : public QWidget {
   SeveritySymbol(Insight::Severity severity, QWidget* parent) : QWidget(parent), severity_(severity) {
     setFixedSize(kSymbolSide, kSymbolSide);
   }
+  void setSeverity(Insight::Severity severity) {
+    if (severity == severity_) return;
+    severity_ = severity;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -67,16 +72,29 @@ InsightRow::InsightRow(Insight insight, QWidget* parent) : QWidget(parent), insi
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addWidget(new SeveritySymbol(insight_.severity, this), 0, Qt::AlignTop);
+  symbol_ = new SeveritySymbol(insight_.severity, this);
+  row->addWidget(symbol_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(DetailStyle::plainLabel(QString::fromStdString(insight_.title),
-                              DetailStyle::withWeight(DetailStyle::callout(), QFont::DemiBold),
-                              DetailStyle::primary(palette()), true));
-  texts->addWidget(DetailStyle::plainLabel(QString::fromStdString(insight_.detail), DetailStyle::caption(),
-                              DetailStyle::secondary(palette()), true));
+  title_ = DetailStyle::plainLabel(QString::fromStdString(insight_.title),
+                                   DetailStyle::withWeight(DetailStyle::callout(), QFont::DemiBold),
+                                   DetailStyle::primary(palette()), true);
+  detail_ = DetailStyle::plainLabel(QString::fromStdString(insight_.detail), DetailStyle::caption(),
+                                    DetailStyle::secondary(palette()), true);
+  texts->addWidget(title_);
+  texts->addWidget(detail_);
   row->addLayout(texts, 1);
   setAccessibleName(QString::fromStdString(insight_.title + " " + insight_.detail));
+}
+
+void InsightRow::set(Insight insight) {
+  if (insight == insight_) return;
+  insight_ = std::move(insight);
+  static_cast<SeveritySymbol*>(symbol_)->setSeverity(insight_.severity);
+  const QString title = QString::fromStdString(insight_.title), detail = QString::fromStdString(insight_.detail);
+  if (title_->text() != title) title_->setText(title);
+  if (detail_->text() != detail) detail_->setText(detail);
+  setAccessibleName(title + " " + detail);
 }
 
 QColor InsightRow::symbolColor(Insight::Severity severity) {
@@ -124,9 +142,16 @@ void InsightsSection::set(const DetailInputs& inputs, const std::optional<std::v
                                       inputs.locale);
   if (next != insights_) {
     insights_ = std::move(next);
-    for (auto* child : rows_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-    for (const auto& insight : insights_) {
-      auto* row = new InsightRow(insight, rows_);
+    // The rows are kept and given their new texts, as the findings' figures change with every
+    // sample; new widgets would lay out and paint the whole detail again each time.
+    const auto rows = rows_->findChildren<InsightRow*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = static_cast<qsizetype>(insights_.size()); i < rows.size(); ++i) delete rows[i];
+    for (std::size_t i = 0; i < insights_.size(); ++i) {
+      if (static_cast<qsizetype>(i) < rows.size()) {
+        rows[static_cast<qsizetype>(i)]->set(insights_[i]);
+        continue;
+      }
+      auto* row = new InsightRow(insights_[i], rows_);
       rows_->layout()->addWidget(row);
       row->show();
     }

@@ -9,6 +9,8 @@
 #include "Core/System/ConnectionState.h"
 #include "Core/System/ProcessUsage.h"
 
+class QLabel;
+
 namespace vesk {
 
 
@@ -20,9 +22,14 @@ class InsightRow : public QWidget {
   // Blue "i" for info, orange triangle for warning, red octagon for critical.
   static QColor symbolColor(Insight::Severity severity);
   const Insight& insight() const { return insight_; }
+  // Shows another finding in the same row.
+  void set(Insight insight);
 
  private:
   Insight insight_;
+  QWidget* symbol_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* detail_ = nullptr;
 };
 
 // The "Insights" block of a detail: the findings for the current sample (or "Everything looks

@@ -1,5 +1,6 @@
 #include "App/System/Detail/Ring.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -54,9 +55,15 @@ QFont Ring::centreFont(const QString& text, int diameter, int width) {
 void Ring::set(std::vector<RingSegment> segments, QString text) {
   if (segments == segments_ && text == text_) return;
   segments_ = std::move(segments);
+  if (text != text_) centre_.reset();
   text_ = std::move(text);
   setAccessibleName(text_);
   update();
+}
+
+void Ring::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) centre_.reset();
+  QWidget::changeEvent(event);
 }
 
 void Ring::paintEvent(QPaintEvent*) {
@@ -76,11 +83,13 @@ void Ring::paintEvent(QPaintEvent*) {
     painter.drawArc(circle, startAngle, span);
   }
   const QRectF textBox = circle.adjusted(lineWidth_, lineWidth_, -lineWidth_, -lineWidth_);
-  const QFont font = centreFont(text_, diameter_, static_cast<int>(textBox.width()));
-  painter.setFont(font);
+  if (!centre_) {
+    const QFont font = centreFont(text_, diameter_, static_cast<int>(textBox.width()));
+    centre_ = Centre{font, QFontMetrics(font).elidedText(text_, Qt::ElideRight, static_cast<int>(textBox.width()))};
+  }
+  painter.setFont(centre_->font);
   painter.setPen(DetailStyle::primary(palette()));
-  const QString shown = QFontMetrics(font).elidedText(text_, Qt::ElideRight, static_cast<int>(textBox.width()));
-  painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, shown);
+  painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, centre_->shown);
 }
 
 namespace GaugeArc {

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "App/System/Detail/RingSegment.h"
@@ -42,12 +43,20 @@ class Ring : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The centre text as drawn: its font and the text cut to fit.
+  struct Centre {
+    QFont font;
+    QString shown;
+  };
   std::vector<RingSegment> segments_;
   QString text_;
   int diameter_;
   int lineWidth_;
+  // Finding the font shapes the text at each size tried; it changes only with the text.
+  std::optional<Centre> centre_;
 };
 
 // The half-circle shapes of the pressure gauge, for a rectangle r: centred on the middle of

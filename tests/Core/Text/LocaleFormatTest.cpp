@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace vesk;
 
 TEST(LocaleFormat, ElapsedHoursAndMinutesLeaveOutZeroUnits) {
@@ -49,4 +52,25 @@ TEST(LocaleFormat, FixedDecimalsAreTheSameInEveryLocale) {
     const char* text;
   } cases[] = {{1.5, 1, "1.5"}, {2000, 0, "2000"}, {999.4, 0, "999"}, {9.949, 1, "9.9"}, {0, 0, "0"}, {12345.678, 2, "12345.68"}};
   for (const auto& c : cases) EXPECT_EQ(LocaleFormat::fixedDecimal(c.value, c.digits), c.text) << c.value;
+}
+
+// Formatters are kept between calls: each call must still follow its own locale and settings,
+// whatever came before it.
+TEST(LocaleFormat, EachCallFollowsItsOwnLocaleAndSettingsInAnyOrder) {
+  const std::function<std::string()> calls[] = {
+      [] { return LocaleFormat::decimal(1.5, 0, 2, "en"); },
+      [] { return LocaleFormat::decimal(1.5, 2, 2, "en"); },
+      [] { return LocaleFormat::decimal(1.5, 2, 2, "de"); },
+      [] { return LocaleFormat::percent(0.5, "en"); },
+      [] { return LocaleFormat::percent(0.5, 1, "en"); },
+      [] { return LocaleFormat::percentWithFraction(0.5, 0, 1, "en"); },
+      [] { return LocaleFormat::measure(21.5, LocaleFormat::MeasureUnit::celsius, LocaleFormat::UnitWidth::narrow, 1, "en"); },
+      [] { return LocaleFormat::measure(2.5, LocaleFormat::MeasureUnit::gigahertz, LocaleFormat::UnitWidth::abbreviated, 2, "en"); },
+      [] { return LocaleFormat::integer(1234567, "de"); },
+  };
+  const char* expected[] = {"1.5", "1.50", "1,50", "50%", "50.0%", "50%", "21.5°C", "2.50 GHz", "1.234.567"};
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(calls[i](), expected[i]) << "call " << i << ", pass " << pass;
+  // The same calls backwards.
+  for (std::size_t i = std::size(calls); i-- > 0;) EXPECT_EQ(calls[i](), expected[i]) << "call " << i << " backwards";
 }

@@ -47,6 +47,16 @@ TEST(Ring, ShrinksALongCentreTextToSixTenthsAtMost) {
   EXPECT_LT(shrunk.pixelSize(), 14);
 }
 
+TEST(Ring, DrawsTheCentreOfItsNewTextAfterAChange) {
+  test::qtApp();
+  const QString longText = "a very long centre text indeed";
+  Ring changed({}, "5", 72, 8);
+  changed.grab();  // draws, and so picks the centre font, for the first text
+  changed.set({}, longText);
+  Ring fresh({}, longText, 72, 8);
+  EXPECT_EQ(changed.grab().toImage(), fresh.grab().toImage());
+}
+
 TEST(Gauge, PlacesArcAndNeedleOnTheBottomCentredHalfCircle) {
   const QRectF dial(0, 0, 72, 40);
   EXPECT_EQ(GaugeArc::centre(dial), QPointF(36, 40));

@@ -55,6 +55,17 @@ TEST(TemperatureDetail, ListsFiveSensorsWithLevelsOnTwo) {
   EXPECT_FALSE(some[4].swatch);
 }
 
+TEST(CPUDetail, UptimeFollowsTheMinuteAndTheLocaleFromOneCallToTheNext) {
+  const struct {
+    double seconds;
+    const char* locale;
+    const char* text;
+  } calls[] = {{59 * 60 + 1, "en", "59 minutes"}, {59 * 60 + 40, "en", "59 minutes"}, {3600, "en", "1 hour"},
+               {3600 + 5, "de", "1 Stunde"},      {3600 + 10, "en", "1 hour"},        {3600 + 61, "en", "1 hour, 1 minute"}};
+  for (const auto& call : calls)
+    EXPECT_EQ(CPUDetail::uptimeText(call.seconds, call.locale), call.text) << call.seconds << " " << call.locale;
+}
+
 TEST(CPUDetail, RingsRowsAndAbsentValues) {
   DetailInputs inputs;
   inputs.hardware.clusters = {{"Performance", 4, 4510}, {"Efficiency", 4, std::nullopt}};

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <filesystem>
+#include <QLabel>
 
 #include "App/System/Detail/HandoffButtons.h"
 #include "App/System/Detail/InsightsSection.h"
@@ -164,6 +165,30 @@ TEST(InsightsSection, ConnectionOnlyWhileAlertsAreOnAndAllFineWhenEmpty) {
   EXPECT_FALSE(section.showsAllFine());
   section.set(inputs, std::nullopt, std::nullopt);
   EXPECT_TRUE(section.showsAllFine());
+}
+
+// The rows are kept from one sample to the next; each must show the finding of the current one.
+TEST(InsightsSection, RowsShowTheCurrentFindingsAsTheyChange) {
+  test::qtApp();
+  test::TestDesktop desktop;
+  InsightsSection section(SystemMetric::network, desktop.handoff());
+  DetailInputs inputs;
+  const std::optional<ConnectionState> states[] = {ConnectionState::offline(false), ConnectionState::degraded(900, 40),
+                                                   ConnectionState::offline(true),  std::nullopt,
+                                                   ConnectionState::degraded(300, 10)};
+  for (const auto& state : states) {
+    section.set(inputs, std::nullopt, state);
+    const auto rows = section.findChildren<InsightRow*>();
+    ASSERT_EQ(static_cast<std::size_t>(rows.size()), section.insights().size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const auto& insight = section.insights()[static_cast<std::size_t>(i)];
+      EXPECT_EQ(rows[i]->insight(), insight);
+      const auto labels = rows[i]->findChildren<QLabel*>();
+      ASSERT_EQ(labels.size(), 2);
+      EXPECT_EQ(labels[0]->text().toStdString(), insight.title);
+      EXPECT_EQ(labels[1]->text().toStdString(), insight.detail);
+    }
+  }
 }
 
 }  // namespace

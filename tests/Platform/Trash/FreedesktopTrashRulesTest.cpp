@@ -261,9 +261,13 @@ TEST(FreedesktopTrashArrival, PutsBackWhatARacerSwapsInDuringTheMove) {
   ASSERT_EQ(racer.firstLine(), "ready");
   FreedesktopTrash bin(data);
   for (int round = 0; round < 12; ++round) {
+    // The item is proven before its folder takes a name the racer sweeps: a sweep woken late by
+    // an earlier round must not swap it before it is proven.
+    const fs::path building = parent / ("building-" + std::to_string(round));
     const fs::path staging = parent / (".vesk-cleanup-" + std::to_string(round));
-    test::writeText(staging / "item" / "file", "real " + std::to_string(round));
-    const CleanupIdentity proven = identityOf(staging / "item");
+    test::writeText(building / "item" / "file", "real " + std::to_string(round));
+    const CleanupIdentity proven = identityOf(building / "item");
+    fs::rename(building, staging);
     const UniqueFd folder = CleanupFiles::openDirectory(staging, home.root());
     fs::path trashed;
     const auto refused = refusal([&] { trashed = bin.moveToTrash(folder.get(), "item", staging / "item", proven); });

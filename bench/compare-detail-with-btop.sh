@@ -18,7 +18,7 @@ shift $((OPTIND - 1))
 [ $# -gt 0 ] || set -- build/release/vesk
 programs=()
 for program in "$@"; do programs+=("$(realpath "$program")"); done
-for p in Xvfb trayer xdpyinfo xdotool btop python3 dbus-run-session; do
+for p in Xvfb trayer xdpyinfo xdotool btop script dbus-run-session; do
   command -v $p >/dev/null || { echo "compare-detail-with-btop: missing $p (scripts/setup.sh)" >&2; exit 1; }
 done
 hz=$(getconf CLK_TCK)

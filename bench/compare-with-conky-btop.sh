@@ -11,7 +11,7 @@
 set -euo pipefail
 vesk=$(realpath "${1:-build/release/vesk}")
 secs=${2:-60}
-for p in Xvfb trayer xdpyinfo xdotool conky btop python3 dbus-run-session; do
+for p in Xvfb trayer xdpyinfo xdotool conky btop script dbus-run-session; do
   command -v $p >/dev/null || { echo "compare-with-conky-btop: missing $p (scripts/setup.sh)" >&2; exit 1; }
 done
 . "$(dirname "$0")/../scripts/idle-desktop.sh"

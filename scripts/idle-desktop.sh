@@ -90,22 +90,13 @@ open_processor_detail() {
   [ -n "$opened" ] || { echo "$name: the processor detail did not open" >&2; exit 1; }
 }
 
-# `start_btop` runs btop (its 2 s default) in an 80 × 24 pseudo-terminal whose output is read
-# and dropped, and sets `btop` to its pid.
+# `start_btop` runs btop (its 2 s default) in an 80 × 24 pseudo-terminal of util-linux's
+# `script`, whose output is dropped, and sets `btop` to btop's pid (the child of the one started).
 start_btop() {
-  python3 - "$root/btop.pid" <<'PY' & pids+=($!)
-import fcntl, os, pty, struct, sys, termios
-pid, fd = pty.fork()
-if pid == 0:
-    os.execvp("btop", ["btop"])
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-open(sys.argv[1], "w").write(str(pid))
-try:
-    while os.read(fd, 65536):
-        pass
-except OSError:
-    pass
-PY
-  for _ in $(seq 50); do [ -s "$root/btop.pid" ] && break; sleep 0.1; done
-  btop=$(cat "$root/btop.pid"); pids+=($btop)
+  script -q -c "stty cols 80 rows 24; exec btop" /dev/null </dev/null >/dev/null 2>&1 & pids+=($!)
+  local runner=$!
+  btop=""
+  for _ in $(seq 50); do btop=$(pgrep -P "$runner" -x btop || true); [ -n "$btop" ] && break; sleep 0.1; done
+  [ -n "$btop" ] || { echo "btop did not start" >&2; exit 1; }
+  pids+=($btop)
 }

@@ -55,6 +55,7 @@ StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr
   connect(&model_, &OverviewModel::snapshotChanged, this, &StatusItemController::render, Qt::QueuedConnection);
   connect(&model_, &OverviewModel::updateStateChanged, this, &StatusItemController::render, Qt::QueuedConnection);
   if (motion_) connect(motion_, &MotionPreference::changed, this, &StatusItemController::updateAnimation);
+  connect(item_.get(), &StatusItem::hostChanged, this, &StatusItemController::updateAnimation);
   render();
   item_->setVisible(true);
 }
@@ -84,7 +85,7 @@ void StatusItemController::render() {
 }
 
 void StatusItemController::updateAnimation() {
-  const bool animate = !(motion_ && motion_->reducesMotion());
+  const bool animate = !(motion_ && motion_->reducesMotion()) && item_->showsAnimation();
   if (frames_.empty() || animated_ != animate) {
     frames_.assign(std::size(StatusItem::kPictureSides), {});
     animated_ = animate;

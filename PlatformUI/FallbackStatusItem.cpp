@@ -42,6 +42,7 @@ void FallbackStatusItem::moveAllToNotifier() {
 void FallbackStatusItem::adopt(std::unique_ptr<StatusItem> item) {
   current_ = std::move(item);
   connect(current_.get(), &StatusItem::clicked, this, &StatusItem::clicked);
+  connect(current_.get(), &StatusItem::hostChanged, this, &StatusItem::hostChanged);
 }
 
 void FallbackStatusItem::moveToNotifier() {
@@ -57,6 +58,8 @@ void FallbackStatusItem::moveToNotifier() {
   current_->setLabel(label_);
   previous->setVisible(false);
   current_->setVisible(visible_);
+  if (current_->showsAnimation() != previous->showsAnimation() || current_->showsLabel() != previous->showsLabel())
+    emit hostChanged();
 }
 
 void FallbackStatusItem::setImage(const QImage& image) {

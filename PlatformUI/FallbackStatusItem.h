@@ -33,6 +33,8 @@ class FallbackStatusItem final : public StatusItem {
   void setVisible(bool visible) override;
   bool isVisible() const override { return visible_; }
   std::optional<QRect> geometry() const override { return current_->geometry(); }
+  bool showsAnimation() const override { return current_->showsAnimation(); }
+  bool showsLabel() const override { return current_->showsLabel(); }
 
   // Whether the StatusNotifierItem has taken over.
   bool hasMoved() const { return !notifier_; }

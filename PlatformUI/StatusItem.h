@@ -39,6 +39,13 @@ class StatusItem : public QObject {
   // The item's place on screen in global coordinates; none when the desktop does not say
   // (StatusNotifierItem hosts never do).
   virtual std::optional<QRect> geometry() const = 0;
+  // Whether a new picture costs the desktop little. False where the panel, another process,
+  // fetches and redraws every new picture: animations rest there and pictures change only with
+  // what they show.
+  virtual bool showsAnimation() const { return true; }
+  // Whether the host shows the label next to the picture, so the label can carry the value and
+  // the picture need not repeat it.
+  virtual bool showsLabel() const { return false; }
 
   // Renders a transparent image of `logicalSize` at `devicePixelRatio` with `draw`, which
   // paints in logical coordinates.
@@ -48,6 +55,9 @@ class StatusItem : public QObject {
 
  signals:
   void clicked();
+  // showsAnimation() or showsLabel() changed: the item moved to another host, or learned
+  // which host shows it.
+  void hostChanged();
 };
 
 }  // namespace vesk

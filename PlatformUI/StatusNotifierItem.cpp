@@ -7,6 +7,7 @@
 #include <QDBusServiceWatcher>
 #include <QPointer>
 #include <atomic>
+#include <memory>
 
 #include "Platform/Log.h"
 #include "PlatformUI/StatusNotifierItemAdaptor.h"
@@ -95,7 +96,7 @@ void StatusNotifierItem::announceIcon() {
 void StatusNotifierItem::setToolTip(const QString& text) {
   if (text == toolTip_) return;
   toolTip_ = text;
-  emit toolTipChanged();
+  if (!gnomeHost_) emit toolTipChanged();
 }
 
 void StatusNotifierItem::setLabel(const QString& text) {
@@ -163,7 +164,38 @@ void StatusNotifierItem::registerWithWatcher() {
     }
     registered_ = true;
     emit registeredChanged(true);
+    learnHost();
   });
+}
+
+void StatusNotifierItem::learnHost() {
+  QDBusConnection bus(connectionName_);
+  const auto ownerOf = [&bus](const char* name) {
+    return bus.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"))
+                         << QString::fromLatin1(name));
+  };
+  struct Owners {
+    QDBusPendingReply<QString> watcher, shell;
+  };
+  const auto owners = std::make_shared<Owners>(Owners{ownerOf(kWatcherService), ownerOf(kGnomeShellService)});
+  auto* pending = new QDBusPendingCallWatcher(owners->shell, this);
+  const QString name = connectionName_;
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this, name, owners](QDBusPendingCallWatcher* done) {
+    done->deleteLater();
+    if (name != connectionName_) return;
+    owners->watcher.waitForFinished();  // sent first, so answered first
+    setGnomeHost(owners->watcher.isValid() && owners->shell.isValid() && owners->watcher.value() == owners->shell.value());
+  });
+}
+
+void StatusNotifierItem::setGnomeHost(bool gnome) {
+  if (gnome == gnomeHost_) return;
+  gnomeHost_ = gnome;
+  // Another host may show the tooltip this one did not hear about.
+  if (!gnome) emit toolTipChanged();
+  emit hostChanged();
 }
 
 void StatusNotifierItem::close() {

@@ -31,6 +31,7 @@ class StatusNotifierItem final : public StatusItem, protected QDBusContext {
   static constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
   static constexpr const char* kWatcherInterface = "org.kde.StatusNotifierWatcher";
   static constexpr const char* kObjectPath = "/StatusNotifierItem";
+  static constexpr const char* kGnomeShellService = "org.gnome.Shell";
 
   // Opens a new connection to the bus the items live on, under a connection name of Qt's.
   using Connect = std::function<QDBusConnection(const QString& connectionName)>;
@@ -58,6 +59,12 @@ class StatusNotifierItem final : public StatusItem, protected QDBusContext {
   bool isVisible() const override { return wanted_; }
   // A 1×1 rectangle at the point of the last Activate, none before the first.
   std::optional<QRect> geometry() const override;
+  // Hosts fetch and redraw the whole picture on every change (GNOME's extension inside the
+  // compositor), so a turning sparkle would keep the panel busy.
+  bool showsAnimation() const override { return false; }
+  // GNOME's AppIndicator extension, whose watcher is GNOME Shell itself, shows labels; it never
+  // shows tooltips, so they are not announced to it (the property stays current).
+  bool showsLabel() const override { return gnomeHost_; }
 
   // Whether the watcher accepted the item (registered and not since closed).
   bool isRegistered() const { return registered_; }
@@ -69,8 +76,9 @@ class StatusNotifierItem final : public StatusItem, protected QDBusContext {
   const QString& title() const { return title_; }
   const SniPixmaps& pixmaps() const { return pixmaps_; }
   SniToolTip toolTip() const { return {QString(), {}, title_, toolTip_}; }
-  // What screen readers say for the picture: the tooltip's text, else the title.
-  const QString& accessibleDescription() const { return toolTip_.isEmpty() ? title_ : toolTip_; }
+  // What screen readers say for the picture: the tooltip's text, else the title. Where the
+  // label carries the value, the title: the host asks again only when the picture changes.
+  const QString& accessibleDescription() const { return toolTip_.isEmpty() || gnomeHost_ ? title_ : toolTip_; }
   const QString& label() const { return label_; }
 
   // From the host.
@@ -87,6 +95,8 @@ class StatusNotifierItem final : public StatusItem, protected QDBusContext {
   void open();
   void close();
   void registerWithWatcher();
+  void learnHost();
+  void setGnomeHost(bool gnome);
   void setPixmaps(SniPixmaps pixmaps);
   void announceIcon();
 
@@ -101,6 +111,7 @@ class StatusNotifierItem final : public StatusItem, protected QDBusContext {
   QString toolTip_, label_;
   bool wanted_ = false;
   bool registered_ = false;
+  bool gnomeHost_ = false;
   std::optional<QPoint> activatedAt_;
 };
 

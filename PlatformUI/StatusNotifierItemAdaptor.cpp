@@ -36,7 +36,7 @@ bool StatusNotifierItemAdaptor::calledByGnomeShell() const {
   if (!item_.calledFromDBus()) return false;
   const QDBusConnectionInterface* bus = item_.connection().interface();
   if (!bus) return false;
-  const QDBusReply<QString> owner = bus->serviceOwner(QString::fromLatin1(kGnomeShellService));
+  const QDBusReply<QString> owner = bus->serviceOwner(QString::fromLatin1(StatusNotifierItem::kGnomeShellService));
   return owner.isValid() && owner.value() == item_.message().service();
 }
 void StatusNotifierItemAdaptor::SecondaryActivate(int x, int y) { item_.activate(x, y); }

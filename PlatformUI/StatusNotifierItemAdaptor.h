@@ -40,7 +40,6 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   // on a double click. Its Activate gets this error back (GLib's "operation was cancelled"),
   // which the extension neither logs nor counts as success.
   static constexpr const char* kActivationCancelled = "org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19";
-  static constexpr const char* kGnomeShellService = "org.gnome.Shell";
 
   explicit StatusNotifierItemAdaptor(StatusNotifierItem& item);
 

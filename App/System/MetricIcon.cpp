@@ -227,6 +227,11 @@ std::string label(const std::vector<Line>& lines) {
   return text;
 }
 
+std::vector<Line> withoutText(std::vector<Line> lines) {
+  for (auto& line : lines) line.text.clear();
+  return lines;
+}
+
 QImage picture(SystemMetric metric, const std::vector<Line>& lines, int side) {
   const Line first = lines.empty() ? placeholder().front() : lines.front();
   if (metric == SystemMetric::network) return rows(lines.empty() ? placeholder() : lines, side);

@@ -51,6 +51,10 @@ std::string accessibilityText(SystemMetric metric, const std::vector<Line>& line
 // The value as a label next to the picture, for hosts that show one ("42%", "↑1.2M ↓30K").
 std::string label(const std::vector<Line>& lines);
 
+// The lines with their texts left out (arrows and levels kept): the picture beside a label that
+// shows the value is the metric's plate alone, in the level's colour.
+std::vector<Line> withoutText(std::vector<Line> lines);
+
 // The tray picture for a square slot `side` pixels wide: the value's digits, half the slot tall
 // (each of the network's two rows 38 % of it), on a plate of the level's colour (its own
 // background, so it reads on light and dark panels alike). The plate's outline tells the

@@ -13,6 +13,10 @@ MetricStatusItem::MetricStatusItem(SystemMetric metric, MetricTrayModel& monitor
       popover_(std::make_unique<Popover>(nullptr, std::move(clock))) {
   popover_->setWindowTitle(QString::fromStdString(displayName(metric_)));
   connect(item_.get(), &StatusItem::clicked, this, &MetricStatusItem::togglePopover);
+  // A host that shows labels takes the value out of the picture, and the other way round.
+  connect(item_.get(), &StatusItem::hostChanged, this, [this] {
+    if (shown_) show(*shown_);
+  });
   // However the popup closes (a click elsewhere, the item, a teardown), the detail ends.
   connect(popover_.get(), &Popover::closed, this, &MetricStatusItem::popoverDidClose);
 }
@@ -24,11 +28,21 @@ bool MetricStatusItem::isPopoverShown() const { return popover_->isVisible(); }
 void MetricStatusItem::render(const std::optional<SystemReading>& reading) {
   const auto fresh = MetricIcon::lines(metric_, reading);
   if (reading && fresh != MetricIcon::placeholder()) lastValue_ = MetricIcon::ShownValue{fresh, reading->date};
-  const auto lines = MetricIcon::held(fresh, reading, lastValue_);
-  std::string key = MetricIcon::key(lines);
-  if (renderedKey_ == key) return;
-  renderedKey_ = std::move(key);
-  item_->setPicture([metric = metric_, lines](int side) { return MetricIcon::picture(metric, lines, side); });
+  auto lines = MetricIcon::held(fresh, reading, lastValue_);
+  if (shown_ && MetricIcon::key(*shown_) == MetricIcon::key(lines)) return;
+  show(lines);
+  shown_ = std::move(lines);
+}
+
+void MetricStatusItem::show(const std::vector<MetricIcon::Line>& lines) {
+  // Beside a label that shows the value the picture changes only with the level: every new
+  // picture costs such a host (GNOME Shell) a fetch and a redraw.
+  auto drawn = item_->showsLabel() ? MetricIcon::withoutText(lines) : lines;
+  std::string key = MetricIcon::key(drawn);
+  if (pictureKey_ != key) {
+    pictureKey_ = std::move(key);
+    item_->setPicture([metric = metric_, drawn = std::move(drawn)](int side) { return MetricIcon::picture(metric, drawn, side); });
+  }
   item_->setLabel(QString::fromStdString(MetricIcon::label(lines)));
   item_->setToolTip(QString::fromStdString(MetricIcon::accessibilityText(metric_, lines)));
   // Shown with its first picture: a tray icon without one would be an empty slot.

@@ -47,6 +47,7 @@ class MetricStatusItem : public QObject {
 
  private:
   void popoverDidClose();
+  void show(const std::vector<MetricIcon::Line>& lines);
 
   SystemMetric metric_;
   MetricTrayModel& monitor_;
@@ -54,7 +55,8 @@ class MetricStatusItem : public QObject {
   DetailFactory detail_;
   std::unique_ptr<Popover> popover_;
   bool detailOpen_ = false;  // detailDidOpen told, detailDidClose not yet
-  std::optional<std::string> renderedKey_;
+  std::optional<std::vector<MetricIcon::Line>> shown_;
+  std::optional<std::string> pictureKey_;
   std::optional<MetricIcon::ShownValue> lastValue_;
 };
 

@@ -143,6 +143,25 @@ TEST(StatusItemControllerTest, HoldsStillWhileTheDesktopAsksForLessMotion) {
   EXPECT_TRUE(h.status->isAnimating());
 }
 
+// A panel that fetches and redraws every new picture (a StatusNotifierItem host) gets the
+// resting sparkle; the loop runs while the item is in a tray that shows frames cheaply.
+TEST(StatusItemControllerTest, RestsWhereEveryPictureCostsThePanelARedraw) {
+  Harness h;
+  ASSERT_TRUE(h.status->isAnimating());
+  h.item->animates = false;
+  emit h.item->hostChanged();
+  EXPECT_FALSE(h.status->isAnimating());
+  EXPECT_EQ(h.item->image(), SparkleIcon::picture({}, std::nullopt, StatusItem::kSinglePictureSide));
+  h.model.publish(snapshotWithPeak(80));
+  test::processEvents();
+  EXPECT_FALSE(h.status->isAnimating());
+  EXPECT_EQ(h.item->image(), SparkleIcon::picture({QStringLiteral("80%"), SparkleIcon::Dot::none}, std::nullopt,
+                                                  StatusItem::kSinglePictureSide));
+  h.item->animates = true;
+  emit h.item->hostChanged();
+  EXPECT_TRUE(h.status->isAnimating());
+}
+
 TEST(StatusItemControllerTest, AClickTogglesTheOverviewAndOnlyOpeningTellsTheModel) {
   Harness h;
   h.item->click();

@@ -44,13 +44,16 @@ class StatusNotifierSignals : public QObject {
     bus.connect(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "XAyatanaNewLabel", this,
                 SLOT(onLabel(QString, QString)));
     bus.connect(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewIcon", this, SLOT(onIcon()));
+    bus.connect(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewToolTip", this, SLOT(onToolTip()));
   }
   QStringList labels;
   int icons = 0;
+  int toolTips = 0;
 
  public slots:
   void onLabel(const QString& label, const QString&) { labels << label; }
   void onIcon() { ++icons; }
+  void onToolTip() { ++toolTips; }
 };
 
 }  // namespace vesk::test

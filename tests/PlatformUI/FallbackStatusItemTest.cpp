@@ -28,11 +28,13 @@ TEST(FallbackStatusItemTest, MovesToTheNotifierWithWhatItShowsWhenAWatcherAppear
     RecordingStatusItem* notifier = nullptr;
     FallbackStatusItem item(std::move(tray), [&] {
       auto made = std::make_unique<RecordingStatusItem>();
+      made->animates = false;
       notifier = made.get();
       return made;
     }, bus.connect());
-    int clicks = 0;
+    int clicks = 0, animationChanges = 0;
     QObject::connect(&item, &StatusItem::clicked, [&] { ++clicks; });
+    QObject::connect(&item, &StatusItem::hostChanged, [&] { ++animationChanges; });
     item.setPicture(square);
     item.setToolTip(QStringLiteral("Processor 42%"));
     item.setLabel(QStringLiteral("42%"));
@@ -41,6 +43,7 @@ TEST(FallbackStatusItemTest, MovesToTheNotifierWithWhatItShowsWhenAWatcherAppear
     // No watcher: the tray shows it.
     test::processEvents();
     ASSERT_FALSE(item.hasMoved());
+    EXPECT_TRUE(item.showsAnimation());
     EXPECT_EQ(trayItem->visible, visible);
     EXPECT_EQ(trayItem->toolTip, QStringLiteral("Processor 42%"));
     trayItem->click();
@@ -56,6 +59,8 @@ TEST(FallbackStatusItemTest, MovesToTheNotifierWithWhatItShowsWhenAWatcherAppear
     EXPECT_EQ(notifier->image(), square(StatusItem::kSinglePictureSide));
     EXPECT_EQ(notifier->toolTip, QStringLiteral("Processor 42%"));
     EXPECT_EQ(notifier->label, QStringLiteral("42%"));
+    EXPECT_FALSE(item.showsAnimation());
+    EXPECT_EQ(animationChanges, 1);
 
     // From now on everything goes to the notifier, and its clicks and place come back.
     item.setLabel(QStringLiteral("43%"));

@@ -119,6 +119,43 @@ TEST(StatusNotifierItemTest, AHostReadsTheItemsPropertiesAndHearsItsLabel) {
   ASSERT_TRUE(test::waitUntil([&] { return !property(panel.host, service, "Id").isValid(); }));
 }
 
+// GNOME's extension (its watcher is GNOME Shell) shows labels and never tooltips: the item learns
+// that, and stops announcing tooltips there; screen readers get the title, as the value is in
+// the label. Other hosts hear every tooltip.
+TEST(StatusNotifierItemTest, LearnsWhetherItsHostIsGnomeShell) {
+  for (const bool gnome : {false, true}) {
+    SCOPED_TRACE(gnome ? "GNOME Shell" : "another panel");
+    Panel panel;
+    if (gnome) {
+      ASSERT_TRUE(panel.host.registerService(StatusNotifierItem::kGnomeShellService));
+    }
+    StatusNotifierItem item(QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(panel.bus));
+    int hostChanges = 0;
+    QObject::connect(&item, &StatusItem::hostChanged, [&] { ++hostChanges; });
+    item.setPicture(square);
+    item.setToolTip(QStringLiteral("Processor 42%"));
+    item.setVisible(true);
+    ASSERT_TRUE(test::waitUntil([&] { return item.isRegistered(); }));
+    if (gnome) {
+      ASSERT_TRUE(test::waitUntil([&] { return item.showsLabel(); }));
+    }
+    test::processEvents();
+    EXPECT_EQ(item.showsLabel(), gnome);
+    EXPECT_EQ(hostChanges, gnome ? 1 : 0);
+    EXPECT_FALSE(item.showsAnimation());
+
+    const QString service = panel.watcher.items.first();
+    test::StatusNotifierSignals heard(panel.host, service);
+    item.setToolTip(QStringLiteral("Processor 43%"));
+    item.setLabel(QStringLiteral("43%"));
+    ASSERT_TRUE(test::waitUntil([&] { return heard.labels.size() == 1; }));
+    EXPECT_EQ(heard.toolTips, gnome ? 0 : 1);
+    EXPECT_EQ(demarshal<SniToolTip>(property(panel.host, service, "ToolTip")).text, QStringLiteral("Processor 43%"));
+    EXPECT_EQ(property(panel.host, service, "IconAccessibleDesc").toString(),
+              gnome ? QStringLiteral("Processor") : QStringLiteral("Processor 43%"));
+  }
+}
+
 // An animation must not make the host fetch and redraw the icon many times a second.
 TEST(StatusNotifierItemTest, PicturesReachTheHostAtMostOncePerIntervalTheLatestLast) {
   test::qtApp();
@@ -212,7 +249,9 @@ TEST(StatusNotifierItemTest, ActivateFromGnomeShellIsAnsweredAsCancelled) {
                        Case{"GNOME Shell", true, QDBusMessage::ErrorMessage,
                             StatusNotifierItemAdaptor::kActivationCancelled}}) {
     SCOPED_TRACE(c.what);
-    if (c.ownsGnomeShellName) ASSERT_TRUE(panel.host.registerService(StatusNotifierItemAdaptor::kGnomeShellService));
+    if (c.ownsGnomeShellName) {
+      ASSERT_TRUE(panel.host.registerService(StatusNotifierItem::kGnomeShellService));
+    }
     QDBusMessage activate = QDBusMessage::createMethodCall(panel.watcher.items.last(), StatusNotifierItem::kObjectPath,
                                                            kInterface, "Activate");
     activate << 700 << 12;

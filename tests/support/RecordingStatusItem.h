@@ -16,6 +16,8 @@ class RecordingStatusItem final : public StatusItem {
   void setVisible(bool value) override { visible = value; }
   bool isVisible() const override { return visible; }
   std::optional<QRect> geometry() const override { return placedAt; }
+  bool showsAnimation() const override { return animates; }
+  bool showsLabel() const override { return labelled; }
 
   void click() { emit clicked(); }
   const QImage& image() const { static const QImage none; return images.empty() ? none : images.back(); }
@@ -25,6 +27,8 @@ class RecordingStatusItem final : public StatusItem {
   QString label;
   bool visible = false;
   std::optional<QRect> placedAt;
+  bool animates = true;
+  bool labelled = false;
 };
 
 }  // namespace vesk

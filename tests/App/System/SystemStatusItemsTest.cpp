@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "App/System/LinuxMonitorServices.h"
+#include "App/System/MetricIcon.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemStatusItems.h"
 #include "PlatformUI/Popover.h"
@@ -147,6 +148,42 @@ TEST(SystemStatusItemsTest, EachOpeningGetsAFreshViewAndExactlyOneClose) {
 // monitor: the graphics and temperature items are not drawn, though still chosen, and every
 // item that is drawn shows a value once its first figure arrived; the processor's load needs
 // two snapshots of its counters, so that is the second reading.
+// Where the host shows the label beside the picture (GNOME Shell), the value lives in the label
+// and the picture is the metric's plate alone: it changes with the level, not with every value.
+TEST(SystemStatusItemsTest, BesideALabelThePictureChangesOnlyWithTheLevel) {
+  Harness h;
+  RecordingStatusItem& tray = h.trayItem(SystemMetric::cpu);
+  const auto at = [](double busy, int second) {
+    SystemReading reading;
+    reading.date = SystemReading::Date(std::chrono::seconds(1'800'000'000 + second));
+    reading.cpu = CPULoad{busy, 0, {}};
+    return reading;
+  };
+  const auto plate = [](const std::string& text, MetricLevel level, int side) {
+    return MetricIcon::picture(SystemMetric::cpu, {MetricIcon::Line{std::nullopt, text, level}}, side);
+  };
+  const int side = StatusItem::kSinglePictureSide;
+  h.item(SystemMetric::cpu).render(at(0.42, 0));
+  EXPECT_EQ(tray.image(), plate("42%", MetricLevel::normal, side));
+
+  tray.labelled = true;
+  emit tray.hostChanged();
+  EXPECT_EQ(tray.image(), plate("", MetricLevel::normal, side));
+  const size_t pictures = tray.images.size();
+  h.item(SystemMetric::cpu).render(at(0.43, 2));
+  h.item(SystemMetric::cpu).render(at(0.44, 4));
+  EXPECT_EQ(tray.images.size(), pictures);
+  EXPECT_EQ(tray.label, QStringLiteral("44%"));
+  EXPECT_EQ(tray.toolTip, QStringLiteral("Processor 44%"));
+  h.item(SystemMetric::cpu).render(at(0.97, 6));
+  EXPECT_EQ(tray.image(), plate("", fractionLevel(0.97), side));
+  EXPECT_EQ(tray.label, QStringLiteral("97%"));
+
+  tray.labelled = false;
+  emit tray.hostChanged();
+  EXPECT_EQ(tray.image(), plate("97%", fractionLevel(0.97), side));
+}
+
 TEST(SystemStatusItemsTest, AMachineWithoutSensorsShowsNoItemThatCanNeverHaveAValue) {
   test::qtApp();
   test::TempHome home;

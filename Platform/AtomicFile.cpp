@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "Platform/UniqueFd.h"
@@ -30,6 +31,20 @@ UniqueFd createTemporary(int folder, const std::string& name, std::string& tempo
     if (file || errno != EEXIST) return file;
   }
   return UniqueFd();
+}
+
+// Puts `temporary` in the place of the file `name` by exchanging their names and removing the
+// old file under the temporary name. ext4 writes out a file renamed over another before the
+// rename (its guard for programs that skip the sync), which costs a small write a quarter of a
+// millisecond; an exchange does not. False where there is nothing to exchange with, where the
+// file system cannot exchange, or where `name` is a folder, which a rename would refuse too: the
+// caller then renames as usual.
+bool replaceByExchange(int folder, const std::string& temporary, const std::string& name) {
+  if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) return false;
+  if (::unlinkat(folder, temporary.c_str(), 0) == 0) return true;
+  // A folder under `name`: it gets its name back, and the rename refuses as it always did.
+  ::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
+  return false;
 }
 
 // Every step relative to `folder`; `target` only names the file in errors.
@@ -58,6 +73,7 @@ void writeIn(int folder, const std::string& name, std::string_view bytes, mode_t
     left -= static_cast<std::size_t>(written);
   }
   if (durable && fsync(file.get()) != 0) failRemoving("cannot sync");
+  if (!durable && replaceByExchange(folder, temporary, name)) return;
   if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) failRemoving("cannot replace");
 }
 

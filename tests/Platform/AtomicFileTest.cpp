@@ -14,19 +14,33 @@
 using namespace vesk;
 namespace fs = std::filesystem;
 
+// Durable writes rename over the old file; the others exchange names with it and remove it.
 TEST(AtomicFile, ReplacesWholeFileWithFinalModeAndLeavesNoTemporaries) {
-  test::TempHome home;
-  auto file = home.root() / "state.json";
-  test::writeText(file, "old");
-  chmod(file.c_str(), 0644);
-  AtomicFile::write(file, "new contents", 0600);
-  EXPECT_EQ(test::readText(file), "new contents");
-  struct stat info{};
-  stat(file.c_str(), &info);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  int entries = 0;
-  for ([[maybe_unused]] auto& entry : fs::directory_iterator(home.root())) ++entries;
-  EXPECT_EQ(entries, 2);  // home/ and state.json
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable ? "durable" : "not durable");
+    test::TempHome home;
+    auto file = home.root() / "state.json";
+    AtomicFile::write(file, "first", 0600, durable);  // nothing to replace yet
+    EXPECT_EQ(test::readText(file), "first");
+    chmod(file.c_str(), 0644);
+    AtomicFile::write(file, "new contents", 0600, durable);
+    EXPECT_EQ(test::readText(file), "new contents");
+    struct stat info{};
+    stat(file.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    int entries = 0;
+    for ([[maybe_unused]] auto& entry : fs::directory_iterator(home.root())) ++entries;
+    EXPECT_EQ(entries, 2);  // home/ and state.json
+
+    // A folder in the file's place stays, with what it holds, and the write fails.
+    const auto folder = home.root() / "records";
+    fs::create_directories(folder / "inside");
+    EXPECT_THROW(AtomicFile::write(folder, "x", 0600, durable), std::system_error);
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    entries = 0;
+    for ([[maybe_unused]] auto& entry : fs::directory_iterator(home.root())) ++entries;
+    EXPECT_EQ(entries, 3);
+  }
 }
 
 TEST(AtomicFile, AWriteThatCannotStartThrows) {

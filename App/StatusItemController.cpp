@@ -55,7 +55,10 @@ StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr
   connect(&model_, &OverviewModel::snapshotChanged, this, &StatusItemController::render, Qt::QueuedConnection);
   connect(&model_, &OverviewModel::updateStateChanged, this, &StatusItemController::render, Qt::QueuedConnection);
   if (motion_) connect(motion_, &MotionPreference::changed, this, &StatusItemController::updateAnimation);
-  connect(item_.get(), &StatusItem::hostChanged, this, &StatusItemController::updateAnimation);
+  connect(item_.get(), &StatusItem::hostChanged, this, [this] {
+    render();
+    updateAnimation();
+  });
   render();
   item_->setVisible(true);
 }
@@ -74,9 +77,11 @@ bool StatusItemController::isPopoverShown() const { return popover_ && popover_-
 void StatusItemController::render() {
   const std::string locale = AppLocale::current();
   const auto& snapshot = model_.snapshot();
-  SparkleIcon::Appearance next{badge(snapshot, clock_->now(), locale), dot(model_.updateState())};
+  const QString shownBadge = badge(snapshot, clock_->now(), locale);
+  // A panel that shows the label beside the picture gets the badge there alone.
+  SparkleIcon::Appearance next{item_->showsLabel() ? QString() : shownBadge, dot(model_.updateState())};
   item_->setToolTip(accessibilityText(snapshot, locale));
-  item_->setLabel(next.badge);
+  item_->setLabel(shownBadge);
   if (rendered_ && next == appearance_) return;
   appearance_ = std::move(next);
   rendered_ = true;

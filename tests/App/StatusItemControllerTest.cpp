@@ -162,6 +162,25 @@ TEST(StatusItemControllerTest, RestsWhereEveryPictureCostsThePanelARedraw) {
   EXPECT_TRUE(h.status->isAnimating());
 }
 
+// Beside a label the host shows (GNOME Shell), the badge is the label alone, not drawn twice.
+TEST(StatusItemControllerTest, OnAPanelThatShowsLabelsTheBadgeIsTheLabelAlone) {
+  Harness h;
+  h.model.publish(snapshotWithPeak(80));
+  test::processEvents();
+  h.motion.set(true);  // the resting picture, to compare with
+  const auto resting = [](const QString& badge) {
+    return SparkleIcon::picture({badge, SparkleIcon::Dot::none}, std::nullopt, StatusItem::kSinglePictureSide);
+  };
+  EXPECT_EQ(h.item->image(), resting(QStringLiteral("80%")));
+  h.item->labelled = true;
+  emit h.item->hostChanged();
+  EXPECT_EQ(h.item->image(), resting({}));
+  EXPECT_EQ(h.item->label, QStringLiteral("80%"));
+  h.item->labelled = false;
+  emit h.item->hostChanged();
+  EXPECT_EQ(h.item->image(), resting(QStringLiteral("80%")));
+}
+
 TEST(StatusItemControllerTest, AClickTogglesTheOverviewAndOnlyOpeningTellsTheModel) {
   Harness h;
   h.item->click();

@@ -55,9 +55,10 @@ StatusItemController::StatusItemController(OverviewModel& model, std::unique_ptr
   connect(&model_, &OverviewModel::snapshotChanged, this, &StatusItemController::render, Qt::QueuedConnection);
   connect(&model_, &OverviewModel::updateStateChanged, this, &StatusItemController::render, Qt::QueuedConnection);
   if (motion_) connect(motion_, &MotionPreference::changed, this, &StatusItemController::updateAnimation);
+  // Another host may draw the badge elsewhere and the sparkle still: draw afresh.
   connect(item_.get(), &StatusItem::hostChanged, this, [this] {
+    rendered_ = false;
     render();
-    updateAnimation();
   });
   render();
   item_->setVisible(true);

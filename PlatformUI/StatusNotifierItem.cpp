@@ -169,12 +169,10 @@ void StatusNotifierItem::registerWithWatcher() {
 }
 
 void StatusNotifierItem::learnHost() {
-  QDBusConnection bus(connectionName_);
-  const auto ownerOf = [&bus](const char* name) {
-    return bus.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                        QStringLiteral("/org/freedesktop/DBus"),
-                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"))
-                         << QString::fromLatin1(name));
+  QDBusConnectionInterface* daemon = QDBusConnection(connectionName_).interface();
+  if (!daemon) return;
+  const auto ownerOf = [daemon](const char* name) {
+    return daemon->asyncCall(QStringLiteral("GetNameOwner"), QString::fromLatin1(name));
   };
   struct Owners {
     QDBusPendingReply<QString> watcher, shell;
@@ -185,7 +183,7 @@ void StatusNotifierItem::learnHost() {
   connect(pending, &QDBusPendingCallWatcher::finished, this, [this, name, owners](QDBusPendingCallWatcher* done) {
     done->deleteLater();
     if (name != connectionName_) return;
-    owners->watcher.waitForFinished();  // sent first, so answered first
+    owners->watcher.waitForFinished();  // the bus answers in order: already here
     setGnomeHost(owners->watcher.isValid() && owners->shell.isValid() && owners->watcher.value() == owners->shell.value());
   });
 }

@@ -545,27 +545,16 @@ TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsOnAStatusNotifierPanel) {
 }
 
 // The digits tesseract reads in `crop` (one tray icon at 1x) when the plate has the grey
-// level `plate`: digits are the pixels far from it, inside the plate's bounds, that do not reach
-// the edge of those bounds (the panel and the plate's rim do). The bounds keep a digit whose
-// antialiased edge touches the rim's from being taken for the rim. Scaled up eight times, black
-// on white.
+// level `plate`: digits are the pixels far from it that do not reach the icon's edge (the
+// panel and the plate's rim do). Scaled up eight times, black on white.
 std::optional<int> readDigitsOn(const QImage& icon, int plate, const fs::path& file) {
   const int w = icon.width(), h = icon.height();
   std::vector<char> far(static_cast<size_t>(w * h)), reached(static_cast<size_t>(w * h));
-  QRect bounds;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int distance = std::abs(qGray(icon.pixel(x, y)) - plate);
-      far[static_cast<size_t>(y * w + x)] = distance > 70;
-      if (distance <= 24) bounds |= QRect(x, y, 1, 1);
-    }
-  if (bounds.width() < 4 || bounds.height() < 4) bounds = icon.rect();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (!bounds.contains(x, y)) reached[static_cast<size_t>(y * w + x)] = 1;
+    for (int x = 0; x < w; ++x) far[static_cast<size_t>(y * w + x)] = std::abs(qGray(icon.pixel(x, y)) - plate) > 70;
   std::vector<std::pair<int, int>> stack;
-  for (int x = bounds.left(); x <= bounds.right(); ++x) stack.insert(stack.end(), {{x, bounds.top()}, {x, bounds.bottom()}});
-  for (int y = bounds.top(); y <= bounds.bottom(); ++y) stack.insert(stack.end(), {{bounds.left(), y}, {bounds.right(), y}});
+  for (int x = 0; x < w; ++x) stack.insert(stack.end(), {{x, 0}, {x, h - 1}});
+  for (int y = 0; y < h; ++y) stack.insert(stack.end(), {{0, y}, {w - 1, y}});
   while (!stack.empty()) {
     auto [x, y] = stack.back();
     stack.pop_back();
@@ -575,42 +564,11 @@ std::optional<int> readDigitsOn(const QImage& icon, int plate, const fs::path& f
     reached[i] = 1;
     stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
   }
-  // Marks beside the digits (the disk's lid, a processor's pins) are pieces far shorter than a
-  // digit: only pieces at least half as tall as the tallest are kept.
-  std::vector<int> piece(static_cast<size_t>(w * h), -1);
-  std::vector<std::pair<int, int>> extent;  // top and bottom row of each piece
-  for (int start = 0; start < w * h; ++start) {
-    if (!far[static_cast<size_t>(start)] || reached[static_cast<size_t>(start)] || piece[static_cast<size_t>(start)] >= 0)
-      continue;
-    const int id = static_cast<int>(extent.size());
-    extent.emplace_back(h, -1);
-    std::vector<int> open{start};
-    piece[static_cast<size_t>(start)] = id;
-    while (!open.empty()) {
-      const int at = open.back();
-      open.pop_back();
-      const int x = at % w, y = at / w;
-      extent[static_cast<size_t>(id)].first = std::min(extent[static_cast<size_t>(id)].first, y);
-      extent[static_cast<size_t>(id)].second = std::max(extent[static_cast<size_t>(id)].second, y);
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-          const size_t n = static_cast<size_t>(ny * w + nx);
-          if (!far[n] || reached[n] || piece[n] >= 0) continue;
-          piece[n] = id;
-          open.push_back(static_cast<int>(n));
-        }
-    }
-  }
-  int tallest = 0;
-  for (const auto& [top, bottom] : extent) tallest = std::max(tallest, bottom - top + 1);
   QImage mask(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const int id = piece[static_cast<size_t>(y * w + x)];
-      const bool digit = id >= 0 && 2 * (extent[static_cast<size_t>(id)].second - extent[static_cast<size_t>(id)].first + 1) >= tallest;
-      mask.setPixel(x, y, digit ? 0xFF000000 : 0xFFFFFFFF);
+      const size_t i = static_cast<size_t>(y * w + x);
+      mask.setPixel(x, y, far[i] && !reached[i] ? 0xFF000000 : 0xFFFFFFFF);
     }
   // A white margin, then eight times larger and smoothed, as tesseract reads print.
   QImage framed(w + 8, h + 8, QImage::Format_RGB32);

@@ -47,6 +47,8 @@ AppController::~AppController() = default;
 
 void AppController::addService(Service& service, UpdateGate gate) { services_.push_back({&service, gate}); }
 
+void AppController::setStopOrder(std::vector<Service*> order) { stopOrder_ = std::move(order); }
+
 // ---------------------------------------------------------------- lifecycle
 
 void AppController::start() {
@@ -78,7 +80,15 @@ void AppController::startServices(bool whateverTheDecision) {
 }
 
 void AppController::stop() {
-  std::for_each(services_.rbegin(), services_.rend(), [](const Registered& entry) { entry.service->stop(); });
+  auto registered = [this](const Service* service) {
+    return std::any_of(services_.begin(), services_.end(), [&](const Registered& entry) { return entry.service == service; });
+  };
+  auto named = [this](const Service* service) { return std::find(stopOrder_.begin(), stopOrder_.end(), service) != stopOrder_.end(); };
+  for (Service* service : stopOrder_)
+    if (registered(service)) service->stop();
+  std::for_each(services_.rbegin(), services_.rend(), [&](const Registered& entry) {
+    if (!named(entry.service)) entry.service->stop();
+  });
   disconnect(updateObserver_);
   loginItemWork_.drain();  // a login item change asked for just before quitting still lands
 }

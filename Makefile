@@ -1,6 +1,8 @@
 # The two ways in: `make run` builds, installs and starts Vesk, `make test` builds and runs the
-# tests. Both install what they need first (scripts/setup.sh).
-.PHONY: setup build run test bench install update-archive clean
+# tests. Both install the packages they need first (scripts/setup.sh): `make run` and
+# `make install` only what building and running Vesk needs, `make test` and `make bench` also
+# what the tests and benchmarks need.
+.PHONY: setup build run test bench install uninstall update-archive clean
 
 programs := vesk vesk-widgets vesk-hook
 PREFIX ?= $(HOME)/.local
@@ -8,9 +10,10 @@ PREFIX ?= $(HOME)/.local
 setup:
 	./scripts/setup.sh
 
-# Only the three programs: the benchmarks are built by `make bench`.
-build: setup
-	cmake --preset release
+# Only the three programs: the benchmarks (and the library they need) are `make bench`'s.
+build:
+	./scripts/setup.sh run
+	cmake --preset release -DVESK_BUILD_BENCH=OFF
 	cmake --build --preset release --target $(programs)
 
 # The installed program, so the hook, the status line, the vesk: handler and the login item
@@ -31,6 +34,11 @@ bench: setup
 # Optimised programs, stripped of their debugging information.
 install: build
 	cmake --install build/release --prefix $(PREFIX) --strip
+
+# What `make install` put under PREFIX (give the same PREFIX), and nothing else; it stops while
+# Claude Code or Codex still runs Vesk's hook from there.
+uninstall:
+	./scripts/uninstall.sh $(PREFIX)
 
 # The update artefact: a tarball of the install folder's contents, and its SHA-256 for the
 # signed manifest.

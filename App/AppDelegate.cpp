@@ -102,7 +102,7 @@ AppDelegate::AppDelegate(QObject* parent)
   cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
   uninstall_ = std::make_unique<UninstallFeature>(UninstallFeature::Dependencies::forThisMachine(
       *environment_.fileRevealer, *environment_.workspace, environment_.defaults,
-      environment_.cleanupRegistry));
+      environment_.cleanupRegistry, environment_.clock));
   sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
                                                 websites_->alerts(), agents_->upkeep());
   // Self-updates: the app quits after an installation through the quit guard.

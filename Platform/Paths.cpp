@@ -87,10 +87,20 @@ bool isExecutableFile(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::filesystem::path resolved(const std::filesystem::path& path) {
+std::filesystem::path resolved(const std::filesystem::path& path) { return weaklyCanonical(path).value_or(path); }
+
+std::optional<std::filesystem::path> weaklyCanonical(const std::filesystem::path& path) {
   std::error_code error;
   auto real = std::filesystem::weakly_canonical(path, error);
-  return error ? path : real;
+  if (error) return std::nullopt;
+  return real;
+}
+
+std::optional<std::filesystem::path> canonical(const std::filesystem::path& path) {
+  std::error_code error;
+  auto real = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  return real;
 }
 
 }  // namespace vesk::Paths

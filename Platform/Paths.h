@@ -28,6 +28,11 @@ std::filesystem::path applicationSupport(const std::string& name);  // $XDG_DATA
 // `path` with every symbolic link in it resolved (the part that does not exist kept as it
 // is); the path as given when it cannot be resolved.
 std::filesystem::path resolved(const std::filesystem::path& path);
+// The same, none when it cannot be resolved.
+std::optional<std::filesystem::path> weaklyCanonical(const std::filesystem::path& path);
+// The existing `path` with every symbolic link in it resolved; none when it does not exist or
+// cannot be resolved.
+std::optional<std::filesystem::path> canonical(const std::filesystem::path& path);
 // Where the kernel's own walk of an existing `path` ends (links resolved): one open and one
 // readlink, where resolving component by component costs a stat and a readlink for each of
 // them. None when the path cannot be opened.

@@ -5,18 +5,19 @@ set -euo pipefail
 build_dir=${1:-build/test}
 # Further arguments go to ctest, for example -R to run a subset.
 shift $(( $# > 0 ? 1 : 0 ))
-# The agent command-line tools (Claude Code, Codex), when this machine has them, let tests check
-# against the real readers: VESK_AGENT_CLIS names their npm folder, by default the one in the
-# user's own cache folder. This is the one thing taken from the real home, on purpose and before
-# the tests get their throw-away one: the programs' folder goes on PATH, and nothing else of the
-# real home is read or written by a test.
-real_cache=${XDG_CACHE_HOME:-$HOME/.cache}
-agent_clis=${VESK_AGENT_CLIS:-$real_cache/vesk-agent-clis}
-if [ -d "$agent_clis/node_modules/.bin" ]; then
-  export PATH="$agent_clis/node_modules/.bin:$PATH"
-  echo "run-tests: the agent tools in $agent_clis/node_modules/.bin are on PATH" >&2
+# The tests against the real Claude Code and Codex run the pinned versions, installed (npm) into
+# VESK_AGENT_CLIS, by default a folder in the user's own cache, when missing. This is the one
+# thing taken from the real home, on purpose and before the tests get their throw-away one: the
+# programs' folder goes on PATH, and nothing else of the real home is read or written by a test.
+# Without the tools those tests skip, or fail under CI=true.
+agent_clis=${VESK_AGENT_CLIS:-${XDG_CACHE_HOME:-$HOME/.cache}/vesk-agent-clis}
+if agent_bin=$("$(dirname "$0")/agent-tools.sh" "$agent_clis"); then
+  export PATH="$agent_bin:$PATH"
+else
+  [ "${CI:-}" = true ] && outcome=fail || outcome=skip
+  echo "run-tests: the tests against the real Claude Code and Codex $outcome: $agent_bin" >&2
 fi
-unset real_cache agent_clis
+unset agent_clis agent_bin outcome
 . "$(dirname "$0")/sealed-environment.sh"
 seal_environment vesk-tests
 # Not exec: the throw-away folders go once ctest ends.

@@ -1,7 +1,7 @@
 #include "App/Cleanup/ApplicationCacheOverviewView.h"
 
 #include "App/Cleanup/CleanupModel.h"
-#include "App/Cleanup/CleanupSortControls.h"
+#include "App/FileLists/CleanupSortControls.h"
 #include "Core/Cleanup/CleanupSort.h"
 #include "Core/System/MetricFormat.h"
 #include "Core/Text/LocaleFormat.h"

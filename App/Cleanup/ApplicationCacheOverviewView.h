@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 #include "App/Cleanup/CleanupContext.h"
 #include "App/Cleanup/DiskUsageSection.h"
 #include "Core/Cleanup/ApplicationCacheGroup.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "App/Cleanup/CleanupDesktop.h"
+#include "App/FileLists/CleanupDesktop.h"
 #include "App/Cleanup/CleanupSection.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "App/Cleanup/CleanupDesktop.h"
+#include "App/FileLists/CleanupDesktop.h"
 #include "App/Cleanup/CleanupModel.h"
 #include "App/Storage/StorageMeasurementController.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 #include "App/Cleanup/CleanupContext.h"
 #include "Core/Cleanup/CleanupResult.h"
 #include "Core/Cleanup/CleanupScan.h"

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <map>
 
-#include "App/Cleanup/CleanupBlockView.h"
+#include "App/FileLists/CleanupBlockView.h"
 #include "App/Cleanup/CleanupFooter.h"
 #include "App/Cleanup/CleanupReview.h"
 #include "App/Cleanup/CloudDriveSection.h"

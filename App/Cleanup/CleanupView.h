@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "App/Cleanup/ApplicationCacheOverviewView.h"
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 #include "App/Cleanup/CleanupContext.h"
 #include "App/Cleanup/CleanupModel.h"
-#include "App/Cleanup/CleanupSortState.h"
+#include "App/FileLists/CleanupSortState.h"
 class QScrollArea;
 class QTabBar;
 class QVBoxLayout;

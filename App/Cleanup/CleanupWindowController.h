@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "App/Cleanup/CleanupDesktop.h"
+#include "App/FileLists/CleanupDesktop.h"
 
 namespace vesk {
 

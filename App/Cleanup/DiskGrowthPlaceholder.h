@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 
 namespace vesk {
 

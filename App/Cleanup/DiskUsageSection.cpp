@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "App/Cleanup/CleanupModel.h"
-#include "App/Cleanup/CleanupSortControls.h"
+#include "App/FileLists/CleanupSortControls.h"
 #include "App/Storage/StorageMeasurementController.h"
 #include "Core/System/MetricFormat.h"
 #include "Core/Text/AppLocale.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 #include "App/Cleanup/CleanupContext.h"
 #include "Core/Storage/StorageOverviewRow.h"
 #include "Platform/Clock.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 #include "App/Uninstall/UninstallContext.h"
 #include "Core/Uninstall/UninstallInventory.h"
 

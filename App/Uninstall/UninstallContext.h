@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "App/Cleanup/CleanupSortState.h"
+#include "App/FileLists/CleanupSortState.h"
 #include "App/Uninstall/UninstallDesktop.h"
 #include "Core/Cleanup/CleanupSortDirection.h"
 

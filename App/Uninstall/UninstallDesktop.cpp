@@ -1,6 +1,6 @@
 #include "App/Uninstall/UninstallDesktop.h"
 
-#include "App/Cleanup/CleanupDesktop.h"
+#include "App/FileLists/CleanupDesktop.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "PlatformUI/Workspace.h"

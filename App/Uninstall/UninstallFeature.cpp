@@ -10,8 +10,10 @@ namespace vesk {
 UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(FileRevealer& revealer,
                                                                               const Workspace& workspace,
                                                                               Defaults& defaults,
-                                                                              std::shared_ptr<CleanupRegistry> registry) {
-  return {[registry] { return UninstallModel::Dependencies::forThisMachine(registry); }, UninstallDesktop::of(revealer, workspace),
+                                                                              std::shared_ptr<CleanupRegistry> registry,
+                                                                              std::shared_ptr<const Clock> clock) {
+  return {[registry, clock] { return UninstallModel::Dependencies::forThisMachine(registry, clock); },
+          UninstallDesktop::of(revealer, workspace),
           &defaults, [] { return AppLocale::current(); }};
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "App/Uninstall/UninstallService.h"
+#include "Core/Uninstall/UninstallService.h"
 #include "Core/Uninstall/UninstallInventoryService.h"
 #include "Core/Uninstall/UninstallRecoveryLog.h"
 #include "Platform/Cleanup/CleanupFailure.h"
@@ -48,8 +48,9 @@ UninstallModel::Dependencies UninstallModel::Dependencies::of(UninstallInventory
   return deps;
 }
 
-UninstallModel::Dependencies UninstallModel::Dependencies::forThisMachine(std::shared_ptr<CleanupRegistry> registry) {
-  return of(UninstallInventoryService::live(), UninstallService::live(std::move(registry)));
+UninstallModel::Dependencies UninstallModel::Dependencies::forThisMachine(std::shared_ptr<CleanupRegistry> registry,
+                                                                          std::shared_ptr<const Clock> clock) {
+  return of(UninstallInventoryService::live(clock), UninstallService::live(std::move(registry), clock));
 }
 
 UninstallModel::UninstallModel(Dependencies dependencies, QObject* parent)

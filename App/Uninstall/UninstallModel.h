@@ -14,6 +14,7 @@
 #include "Core/Uninstall/UninstallPlan.h"
 #include "Core/Uninstall/UninstallRecoveryRecord.h"
 #include "Core/Uninstall/UninstallResult.h"
+#include "Platform/Clock.h"
 #include "Platform/Uuid.h"
 #include "PlatformUI/BackgroundWork.h"
 
@@ -55,8 +56,9 @@ class UninstallModel final : public QObject {
 
     static Dependencies of(UninstallInventoryService inventory, UninstallService service);
     // This user's installation folders, engine and recovery folder.
-    // `registry`: the cleanup engine's path lock, shared with every mover of this app.
-    static Dependencies forThisMachine(std::shared_ptr<CleanupRegistry> registry);
+    // `registry`: the cleanup engine's path lock, shared with every mover of this app; `clock`:
+    // the app's, for the plans' dates and the walks' time limits.
+    static Dependencies forThisMachine(std::shared_ptr<CleanupRegistry> registry, std::shared_ptr<const Clock> clock);
   };
 
   explicit UninstallModel(Dependencies dependencies, QObject* parent = nullptr);

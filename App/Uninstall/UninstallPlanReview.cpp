@@ -1,6 +1,6 @@
 #include "App/Uninstall/UninstallPlanReview.h"
 
-#include "App/Cleanup/CleanupSortControls.h"
+#include "App/FileLists/CleanupSortControls.h"
 #include "App/Uninstall/UninstallModel.h"
 #include "Core/Cleanup/CleanupSort.h"
 #include "Core/System/MetricFormat.h"

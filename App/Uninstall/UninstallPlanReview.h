@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
-#include "App/Cleanup/CleanupSortState.h"
+#include "App/FileLists/CleanupBlock.h"
+#include "App/FileLists/CleanupSortState.h"
 #include "App/Uninstall/UninstallContext.h"
 #include "Core/Uninstall/UninstallItem.h"
 #include "Core/Uninstall/UninstallPlan.h"

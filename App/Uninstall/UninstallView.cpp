@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "App/Cleanup/CleanupBlockView.h"
+#include "App/FileLists/CleanupBlockView.h"
 #include "App/Uninstall/UninstallApplicationList.h"
 #include "App/Uninstall/UninstallPlanReview.h"
 #include "App/Uninstall/UninstallResults.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 #include "App/Uninstall/UninstallContext.h"
 #include "App/Uninstall/UninstallModel.h"
 

@@ -387,9 +387,9 @@ UninstallInventoryService::UninstallInventoryService(std::vector<std::filesystem
   }
 }
 
-UninstallInventoryService UninstallInventoryService::live() {
+UninstallInventoryService UninstallInventoryService::live(std::shared_ptr<const Clock> clock) {
   return UninstallInventoryService({"/Applications", Paths::resolved(Paths::home()) / "Applications"}, 2000, 2,
-                                   std::chrono::seconds(5));
+                                   std::chrono::seconds(5), [clock = std::move(clock)] { return clock->continuous(); });
 }
 
 UninstallInventory UninstallInventoryService::scan(std::stop_token stop) const {

@@ -43,8 +43,9 @@ struct UninstallInventoryService {
   UninstallInventoryService(std::vector<std::filesystem::path> roots, long long maximumEntries, int maximumDepth,
                             std::chrono::nanoseconds timeLimit, std::function<Clock::Instant()> clock = {},
                             UndeclaredIdentity undeclaredIdentity = {});
-  // "/Applications" and the user's own Applications folder, 2000 entries, depth 2, 5 seconds.
-  static UninstallInventoryService live();
+  // "/Applications" and the user's own Applications folder, 2000 entries, depth 2, 5 seconds
+  // on `clock`.
+  static UninstallInventoryService live(std::shared_ptr<const Clock> clock);
 
   // Throws CleanupCancelled when `stop` fires; every other problem is a notice.
   UninstallInventory scan(std::stop_token stop = {}) const;

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <limits>
 #include <system_error>
 #include <unordered_set>
@@ -30,10 +32,10 @@ bool isLocal(int descriptor) { return VolumeInfo::isLocal(descriptor).value_or(f
 // One snapshot walk: its limits and what it has gathered so far.
 class Walk {
  public:
-  Walk(long long maximumEntries, std::chrono::nanoseconds timeLimit, std::stop_token stop)
+  Walk(long long maximumEntries, std::chrono::nanoseconds timeLimit, const Clock& clock, std::stop_token stop)
       : maximumEntries_(maximumEntries), stop_(std::move(stop)) {
     budget_.remaining = std::numeric_limits<long long>::max();
-    budget_.now = [] { return SystemClock().continuous(); };
+    budget_.now = [&clock] { return clock.continuous(); };
     budget_.deadline = budget_.now() + timeLimit;
     budget_.stop = stop_;
   }
@@ -213,17 +215,22 @@ UninstallStamp stamp(const std::filesystem::path& url) {
 }
 
 UninstallSnapshot snapshot(const std::filesystem::path& url, long long maximumEntries,
-                           std::chrono::nanoseconds timeLimit, std::stop_token stop) {
+                           std::chrono::nanoseconds timeLimit, const Clock& clock, std::stop_token stop) {
   if (!safeURL(url)) fail(UninstallFailure::unsafe);
   const std::filesystem::path parentURL = parentOf(url);
   const std::string name = lastComponent(url);
   const UniqueFd parent = openDirectory(parentURL);
   const UninstallStamp root = stamp(parent.get(), name);
   if (root.isSymbolicLink()) fail(UninstallFailure::unsafe);
-  UninstallSnapshot result = Walk(maximumEntries, timeLimit, std::move(stop)).run(parent.get(), name, root);
+  UninstallSnapshot result = Walk(maximumEntries, timeLimit, clock, std::move(stop)).run(parent.get(), name, root);
   const UniqueFd again = openDirectory(parentURL);
   if (stamp(again.get(), name) != root) fail(UninstallFailure::changed);
   return result;
+}
+
+bool mayExist(const std::filesystem::path& url) {
+  struct stat status {};
+  return ::lstat(url.c_str(), &status) == 0 || errno != ENOENT;
 }
 
 std::optional<HeldFile> openFile(int folder, const std::string& name) {

@@ -10,6 +10,7 @@
 #include "Platform/Uninstall/UninstallFailure.h"
 #include "Platform/Uninstall/UninstallSnapshot.h"
 #include "Platform/Uninstall/UninstallStamp.h"
+#include "Platform/Clock.h"
 #include "Platform/RegularFile.h"
 #include "Platform/UniqueFd.h"
 
@@ -48,8 +49,12 @@ UninstallStamp stamp(const std::filesystem::path& url);
 // The whole item at `url`: at most `maximumEntries` objects, 64 levels below it, within
 // `timeLimit` (incomplete otherwise); links, other users' objects, other devices and special
 // files as the walk rules say (unsafe), anything that changes while it is walked (changed).
+// The time limit runs on `clock`'s continuous time.
 UninstallSnapshot snapshot(const std::filesystem::path& url, long long maximumEntries,
-                           std::chrono::nanoseconds timeLimit, std::stop_token stop = {});
+                           std::chrono::nanoseconds timeLimit, const Clock& clock, std::stop_token stop = {});
+// Whether something may be at `url`: false only when the kernel says nothing is there (a link
+// at `url` is not followed).
+bool mayExist(const std::filesystem::path& url);
 
 // A regular file opened in an open folder without following a link and without blocking, and
 // the stamp of the open file.

@@ -33,4 +33,20 @@ inline std::optional<std::filesystem::path> installedTool(std::string_view name)
   return std::nullopt;
 }
 
+// Whether a test whose agent tool is missing fails instead of skipping: under CI=true the test
+// command has installed the tools, so a green run there means the tests against them ran.
+inline bool agentToolsRequired() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string_view(ci) == "true";
+}
+
 }  // namespace vesk::test
+
+// In a test against a real agent tool that is not installed: skips with `why`, or fails under
+// CI=true.
+#define VESK_AGENT_TOOL_MISSING(why)                                                          \
+  do {                                                                                        \
+    if (::vesk::test::agentToolsRequired())                                                   \
+      FAIL() << why << "; under CI=true they must be there (scripts/run-tests.sh installs them)"; \
+    GTEST_SKIP() << why;                                                                      \
+  } while (false)

@@ -8,7 +8,7 @@ ManualClock::ManualClock(Date start)
 Clock::Date ManualClock::now() const {
   return Date{std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(wall_.load()))};
 }
-Clock::Instant ManualClock::continuous() const { return Instant(continuous_.load()); }
+Clock::Instant ManualClock::continuous() const { return Instant(continuous_ += step_.load()); }
 Clock::Instant ManualClock::monotonic() const { return Instant(monotonic_.load()); }
 
 void ManualClock::advance(std::chrono::nanoseconds by) {
@@ -25,5 +25,7 @@ void ManualClock::sleepMachine(std::chrono::nanoseconds by) {
   wall_ += by.count();
   continuous_ += by.count();
 }
+
+void ManualClock::stepEachReading(std::chrono::nanoseconds step) { step_ = step.count(); }
 
 }  // namespace vesk

@@ -20,10 +20,14 @@ class ManualClock final : public Clock {
   void setNow(Date date);
   // Advances wall and continuous but not monotonic, as a sleep of the machine does.
   void sleepMachine(std::chrono::nanoseconds by);
+  // From now on every reading of the continuous clock first moves it on by `step` (zero: no
+  // more), as a long walk that looks at the clock between its steps sees time pass.
+  void stepEachReading(std::chrono::nanoseconds step);
 
  private:
   std::atomic<long long> wall_;
-  std::atomic<long long> continuous_{1'000'000'000};
+  mutable std::atomic<long long> continuous_{1'000'000'000};
+  std::atomic<long long> step_{0};
   std::atomic<long long> monotonic_{1'000'000'000};
 };
 

@@ -16,6 +16,7 @@
 #include "Core/Agents/AgentDetection.h"
 #include "Core/Sessions/CodexHookTrust.h"
 #include "Core/Sessions/SessionStore.h"
+#include "tests/support/AgentPeers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DBusSignalListener.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -47,7 +48,7 @@ std::string awkwardHelperPath(const fs::path& root) {
 }  // namespace
 
 TEST(AgentClis, ClaudeRunsTheInstalledHooks) {
-  if (!onPath("claude")) GTEST_SKIP() << "Claude Code's command-line tool is not installed";
+  if (!onPath("claude")) VESK_AGENT_TOOL_MISSING("Claude Code's command-line tool is not installed");
   test::TempHome home;
   test::PrivateSessionBus bus;
   if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not installed";
@@ -107,7 +108,7 @@ TEST(AgentClis, ClaudeRunsTheInstalledHooks) {
 }
 
 TEST(AgentClis, CodexListsTheInstalledHooks) {
-  if (!onPath("codex")) GTEST_SKIP() << "Codex's command-line tool is not installed";
+  if (!onPath("codex")) VESK_AGENT_TOOL_MISSING("Codex's command-line tool is not installed");
   test::TempHome home;
   fs::create_directories(home.home() / ".codex");
   HookInstaller installer(awkwardHelperPath(home.root()), home.home(), "");

@@ -4,6 +4,7 @@
 #include "Core/Sessions/SessionStore.h"
 #include "Platform/DesktopEntries.h"
 #include "PlatformUI/Scheduler.h"
+#include "tests/support/AgentPeers.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 // that reply settles the session as not a main chat and takes it out of the stored set.
 TEST(CodexSessionsResolverAppServer, AnUnknownThreadIsNotAMainChat) {
   auto codex = DesktopEntries::findProgram("codex");
-  if (!codex) GTEST_SKIP() << "the codex command-line tool is not installed";
+  if (!codex) VESK_AGENT_TOOL_MISSING("the codex command-line tool is not installed");
   test::qtApp();
   test::TempHome home;
   // The client looks for codex where installers put it, ~/.local/bin first.

@@ -11,7 +11,7 @@
 #include "App/Cleanup/CleanupView.h"
 #include "App/Cleanup/CleanupWindowController.h"
 #include "Platform/Defaults.h"
-#include "tests/App/Cleanup/BlockSearch.h"
+#include "tests/App/FileLists/BlockSearch.h"
 #include "tests/App/Cleanup/CleanupHarness.h"
 #include "tests/support/FakeTrash.h"
 #include "tests/support/TempHome.h"

@@ -5,13 +5,13 @@
 #include "App/Cleanup/ApplicationCacheOverviewView.h"
 #include "App/Cleanup/CleanupFooter.h"
 #include "App/Cleanup/CleanupReview.h"
-#include "App/Cleanup/CleanupSortState.h"
+#include "App/FileLists/CleanupSortState.h"
 #include "App/Cleanup/CleanupView.h"
 #include "App/Cleanup/CloudDriveSection.h"
 #include "App/Cleanup/DiskGrowthPlaceholder.h"
 #include "App/Cleanup/DiskUsageSection.h"
 #include "Core/System/MetricFormat.h"
-#include "tests/App/Cleanup/BlockSearch.h"
+#include "tests/App/FileLists/BlockSearch.h"
 #include "tests/App/Cleanup/CleanupHarness.h"
 
 namespace vesk {
@@ -439,27 +439,6 @@ TEST_F(CleanupViews, CloudCopiesWithoutModificationTimesOfferNoModifiedOrder) {
   EXPECT_EQ(sort.iCloudSort, CleanupSortState::Field::activity);
 }
 
-TEST(CleanupSortStateTest, ActivityValuesAndTheCloudOrder) {
-  CleanupSortState sort;
-  sort.cleanupSort = CleanupSortState::Field::activity;
-  CleanupCandidate dated = candidate("dated", 1);
-  CleanupCandidate epoch = candidate("epoch", 1);
-  epoch.lastUsed = Dates::Date{};
-  CleanupCandidate before = candidate("before", 1);
-  before.lastUsed = Dates::fromSecondsSince1970(-5);
-  for (const auto direction : kCleanupSortDirections) {
-    sort.cleanupDirection = direction;
-    const auto ordered = sort.orderedCandidates({epoch, before, dated}, "en");
-    EXPECT_EQ(ordered[0].url, dated.url);  // undated ones follow in either direction
-  }
-  ICloudLocalCandidate copy{"/d/x", 1, ICloudCandidateSnapshot{}};
-  copy.snapshot->stamp.modifiedSeconds = 10;
-  copy.snapshot->stamp.modifiedNanoseconds = 500000000;
-  EXPECT_EQ(CleanupSortState::modified(copy), Dates::fromSecondsSince1970(10.5));
-  EXPECT_FALSE(CleanupSortState::cloudActivityAvailable(std::nullopt));
-  EXPECT_FALSE(CleanupSortState::cloudActivityAvailable(ICloudStorageSummary{}));
-}
-
 TEST_F(CleanupViews, ApplicationCacheScreenStates) {
   ApplicationCacheOverviewView screen([this] { shown.push_back(CleanupSection::cleanup); });
   auto blocks = screen.blocks(context);
@@ -552,12 +531,6 @@ TEST(DiskGrowthSlot, TheEmptyStateForEitherRecordingSetting) {
   EXPECT_EQ(find(DiskGrowthPlaceholder::blocks(true), "state")->text, "Collecting the first measurements\u2026");
   EXPECT_EQ(find(DiskGrowthPlaceholder::blocks(false), "state")->text,
             "Recording is off. Enable it to collect the first measurements.");
-}
-
-TEST(CleanupDesktopTest, TheTrashIsTheFileManagersOrItsFolder) {
-  EXPECT_EQ(CleanupDesktop::trashLocation(true, "/home/u/.local/share"), QUrl("trash:///"));
-  EXPECT_EQ(CleanupDesktop::trashLocation(false, "/home/u/.local/share"),
-            QUrl::fromLocalFile("/home/u/.local/share/Trash/files"));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "App/Cleanup/CleanupWindowController.h"
 #include "App/Settings/DiskGrowthSettings.h"
 #include "Platform/Defaults.h"
-#include "tests/App/Cleanup/BlockSearch.h"
+#include "tests/App/FileLists/BlockSearch.h"
 #include "tests/App/Cleanup/CleanupHarness.h"
 #include "tests/support/TempHome.h"
 

@@ -144,7 +144,7 @@ TEST_F(ClaudeUsageProbeTest, EnabledUnlessTheSettingIsFalse) {
 
 TEST(ClaudeUsageProbeReal, SignedOutClaudeCodeAsksForSignIn) {
   auto claude = test::installedTool("claude");
-  if (!claude) GTEST_SKIP() << "Claude Code is not installed";
+  if (!claude) VESK_AGENT_TOOL_MISSING("Claude Code is not installed");
   test::TempHome home;
   const auto clock = std::make_shared<SystemClock>();
   ClaudeUsageProbe probe([&] { return std::optional(claude->string()); }, 60s, clock);

@@ -143,7 +143,7 @@ TEST_F(CodexAppServerTest, ProviderTurnsTheReplyIntoAReadingOrTheParserError) {
 
 TEST(CodexAppServerReal, SignedOutAppServerReportsItsAuthenticationError) {
   auto codex = test::installedTool("codex");
-  if (!codex) GTEST_SKIP() << "the Codex CLI is not installed";
+  if (!codex) VESK_AGENT_TOOL_MISSING("the Codex CLI is not installed");
   test::TempHome home;
   CodexUsageProvider provider(CodexAppServer(CodexAppServer::kTimeout, [&] { return codex; }));
   try {

@@ -16,7 +16,7 @@ using namespace vesk;
 TEST(LiveRefresh, SignedOutToolsEndInTheSnapshotFile) {
   auto claude = test::installedTool("claude");
   auto codex = test::installedTool("codex");
-  if (!claude || !codex) GTEST_SKIP() << "the Claude Code and Codex CLIs are not installed";
+  if (!claude || !codex) VESK_AGENT_TOOL_MISSING("the Claude Code and Codex CLIs are not installed");
   test::TempHome home;
   Defaults defaults(Paths::appDefaultsFile());
   const auto clock = std::make_shared<SystemClock>();

@@ -7,7 +7,7 @@
 #include "App/Uninstall/UninstallResults.h"
 #include "App/Uninstall/UninstallView.h"
 #include "Core/System/MetricFormat.h"
-#include "tests/App/Cleanup/BlockSearch.h"
+#include "tests/App/FileLists/BlockSearch.h"
 #include "tests/App/Uninstall/UninstallModelHarness.h"
 
 namespace vesk {

@@ -199,7 +199,12 @@ TEST(UninstallLiveWindow, FindsNothingOrRefusesAndNothingMoves) {
   test::TempHome home;
   test::qtApp();
   Defaults defaults{home.root() / "defaults.json"};
-  UninstallFeature feature(featureOver([] { return UninstallModel::Dependencies::forThisMachine(std::make_shared<CleanupRegistry>()); }, defaults));
+  UninstallFeature feature(featureOver(
+      [] {
+        return UninstallModel::Dependencies::forThisMachine(std::make_shared<CleanupRegistry>(),
+                                                            std::make_shared<SystemClock>());
+      },
+      defaults));
   ASSERT_TRUE(openAndScan(feature));
   UninstallModel& model = *feature.model();
   QWidget& window = *feature.window()->window();

@@ -10,6 +10,7 @@
 #include "Platform/Uninstall/UninstallStaging.h"
 #include "tests/support/ApplicationBundles.h"
 #include "tests/support/HangGuard.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -53,7 +54,7 @@ class UninstallInventoryTest : public ::testing::Test {
 
 TEST_F(UninstallInventoryTest, AnOrdinaryLinuxMachineHasNoBundlesAndTheListIsComplete) {
   // The live roots: /Applications (absent here) and ~/Applications, where Linux keeps AppImages.
-  const auto live = UninstallInventoryService::live();
+  const auto live = UninstallInventoryService::live(std::make_shared<ManualClock>());
   ASSERT_EQ(live.roots.size(), 2u);
   EXPECT_EQ(live.roots[0], fs::path("/Applications"));
   EXPECT_EQ(live.roots[1], user);

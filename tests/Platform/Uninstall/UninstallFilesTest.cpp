@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UninstallChecks.h"
 
@@ -24,6 +25,7 @@ class UninstallFilesTest : public ::testing::Test {
  protected:
   test::TempHome home;
   fs::path root = fs::canonical(home.root()) / "files";
+  ManualClock clock;
 
   void SetUp() override { fs::create_directories(root); }
 
@@ -95,7 +97,7 @@ TEST_F(UninstallFilesTest, SnapshotRecordsEveryObjectOnceAndLinksAsLinks) {
   fs::create_symlink("/etc/passwd", item / "link");
   fs::create_hard_link(item / "file", item / "sub/hard");
 
-  const auto snapshot = UninstallFiles::snapshot(item, 100, std::chrono::seconds(10));
+  const auto snapshot = UninstallFiles::snapshot(item, 100, std::chrono::seconds(10), clock);
   std::vector<std::string> keys;
   for (const auto& [key, stamp] : snapshot.entries) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"", "file", "link", "sub", "sub/deeper", "sub/hard"}));
@@ -105,25 +107,39 @@ TEST_F(UninstallFilesTest, SnapshotRecordsEveryObjectOnceAndLinksAsLinks) {
   EXPECT_EQ(snapshot.bytes, blocksOf(item) + blocksOf(item / "file") + blocksOf(item / "sub") +
                                 blocksOf(item / "sub/deeper"));
 
-  EXPECT_NO_THROW(UninstallFiles::snapshot(item, 6, std::chrono::seconds(10)));
-  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(item, 5, std::chrono::seconds(10)); }), UninstallFailure::incomplete);
-  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(item / "link", 10, std::chrono::seconds(10)); }),
+  EXPECT_NO_THROW(UninstallFiles::snapshot(item, 6, std::chrono::seconds(10), clock));
+  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(item, 5, std::chrono::seconds(10), clock); }), UninstallFailure::incomplete);
+  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(item / "link", 10, std::chrono::seconds(10), clock); }),
             UninstallFailure::unsafe);
-  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(item / "missing", 10, std::chrono::seconds(10)); }),
+  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(item / "missing", 10, std::chrono::seconds(10), clock); }),
             UninstallFailure::missing);
 
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_THROW(UninstallFiles::snapshot(item, 100, std::chrono::seconds(10), stop.get_token()), CleanupCancelled);
+  EXPECT_THROW(UninstallFiles::snapshot(item, 100, std::chrono::seconds(10), clock, stop.get_token()), CleanupCancelled);
+
+  // The time limit runs on the given clock: a walk that finds four seconds gone at every look
+  // runs out of ten, and not of five minutes.
+  clock.stepEachReading(std::chrono::seconds(4));
+  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(item, 100, std::chrono::seconds(10), clock); }),
+            UninstallFailure::incomplete);
+  EXPECT_NO_THROW(UninstallFiles::snapshot(item, 100, std::chrono::minutes(5), clock));
+
+  // Something may be at a path unless the kernel says nothing is there; a link is not followed.
+  EXPECT_TRUE(UninstallFiles::mayExist(item / "file"));
+  fs::create_symlink(root / "nowhere", item / "dangling");
+  EXPECT_TRUE(UninstallFiles::mayExist(item / "dangling"));
+  EXPECT_FALSE(UninstallFiles::mayExist(item / "missing"));
+  EXPECT_FALSE(UninstallFiles::mayExist(item / "missing/below"));
 }
 
 TEST_F(UninstallFilesTest, SnapshotStopsAtSixtyFourLevelsBelowTheItem) {
   fs::path deepest = root / "Deep";
   for (int level = 0; level < 64; ++level) deepest /= "d";
   fs::create_directories(deepest);
-  EXPECT_NO_THROW(UninstallFiles::snapshot(root / "Deep", 1000, std::chrono::seconds(10)));
+  EXPECT_NO_THROW(UninstallFiles::snapshot(root / "Deep", 1000, std::chrono::seconds(10), clock));
   fs::create_directory(deepest / "d");
-  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(root / "Deep", 1000, std::chrono::seconds(10)); }),
+  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(root / "Deep", 1000, std::chrono::seconds(10), clock); }),
             UninstallFailure::incomplete);
 }
 
@@ -135,16 +151,16 @@ TEST_F(UninstallFilesTest, SnapshotRefusesSpecialFilesOtherUsersAndUndecodableNa
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(root / "Socket", 10, std::chrono::seconds(10)); }),
+  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(root / "Socket", 10, std::chrono::seconds(10), clock); }),
             UninstallFailure::unsafe);
   ::close(fd);
 
   write("Foreign/file");
   ASSERT_EQ(::chown((root / "Foreign/file").c_str(), 12345, 12345), 0);
-  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(root / "Foreign", 10, std::chrono::seconds(10)); }),
+  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(root / "Foreign", 10, std::chrono::seconds(10), clock); }),
             UninstallFailure::unsafe);
 
   write("Names/" + std::string("bad\xff", 4));
-  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(root / "Names", 10, std::chrono::seconds(10)); }),
+  EXPECT_EQ(failureOf([&] { UninstallFiles::snapshot(root / "Names", 10, std::chrono::seconds(10), clock); }),
             UninstallFailure::unsafe);
 }

@@ -1,4 +1,4 @@
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 
 #include <utility>
 

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "App/Uninstall/UninstallService.h"
+#include "Core/Uninstall/UninstallService.h"
 #include "Core/Uninstall/UninstallInventoryService.h"
 #include "Platform/Paths.h"
 #include "tests/support/ApplicationBundles.h"
 #include "tests/support/FakeTrash.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 
 namespace vesk::test {
@@ -35,7 +36,8 @@ class UninstallFixture : public ::testing::Test {
   fs::path trashFolder = Paths::resolved(Paths::dataHome()) / "Trash/files";
   std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>(trashFolder);
   std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
-  Dates::Date now = Dates::Date(std::chrono::seconds(1'800'000'000));
+  static constexpr Dates::Date kStart{std::chrono::seconds(1'800'000'000)};
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kStart);
 
   // What the fakes answer and what they were asked.
   std::set<std::string> running;
@@ -90,7 +92,7 @@ class UninstallFixture : public ::testing::Test {
       cleared.push_back(domain + ": " + backup);
       if (onClear) onClear();
     };
-    result.clock = [this] { return now; };
+    result.clock = clock;
     result.systemRoots = {home / "System/LaunchDaemons"};
     result.recoveryRoot = Paths::resolved(Paths::dataHome()) / "Vesk/Uninstall Recovery";
     result.undeclaredIdentity = [](const fs::path&) { return UninstallIdentitySource::unavailable(); };
@@ -120,7 +122,7 @@ class UninstallFixture : public ::testing::Test {
   }
 
   UninstallInventory inventory(const UninstallService& engine) const {
-    return UninstallInventoryService({applications}, 2000, 2, std::chrono::seconds(5), {}, engine.undeclaredIdentity).scan();
+    return engine.inventory({applications}, {});
   }
 
   const UninstallApplication& find(const UninstallInventory& list, const std::string& name) const {

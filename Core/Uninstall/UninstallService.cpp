@@ -1,4 +1,4 @@
-#include "App/Uninstall/UninstallService.h"
+#include "Core/Uninstall/UninstallService.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,7 @@
 #include "Core/Uninstall/UninstallInventoryService.h"
 #include "Core/Uninstall/UninstallLaunchControl.h"
 #include "Core/Uninstall/UninstallPreferences.h"
-#include "Platform/Cleanup/CleanupBudget.h"
 #include "Platform/Cleanup/CleanupFiles.h"
-#include "Platform/Clock.h"
 #include "Platform/Paths.h"
 #include "Platform/StringTable.h"
 #include "Platform/Trash/FreedesktopTrash.h"
@@ -30,41 +28,53 @@ std::string lowercased(std::string_view text) { return TextCase::lowercased(text
 
 }  // namespace
 
-UninstallService::UninstallService() {
-  openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
-  applicationIsRunning = [](const std::vector<std::string>& identifiers) {
+UninstallService UninstallService::live(std::shared_ptr<CleanupRegistry> registry, std::shared_ptr<const Clock> clock) {
+  UninstallService service;
+  service.openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
+  service.applicationIsRunning = [](const std::vector<std::string>& identifiers) {
     return CleanupCacheActivity::forThisUser().isRunning(identifiers);
   };
   const auto signatures = AbsentCodeSignatures::forThisMachine();
   // No file on Linux is a cloud placeholder, so the signature checks need no guard against
   // downloading one.
-  inspect = [signatures](const UninstallApplication& application) {
-    return signedOwnerIdentifiers(application, *signatures);
+  service.inspect = [signatures, clock](const UninstallApplication& application) {
+    return signedOwnerIdentifiers(application, *signatures, *clock);
   };
-  undeclaredIdentity = [signatures](const std::filesystem::path& application) {
+  service.undeclaredIdentity = [signatures](const std::filesystem::path& application) {
     return UninstallInventoryService::undeclaredIdentityUnderPolicy(*signatures, application);
   };
-  trash = FreedesktopTrash::forThisMachine();
-  stopJob = [](const std::filesystem::path& plist, const std::string& label, const CleanupIdentity& expectedPlist,
-               const CleanupIdentity& expectedProgram) {
+  service.trash = FreedesktopTrash::forThisMachine();
+  service.stopJob = [](const std::filesystem::path& plist, const std::string& label,
+                       const CleanupIdentity& expectedPlist, const CleanupIdentity& expectedProgram) {
     UninstallLaunchControl::stop(plist, label, expectedPlist, expectedProgram);
   };
   const std::shared_ptr<PreferenceDomains> domains = AbsentPreferenceDomains::forThisMachine();
-  preparePreferences = [domains](const std::string& domain, const std::filesystem::path& file) {
+  service.preparePreferences = [domains](const std::string& domain, const std::filesystem::path& file) {
     return UninstallPreferences::prepare(*domains, Paths::resolved(Paths::home()), domain, file);
   };
-  clearPreferences = [domains](const std::string& domain, const std::string& backup) {
+  service.clearPreferences = [domains](const std::string& domain, const std::string& backup) {
     UninstallPreferences::clear(*domains, domain, backup);
   };
-  clock = [] { return SystemClock().now(); };
-}
-
-UninstallService UninstallService::live(std::shared_ptr<CleanupRegistry> registry) {
-  UninstallService service;
+  service.clock = std::move(clock);
   service.registry = std::move(registry);
   service.home = Paths::resolved(Paths::home());
   service.recoveryRoot = Paths::resolved(Paths::dataHome()) / "Vesk" / "Uninstall Recovery";
   return service;
+}
+
+UninstallSnapshot UninstallService::snapshot(const std::filesystem::path& url, std::stop_token stop) const {
+  return UninstallFiles::snapshot(url, maximumEntries, snapshotTimeLimit, *clock, std::move(stop));
+}
+
+UninstallInventory UninstallService::inventory(const std::vector<std::filesystem::path>& roots,
+                                               std::stop_token stop) const {
+  const UninstallInventoryService scanner(roots, 2000, 2, std::chrono::seconds(5),
+                                          [clock = clock] { return clock->continuous(); }, undeclaredIdentity);
+  return scanner.scan(std::move(stop));
+}
+
+CleanupBudget UninstallService::listingBudget(long long entries, const Clock& clock, std::stop_token stop) {
+  return {entries, Clock::Instant::max(), [&clock] { return clock.continuous(); }, std::move(stop)};
 }
 
 std::vector<std::pair<std::filesystem::path, UninstallItemKind>> UninstallService::fixedLocations(
@@ -136,7 +146,7 @@ UninstallService::SystemStatus UninstallService::systemStatus(const UninstallApp
     if (status.required) break;
     try {
       const UniqueFd folder = UninstallFiles::openDirectory(root);
-      CleanupBudget budget{1000, Clock::Instant::max(), [] { return SystemClock().continuous(); }, stop};
+      CleanupBudget budget = listingBudget(1000, *clock, stop);
       std::vector<std::string> names;
       try {
         names = CleanupFiles::names(folder.get(), budget);

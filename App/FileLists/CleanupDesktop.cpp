@@ -1,4 +1,4 @@
-#include "App/Cleanup/CleanupDesktop.h"
+#include "App/FileLists/CleanupDesktop.h"
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "App/Cleanup/CleanupBlock.h"
-#include "App/Cleanup/CleanupSortState.h"
+#include "App/FileLists/CleanupBlock.h"
+#include "App/FileLists/CleanupSortState.h"
 
 namespace vesk {
 

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 
 class QBoxLayout;
 class QFrame;

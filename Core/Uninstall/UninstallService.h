@@ -17,10 +17,13 @@
 #include "Core/Uninstall/UninstallInventory.h"
 #include "Core/Uninstall/UninstallPlan.h"
 #include "Core/Uninstall/UninstallResult.h"
+#include "Platform/Cleanup/CleanupBudget.h"
 #include "Platform/Cleanup/CleanupIdentity.h"
+#include "Platform/Clock.h"
 #include "Platform/Dates.h"
 #include "Platform/Trash/Trash.h"
 #include "Platform/Uninstall/CodeSignatures.h"
+#include "Platform/Uninstall/UninstallSnapshot.h"
 #include "Platform/Uuid.h"
 
 namespace vesk {
@@ -52,7 +55,8 @@ struct UninstallService {
   std::function<std::string(const std::string& domain, const std::filesystem::path& file)> preparePreferences;
   // Clears the domain whose backup `preparePreferences` returned.
   std::function<void(const std::string& domain, const std::string& backup)> clearPreferences;
-  std::function<Dates::Date()> clock;
+  // Dates of plans and the time limits of the walks.
+  std::shared_ptr<const Clock> clock;
   long long maximumEntries = 300000;
   std::chrono::nanoseconds snapshotTimeLimit = std::chrono::seconds(10);
   std::vector<std::filesystem::path> systemRoots = {"/Library/LaunchDaemons", "/Library/LaunchAgents",
@@ -61,11 +65,9 @@ struct UninstallService {
   std::optional<std::filesystem::path> recoveryRoot;
   std::function<UninstallIdentitySource(const std::filesystem::path& application)> undeclaredIdentity;
 
-  // The operations set to this machine's; `home` empty, no recovery folder and no registry.
-  UninstallService();
-  // This user's configuration: the resolved home, $XDG_DATA_HOME/Vesk/Uninstall Recovery and
-  // the app's registry.
-  static UninstallService live(std::shared_ptr<CleanupRegistry> registry);
+  // This user's configuration: this machine's operations, the resolved home,
+  // $XDG_DATA_HOME/Vesk/Uninstall Recovery, the app's registry and its clock.
+  static UninstallService live(std::shared_ptr<CleanupRegistry> registry, std::shared_ptr<const Clock> clock);
 
   // The plan for one application of `inventory`. Throws UninstallError, the errors of the
   // descriptor operations and of `inspect`, or CleanupCancelled.
@@ -80,6 +82,13 @@ struct UninstallService {
     bool required = false;  // the application has system components this tool must not handle
     std::vector<std::string> notices;
   };
+  // The whole item at `url` within the service's limits, timed on its clock.
+  UninstallSnapshot snapshot(const std::filesystem::path& url, std::stop_token stop) const;
+  // The applications in `roots` as the checks read them again: 2000 entries, depth 2, 5 seconds.
+  UninstallInventory inventory(const std::vector<std::filesystem::path>& roots, std::stop_token stop) const;
+  // A listing's allowance: at most `entries` names, no time limit.
+  static CleanupBudget listingBudget(long long entries, const Clock& clock, std::stop_token stop);
+
   // Throws only CleanupCancelled.
   SystemStatus systemStatus(const UninstallApplication& application, std::stop_token stop = {}) const;
   // The bundle identifiers that may claim a cache layout's root.
@@ -95,7 +104,7 @@ struct UninstallService {
   // UninstallError (changed, unsafe, incomplete, vendor) or the errors of the descriptor
   // operations.
   static std::vector<std::string> signedOwnerIdentifiers(const UninstallApplication& application,
-                                                         const CodeSignatures& signatures);
+                                                         const CodeSignatures& signatures, const Clock& clock);
   // Whether another inventoried application could own one of `identifiers` (letter case
   // ignored) or cannot be identified at all.
   static bool otherOwner(const UninstallInventory& inventory, const UninstallApplication& application,

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "App/Uninstall/UninstallService.h"
+#include "Core/Uninstall/UninstallService.h"
 #include "Platform/Uninstall/UninstallFiles.h"
-#include "tests/App/Uninstall/UninstallFixture.h"
+#include "tests/Core/Uninstall/UninstallFixture.h"
 #include "tests/support/FakeCodeSignatures.h"
 #include "tests/support/UninstallChecks.h"
 
@@ -27,7 +27,7 @@ std::vector<std::string> notices(const UninstallPlan& plan) { return plan.notice
 }  // namespace
 
 TEST_F(UninstallPreviewTest, TheLiveServiceFindsNothingToRemoveOnLinux) {
-  const auto live = UninstallService::live(std::make_shared<CleanupRegistry>());
+  const auto live = UninstallService::live(std::make_shared<CleanupRegistry>(), clock);
   EXPECT_EQ(live.home, home);
   EXPECT_EQ(live.recoveryRoot, Paths::resolved(Paths::dataHome()) / "Vesk/Uninstall Recovery");
   EXPECT_EQ(live.systemRoots, (std::vector<fs::path>{"/Library/LaunchDaemons", "/Library/LaunchAgents",
@@ -38,7 +38,7 @@ TEST_F(UninstallPreviewTest, TheLiveServiceFindsNothingToRemoveOnLinux) {
   // ~/Applications/Foo.app is listed, but without code signatures its preview fails closed.
   makeApplication("Foo", "com.example.foo");
   makeApplication("Bare", "");
-  const auto list = UninstallInventoryService::live().scan();
+  const auto list = UninstallInventoryService::live(clock).scan();
   ASSERT_EQ(list.applications.size(), 2u);
   EXPECT_EQ(failureOf([&] { live.preview(find(list, "Foo"), list); }), UninstallFailure::unsafe);
   const auto bare = live.preview(find(list, "Bare"), list);
@@ -61,7 +61,7 @@ TEST_F(UninstallPreviewTest, PlansTheBundleAndTheLocationsOfItsIdentifier) {
   EXPECT_FALSE(plan.blockingReason);
   EXPECT_EQ(plan.application.url, bundle);
   EXPECT_EQ(plan.ownerIdentifiers, owners["com.example.foo"]);
-  EXPECT_EQ(plan.createdAt, now);
+  EXPECT_EQ(plan.createdAt, kStart);
   EXPECT_EQ(plan.inventoryRoots, std::vector<fs::path>{applications});
 
   std::vector<std::pair<fs::path, UninstallItemKind>> listed;
@@ -234,15 +234,15 @@ TEST_F(UninstallPreviewTest, SignedOwnersComeFromTheBundleAndItsNestedCode) {
   auto engine = service();
   const auto application = find(inventory(engine), "Foo");
   test::FakeCodeSignatures signatures;
-  EXPECT_EQ(failureOf([&] { UninstallService::signedOwnerIdentifiers(application, signatures); }),
+  EXPECT_EQ(failureOf([&] { UninstallService::signedOwnerIdentifiers(application, signatures, *clock); }),
             UninstallFailure::unsafe);
   signatures.sign(bundle, "com.example.other");
-  EXPECT_EQ(failureOf([&] { UninstallService::signedOwnerIdentifiers(application, signatures); }),
+  EXPECT_EQ(failureOf([&] { UninstallService::signedOwnerIdentifiers(application, signatures, *clock); }),
             UninstallFailure::unsafe);
 
   signatures.sign(bundle, "com.example.foo");
   signatures.sign(bundle / "Contents/MacOS/Foo", "com.example.foo");
-  EXPECT_EQ(UninstallService::signedOwnerIdentifiers(application, signatures),
+  EXPECT_EQ(UninstallService::signedOwnerIdentifiers(application, signatures, *clock),
             (std::vector<std::string>{"com.example.foo", "com.example.foo.helper", "com.example.foo.helper.GPU",
                                       "com.example.foo.helper.Plugin", "com.example.foo.helper.Renderer"}));
   EXPECT_EQ(signatures.asked.front().second, CodeSignatures::Validation::full);
@@ -251,7 +251,7 @@ TEST_F(UninstallPreviewTest, SignedOwnersComeFromTheBundleAndItsNestedCode) {
   signatures.sign(bundle / "Contents/Library/LoginItems/Launcher.app", "com.example.launcher");
   fs::create_directories(bundle / "Contents/Frameworks/Real.framework");
   fs::create_directory_symlink(bundle / "Contents/Frameworks/Real.framework", bundle / "Contents/Frameworks/Link.framework");
-  const auto identifiers = UninstallService::signedOwnerIdentifiers(application, signatures);
+  const auto identifiers = UninstallService::signedOwnerIdentifiers(application, signatures, *clock);
   EXPECT_EQ(identifiers.size(), 6u);
   EXPECT_TRUE(std::binary_search(identifiers.begin(), identifiers.end(), "com.example.launcher"));
 
@@ -259,11 +259,11 @@ TEST_F(UninstallPreviewTest, SignedOwnersComeFromTheBundleAndItsNestedCode) {
   fs::create_directories(home / "Elsewhere.app");
   fs::create_directories(bundle / "Contents/PlugIns");
   fs::create_directory_symlink(home / "Elsewhere.app", bundle / "Contents/PlugIns/Out.app");
-  EXPECT_EQ(failureOf([&] { UninstallService::signedOwnerIdentifiers(application, signatures); }),
+  EXPECT_EQ(failureOf([&] { UninstallService::signedOwnerIdentifiers(application, signatures, *clock); }),
             UninstallFailure::vendor);
   fs::remove(bundle / "Contents/PlugIns/Out.app");
   for (int i = 0; i < 201; ++i) fs::create_directories(bundle / "Contents/Helpers" / std::to_string(i));
-  EXPECT_EQ(failureOf([&] { UninstallService::signedOwnerIdentifiers(application, signatures); }),
+  EXPECT_EQ(failureOf([&] { UninstallService::signedOwnerIdentifiers(application, signatures, *clock); }),
             UninstallFailure::incomplete);
 }
 

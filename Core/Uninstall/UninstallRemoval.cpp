@@ -1,12 +1,8 @@
-#include "App/Uninstall/UninstallRemoval.h"
-
-#include <sys/stat.h>
+#include "Core/Uninstall/UninstallRemoval.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "Core/Cleanup/CleanupActivity.h"
-#include "Core/Uninstall/UninstallInventoryService.h"
 #include "Core/Uninstall/UninstallLaunchControl.h"
 #include "Core/Uninstall/UninstallPreferences.h"
 #include "Platform/StringTable.h"
@@ -53,12 +49,6 @@ std::string pathBytesWithSlash(const std::filesystem::path& url) {
 void removeLocation(std::vector<std::filesystem::path>& list, const std::optional<std::filesystem::path>& location) {
   if (!location) return;
   std::erase_if(list, [&](const auto& known) { return known.native() == location->native(); });
-}
-
-// A location stays listed unless it is certainly gone.
-bool mayExist(const std::filesystem::path& location) {
-  struct stat status {};
-  return ::lstat(location.c_str(), &status) == 0 || errno != ENOENT;
 }
 
 }  // namespace
@@ -143,8 +133,9 @@ void UninstallRemoval::checkRequest(const std::set<Uuid>& selectedIDs, bool incl
       if (item.kind == UninstallItemKind::preferences || item.kind == UninstallItemKind::data)
         fail(UninstallFailure::unsafe);
   }
-  if (service_.clock() - plan_.createdAt < Dates::Date::duration::zero()) fail(UninstallFailure::expired);
-  if (service_.clock() - plan_.createdAt > kPlanLifetime) fail(UninstallFailure::expired);
+  const Dates::Date now = service_.clock->now();
+  if (now - plan_.createdAt < Dates::Date::duration::zero()) fail(UninstallFailure::expired);
+  if (now - plan_.createdAt > kPlanLifetime) fail(UninstallFailure::expired);
 }
 
 void UninstallRemoval::recheckItems() const {
@@ -172,7 +163,8 @@ void UninstallRemoval::stopLaunchAgents() {
     if (item.kind != UninstallItemKind::launchAgent) continue;
     if (!item.launchLabel) fail(UninstallFailure::unsafe);
     if (!item.snapshot) fail(UninstallFailure::changed);
-    if (!UninstallFiles::snapshot(item.url, kFixedEntries, kFixedTimeLimit, stop_).matches(*item.snapshot, false))
+    if (!UninstallFiles::snapshot(item.url, kFixedEntries, kFixedTimeLimit, *service_.clock, stop_)
+             .matches(*item.snapshot, false))
       fail(UninstallFailure::changed);
     UninstallLaunchControl::Job job;
     try {
@@ -279,13 +271,13 @@ void UninstallRemoval::clearPreferences(const Staged& entry, TrashStep& step) {
     throw;
   }
   // The system wrote a file back: it must be empty, and it follows the item to the Trash.
-  step.emptySnapshot = UninstallFiles::snapshot(item.url, service_.maximumEntries, service_.snapshotTimeLimit, stop_);
+  step.emptySnapshot = service_.snapshot(item.url, stop_);
   if (UninstallPreferences::read(item.url).count() > 0) fail(UninstallFailure::changed);
   step.emptyStagedURL = entry.stage->url() / kEmptyPreferences;
   extraLocations_.push_back(*step.emptyStagedURL);
   const UninstallStamp& emptyRoot = step.emptySnapshot->root();
   moveExclusive(item.url, *step.emptyStagedURL, emptyRoot.identity, item.parentIdentity, entry.stage->identity());
-  if (!UninstallFiles::snapshot(*step.emptyStagedURL, kFixedEntries, kFixedTimeLimit, stop_)
+  if (!UninstallFiles::snapshot(*step.emptyStagedURL, kFixedEntries, kFixedTimeLimit, *service_.clock, stop_)
            .matches(*step.emptySnapshot, true) ||
       UninstallPreferences::read(*step.emptyStagedURL).count() > 0)
     fail(UninstallFailure::changed);
@@ -363,7 +355,7 @@ UninstallResult UninstallRemoval::failure(std::exception_ptr error) {
     if (!hasOutcome(item)) addOutcome(item, UninstallOutcome::Status::skipped, text, std::nullopt);
   std::vector<std::filesystem::path> extra;
   for (const auto& location : extraLocations_)
-    if (mayExist(location)) extra.push_back(location);
+    if (UninstallFiles::mayExist(location)) extra.push_back(location);
   return {plan_, std::move(outcomes_), std::move(stoppedJobs_), text, std::move(extra)};
 }
 
@@ -375,10 +367,8 @@ void UninstallRemoval::verifyOtherCopies() const {
   if (std::all_of(selection_.begin(), selection_.end(),
                   [](const auto& item) { return item.kind == UninstallItemKind::application; }))
     return;
-  const UninstallInventoryService scanner(plan_.inventoryRoots, 2000, 2, std::chrono::seconds(5), {},
-                                          service_.undeclaredIdentity);
   checkCancelled();
-  const UninstallInventory inventory = scanner.scan(stop_);
+  const UninstallInventory inventory = service_.inventory(plan_.inventoryRoots, stop_);
   if (!inventory.isComplete) fail(UninstallFailure::incomplete);
   std::set<std::string> identifiers(plan_.ownerIdentifiers.begin(), plan_.ownerIdentifiers.end());
   identifiers.insert(plan_.application.bundleIdentifier);
@@ -396,8 +386,7 @@ void UninstallRemoval::checkSystemStatus() const {
 
 bool UninstallRemoval::freshSnapshotMatches(const std::filesystem::path& url, const UninstallItem& item,
                                             bool renamed) const {
-  return UninstallFiles::snapshot(url, service_.maximumEntries, service_.snapshotTimeLimit, stop_)
-      .matches(*item.snapshot, renamed);
+  return service_.snapshot(url, stop_).matches(*item.snapshot, renamed);
 }
 
 bool UninstallRemoval::identitiesOpen(const UninstallItem& item, const UninstallService::Identities& open) const {

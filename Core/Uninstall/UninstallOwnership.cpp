@@ -2,11 +2,10 @@
 #include <array>
 #include <limits>
 
-#include "App/Uninstall/UninstallService.h"
+#include "Core/Uninstall/UninstallService.h"
 #include "Core/Text/TextCase.h"
-#include "Platform/Cleanup/CleanupBudget.h"
 #include "Platform/Cleanup/CleanupFiles.h"
-#include "Platform/Clock.h"
+#include "Platform/Paths.h"
 #include "Platform/Uninstall/UninstallFiles.h"
 
 namespace vesk {
@@ -28,7 +27,8 @@ bool bundleExtension(const std::filesystem::path& name) {
 
 // The entries of one nested-code folder, links with a bundle extension followed (they must stay
 // inside the bundle), other links passed over.
-std::vector<std::filesystem::path> nestedCode(const UninstallApplication& application, const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> nestedCode(const UninstallApplication& application, const std::filesystem::path& folder,
+                                              const Clock& clock) {
   UniqueFd descriptor;
   try {
     descriptor = UninstallFiles::openDirectory(folder);
@@ -36,7 +36,7 @@ std::vector<std::filesystem::path> nestedCode(const UninstallApplication& applic
     if (error.failure() == UninstallFailure::missing) return {};
     throw;
   }
-  CleanupBudget budget{kMaximumNestedEntries, Clock::Instant::max(), [] { return SystemClock().continuous(); }, {}};
+  CleanupBudget budget = UninstallService::listingBudget(kMaximumNestedEntries, clock, {});
   std::vector<std::string> names;
   try {
     names = CleanupFiles::names(descriptor.get(), budget);
@@ -56,10 +56,9 @@ std::vector<std::filesystem::path> nestedCode(const UninstallApplication& applic
       continue;
     }
     if (!bundleExtension(name)) continue;
-    std::error_code error;
-    const auto target = std::filesystem::weakly_canonical(entry, error);
-    if (error || !UninstallFiles::descendant(target, application.url)) fail(UninstallFailure::vendor);
-    code.push_back(target);
+    const auto target = Paths::weaklyCanonical(entry);
+    if (!target || !UninstallFiles::descendant(*target, application.url)) fail(UninstallFailure::vendor);
+    code.push_back(*target);
   }
   return code;
 }
@@ -67,7 +66,8 @@ std::vector<std::filesystem::path> nestedCode(const UninstallApplication& applic
 }  // namespace
 
 std::vector<std::string> UninstallService::signedOwnerIdentifiers(const UninstallApplication& application,
-                                                                  const CodeSignatures& signatures) {
+                                                                  const CodeSignatures& signatures,
+                                                                  const Clock& clock) {
   {
     const UniqueFd parent = UninstallFiles::openDirectory(UninstallFiles::parentOf(application.url));
     if (UninstallFiles::stamp(parent.get(), UninstallFiles::lastComponent(application.url)).identity !=
@@ -81,7 +81,7 @@ std::vector<std::string> UninstallService::signedOwnerIdentifiers(const Uninstal
   std::set<std::string> identifiers;
   for (const std::string_view suffix : kHelperSuffixes) identifiers.insert(*main.identifier + std::string(suffix));
   for (const std::string_view folder : kNestedCode) {
-    for (const auto& code : nestedCode(application, application.url / folder)) {
+    for (const auto& code : nestedCode(application, application.url / folder, clock)) {
       // Nested code is only asked for its identifier, never validated.
       const auto nested = signatures.examine(code, CodeSignatures::Validation::none);
       if (nested.status == CodeSignatures::Status::valid && nested.identifier) identifiers.insert(*nested.identifier);

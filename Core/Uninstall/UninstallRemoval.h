@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Uninstall/UninstallService.h"
+#include "Core/Uninstall/UninstallService.h"
 #include "Core/Uninstall/UninstallRecoveryLog.h"
 #include "Platform/Uninstall/UninstallStaging.h"
 #include "Platform/Uninstall/UninstallTrashWitness.h"

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "App/Uninstall/UninstallService.h"
+#include "Core/Uninstall/UninstallService.h"
 #include "Core/Cleanup/CleanupRegistry.h"
 #include "Core/Uninstall/UninstallRecoveryLog.h"
 #include "Platform/Uninstall/UninstallFiles.h"
-#include "tests/App/Uninstall/UninstallFixture.h"
+#include "tests/Core/Uninstall/UninstallFixture.h"
 #include "tests/support/ChildReport.h"
 
 using namespace vesk;
@@ -136,6 +136,7 @@ TEST_F(UninstallRemovalTest, RefusesAtEveryCheckBeforeAnythingMoves) {
   const std::string expired = "This uninstall preview expired. Analyze the application again.";
   const std::string vendor = "Use the manufacturer's uninstaller for this application's system components.";
   const std::string unverifiable = "Process or file ownership could not be verified.";
+  const std::string incomplete = "The whole item could not be verified.";
   struct Case {
     const char* what;
     std::function<void(UninstallPlan&, std::set<Uuid>&, bool&)> arrange;
@@ -153,8 +154,12 @@ TEST_F(UninstallRemovalTest, RefusesAtEveryCheckBeforeAnythingMoves) {
        },
        unsafe},
       {"local data not acknowledged", [](auto&, auto&, bool& local) { local = false; }, unsafe},
-      {"a plan 301 seconds old", [&](auto&, auto&, auto&) { now += std::chrono::seconds(301); }, expired},
-      {"a plan from the future", [&](auto&, auto&, auto&) { now -= std::chrono::seconds(1); }, expired},
+      {"a plan 301 seconds old", [&](auto&, auto&, auto&) { clock->advance(std::chrono::seconds(301)); }, expired},
+      {"a plan from the future", [&](auto&, auto&, auto&) { clock->setNow(kStart - std::chrono::seconds(1)); }, expired},
+      // Each look at the clock finds four more seconds gone: the first re-check of an item runs
+      // out of its ten.
+      {"a re-check slower than its time limit",
+       [&](auto&, auto&, auto&) { clock->stepEachReading(std::chrono::seconds(4)); }, incomplete},
       {"a changed item", [&](auto&, auto&, auto&) { writeText(library / "Caches/com.example.foo/new", "x"); }, changed},
       {"other owner identifiers", [&](auto&, auto&, auto&) { owners["com.example.foo"] = {"x"}; }, changed},
       {"another copy", [&](auto&, auto&, auto&) { makeApplication("Copy", "com.example.foo", false); }, changed},
@@ -189,7 +194,8 @@ TEST_F(UninstallRemovalTest, RefusesAtEveryCheckBeforeAnythingMoves) {
     EXPECT_EQ(result.stoppedJobs.size(), c.agentStopped ? 1u : 0u);
     EXPECT_EQ(stopped.size(), c.agentStopped ? 1u : 0u);
     // Undo the arrangement for the next case.
-    now = Dates::Date(std::chrono::seconds(1'800'000'000));
+    clock->setNow(kStart);
+    clock->stepEachReading({});
     owners.clear();
     running.clear();
     openFilesAnswers.clear();

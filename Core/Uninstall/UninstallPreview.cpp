@@ -1,12 +1,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "App/Uninstall/UninstallService.h"
-#include "Core/Uninstall/UninstallInventoryService.h"
+#include "Core/Uninstall/UninstallService.h"
 #include "Core/Uninstall/UninstallLaunchControl.h"
-#include "Platform/Cleanup/CleanupBudget.h"
 #include "Platform/Cleanup/CleanupFiles.h"
-#include "Platform/Clock.h"
 #include "Platform/StringTable.h"
 #include "Platform/Uninstall/UninstallFiles.h"
 
@@ -65,9 +62,7 @@ class Preview {
     checkCancelled(stop_);
     const UninstallStamp bundle = confirm(chosen, inventory);
     plan_.inventoryRoots = inventoryRoots(chosen, inventory);
-    const UninstallInventory fresh =
-        UninstallInventoryService(plan_.inventoryRoots, 2000, 2, std::chrono::seconds(5), {}, service_.undeclaredIdentity)
-            .scan(stop_);
+    const UninstallInventory fresh = service_.inventory(plan_.inventoryRoots, stop_);
     const auto current = std::find_if(fresh.applications.begin(), fresh.applications.end(), [&](const auto& found) {
       return found.url.native() == chosen.url.native() && found.identity == bundle.identity;
     });
@@ -81,7 +76,7 @@ class Preview {
     if (system.required) return blocked(kSystemBlock, system.notices);
     notices_ = system.notices;
 
-    UninstallFiles::snapshot(application.url, service_.maximumEntries, service_.snapshotTimeLimit, stop_);
+    service_.snapshot(application.url, stop_);
     plan_.ownerIdentifiers = service_.inspect(application);
     std::set<std::string> identifiers(plan_.ownerIdentifiers.begin(), plan_.ownerIdentifiers.end());
     identifiers.insert(application.bundleIdentifier);
@@ -99,7 +94,7 @@ class Preview {
     notices_.push_back(localized(kHostPreferencesNotice));
 
     plan_.items = std::move(items_);
-    plan_.createdAt = service_.clock();
+    plan_.createdAt = service_.clock->now();
     plan_.notices = uniqueSorted(std::move(notices_));
     return std::move(plan_);
   }
@@ -133,7 +128,7 @@ class Preview {
   UninstallPlan blocked(std::string_view reason, std::vector<std::string> notices) {
     plan_.blockingReason = localized(reason);
     plan_.notices = uniqueSorted(std::move(notices));
-    plan_.createdAt = service_.clock();
+    plan_.createdAt = service_.clock->now();
     return std::move(plan_);
   }
 
@@ -182,7 +177,7 @@ class Preview {
     UninstallItem item{Uuid::random(), candidate.url, candidate.kind, std::nullopt, std::nullopt, candidate.reason,
                        std::nullopt};
     try {
-      item.snapshot = UninstallFiles::snapshot(candidate.url, service_.maximumEntries, service_.snapshotTimeLimit, stop_);
+      item.snapshot = service_.snapshot(candidate.url, stop_);
       const UniqueFd parent = UninstallFiles::openDirectory(UninstallFiles::parentOf(candidate.url));
       item.parentIdentity = UninstallFiles::directoryInfo(parent.get()).identity;
     } catch (const UninstallError& error) {
@@ -205,8 +200,8 @@ class Preview {
     const std::filesystem::path folder = service_.home / "Library/LaunchAgents";
     try {
       const UniqueFd descriptor = UninstallFiles::openDirectory(folder);
-      CleanupBudget budget{std::numeric_limits<long long>::max(), Clock::Instant::max(),
-                           [] { return SystemClock().continuous(); }, stop_};
+      CleanupBudget budget =
+          UninstallService::listingBudget(std::numeric_limits<long long>::max(), *service_.clock, stop_);
       std::vector<std::string> names;
       try {
         names = CleanupFiles::names(descriptor.get(), budget);
@@ -230,7 +225,7 @@ class Preview {
         if (!UninstallService::ownedProgram(job->program, plan_.application)) continue;
         UninstallItem item{Uuid::random(), url, UninstallItemKind::launchAgent, std::nullopt, std::nullopt, baseReason_,
                            job->label};
-        item.snapshot = UninstallFiles::snapshot(url, service_.maximumEntries, service_.snapshotTimeLimit, stop_);
+        item.snapshot = service_.snapshot(url, stop_);
         item.parentIdentity = UninstallFiles::directoryInfo(descriptor.get()).identity;
         items_.push_back(std::move(item));
       }

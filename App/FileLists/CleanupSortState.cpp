@@ -1,4 +1,4 @@
-#include "App/Cleanup/CleanupSortState.h"
+#include "App/FileLists/CleanupSortState.h"
 
 #include <cmath>
 

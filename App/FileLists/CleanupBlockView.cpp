@@ -1,4 +1,4 @@
-#include "App/Cleanup/CleanupBlockView.h"
+#include "App/FileLists/CleanupBlockView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "App/Cleanup/WrappingText.h"
+#include "App/FileLists/WrappingText.h"
 #include "App/System/Detail/InfoRow.h"
 #include "PlatformUI/Symbols.h"
 #include "Shared/Style/DetailStyle.h"

@@ -1,4 +1,4 @@
-#include "App/Cleanup/WrappingText.h"
+#include "App/FileLists/WrappingText.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "App/Cleanup/CleanupSortControls.h"
+#include "App/FileLists/CleanupSortControls.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Cleanup/CleanupBlock.h"
+#include "App/FileLists/CleanupBlock.h"
 
 namespace vesk::test {
 

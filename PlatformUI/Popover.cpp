@@ -27,7 +27,6 @@ class Popover::Scroller final : public QScrollArea {
   explicit Scroller(bool followsContent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(followsContent);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   // The content's preferred size at its preferred width.

@@ -47,6 +47,8 @@ AppController::~AppController() = default;
 
 void AppController::addService(Service& service, UpdateGate gate) { services_.push_back({&service, gate}); }
 
+void AppController::setStopOrder(std::vector<Service*> order) { stopOrder_ = std::move(order); }
+
 // ---------------------------------------------------------------- lifecycle
 
 void AppController::start() {
@@ -78,7 +80,16 @@ void AppController::startServices(bool whateverTheDecision) {
 }
 
 void AppController::stop() {
-  std::for_each(services_.rbegin(), services_.rend(), [](const Registered& entry) { entry.service->stop(); });
+  // The given order first, then the services it leaves out in reverse of registration.
+  std::vector<Service*> order;
+  for (Service* service : stopOrder_) {
+    const bool registered = std::any_of(services_.begin(), services_.end(),
+                                        [service](const Registered& entry) { return entry.service == service; });
+    if (registered) order.push_back(service);
+  }
+  for (auto entry = services_.rbegin(); entry != services_.rend(); ++entry)
+    if (std::find(order.begin(), order.end(), entry->service) == order.end()) order.push_back(entry->service);
+  for (Service* service : order) service->stop();
   disconnect(updateObserver_);
   loginItemWork_.drain();  // a login item change asked for just before quitting still lands
 }

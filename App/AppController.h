@@ -64,8 +64,11 @@ class AppController : public OverviewModel {
 
   // Register before start(). The services that start whatever the decision start first, then
   // the gate is armed, then (no update required) the others; each group in the order of
-  // registration. stop() stops all of them in reverse.
+  // registration. A closing gate holds them in the order of registration too.
   void addService(Service& service, UpdateGate gate);
+  // The order stop() stops the registered services in; those not named stop after them, in
+  // reverse order of registration (all of them, without an order).
+  void setStopOrder(std::vector<Service*> order);
 
   // --- lifecycle
   void start();
@@ -120,6 +123,7 @@ class AppController : public OverviewModel {
   UsageRefreshService& usage_;
   AgentUpkeep& agents_;
   std::vector<Registered> services_;
+  std::vector<Service*> stopOrder_;
   Observable<bool> launchAtLogin_;
   Observable<bool> sendsInstallCount_;
   Observable<bool> asksClaudeCodeForUsage_;

@@ -6,6 +6,7 @@
 #include "App/AgentUpkeep.h"
 #include "App/Agents/AgentsFeature.h"
 #include "App/AppController.h"
+#include "App/AppServices.h"
 #include "App/Cleanup/CleanupFeature.h"
 #include "App/Uninstall/UninstallFeature.h"
 #include "App/Cloud/CloudClient.h"
@@ -123,17 +124,9 @@ AppDelegate::AppDelegate(QObject* parent)
   // A version's first launch redraws every widget with what it brings.
   connect(updates_.get(), &UpdatesFeature::firstLaunchOfVersion, controller_.get(), &AppController::reloadAllWidgets);
 
-  // The controller runs them in this order and stops them in reverse.
-  using Gate = AppController::UpdateGate;
-  controller_->addService(agents_->upkeep(), Gate::suspends);
-  if (auto* checker = updates_->status()) controller_->addService(*checker, Gate::ignores);
-  controller_->addService(system_->monitor(), Gate::stops);
-  controller_->addService(diskHistory_->service(), Gate::stops);
-  controller_->addService(system_->watchdog(), Gate::stops);
-  controller_->addService(websites_->monitor(), Gate::stops);
-  controller_->addService(cloud_->session(), Gate::keepsRunning);
-  controller_->addService(sync_->sync(), Gate::keepsRunning);
-  controller_->addService(usage_->service(), Gate::stops);
+  AppServices{agents_->upkeep(), updates_->status(), system_->monitor(), diskHistory_->service(), system_->watchdog(),
+              websites_->monitor(), cloud_->session(), sync_->sync(), usage_->service()}
+      .registerWith(*controller_);
 }
 
 AppDelegate::~AppDelegate() { applicationWillTerminate(); }

@@ -67,9 +67,11 @@ std::optional<std::int64_t> asInteger(const nlohmann::json& value) {
   }
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_number_float()) {
-    // [-2^63, 2^63): both bounds are exact doubles, so every integral value inside converts.
+    // JsonParse keeps a parsed whole number within 64 bits as an integer, decided on its text,
+    // so a double here was built in code or its text lies past the range. -2^63 is where texts
+    // just below the range round to (-9223372036854775809 among them): (-2^63, 2^63) only.
     double number = value.get<double>();
-    if (std::isfinite(number) && std::trunc(number) == number && number >= -0x1p63 && number < 0x1p63) {
+    if (std::isfinite(number) && std::trunc(number) == number && number > -0x1p63 && number < 0x1p63) {
       return static_cast<std::int64_t>(number);
     }
   }

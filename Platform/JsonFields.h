@@ -25,7 +25,8 @@ std::string string(const nlohmann::json& object, std::string_view key);
 std::optional<std::string> optionalString(const nlohmann::json& object, std::string_view key);
 double number(const nlohmann::json& object, std::string_view key);
 std::optional<double> optionalNumber(const nlohmann::json& object, std::string_view key);
-// Integers also accept a number with an integral value (300.0).
+// Integers also accept a number with an integral value (300.0); whether one fits 64 bits is
+// decided on its text when it was parsed (JsonParse).
 std::int64_t integer(const nlohmann::json& object, std::string_view key);
 std::optional<std::int64_t> optionalInteger(const nlohmann::json& object, std::string_view key);
 bool boolean(const nlohmann::json& object, std::string_view key);

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "PlatformUI/DesktopPanels.h"
@@ -16,24 +17,40 @@
 namespace vesk {
 
 // Shows the content at its preferred size, up to `limit` pixels high; taller content scrolls.
+// Where the compositor places the window, the height is fixed for an opening instead, and the
+// content keeps its own size at the top.
 class Popover::Scroller final : public QScrollArea {
  public:
   int limit = QWIDGETSIZE_MAX;
+  std::optional<int> fixedHeight;
 
-  Scroller() {
+  explicit Scroller(bool followsContent) {
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    setWidgetResizable(followsContent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
-  QSize sizeHint() const override {
+  // The content's preferred size at its preferred width.
+  QSize contentSize() const {
     const QWidget* content = widget();
     if (!content) return {0, 0};
     const QSize hint = content->sizeHint().expandedTo(content->minimumSize()).boundedTo(content->maximumSize());
-    const int height = content->hasHeightForWidth() ? content->heightForWidth(hint.width()) : hint.height();
-    if (height <= limit) return {hint.width(), height};
-    return {hint.width() + verticalScrollBar()->sizeHint().width(), limit};
+    return {hint.width(), content->hasHeightForWidth() ? content->heightForWidth(hint.width()) : hint.height()};
+  }
+  // A fixed-size window makes room for the scroll bar from the start: content that grows past
+  // the height scrolls without being squeezed.
+  QSize sizeHint() const override {
+    if (!widget()) return {0, 0};
+    const QSize own = contentSize();
+    const int bar = verticalScrollBar()->sizeHint().width();
+    if (fixedHeight) return {own.width() + bar, *fixedHeight};
+    if (own.height() <= limit) return own;
+    return {own.width() + bar, limit};
   }
   QSize minimumSizeHint() const override { return sizeHint(); }
+  // Where the window keeps its size, the content is sized here rather than by the scroll area.
+  void fitContent() {
+    if (!widgetResizable() && widget()) widget()->resize(contentSize());
+  }
 };
 
 namespace {
@@ -46,11 +63,13 @@ std::vector<Popover*>& openPopovers() {
 
 }  // namespace
 
-Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock)
+Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock, Placement placement)
     // Not a Qt::Popup: a popup grabs the pointer, so the click on another tray item would only
     // close it and never reach that item's host.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      clock_(std::move(clock)), scroller_(new Scroller) {
+      clock_(std::move(clock)),
+      placement_(placement),
+      scroller_(new Scroller(placement == Placement::byPopover)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The window is always the content's preferred size, also when that changes while open.
@@ -60,6 +79,19 @@ Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock)
 }
 
 Popover::~Popover() { std::erase(openPopovers(), this); }
+
+Popover::Placement Popover::placementFor(QStringView platformName) {
+  // "wayland", "wayland-egl", "wayland-xcomposite-glx", …
+  return platformName.startsWith(u"wayland") ? Placement::byCompositor : Placement::byPopover;
+}
+
+int Popover::compositorPlacedHeight(const QRect& available) {
+  return std::max(available.height() - 2 * kPanelReach, available.height() / 2);
+}
+
+int Popover::shownHeight(Content content, int contentHeight, int limit) {
+  return content == Content::grows ? limit : std::min(contentHeight, limit);
+}
 
 QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& available) {
   const int centredX = anchor.left() + (anchor.width() - size.width()) / 2;
@@ -130,7 +162,7 @@ int Popover::maximumHeight(const QRect& anchor, const QRect& available) {
   return std::max(0, std::min(room, available.height()));
 }
 
-void Popover::setContent(QWidget* content) {
+void Popover::setContent(QWidget* content, Content kind) {
   if (content_) {
     // Deleted later: the old content may be the one whose event led here.
     content_->hide();
@@ -138,15 +170,20 @@ void Popover::setContent(QWidget* content) {
     content_->deleteLater();
   }
   content_ = content;
+  contentKind_ = kind;
   if (!content) return;
   scroller_->setWidget(content);
+  scroller_->fitContent();
   scroller_->updateGeometry();
 }
 
 bool Popover::eventFilter(QObject* watched, QEvent* event) {
   // The content's preferred size changed (Qt tells its parent, the viewport): the scroller's
   // follows, and with it the window's.
-  if (watched == scroller_->viewport() && event->type() == QEvent::LayoutRequest) scroller_->updateGeometry();
+  if (watched == scroller_->viewport() && event->type() == QEvent::LayoutRequest) {
+    scroller_->fitContent();
+    scroller_->updateGeometry();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -178,11 +215,19 @@ void Popover::showAnchored(std::optional<QRect> anchor) {
     }
     anchor_ = anchorAt(point, screenArea(), DesktopPanels::windowAt(point));
   }
-  // Content taller than the room beside the item scrolls instead of covering it.
-  scroller_->limit = maximumHeight(anchor_, availableArea());
+  if (placement_ == Placement::byCompositor) {
+    // The compositor places the window once, at the size it is first shown with: that size
+    // is final for this opening, and the window fits the screen wherever it lands.
+    scroller_->limit = compositorPlacedHeight(availableArea());
+    scroller_->fixedHeight = shownHeight(contentKind_, scroller_->contentSize().height(), scroller_->limit);
+  } else {
+    // Content taller than the room beside the item scrolls instead of covering it.
+    scroller_->limit = maximumHeight(anchor_, availableArea());
+  }
   for (Popover* other : std::vector<Popover*>(openPopovers())) {
     if (other != this) other->hide();
   }
+  scroller_->fitContent();
   scroller_->updateGeometry();
   adjustSize();
   place();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -15,7 +16,9 @@ class StatusItem;
 // geometry, or next to the point a host reported (or the pointer), never over the item and
 // always inside the screen. It takes its content's preferred size and follows it while open;
 // content taller than the room beside the item scrolls, with the scroll bar outside the
-// content's width. It does not grab the pointer: a click on another tray item reaches that
+// content's width. Where the compositor places windows itself (Qt's Wayland plugins: sway
+// centres a window at the size it is first shown with, mutter puts it top left), the window
+// cannot follow its content: it gets its size before it is shown and keeps it while open. It does not grab the pointer: a click on another tray item reaches that
 // item's host at once, and opening one popover closes any other. It closes on Escape, when
 // the user activates another window, and on its item's next click.
 class Popover : public QWidget {
@@ -26,8 +29,22 @@ class Popover : public QWidget {
   // click arrives must not reopen it.
   static constexpr std::chrono::milliseconds kReopenGuard{300};
 
+  // Who decides where the window goes.
+  enum class Placement {
+    byPopover,     // the popover: beside its item, following its content's size
+    byCompositor,  // the compositor: the popover cannot move, so it must not grow either
+  };
+  // The placement of a Qt platform plugin: Wayland's cannot place windows.
+  static Placement placementFor(QStringView platformName);
+  // How content meets the popover.
+  enum class Content {
+    settled,  // shows what it has at once
+    grows,    // shows a spinner first and grows once its data is in
+  };
+
   // `clock` times the reopen guard.
-  Popover(QWidget* parent, std::shared_ptr<const Clock> clock);
+  Popover(QWidget* parent, std::shared_ptr<const Clock> clock,
+          Placement placement = placementFor(QGuiApplication::platformName()));
   ~Popover() override;
 
   // Where a popup of `size` goes for `anchor` inside `available` (all global coordinates).
@@ -51,9 +68,16 @@ class Popover : public QWidget {
   // The height a popup may take beside `anchor`: the room between the item and the far edge
   // of `available` on the side placement() puts it.
   static int maximumHeight(const QRect& anchor, const QRect& available);
+  // The height a popup may take where the compositor places it: it may land anywhere on the
+  // screen, and Qt does not learn which part of it panels take, so the available area less a
+  // panel's reach at either edge (half the area at least).
+  static int compositorPlacedHeight(const QRect& available);
+  // The height a popup placed by the compositor is shown with and keeps while open: growing
+  // content takes all of `limit` at once, settled content its own height up to `limit`.
+  static int shownHeight(Content content, int contentHeight, int limit);
 
   // Replaces the content; the previous one is hidden at once and deleted later.
-  void setContent(QWidget* content);
+  void setContent(QWidget* content, Content kind = Content::settled);
   QWidget* content() const { return content_; }
   // The most the popup takes in height at its current anchor; taller content scrolls.
   int heightLimit() const;
@@ -85,6 +109,8 @@ class Popover : public QWidget {
   void place();
 
   std::shared_ptr<const Clock> clock_;
+  const Placement placement_;
+  Content contentKind_ = Content::settled;
   Scroller* scroller_;
   QPointer<QWidget> content_;
   std::optional<Clock::Instant> hiddenAt_;

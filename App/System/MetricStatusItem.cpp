@@ -59,7 +59,8 @@ void MetricStatusItem::togglePopover() {
   monitor_.detailDidOpen(metric_);
   detailOpen_ = true;
   // A fresh view, and with it a fresh process feed, for every opening.
-  popover_->setContent(detail_(metric_));
+  // The detail shows a spinner until the monitor's next sample.
+  popover_->setContent(detail_(metric_), Popover::Content::grows);
   popover_->showAnchored(item_->geometry());
 }
 

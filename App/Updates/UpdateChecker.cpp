@@ -13,6 +13,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Http/URLSessionTransport.h"
 #include "Platform/Log.h"
+#include "Platform/StringTable.h"
 #include "PlatformUI/DBusScreenWatcher.h"
 
 namespace vesk {
@@ -32,21 +33,29 @@ const char* word(UpdateDecision::Kind kind) {
   return "up to date";
 }
 
-// The text a failed installation shows: each error's own message.
-std::string failureText(const std::exception_ptr& failure) {
+// A failed installation: the text it shows and the line it logs.
+struct Failure {
+  std::string text;
+  std::string logLine;
+};
+
+// The installer's, the verifier's and the transport's errors show their own messages; anything
+// else (a file that could not be copied, say) one fixed sentence, its detail going to the log.
+Failure failureOf(const std::exception_ptr& failure) {
+  const std::string fixed = localized("The update couldn't be installed.");
   try {
     std::rethrow_exception(failure);
   } catch (const UpdateInstaller::InstallError& error) {
-    return error.message();
+    return {error.message(), error.message()};
   } catch (const UpdateError& error) {
-    return error.message();
+    return {error.message(), error.message()};
   } catch (const Http::Error& error) {
-    return error.message();
+    return {error.message(), error.message()};
   } catch (const std::exception& error) {
-    return error.what();
+    return {fixed, error.what()};
   } catch (...) {
   }
-  return "The update failed.";
+  return {fixed, "an exception of an unknown type"};
 }
 
 }  // namespace
@@ -199,18 +208,18 @@ void UpdateChecker::installUpdate() {
   isInstalling_ = true;
   installError_ = std::nullopt;
   auto work = [install = deps_.install, manifest = *decision_->manifest](std::stop_token stop) {
-    std::optional<std::string> failure;
+    std::optional<Failure> failure;
     try {
       install(manifest, stop);
     } catch (...) {
-      failure = failureText(std::current_exception());
+      failure = failureOf(std::current_exception());
     }
     return failure;
   };
-  installs_.run(this, std::move(work), [this](std::optional<std::string> failure) {
+  installs_.run(this, std::move(work), [this](std::optional<Failure> failure) {
     if (failure) {
-      log().error("Update install failed: " + *failure);
-      installError_ = failure;
+      log().error("Update install failed: " + failure->logLine);
+      installError_ = failure->text;
     }
     isInstalling_ = false;
     if (!failure && deps_.requestQuit) deps_.requestQuit();

@@ -15,8 +15,7 @@
 #include "Platform/StringTable.h"
 #include "Platform/Trash/Trash.h"
 #include "Platform/UniqueFd.h"
-#include "Platform/Updates/FolderSwap.h"
-#include "Platform/Updates/InstallTree.h"
+#include "Platform/Updates/InstallFolderPlacement.h"
 #include "Platform/ThisProcess.h"
 #include "Platform/Updates/Relaunch.h"
 #include "Platform/Updates/UpdateFiles.h"
@@ -42,8 +41,7 @@ class WorkingFolder {
   }
   ~WorkingFolder() {
     registry_.unregisterUpdateFolder(path_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    UpdateFiles::removeTree(path_);
   }
   WorkingFolder(const WorkingFolder&) = delete;
   WorkingFolder& operator=(const WorkingFolder&) = delete;
@@ -54,16 +52,19 @@ class WorkingFolder {
   CleanupRegistry& registry_;
 };
 
+const char* describe(InstallTree::Problem problem) {
+  switch (problem) {
+    case InstallTree::Problem::programMissing: return "a program is missing";
+    case InstallTree::Problem::programBroken: return "a program does not answer with the new version";
+  }
+  return "a program does not answer with the new version";
+}
+
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
-void throwFor(InstallTree::Problem problem) {
-  using Kind = UpdateInstaller::InstallError::Kind;
-  throw UpdateInstaller::InstallError(problem == InstallTree::Problem::programMissing ? Kind::appMissing
-                                                                                       : Kind::signatureInvalid);
-}
 
 }  // namespace
 
@@ -74,7 +75,7 @@ const char* UpdateInstaller::InstallError::what() const noexcept {
              "over Vesk's install folder (for example with sudo) to install it.";
     case Kind::mountFailed: return "The update archive couldn't be opened.";
     case Kind::appMissing: return "The update archive doesn't contain Vesk.";
-    case Kind::signatureInvalid: return "The update isn't signed by the Vesk developer.";
+    case Kind::checkFailed: return "The new version didn't pass its check, so the current version was kept.";
   }
   return "The update archive couldn't be opened.";
 }
@@ -93,6 +94,7 @@ UpdateInstaller::Dependencies UpdateInstaller::Dependencies::forThisMachine(
   deps.downloadsFolder = [] { return StandardFolders::userFolder("DOWNLOAD", "Downloads"); };
   deps.reveal = std::move(reveal);
   deps.relaunch = [](pid_t pid, const std::filesystem::path& program) { Relaunch::start(pid, program); };
+  deps.placement = InstallFolderPlacement::forThisMachine();
   return deps;
 }
 
@@ -126,7 +128,10 @@ void UpdateInstaller::install(const ReleaseManifest& manifest, std::stop_token s
     throw InstallError(InstallError::Kind::mountFailed);
   }
   // The programs run only from the copy beside the install folder: $TMPDIR may be noexec.
-  if (const auto problem = InstallTree::checkFiles(unpacked)) throwFor(*problem);
+  if (const auto problem = deps_.placement->checkFiles(unpacked)) {
+    throw InstallError(*problem == InstallTree::Problem::programMissing ? InstallError::Kind::appMissing
+                                                                        : InstallError::Kind::checkFailed);
+  }
   replace(manifest, unpacked, stop);
 }
 
@@ -151,41 +156,28 @@ void UpdateInstaller::saveForManualInstall(const ReleaseManifest& manifest, cons
   const auto name = manualArchiveName(manifest.version);
   if (!name) throw UpdateError(UpdateError::Kind::malformed);
   const auto downloads = deps_.downloadsFolder();
-  std::filesystem::create_directories(downloads);
-  // Written beside the target and renamed over it: an earlier archive of that name is
-  // replaced, anything else there (a folder, say) makes the rename fail and stays.
-  const std::filesystem::path temporary = UpdateFiles::createTemporary(downloads / ("." + *name + ".XXXXXX"));
-  try {
-    std::filesystem::copy_file(archive, temporary, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(temporary, std::filesystem::perms(0644));
-    std::filesystem::rename(temporary, downloads / *name);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw;
-  }
+  UpdateFiles::saveCopy(archive, downloads, *name);
   if (deps_.reveal) deps_.reveal(downloads / *name);
 }
 
 void UpdateInstaller::replace(const ReleaseManifest& manifest, const std::filesystem::path& unpacked,
                               std::stop_token stop) const {
   const auto& folder = *deps_.installFolder;
-  const auto parent = folder.parent_path();
-  const auto staged = parent / kStagedName;
-  std::error_code ignored;
-  std::filesystem::remove_all(staged, ignored);  // left by an earlier attempt or update
-  InstallTree::copy(unpacked, staged);
-  // The unpacked root is the private working folder's; the install folder keeps its own mode.
-  std::filesystem::permissions(staged, std::filesystem::status(folder).permissions());
-  // An incomplete copy or a program that is not the signed version; the next attempt removes it.
-  if (const auto problem = InstallTree::check(staged, manifest.version, deps_.programTimeLimit, stop))
-    throwFor(*problem);
+  const auto staged = folder.parent_path() / kStagedName;
+  const UpdatePlacement& placement = *deps_.placement;
+  placement.stage(unpacked, staged, folder);
+  // An incomplete copy or a program of another version; the next attempt removes it.
+  if (const auto problem = placement.check(staged, manifest.version, deps_.programTimeLimit, stop)) {
+    log().error(std::string("The staged update failed its check: ") + describe(*problem));
+    throw InstallError(InstallError::Kind::checkFailed);
+  }
 
-  FolderSwap::exchange(parent, folder.filename().string(), kStagedName);
+  placement.exchange(folder, staged);
   // The install folder must now run as the new version; otherwise the old one comes back.
-  if (InstallTree::check(folder, manifest.version, deps_.programTimeLimit, stop)) {
-    FolderSwap::exchange(parent, folder.filename().string(), kStagedName);
-    throw InstallError(InstallError::Kind::signatureInvalid);
+  if (const auto problem = placement.check(folder, manifest.version, deps_.programTimeLimit, stop)) {
+    log().error(std::string("The installed update failed its check, undoing the exchange: ") + describe(*problem));
+    placement.exchange(folder, staged);
+    throw InstallError(InstallError::Kind::checkFailed);
   }
   log().info("Installed update " + manifest.version);
 

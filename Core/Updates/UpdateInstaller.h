@@ -18,6 +18,7 @@ namespace vesk {
 class CleanupRegistry;
 class HTTPTransport;
 class Trash;
+class UpdatePlacement;
 
 // Turns a verified manifest into the new version in place: downloads the update archive into
 // a private working folder, checks its digest against the signed manifest, unpacks it, checks
@@ -31,10 +32,14 @@ class UpdateInstaller {
   class InstallError : public std::exception {
    public:
     enum class Kind {
-      notWritable,       // the manual path was taken
-      mountFailed,       // the archive could not be unpacked (refused or damaged)
-      appMissing,        // the archive lacks one of the programs
-      signatureInvalid,  // a program does not run as the signed version, or the copy does not
+      notWritable,  // the manual path was taken
+      mountFailed,  // the archive could not be unpacked (refused or damaged)
+      appMissing,   // the archive lacks one of the programs
+      // The new version did not pass its check: a program that is not a runnable file, an
+      // incomplete copy, a program that answers with another version, or an install folder that
+      // does not run as the new version after the exchange, which was then undone. The archive
+      // itself is authentic (its digest is signed): none of these is tampering.
+      checkFailed,
     };
     explicit InstallError(Kind kind) : kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -62,13 +67,15 @@ class UpdateInstaller {
     std::function<void(const std::filesystem::path&)> reveal;  // shows a file in the file manager
     // Starts the relaunch: waits for process `pid` to end, then runs `program`. May throw.
     std::function<void(pid_t pid, const std::filesystem::path& program)> relaunch;
+    // The copy beside the install folder, the checks of a tree and the exchange; required.
+    std::shared_ptr<const UpdatePlacement> placement;
     UpdateArchive::Limits limits;
     std::size_t maxDownloadBytes = std::size_t{512} << 20;
     std::chrono::milliseconds downloadTimeLimit{std::chrono::minutes(15)};
     std::chrono::milliseconds programTimeLimit{std::chrono::seconds(20)};  // each "--version"
 
     // This machine's: the executable's install folder, $TMPDIR, the XDG download folder, the
-    // relaunch script, /proc.
+    // relaunch script, /proc, the install folder's placement.
     static Dependencies forThisMachine(std::shared_ptr<HTTPTransport> transport,
                                        std::function<void(const std::filesystem::path&)> reveal,
                                        std::shared_ptr<CleanupRegistry> registry);
@@ -80,7 +87,8 @@ class UpdateInstaller {
   // be: the new version then runs at the next start); the caller then asks the application to
   // quit. Throws InstallError, UpdateError (a download not answered with 200, a digest that
   // differs) or the platform's error of the failing step. Every way out removes the working
-  // folder and its entry in the cleanup engine's registry.
+  // folder and its entry in the cleanup engine's registry; every failure but one in undoing the
+  // exchange leaves the running version in the install folder.
   void install(const ReleaseManifest& manifest, std::stop_token stop = {}) const;
 
   // "Vesk-<version>.tar.gz", or none when the version could name anything but a plain file.

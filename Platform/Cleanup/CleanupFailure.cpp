@@ -17,8 +17,8 @@ std::string_view englishMessage(CleanupFailure failure) {
     case CleanupFailure::activityUnavailable:
       return "Open files could not be checked. Cleanup is protected until the check is available.";
     case CleanupFailure::sharedLocation:
-      return "Preview only: macOS does not expose all system and other-account activity in shared /tmp. Review "
-             "these files in Finder.";
+      return "Preview only: the system does not expose all system and other-account activity in shared /tmp. "
+             "Review these files in the file manager.";
     case CleanupFailure::recoveryUnverified:
       return "Cleanup stopped because the recovery location could not be verified. Inspect the interrupted cleanup "
              "folders.";

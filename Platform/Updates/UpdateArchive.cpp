@@ -90,13 +90,15 @@ UniqueFd parentOf(int root, const Components& names, const std::string& entry) {
   return current;
 }
 
-void writeAll(int fd, const char* data, std::size_t bytes, const std::string& entry) {
+// Writes the bytes at `offset`; what lies between the blocks stays a hole and reads as zeros.
+void writeAt(int fd, const char* data, std::size_t bytes, off_t offset, const std::string& entry) {
   while (bytes > 0) {
-    const ssize_t written = ::write(fd, data, bytes);
+    const ssize_t written = ::pwrite(fd, data, bytes, offset);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) fail(errno != 0 ? errno : EIO, entry);
     data += written;
     bytes -= static_cast<std::size_t>(written);
+    offset += written;
   }
 }
 
@@ -155,24 +157,32 @@ class Unpacker {
     if (fchmodat(parent, leaf, mode, 0) != 0) fail(errno, name);
   }
 
+  // The file ends at exactly its declared size: a sparse entry's holes, also one at the end
+  // (or an entry that is all hole), read as zeros. The declared size counts toward the cap,
+  // whatever the archive stores of it.
   void file(archive* reader, archive_entry* item, int parent, const char* leaf, mode_t mode, const std::string& name) {
     const la_int64_t declared = archive_entry_size(item);
     if (declared < 0 || static_cast<std::uint64_t>(declared) > limits_.maxBytes - bytes_) refuse(name, "too large");
+    bytes_ += static_cast<std::uint64_t>(declared);
     UniqueFd out(openat(parent, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out) {
       if (errno == EEXIST) refuse(name, "duplicate entry");
       fail(errno, name);
     }
-    std::vector<char> buffer(1u << 16);
     while (true) {
       if (stop_.stop_requested()) refuse(name, "stopped");
-      const la_ssize_t count = archive_read_data(reader, buffer.data(), buffer.size());
-      if (count < 0) refuse(name, archive_error_string(reader) ? archive_error_string(reader) : "unreadable data");
-      if (count == 0) break;
-      bytes_ += static_cast<std::uint64_t>(count);
-      if (bytes_ > limits_.maxBytes) refuse(name, "too large");
-      writeAll(out.get(), buffer.data(), static_cast<std::size_t>(count), name);
+      const void* block = nullptr;
+      std::size_t size = 0;
+      la_int64_t offset = 0;
+      const int status = archive_read_data_block(reader, &block, &size, &offset);
+      if (status == ARCHIVE_EOF) break;
+      if (status != ARCHIVE_OK)
+        refuse(name, archive_error_string(reader) ? archive_error_string(reader) : "unreadable data");
+      if (offset < 0 || offset > declared || size > static_cast<std::uint64_t>(declared - offset))
+        refuse(name, "data past its declared size");
+      writeAt(out.get(), static_cast<const char*>(block), size, static_cast<off_t>(offset), name);
     }
+    if (ftruncate(out.get(), static_cast<off_t>(declared)) != 0) fail(errno, name);
     if (fchmod(out.get(), mode) != 0) fail(errno, name);
   }
 

@@ -12,7 +12,7 @@
 namespace vesk::UpdateArchive {
 
 struct Limits {
-  std::uint64_t maxBytes = std::uint64_t{1} << 30;  // all regular files together, as unpacked
+  std::uint64_t maxBytes = std::uint64_t{1} << 30;  // all regular files' declared sizes together, holes included
   std::size_t maxEntries = 20'000;
   std::size_t maxDepth = 32;  // path components of one entry
 };
@@ -24,7 +24,8 @@ struct Refused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Unpacks `archive` into the existing, empty folder `destination`. Files get their archived
+// Unpacks `archive` into the existing, empty folder `destination`. Every file ends at exactly
+// the size its header declares (the holes of a sparse entry read as zeros) and gets its archived
 // permission bits without set-id bits and never writable by others. Throws Refused, or
 // std::system_error when the archive cannot be opened or an entry cannot be written; either way
 // what was unpacked so far stays in `destination` for the caller to delete. A triggered `stop`

@@ -29,11 +29,27 @@ UniqueFd createExclusive(const std::filesystem::path& file) {
   return out;
 }
 
-std::filesystem::path createTemporary(const std::filesystem::path& pattern) {
-  std::string name = pattern.string();
-  const UniqueFd made(::mkostemp(name.data(), O_CLOEXEC));
-  if (!made) fail(errno, pattern.parent_path().string());
-  return name;
+void removeTree(const std::filesystem::path& path) noexcept {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+void saveCopy(const std::filesystem::path& file, const std::filesystem::path& folder, const std::string& name) {
+  std::filesystem::create_directories(folder);
+  std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
+  {
+    const UniqueFd made(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!made) fail(errno, folder.string());
+  }
+  try {
+    std::filesystem::copy_file(file, temporary, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(temporary, std::filesystem::perms(0644));
+    std::filesystem::rename(temporary, folder / name);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw;
+  }
 }
 
 }  // namespace vesk::UpdateFiles

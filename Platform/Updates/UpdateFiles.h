@@ -14,8 +14,11 @@ void makePrivateFolder(const std::filesystem::path& folder);
 bool isWritableFolder(const std::filesystem::path& folder);
 // A new file (0600) for writing; it must not exist yet and no link is followed.
 UniqueFd createExclusive(const std::filesystem::path& file);
-// Makes an empty file of a fresh name from `pattern`, whose last six characters are "XXXXXX",
-// and answers its path.
-std::filesystem::path createTemporary(const std::filesystem::path& pattern);
+// Deletes the file or folder with everything in it; what cannot be deleted stays, silently.
+void removeTree(const std::filesystem::path& path) noexcept;
+// Puts a copy of `file` (mode 0644) at `folder`/`name`, making the folder where missing: written
+// beside the target and renamed over it, so an earlier file of that name is replaced and anything
+// else there (a folder, say) makes the rename fail and stays.
+void saveCopy(const std::filesystem::path& file, const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace vesk::UpdateFiles

@@ -170,7 +170,7 @@ TEST(UpdatePictures, TheAboutTabsUpdateRowInEachState) {
   }
   test::FakeUpdateModel hugging;
   hugging.setDecision({Kind::available, manifest("2.0")});
-  hugging.setInstalling(false, "The update isn't signed by the Vesk developer.");
+  hugging.setInstalling(false, "The new version didn't pass its check, so the current version was kept.");
   Frame frame(new UpdateButton(hugging, false));
   save(frame.widget, 300, "update-button-hugging-with-failure");
 }

@@ -6,6 +6,7 @@
 #include "App/AgentUpkeep.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/AppController.h"
+#include "App/AppServices.h"
 #include "App/Cloud/CloudAccount.h"
 #include "App/Cloud/CloudSession.h"
 #include "App/Cloud/TelegramSettings.h"
@@ -70,9 +71,9 @@ struct Harness {
   std::unique_ptr<AppController> controller;
 
   // `services` registers further services between the update checker and the usage loop, as
-  // the app does.
+  // the app does; or all of them, without `ownServices`.
   explicit Harness(bool installed = false, std::optional<UsageSnapshot> stored = std::nullopt,
-                   std::function<void(AppController&)> services = {}) {
+                   std::function<void(AppController&)> services = {}, bool ownServices = true) {
     test::qtApp();
     auto reload = [this](const std::string& kind) { reloads.push_back(kind); };
     UsageRefreshService::Dependencies usageDeps;
@@ -115,10 +116,10 @@ struct Harness {
     deps.canManageLoginItem = installed;
     deps.executable = "/usr/bin/vesk";
     controller = std::make_unique<AppController>(std::move(deps));
-    controller->addService(*agents, AppController::UpdateGate::suspends);
-    controller->addService(updates, AppController::UpdateGate::ignores);
+    if (ownServices) controller->addService(*agents, AppController::UpdateGate::suspends);
+    if (ownServices) controller->addService(updates, AppController::UpdateGate::ignores);
     if (services) services(*controller);
-    controller->addService(*usage, AppController::UpdateGate::stops);
+    if (ownServices) controller->addService(*usage, AppController::UpdateGate::stops);
   }
 
   void finishRefresh(std::optional<UsageSnapshot> result = std::nullopt) {
@@ -381,6 +382,34 @@ TEST(AppControllerTest, EachServiceMeetsTheUpdateGateByItsRule) {
     h.controller->stop();
     EXPECT_EQ(log, c.quit);
   }
+}
+
+// The app's own services: they start in the order the app needs them, a closing gate holds
+// the monitors in that order, and quitting cancels the pending sessions-widget reload first,
+// then stops the settings sync, the update checker, the connection watchdog, the website
+// monitor, the system monitor, the disk history and the usage loop, and the cloud session last.
+TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
+  using Log = std::vector<std::string>;
+  Log log;
+  RecordingService tracking("tracking", log), checker("checker", log), monitor("monitor", log),
+      disk("disk history", log), watchdog("watchdog", log), websites("websites", log), cloud("cloud", log),
+      sync("sync", log), usage("usage", log);
+  const AppServices services{tracking, &checker, monitor, disk, watchdog, websites, cloud, sync, usage};
+  Harness h(false, std::nullopt, [&](AppController& controller) { services.registerWith(controller); }, false);
+
+  h.controller->start();
+  EXPECT_EQ(log, (Log{"tracking start", "checker start", "monitor start", "disk history start", "watchdog start",
+                      "websites start", "cloud start", "sync start", "usage start"}));
+  log.clear();
+  h.updates.set(UpdateDecision::Kind::required);
+  test::processEvents();
+  EXPECT_EQ(log, (Log{"tracking suspend", "monitor suspend", "monitor stop", "disk history suspend", "disk history stop",
+                      "watchdog suspend", "watchdog stop", "websites suspend", "websites stop", "usage suspend",
+                      "usage stop"}));
+  log.clear();
+  h.controller->stop();
+  EXPECT_EQ(log, (Log{"tracking stop", "sync stop", "checker stop", "watchdog stop", "websites stop", "monitor stop",
+                      "disk history stop", "usage stop", "cloud stop"}));
 }
 
 TEST(AppControllerTest, FirstRunRegistersTheLoginItemOnlyFromAnInstallPrefix) {

@@ -15,7 +15,8 @@ using namespace vesk::test;
 
 namespace {
 
-const char* const kCheckedFolders[] = {"App", "Widget", "PlatformUI", "Shared", "Core"};
+// Every folder that holds texts users read.
+const char* const kCheckedFolders[] = {"App", "Widget", "PlatformUI", "Shared", "Core", "Platform", "Hook"};
 
 // Texts that keep a word on purpose: file, then the whole literal.
 const std::set<std::pair<std::string, std::string>> kAllowed = {
@@ -78,7 +79,10 @@ TEST(LinuxWords, TheScanFindsTheWordsInTextsOnly) {
       {"App/Keys.cpp", "put(json, \"ssd\", value); auto b = \"Contents/MacOS\"; auto m = \"Macintosh\";", std::nullopt},
       {"App/Escaped.cpp", "auto t = \"say \\\"hi\\\" \"; // SSD", std::nullopt},
       {"PlatformUI/DeviceName.cpp", "return \"Mac\";", std::nullopt},
-      {"Hook/Hook.cpp", "auto t = \"this Mac\";", std::nullopt},
+      {"Hook/Hook.cpp", "auto t = \"this Mac\";", Found{"Hook/Hook.cpp", 1, "this Mac"}},
+      {"Platform/Cleanup/Failure.cpp", "return \"Preview only: \"\n  \"Review these files in Finder.\";",
+       Found{"Platform/Cleanup/Failure.cpp", 2, "Review these files in Finder."}},
+      {"bench/Bench.cpp", "auto t = \"this Mac\";", std::nullopt},
       {"App/Notes.txt", "this Mac", std::nullopt},
   };
   for (const auto& c : cases) {

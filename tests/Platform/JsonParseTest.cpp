@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Platform/JsonFile.h"
 #include "tests/support/TempHome.h"
 
@@ -48,6 +53,42 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeBuildingIt) {
     if (!c.accepted) {
       EXPECT_THROW(JsonParse::parseOrThrow(c.text), std::runtime_error);
     }
+  }
+}
+
+// A number with a fraction or an exponent that is a whole number within 64 bits becomes that
+// integer exactly, decided on its digits; any other stays a double.
+TEST(JsonParse, WholeNumbersWithinSixtyFourBitsAreIntegersByTheirText) {
+  using Json = nlohmann::json;
+  const std::vector<std::pair<std::string, Json>> cases = {
+      {"300.0", Json(std::uint64_t{300})},
+      {"1e2", Json(std::uint64_t{100})},
+      {"1000e-3", Json(std::uint64_t{1})},
+      {"12.50e1", Json(std::uint64_t{125})},
+      {"-0.0", Json(std::int64_t{0})},
+      {"-4.2e1", Json(std::int64_t{-42})},
+      {"-9.223372036854775808e18", Json(INT64_MIN)},
+      {"9223372036854775807.0", Json(std::uint64_t{INT64_MAX})},
+      {"1.8446744073709551615e19", Json(UINT64_MAX)},
+      {"9.2233720368547758e18", Json(std::uint64_t{9'223'372'036'854'775'800})},
+      {"1.5", Json(1.5)},
+      {"12.50e-1", Json(1.25)},
+      {"18446744073709551616", Json(18446744073709551616.0)},
+      {"-9223372036854775809", Json(-9223372036854775808.0)},
+      {"-9.223372036854775809e18", Json(-9223372036854775808.0)},
+      {"1e400000000000000000000", Json()},  // past a double: not JSON that can be read
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    const auto value = JsonParse::parse("[" + text + "]");
+    if (expected.is_null()) {
+      EXPECT_FALSE(value);
+      continue;
+    }
+    ASSERT_TRUE(value);
+    const Json& number = value->at(0);
+    EXPECT_EQ(number.type(), expected.type());
+    EXPECT_EQ(number.dump(), expected.dump());
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 
+#include <optional>
 #include <string_view>
 
 #include "tests/support/ManualClock.h"
@@ -186,6 +188,57 @@ TEST(Popover, ContentTallerThanTheScreenScrolls) {
   EXPECT_EQ(content->width(), 300);
   EXPECT_EQ(content->height(), available.height() + 200);  // whole, not squeezed
   popover.hide();
+}
+
+// Under Qt's Wayland plugins the compositor places the window once, at the size it is first
+// shown with (sway centres it): the popover gets its final size before it is shown, no taller
+// than the screen less a panel's reach at either edge, and keeps it; content that grows scrolls.
+TEST(Popover, WhereTheCompositorPlacesItTheWindowHasItsFinalSizeBeforeItIsShown) {
+  using Placement = Popover::Placement;
+  for (const char* platform : {"wayland", "wayland-egl", "wayland-xcomposite-glx"})
+    EXPECT_EQ(Popover::placementFor(QString::fromLatin1(platform)), Placement::byCompositor) << platform;
+  for (const char* platform : {"xcb", "offscreen", ""})
+    EXPECT_EQ(Popover::placementFor(QString::fromLatin1(platform)), Placement::byPopover) << platform;
+  EXPECT_EQ(Popover::compositorPlacedHeight(QRect(0, 0, 1280, 800)), 800 - 2 * Popover::kPanelReach);
+  EXPECT_EQ(Popover::compositorPlacedHeight(QRect(0, 0, 1024, 300)), 150);
+  EXPECT_EQ(Popover::shownHeight(Popover::Content::grows, 155, 608), 608);
+  EXPECT_EQ(Popover::shownHeight(Popover::Content::settled, 350, 608), 350);
+  EXPECT_EQ(Popover::shownHeight(Popover::Content::settled, 900, 608), 608);
+
+  test::qtApp();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const int limit = Popover::compositorPlacedHeight(available);
+  struct Case {
+    const char* name;
+    Popover::Content kind;
+    int shownHeight;
+  };
+  const Case cases[] = {
+      {"a detail that shows a spinner first", Popover::Content::grows, limit},
+      {"content that has what it shows", Popover::Content::settled, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Popover popover(nullptr, std::make_shared<ManualClock>(), Placement::byCompositor);
+    auto* content = new QLabel("CPU");
+    content->setFixedSize(300, 120);
+    popover.setContent(content, c.kind);
+    std::optional<QSize> shown;
+    QObject::connect(&popover, &Popover::opened, [&] { shown = popover.size(); });
+    popover.showAnchored(QRect(QPoint(11, 17), QSize(1, 1)));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->height(), c.shownHeight);
+    EXPECT_GT(shown->width(), 300);  // the scroll bar's room, for content that grows past the height
+    EXPECT_LE(shown->height(), available.height());
+
+    content->setFixedSize(300, available.height() + 200);  // the data is in
+    test::processEvents();
+    popover.layout()->activate();  // what the window would do at once if it followed its content
+    EXPECT_EQ(popover.size(), *shown);
+    EXPECT_EQ(content->height(), available.height() + 200);  // whole, scrolled
+    EXPECT_EQ(content->pos().y(), 0);
+    popover.hide();
+  }
 }
 
 TEST(Popover, OpeningOneClosesTheOtherAtOnce) {

@@ -27,9 +27,12 @@ void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEn
       archive_entry_set_size(item, e.declaredSize.value_or(static_cast<long long>(e.content.size())));
     if (e.type == AE_IFLNK) archive_entry_set_symlink(item, e.link.c_str());
     if (e.type == AE_IFCHR) archive_entry_set_rdev(item, makedev(1, 3));
+    for (const auto& [offset, length] : e.sparse) archive_entry_sparse_add_entry(item, offset, length);
     if (!e.hardlink.empty()) archive_entry_set_hardlink(item, e.hardlink.c_str());
     archive_write_header(out, item);
-    if (e.type == AE_IFREG && !e.content.empty()) archive_write_data(out, e.content.data(), e.content.size());
+    // A sparse entry's map goes out with its first data, so an entry that is all hole writes none.
+    if (e.type == AE_IFREG && (!e.content.empty() || !e.sparse.empty()))
+      archive_write_data(out, e.content.data(), e.content.size());
     archive_entry_free(item);
   }
   archive_write_close(out);

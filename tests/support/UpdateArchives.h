@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk::test {
@@ -17,6 +18,9 @@ struct ArchiveEntry {
   std::string hardlink;   // a hard link's target
   mode_t permissions = 0644;
   std::optional<long long> declaredSize;  // a size header that lies
+  // A sparse file: the (offset, length) of each stretch of data; `content` then holds the file
+  // from its start up to the end of the last stretch, and `declaredSize` its whole size.
+  std::vector<std::pair<long long, long long>> sparse;
 };
 
 // Writes a gzip-compressed pax tar of the entries, as a release build makes them.

@@ -93,9 +93,10 @@ TEST(CloudMessages, AccountAnswerIsDecodedStrictly) {
   for (const auto& [name, body] : refused) EXPECT_EQ(decoded<CloudMe>(body), std::nullopt) << name;
 }
 
-// Integers are the JSON numbers whose integral value fits 64 signed bits; one past the largest
-// must fail instead of wrapping round to the most negative.
-TEST(CloudMessages, MaxSitesPastTheLargestSignedIntegerDoesNotDecode) {
+// Integers are the JSON numbers whose integral value fits 64 signed bits, decided on the text:
+// one past the largest must fail instead of wrapping round to the most negative, and one below
+// the smallest instead of rounding to it as a double.
+TEST(CloudMessages, MaxSitesPastEitherEndOfSixtyFourBitsDoesNotDecode) {
   auto account = [](const std::string& maxSites) {
     return decoded<CloudMe>(R"({"email":"a@example.com","plan":"free","max_sites":)" + maxSites +
                             R"(,"min_interval_minutes":5,"allowed_channels":[],"history_days":7})");
@@ -108,6 +109,13 @@ TEST(CloudMessages, MaxSitesPastTheLargestSignedIntegerDoesNotDecode) {
       {"9.21e18", 9'210'000'000'000'000'000},
       {"-9.223372036854775808e18", INT64_MIN},
       {"9.223372036854775808e18", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"-9223372036854776832", std::nullopt},
+      {"-9.223372036854775809e18", std::nullopt},
+      {"-9223372036854775808.5", std::nullopt},
+      {"-92233720368547758080e-1", INT64_MIN},
+      {"9223372036854775807.0", INT64_MAX},
+      {"9.2233720368547758e18", 9'223'372'036'854'775'800},
   };
   for (const auto& [text, expected] : cases) {
     const auto me = account(text);

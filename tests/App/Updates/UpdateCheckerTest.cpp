@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "App/Updates/UpdateChecker.h"
 #include "Core/Updates/InstallCount.h"
@@ -236,29 +238,46 @@ TEST(UpdateChecker, InstallsTheDecidedReleaseOnceAndThenAsksToQuit) {
   EXPECT_EQ(checker->installError(), std::nullopt);
 }
 
+// The installer's, the verifier's and the transport's failures show their own messages; any
+// other failure one fixed sentence, with its detail in the log only.
 TEST(UpdateChecker, AFailedInstallationShowsItsMessageAndCanBeTriedAgain) {
+  ::setenv("VESK_LOG_STDERR", "1", 1);
   CheckerHarness h;
   auto checker = h.make();
   h.serve(50, 0);
   h.checkAndWait(*checker);
+  const std::string fixed = "The update couldn't be installed.";
   struct Case {
     std::exception_ptr failure;
     std::string message;
+    std::string logged;
   };
   const Case cases[] = {
       {std::make_exception_ptr(UpdateError(UpdateError::Kind::checksumMismatch)),
-       "The downloaded update is damaged or was tampered with."},
+       "The downloaded update is damaged or was tampered with.", "damaged or was tampered with"},
       {std::make_exception_ptr(UpdateInstaller::InstallError(UpdateInstaller::InstallError::Kind::mountFailed)),
-       "The update archive couldn't be opened."},
-      {std::make_exception_ptr(Http::Error(Http::Error::Kind::timedOut, "slow")), "The server took too long to answer."},
-      {std::make_exception_ptr(std::runtime_error("disk full")), "disk full"},
+       "The update archive couldn't be opened.", "couldn't be opened"},
+      {std::make_exception_ptr(UpdateInstaller::InstallError(UpdateInstaller::InstallError::Kind::checkFailed)),
+       "The new version didn't pass its check, so the current version was kept.", "the current version was kept"},
+      {std::make_exception_ptr(Http::Error(Http::Error::Kind::timedOut, "slow")), "The server took too long to answer.",
+       "took too long"},
+      {std::make_exception_ptr(std::runtime_error("disk full")), fixed, "disk full"},
+      {std::make_exception_ptr(std::filesystem::filesystem_error(
+           "cannot rename", "/opt/lib/.vesk-update", "/opt/lib/vesk", std::make_error_code(std::errc::is_a_directory))),
+       fixed, "cannot rename"},
+      {std::make_exception_ptr(42), fixed, "unknown"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     h.installFailure = c.failure;
+    testing::internal::CaptureStderr();
     checker->installUpdate();
     EXPECT_EQ(checker->installError(), std::nullopt);  // cleared when an installation starts
-    ASSERT_TRUE(test::waitUntil([&] { return !checker->isInstalling(); }));
+    const bool finished = test::waitUntil([&] { return !checker->isInstalling(); });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
     EXPECT_EQ(checker->installError(), c.message);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_EQ(checker->decision().kind, Kind::available);
   }
   EXPECT_EQ(h.quitRequests, 0);

@@ -78,11 +78,11 @@ TEST(UpdateButton, InstallsOnAClickAndFollowsTheModel) {
   model.setInstalling(true);
   EXPECT_FALSE(button->isEnabled());
   EXPECT_TRUE(view.findChild<Spinner*>()->isVisibleTo(&view));
-  model.setInstalling(false, "The update isn't signed by the Vesk developer.");
+  model.setInstalling(false, "The new version didn't pass its check, so the current version was kept.");
   EXPECT_TRUE(button->isEnabled());
   EXPECT_FALSE(view.findChild<Spinner*>()->isVisibleTo(&view));
   EXPECT_TRUE(error->isVisibleTo(&view));
-  EXPECT_EQ(error->text(), QStringLiteral("The update isn't signed by the Vesk developer."));
+  EXPECT_EQ(error->text(), QStringLiteral("The new version didn't pass its check, so the current version was kept."));
   EXPECT_EQ(error->textFormat(), Qt::PlainText);
 }
 

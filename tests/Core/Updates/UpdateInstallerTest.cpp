@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "Core/Updates/UpdateError.h"
 #include "Core/Updates/UpdateInstaller.h"
 #include "Core/Updates/UpdateVerifier.h"
+#include "Platform/Updates/InstallFolderPlacement.h"
 #include "tests/support/FakeHTTPTransport.h"
 #include "tests/support/FakeTrash.h"
 #include "tests/support/TempHome.h"
@@ -56,6 +58,7 @@ class UpdateInstallerTest : public ::testing::Test {
     serve(test::installEntries("2.0"));
     relaunches.clear();
     revealed.clear();
+    placement = InstallFolderPlacement::forThisMachine();
   }
 
   // Serves an archive of these entries at kURL, the manifest naming its digest.
@@ -82,6 +85,7 @@ class UpdateInstallerTest : public ::testing::Test {
       if (relaunchFails) throw std::runtime_error("no shell");
     };
     deps.programTimeLimit = std::chrono::seconds(10);
+    deps.placement = placement;
     return UpdateInstaller(std::move(deps));
   }
 
@@ -107,6 +111,7 @@ class UpdateInstallerTest : public ::testing::Test {
   const fs::path downloads = home.root() / "home/Downloads";
   std::shared_ptr<test::FakeHTTPTransport> transport = std::make_shared<test::FakeHTTPTransport>();
   std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
+  std::shared_ptr<const UpdatePlacement> placement = InstallFolderPlacement::forThisMachine();
   ReleaseManifest manifest{"2.0", 200, 0, {}, kURL, "", std::nullopt};
   std::vector<fs::path> revealed;
   std::vector<std::pair<pid_t, fs::path>> relaunches;
@@ -169,7 +174,14 @@ TEST_F(UpdateInstallerTest, EveryFailureLeavesTheRunningVersionAndNoWorkingFolde
          entries[2].content = test::programText("echo 'vesk 1.9'");
          t.serve(entries);
        },
-       {InstallKind::signatureInvalid, std::nullopt}},
+       {InstallKind::checkFailed, std::nullopt}},
+      {"a program that cannot run",
+       [](auto& t) {
+         auto entries = test::installEntries("2.0");
+         entries[3].permissions = 0644;
+         t.serve(entries);
+       },
+       {InstallKind::checkFailed, std::nullopt}},
   };
   for (const auto& c : cases) {
     reset();
@@ -181,6 +193,80 @@ TEST_F(UpdateInstallerTest, EveryFailureLeavesTheRunningVersionAndNoWorkingFolde
     EXPECT_TRUE(relaunches.empty()) << c.name;
     EXPECT_FALSE(fs::exists(home.root() / "outside")) << c.name;
   }
+}
+
+// Every entry below `folder` with what it holds: a file's bytes and mode, a link's target.
+std::map<std::string, std::string> tree(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const auto status = it->symlink_status();
+    auto& held = entries[fs::relative(it->path(), folder).string()];
+    if (fs::is_symlink(status)) held = "-> " + fs::read_symlink(it->path()).string();
+    else if (fs::is_regular_file(status)) held = test::readText(it->path());
+    held += " mode " + std::to_string(static_cast<int>(status.permissions()));
+  }
+  return entries;
+}
+
+// The machine's placement with one step going wrong, the exchanges counted.
+class FaultyPlacement final : public UpdatePlacement {
+ public:
+  enum class Fault { incompleteCopy, installedCheckFails };
+  FaultyPlacement(Fault fault, fs::path installFolder) : fault_(fault), installFolder_(std::move(installFolder)) {}
+
+  std::optional<InstallTree::Problem> checkFiles(const fs::path& tree) const override { return real_.checkFiles(tree); }
+  std::optional<InstallTree::Problem> check(const fs::path& tree, std::string_view version,
+                                            std::chrono::milliseconds limit, std::stop_token stop) const override {
+    if (fault_ == Fault::installedCheckFails && tree == installFolder_) return InstallTree::Problem::programBroken;
+    return real_.check(tree, version, limit, stop);
+  }
+  void stage(const fs::path& unpacked, const fs::path& staged, const fs::path& installFolder) const override {
+    real_.stage(unpacked, staged, installFolder);
+    if (fault_ == Fault::incompleteCopy) fs::remove(staged / "bin/vesk-hook");
+  }
+  void exchange(const fs::path& installFolder, const fs::path& staged) const override {
+    ++exchanges;
+    real_.exchange(installFolder, staged);
+  }
+  mutable int exchanges = 0;
+
+ private:
+  Fault fault_;
+  fs::path installFolder_;
+  InstallFolderPlacement real_;
+};
+
+// A copy that is not whole, or an install folder that does not run as the new version once
+// exchanged, keep the running version: whole, as it was, with its own outcome and no relaunch.
+TEST_F(UpdateInstallerTest, ANewVersionThatFailsItsCheckLeavesTheOldOneWhole) {
+  using Fault = FaultyPlacement::Fault;
+  struct Case {
+    const char* name;
+    Fault fault;
+    int exchanges;  // the one after the check undone again
+  };
+  const Case cases[] = {
+      {"incomplete copy", Fault::incompleteCopy, 0},
+      {"check after the exchange", Fault::installedCheckFails, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    fs::create_symlink("version", installFolder / "share/vesk/current");
+    fs::permissions(installFolder, fs::perms(0755));
+    const auto before = tree(installFolder);
+    auto faulty = std::make_shared<FaultyPlacement>(c.fault, installFolder);
+    placement = faulty;
+    EXPECT_EQ(run(), (Outcome{InstallKind::checkFailed, std::nullopt}));
+    EXPECT_EQ(faulty->exchanges, c.exchanges);
+    EXPECT_EQ(tree(installFolder), before);
+    EXPECT_EQ(fs::status(installFolder).permissions(), fs::perms(0755));
+    EXPECT_EQ(test::readText(lib / ".vesk-update/share/vesk/version"), "2.0");  // removed by the next attempt
+    EXPECT_TRUE(relaunches.empty());
+    EXPECT_FALSE(workingFoldersLeft());
+  }
+  EXPECT_EQ(UpdateInstaller::InstallError(InstallKind::checkFailed).message(),
+            "The new version didn't pass its check, so the current version was kept.");
 }
 
 TEST_F(UpdateInstallerTest, AnUpperCaseDigestMatches) {

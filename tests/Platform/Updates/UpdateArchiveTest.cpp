@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Updates/UpdateArchive.h"
@@ -82,6 +84,87 @@ TEST_F(UpdateArchiveTest, UnpacksWhatTheReleaseBuildsTarMakes) {
   EXPECT_EQ(test::readText(destination / "share/vesk/version"), "2.0");
   EXPECT_EQ(fs::read_symlink(destination / "share/vesk/program"), "../bin/vesk");
   EXPECT_EQ(fs::status(destination / "bin/vesk-hook").permissions(), fs::perms(0755));
+}
+
+bool hasTar() { return fs::exists("/usr/bin/tar") || fs::exists("/bin/tar"); }
+
+// A file of `size` bytes that is all hole but for `data` at each offset.
+void writeSparse(const fs::path& file, std::uintmax_t size, const std::vector<std::pair<long, std::string>>& data) {
+  fs::create_directories(file.parent_path());
+  { std::ofstream created(file, std::ios::binary); }
+  fs::resize_file(file, size);
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  for (const auto& [offset, bytes] : data) {
+    out.seekp(offset);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// Sparse entries, as GNU tar writes them with --sparse in each of its formats and as libarchive
+// writes them, unpack at exactly their declared size with their holes as zeros; an entry that
+// is all hole is no empty file.
+TEST_F(UpdateArchiveTest, SparseEntriesEndAtTheirDeclaredSize) {
+  constexpr std::uintmax_t kSize = 4u << 20;
+  const std::string head = "head", middle = "middle", tail = "tail";
+  std::string expected(kSize, '\0');
+  expected.replace(0, head.size(), head);
+  expected.replace(1u << 20, middle.size(), middle);
+  expected.replace(kSize - tail.size(), tail.size(), tail);
+  auto checkUnpacked = [&](const std::string& source) {
+    SCOPED_TRACE(source);
+    ASSERT_EQ(fs::file_size(destination / "zeros"), kSize);
+    EXPECT_EQ(test::readText(destination / "zeros"), std::string(kSize, '\0'));
+    ASSERT_EQ(fs::file_size(destination / "mixed"), kSize);
+    EXPECT_TRUE(test::readText(destination / "mixed") == expected);
+    EXPECT_EQ(fs::file_size(destination / "gap"), kSize);
+  };
+
+  if (hasTar()) {
+    const auto tree = sandbox / "tree";
+    writeSparse(tree / "zeros", kSize, {});
+    writeSparse(tree / "mixed", kSize, {{0, head}, {1 << 20, middle}, {kSize - tail.size(), tail}});
+    writeSparse(tree / "gap", kSize, {{0, head}});
+    for (const char* format : {"--format=gnu", "--format=posix --sparse-version=0.1",
+                               "--format=posix --sparse-version=1.0"}) {
+      fs::remove_all(destination);
+      fs::create_directories(destination);
+      const std::string command = "tar -C '" + tree.string() + "' --sparse " + format + " -czf '" + archive.string() +
+                                  "' zeros mixed gap";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      UpdateArchive::unpack(archive, destination, {});
+      checkUnpacked(format);
+    }
+  }
+
+  fs::remove_all(destination);
+  fs::create_directories(destination);
+  const auto size = static_cast<long long>(kSize);
+  std::string logical = expected;  // the libarchive writer skips the holes' bytes itself
+  unpack({{"zeros", AE_IFREG, "", "", "", 0644, size, {{size, 0}}},
+          {"mixed", AE_IFREG, logical, "", "", 0644, size,
+           {{0, 4}, {1 << 20, 6}, {size - 4, 4}}},
+          {"gap", AE_IFREG, head, "", "", 0644, size, {{0, 4}, {size, 0}}}});
+  checkUnpacked("libarchive");
+}
+
+// The cap counts what an entry declares, holes included: two 700 MiB files that are all hole
+// take 1.4 GiB once unpacked.
+TEST_F(UpdateArchiveTest, SparseEntriesCountTheirWholeSizeTowardTheCap) {
+  if (hasTar()) {
+    const auto tree = sandbox / "tree";
+    writeSparse(tree / "first", std::uintmax_t{700} << 20, {});
+    writeSparse(tree / "second", std::uintmax_t{700} << 20, {});
+    const std::string command = "tar -C '" + tree.string() + "' --sparse -czf '" + archive.string() + "' first second";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_THROW(UpdateArchive::unpack(archive, destination, {}), UpdateArchive::Refused);
+    fs::remove_all(destination);
+    fs::create_directories(destination);
+  }
+  UpdateArchive::Limits small;
+  small.maxBytes = 5000;
+  writeArchive(archive, {{"a", AE_IFREG, "", "", "", 0644, 3000, {{3000, 0}}},
+                         {"b", AE_IFREG, "", "", "", 0644, 3000, {{3000, 0}}}});
+  EXPECT_THROW(UpdateArchive::unpack(archive, destination, small), UpdateArchive::Refused);
 }
 
 TEST_F(UpdateArchiveTest, HostileArchivesAreRefusedAndWriteNothingOutside) {

@@ -14,6 +14,7 @@
 #include "App/Cloud/CloudSession.h"
 #include "App/DiskHistory/DiskHistoryFeature.h"
 #include "App/FailureNotice.h"
+#include "App/LiveSyncedSettings.h"
 #include "App/Providers/UsageFeature.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/ProviderSetupLinks.h"
@@ -22,7 +23,6 @@
 #include "App/Settings/SettingsTabs.h"
 #include "App/Settings/SettingsWindowController.h"
 #include "App/StatusItemController.h"
-#include "App/Storage/StorageFeature.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/SystemFeature.h"
 #include "App/System/SystemMonitor.h"
@@ -90,20 +90,20 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
       environment_, [this](CloudFeature::Done then) { websites_->monitor().adoptAccount(std::move(then)); },
       [this] { websites_->monitor().forgetAccount(); });
   websites_ = std::make_unique<WebsitesFeature>(environment_, cloud_->account());
-  storage_ = std::make_unique<StorageFeature>(environment_);
-  diskHistory_ = std::make_unique<DiskHistoryFeature>(environment_, storage_->diskGrowth(), system_->monitor());
+  diskHistory_ = std::make_unique<DiskHistoryFeature>(environment_, system_->monitor());
   auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
                                                               environment_.defaults, environment_.scheduler,
                                                               environment_.powerProfile,
                                                               environment_.cleanupRegistry);
   cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
-  cleanup.history = &storage_->diskGrowth();
+  cleanup.history = &diskHistory_->switches();
   cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
   uninstall_ = std::make_unique<UninstallFeature>(UninstallFeature::Dependencies::forThisMachine(
       *environment_.fileRevealer, *environment_.workspace, environment_.defaults,
       environment_.cleanupRegistry, environment_.clock));
-  sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
-                                                websites_->alerts(), agents_->upkeep());
+  sync_ = std::make_unique<SettingsSyncFeature>(
+      environment_, std::make_unique<LiveSyncedSettings>(system_->monitor(), system_->watchdog(), websites_->alerts(),
+                                                         agents_->upkeep()));
   // Self-updates: the app quits after an installation through the quit guard.
   updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
       environment_.defaults, environment_.scheduler, CloudClient::liveBaseURL(environment_.defaults),
@@ -144,7 +144,7 @@ std::vector<SettingsPage> AppDelegate::settingsPages() {
       websites_->settingsPage(),
       SettingsPage::form("Notifications", QStringLiteral("bell.badge"),
                          {{"This computer", {websites_->alertRows(), system_->connectionAlertRows(),
-                                             storage_->diskGrowthAlertRows()}},
+                                             diskHistory_->alertRows()}},
                           {"Telegram", {cloud_->telegramRows()}}}),
       updates_->aboutPage(openURL),
   };

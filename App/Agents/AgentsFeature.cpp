@@ -8,7 +8,7 @@
 #include "App/Agents/HookInstaller.h"
 #include "App/AppEnvironment.h"
 #include "App/Providers/CodexAppServer.h"
-#include "App/Settings/SettingsTabs.h"
+#include "App/Agents/AgentsSettingsTabs.h"
 #include "Core/Agents/SessionLink.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/InstallLocation.h"
@@ -103,7 +103,7 @@ void AgentsFeature::openLink(const std::string& link) {
 
 void AgentsFeature::cancelCodexRequests() { codexRequests_->cancelAll(); }
 
-SettingsRows AgentsFeature::sessionTrackingRows() { return SettingsTabs::sessionTracking(*upkeep_); }
-SettingsRows AgentsFeature::claudeLimitsRows() { return SettingsTabs::claudeLimits(*upkeep_); }
+SettingsRows AgentsFeature::sessionTrackingRows() { return AgentsSettingsTabs::sessionTracking(*upkeep_); }
+SettingsRows AgentsFeature::claudeLimitsRows() { return AgentsSettingsTabs::claudeLimits(*upkeep_); }
 
 }  // namespace vesk

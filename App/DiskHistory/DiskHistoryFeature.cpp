@@ -3,8 +3,10 @@
 #include <QUrl>
 
 #include "App/AppEnvironment.h"
+#include "App/DiskHistory/DiskGrowthSettings.h"
 #include "App/DiskHistory/DiskGrowthView.h"
 #include "App/DiskHistory/DiskHistoryMonitor.h"
+#include "App/DiskHistory/DiskHistorySettingsTabs.h"
 #include "App/System/MetricTrayModel.h"
 #include "Core/DiskHistory/DiskHistoryAlert.h"
 #include "Core/Text/AppLocale.h"
@@ -25,11 +27,10 @@ const Log& log() {
 
 }  // namespace
 
-DiskHistoryFeature::DiskHistoryFeature(const AppEnvironment& environment, DiskGrowthSettings& switches,
-                                       const MetricTrayModel& systemMonitor)
-    : environment_(environment) {
+DiskHistoryFeature::DiskHistoryFeature(const AppEnvironment& environment, const MetricTrayModel& systemMonitor)
+    : environment_(environment), switches_(std::make_unique<DiskGrowthSettings>(environment.defaults)) {
   monitor_ = std::make_unique<DiskHistoryMonitor>(DiskHistoryMonitor::Dependencies::forThisMachine(
-      environment.scheduler, switches, notifications(environment.notifier, [] { return AppLocale::current(); }),
+      environment.scheduler, *switches_, notifications(environment.notifier, [] { return AppLocale::current(); }),
       [system = &systemMonitor] { return processorUse(system->reading()); }, environment.powerProfile));
 }
 
@@ -37,6 +38,7 @@ DiskHistoryFeature::~DiskHistoryFeature() = default;
 
 Service& DiskHistoryFeature::service() { return *monitor_; }
 DiskGrowthModel& DiskHistoryFeature::model() { return *monitor_; }
+SettingsRows DiskHistoryFeature::alertRows() { return DiskHistorySettingsTabs::diskGrowthAlerts(*switches_); }
 
 QWidget* DiskHistoryFeature::makeView(QWidget* parent) const {
   DiskGrowthView::Dependencies view;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "App/DiskHistory/DiskHistoryNotifications.h"
+#include "App/Settings/SettingsPage.h"
 #include "Core/System/SystemReading.h"
 
 class QWidget;
@@ -19,21 +20,25 @@ class MetricTrayModel;
 class Notifier;
 class Service;
 
-// The disk growth history as the app puts it together: the monitor over this machine, its
-// alert shown through the app's one notifier, the processor load taken from the system monitor,
-// its switches those of the settings window; the monitor as a service for the controller and
-// the disk growth screen for the cleanup window. Main thread.
+// The disk growth history as the app puts it together: its two switches kept in the app's
+// settings, the monitor over this machine, its alert shown through the app's one notifier, the
+// processor load taken from the system monitor; the monitor as a service for the controller,
+// the disk growth screen and the switches for the cleanup window, and the alert rows for the
+// settings window. Main thread.
 class DiskHistoryFeature {
  public:
-  // `switches` and `systemMonitor` outlive the feature.
-  DiskHistoryFeature(const AppEnvironment& environment, DiskGrowthSettings& switches,
-                     const MetricTrayModel& systemMonitor);
+  // `systemMonitor` outlives the feature.
+  DiskHistoryFeature(const AppEnvironment& environment, const MetricTrayModel& systemMonitor);
   ~DiskHistoryFeature();
 
   // The monitor, to register with the controller after the system monitor: the controller
   // starts it once no update is required and stops it when one is.
   Service& service();
   DiskGrowthModel& model();
+  // Whether growth is recorded and a rapid loss raises an alert, which the monitor follows.
+  DiskGrowthSettings& switches() { return *switches_; }
+  // The Notifications tab's switch for alerts about disk space that goes fast.
+  SettingsRows alertRows();
   // A new disk growth screen over the monitor (the caller owns it).
   QWidget* makeView(QWidget* parent = nullptr) const;
 
@@ -46,6 +51,7 @@ class DiskHistoryFeature {
 
  private:
   const AppEnvironment& environment_;
+  std::unique_ptr<DiskGrowthSettings> switches_;
   std::unique_ptr<DiskHistoryMonitor> monitor_;
 };
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "App/Settings/DiskGrowthSettings.h"
+#include "App/DiskHistory/DiskGrowthSettings.h"
 #include "Platform/Dates.h"
 #include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/PowerProfileWatcher.h"

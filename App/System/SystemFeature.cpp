@@ -2,7 +2,6 @@
 
 #include "App/AppEnvironment.h"
 #include "App/FailureNotice.h"
-#include "App/Settings/SettingsTabs.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/Detail/MetricDetailView.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
@@ -10,6 +9,7 @@
 #include "App/System/SpeedTest.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemMonitorLink.h"
+#include "App/System/SystemSettingsTabs.h"
 #include "App/System/SystemStatusItems.h"
 #include "Platform/DiskLabelLinks.h"
 #include "Platform/OSReleaseFile.h"
@@ -54,9 +54,9 @@ void SystemFeature::invalidate() {
   if (trayItems_) trayItems_->invalidate();
 }
 
-SettingsPage SystemFeature::menuBarPage() { return SettingsTabs::menuBar(*monitor_); }
+SettingsPage SystemFeature::menuBarPage() { return SystemSettingsTabs::menuBar(*monitor_); }
 SettingsRows SystemFeature::connectionAlertRows() {
-  return SettingsTabs::connectionAlerts(*watchdog_, probe_->latencyHost());
+  return SystemSettingsTabs::connectionAlerts(*watchdog_, probe_->latencyHost());
 }
 
 }  // namespace vesk

@@ -62,9 +62,10 @@ QWidget* UpdatesFeature::makeReleaseNotesList() const {
   return new ReleaseNotesList(*releaseNotes_, {currentVersion_, currentBuild_, locale_()});
 }
 
-SettingsPage UpdatesFeature::aboutPage(SettingsTabs::OpenURL openURL) {
-  return SettingsTabs::about({currentVersion_, currentBuild_, std::move(openURL), [clock = clock_] { return clock->now(); }},
-                             [this] { return makeUpdateStatus(); }, [this] { return makeReleaseNotesList(); });
+SettingsPage UpdatesFeature::aboutPage(UpdatesSettingsTabs::OpenURL openURL) {
+  return UpdatesSettingsTabs::about(
+      {currentVersion_, currentBuild_, std::move(openURL), [clock = clock_] { return clock->now(); }},
+      [this] { return makeUpdateStatus(); }, [this] { return makeReleaseNotesList(); });
 }
 
 }  // namespace vesk

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "App/Settings/SettingsTabs.h"
+#include "App/Updates/UpdatesSettingsTabs.h"
 #include "App/Updates/UpdateChecker.h"
 
 class QWidget;
@@ -62,7 +62,7 @@ class UpdatesFeature : public QObject {
   QWidget* makeUpdateStatus() const;
   QWidget* makeReleaseNotesList() const;
   // The About tab over them; its links open through `openURL`.
-  SettingsPage aboutPage(SettingsTabs::OpenURL openURL);
+  SettingsPage aboutPage(UpdatesSettingsTabs::OpenURL openURL);
 
  signals:
   // Once the event loop runs, when this launch is the first of the running version: the

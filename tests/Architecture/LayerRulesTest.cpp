@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/Architecture/SourceScan.h"
@@ -97,6 +100,40 @@ std::set<Use> sharedAccessors(const fs::path& root) {
   return uses;
 }
 
+// The folder of App/ a path of the app's sources is in ("System" for App/System/Detail/X.h);
+// none for the app's own files at the top of App/.
+std::optional<std::string> appFolder(const std::string& path) {
+  if (!path.starts_with("App/")) return std::nullopt;
+  const std::size_t slash = path.find('/', 4);
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(4, slash - 4);
+}
+
+// Two folders of App/ that include each other: for each way, its first include, named by the
+// folder it reaches. The files at the top of App/ (the controller, the delegate, the
+// environment) assemble the folders and are not one of them.
+std::set<Use> foldersIncludingEachOther(const fs::path& root) {
+  std::map<std::pair<std::string, std::string>, Use> first;
+  SourceScan::forEachSource(root, {"App"}, [&](const std::string& file, const std::string& code) {
+    const auto from = appFolder(file);
+    if (!from) return;
+    for (auto at = code.find("#include"); at != std::string::npos; at = code.find("#include", at + 1)) {
+      const std::size_t open = skipSpaces(code, at + 8);
+      if (open >= code.size() || code[open] != '"') continue;
+      const std::size_t close = code.find('"', open + 1);
+      const auto to = appFolder(code.substr(open + 1, close - open - 1));
+      if (!to || *to == *from) continue;
+      const Use use{file, lineAt(code, at), "App/" + *to};
+      auto [found, added] = first.emplace(std::pair(*from, *to), use);
+      if (!added && use < found->second) found->second = use;
+    }
+  });
+  std::set<Use> uses;
+  for (const auto& [way, use] : first)
+    if (first.contains({way.second, way.first})) uses.insert(use);
+  return uses;
+}
+
 // A call of the platform's process-wide instances ("Scheduler::main()", "Defaults::standard()",
 // "Defaults::shared()") outside the programs' entry points; their definitions are not calls.
 std::set<Use> processAccessorCalls(const fs::path& root) {
@@ -133,6 +170,12 @@ TEST(LayerRules, TheProgramsOfferNoSharedInstances) {
   ASSERT_TRUE(fs::exists(SourceScan::sourceRoot() / "App"));
   for (const auto& use : sharedAccessors(SourceScan::sourceRoot()))
     ADD_FAILURE() << use.file << ":" << use.line << " declares " << use.what;
+}
+
+TEST(LayerRules, NoTwoFoldersOfTheAppIncludeEachOther) {
+  ASSERT_TRUE(fs::exists(SourceScan::sourceRoot() / "App"));
+  for (const auto& use : foldersIncludingEachOther(SourceScan::sourceRoot()))
+    ADD_FAILURE() << use.file << ":" << use.line << " includes " << use.what << ", which includes it back";
 }
 
 TEST(LayerRules, OnlyTheEntryPointsTakeTheProcessWideInstances) {
@@ -192,4 +235,24 @@ TEST(LayerRules, TheAccessorCheckFindsEachCallOutsideTheEntryPoints) {
   };
   const std::set<Use> expected = SourceScan::writeCases(root, calls);
   EXPECT_EQ(processAccessorCalls(root), expected);
+}
+
+TEST(LayerRules, TheFolderCheckFindsEachWayOfACircle) {
+  TempHome home;
+  const fs::path root = home.root() / "tree";
+  const std::vector<SourceScan::Case> files = {
+      // Settings and System include each other: both ways are named, each by its first include.
+      {"App/Settings/Tabs.cpp", "#include <QWidget>\n#include \"App/System/SystemMonitor.h\"", 2, "App/System"},
+      {"App/Settings/Window.cpp", "\n\n#include \"App/System/Watchdog.h\"", 3, nullptr},
+      {"App/System/Detail/Feature.cpp", "#include \"App/Settings/SettingsPage.h\"", 1, "App/Settings"},
+      // One way only, and the top of App/ both ways: allowed.
+      {"App/Cleanup/View.cpp", "#include \"App/FileLists/CleanupBlock.h\"", 1, nullptr},
+      {"App/Cloud/Feature.cpp", "#include \"App/AppEnvironment.h\"", 1, nullptr},
+      {"App/Delegate.cpp", "#include \"App/Cloud/CloudFeature.h\"", 1, nullptr},
+      // Said, not included; and the same folder.
+      {"App/FileLists/Block.cpp", "// #include \"App/Cleanup/CleanupModel.h\"", 1, nullptr},
+      {"App/Websites/Row.cpp", "#include \"App/Websites/SiteRow.h\"", 1, nullptr},
+  };
+  const std::set<Use> expected = SourceScan::writeCases(root, files);
+  EXPECT_EQ(foldersIncludingEachOther(root), expected);
 }

@@ -39,10 +39,10 @@
 #include "Platform/ProcRunningPrograms.h"
 #include "Platform/Trash/FreedesktopTrash.h"
 #include "PlatformUI/BackgroundWork.h"
-#include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/DesktopMotionPreference.h"
 #include "PlatformUI/DesktopStatusItems.h"
 #include "PlatformUI/Scheduler.h"
+#include "PlatformUI/ScreenWatcher.h"
 #include "PlatformUI/TrayHost.h"
 #include "PlatformUI/Workspace.h"
 
@@ -91,23 +91,14 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
       [this] { websites_->monitor().forgetAccount(); });
   websites_ = std::make_unique<WebsitesFeature>(environment_, cloud_->account());
   diskHistory_ = std::make_unique<DiskHistoryFeature>(environment_, system_->monitor());
-  auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
-                                                              environment_.defaults, environment_.scheduler,
-                                                              environment_.powerProfile,
-                                                              environment_.cleanupRegistry);
-  cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
-  cleanup.history = &diskHistory_->switches();
-  cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
-  uninstall_ = std::make_unique<UninstallFeature>(UninstallFeature::Dependencies::forThisMachine(
-      *environment_.fileRevealer, *environment_.workspace, environment_.defaults,
-      environment_.cleanupRegistry, environment_.clock));
+  cleanup_ = std::make_unique<CleanupFeature>(environment_, [this] { return diskHistory_->makeView(); },
+                                              diskHistory_->switches());
+  uninstall_ = std::make_unique<UninstallFeature>(environment_);
   sync_ = std::make_unique<SettingsSyncFeature>(
       environment_, std::make_unique<LiveSyncedSettings>(system_->monitor(), system_->watchdog(), websites_->alerts(),
                                                          agents_->upkeep()));
   // Self-updates: the app quits after an installation through the quit guard.
-  updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
-      environment_.defaults, environment_.scheduler, CloudClient::liveBaseURL(environment_.defaults),
-      [this] { quit_->request(QuitPath::Request::user); }, environment_.fileRevealer, environment_.cleanupRegistry));
+  updates_ = std::make_unique<UpdatesFeature>(environment_, [this] { quit_->request(QuitPath::Request::user); });
 
   AppController::Dependencies deps;
   deps.defaults = &environment_.defaults;
@@ -217,7 +208,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     appLog().notice("No display: Vesk runs without tray items");
   }
   // Waking machines and screens refresh old usage data.
-  wake_ = DBusScreenWatcher::forThisMachine();
+  wake_ = environment_.screensAsleep();
   AppController* controller = controller_.get();
   wake_->start([] {}, [controller] { controller->handleWake(); });
   controller_->start();

@@ -4,14 +4,17 @@
 #include "Platform/InstallLocation.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/BackgroundWork.h"
+#include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
 #include "PlatformUI/DesktopFileRevealer.h"
 #include "PlatformUI/DesktopNotifications.h"
+#include "PlatformUI/EitherScreenWatcher.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 #include "PlatformUI/TrayHost.h"
 #include "Core/Cleanup/CleanupRegistry.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
+#include "PlatformUI/SharedScreenWatcher.h"
 #include "PlatformUI/Workspace.h"
 
 namespace vesk {
@@ -44,7 +47,13 @@ AppEnvironment AppEnvironment::forThisMachine(Defaults& defaults, Defaults* shar
           reloadAfterWrites,
           reloadNow,
           executable,
-          InstallLocation::isInstalledPrefix(executable)};
+          InstallLocation::isInstalledPrefix(executable),
+          std::make_shared<SharedScreenWatcher>(DBusScreenWatcher::forMachineSleep()),
+          std::make_shared<SharedScreenWatcher>(DBusScreenWatcher::forScreenSaver())};
+}
+
+std::unique_ptr<ScreenWatcher> AppEnvironment::screensAsleep() const {
+  return std::make_unique<EitherScreenWatcher>(machineSleep->watch(), screenSaver->watch());
 }
 
 }  // namespace vesk

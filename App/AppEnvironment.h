@@ -13,6 +13,8 @@ class Defaults;
 class FileRevealer;
 class Notifier;
 class PowerProfileWatcher;
+class ScreenWatcher;
+class SharedScreenWatcher;
 class TrayHost;
 class Scheduler;
 class Workspace;
@@ -43,6 +45,13 @@ struct AppEnvironment {
   std::filesystem::path executable;
   // Whether the app runs from an install prefix (InstallLocation::isInstalledPrefix).
   bool installed = false;
+  // logind's PrepareForSleep and the screen saver's ActiveChanged, each heard once for every
+  // feature that watches them (as the power profile is followed once).
+  std::shared_ptr<SharedScreenWatcher> machineSleep;
+  std::shared_ptr<SharedScreenWatcher> screenSaver;
+
+  // A watch of the screens, asleep while the machine sleeps or the screen saver is on.
+  std::unique_ptr<ScreenWatcher> screensAsleep() const;
 
   // This machine's over the suites and the main loop's scheduler that the program's entry point
   // hands over (`shared` none: unavailable): the system clock, the desktop's applications,

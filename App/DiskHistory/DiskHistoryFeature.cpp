@@ -30,7 +30,8 @@ const Log& log() {
 DiskHistoryFeature::DiskHistoryFeature(const AppEnvironment& environment, const MetricTrayModel& systemMonitor)
     : environment_(environment), switches_(std::make_unique<DiskGrowthSettings>(environment.defaults)) {
   monitor_ = std::make_unique<DiskHistoryMonitor>(DiskHistoryMonitor::Dependencies::forThisMachine(
-      environment.scheduler, *switches_, notifications(environment.notifier, [] { return AppLocale::current(); }),
+      environment.scheduler, *environment.machineSleep, *environment.screenSaver, *switches_,
+      notifications(environment.notifier, [] { return AppLocale::current(); }),
       [system = &systemMonitor] { return processorUse(system->reading()); }, environment.powerProfile));
 }
 

@@ -7,7 +7,7 @@
 
 #include "App/DiskHistory/DiskGrowthSettings.h"
 #include "Platform/Dates.h"
-#include "PlatformUI/DBusScreenWatcher.h"
+#include "PlatformUI/SharedScreenWatcher.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 
 namespace vesk {
@@ -34,7 +34,8 @@ struct DiskHistoryMonitor::TickReply {
 };
 
 DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachine(
-    Scheduler& scheduler, DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
+    Scheduler& scheduler, SharedScreenWatcher& machineSleep, SharedScreenWatcher& screenSaver,
+    DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
     std::function<std::optional<double>()> processorUse,
     std::shared_ptr<const PowerProfileWatcher> powerProfile) {
   Dependencies deps;
@@ -48,11 +49,8 @@ DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachin
   deps.readMachine = [] { return MachineConditions::read(); };
   // The screen saver tells its state only when it changes: until then the display counts as awake.
   deps.displayAwakeReader = [] { return true; };
-  // A connection name that was never opened stands for "no such bus", so each watcher hears
-  // only its own source.
-  const QDBusConnection none(QStringLiteral("app.halvendrik.Vesk.no-bus"));
-  deps.systemSleep = std::make_unique<DBusScreenWatcher>(none, QDBusConnection::systemBus());
-  deps.displaySleep = std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), none);
+  deps.systemSleep = machineSleep.watch();
+  deps.displaySleep = screenSaver.watch();
   deps.scheduler = &scheduler;
   return deps;
 }

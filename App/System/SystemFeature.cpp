@@ -19,8 +19,9 @@ namespace vesk {
 
 SystemFeature::SystemFeature(const AppEnvironment& environment)
     : environment_(environment),
-      monitor_(std::make_unique<SystemMonitor>(environment.defaults,
-                                               SystemMonitor::Dependencies::forThisMachine(environment.scheduler))),
+      monitor_(std::make_unique<SystemMonitor>(
+          environment.defaults,
+          SystemMonitor::Dependencies::forThisMachine(environment.scheduler, environment.screensAsleep()))),
       link_(std::make_unique<SystemMonitorLink>(*monitor_)),
       probe_(std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(environment.defaults,
                                                                                       environment.clock))),

@@ -72,7 +72,7 @@ AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent),
       environment_(AppEnvironment::forThisMachine()),
       quit_(std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(
-          environment_.scheduler, environment_.cleanupRegistry, [this] {
+          environment_.scheduler, environment_.moveLock, [this] {
             return (cleanup_ && cleanup_->isMoving()) || (uninstall_ && uninstall_->isRemoving());
           }))),
       startupFiles_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup")) {
@@ -96,26 +96,26 @@ AppDelegate::AppDelegate(QObject* parent)
       [] { return AppLocale::current(); }, environment_.powerProfile});
   auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
                                                               environment_.defaults, environment_.powerProfile,
-                                                              environment_.cleanupRegistry);
+                                                              environment_.moveLock);
   cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
   cleanup.history = &storage_->diskGrowth();
   cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
   uninstall_ = std::make_unique<UninstallFeature>(UninstallFeature::Dependencies::forThisMachine(
       *environment_.fileRevealer, *environment_.workspace, environment_.defaults,
-      environment_.cleanupRegistry, environment_.clock));
+      environment_.moveLock, environment_.clock));
   sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
                                                 websites_->alerts(), agents_->upkeep());
   // Self-updates: the app quits after an installation through the quit guard.
   updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
       environment_.defaults, CloudClient::liveBaseURL(environment_.defaults),
-      [this] { quit_->request(QuitPath::Request::user); }, environment_.fileRevealer, environment_.cleanupRegistry));
+      [this] { quit_->request(QuitPath::Request::user); }, environment_.fileRevealer, environment_.moveLock));
 
   AppController::Dependencies deps;
   deps.defaults = &environment_.defaults;
   deps.sharedDefaults = environment_.sharedDefaults;
   deps.usage = &usage_->service();
   deps.agents = &agents_->upkeep();
-  deps.updates = updates_->status();
+  deps.updates = &updates_->status();
   deps.reloadWidgets = environment_.reloadWidgets;
   deps.loginItem = AutostartEntry::forThisMachine();
   deps.canManageLoginItem = environment_.installed;

@@ -11,7 +11,7 @@
 #include "PlatformUI/DesktopNotifications.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 #include "PlatformUI/TrayHost.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
 #include "PlatformUI/Workspace.h"
@@ -56,7 +56,7 @@ AppEnvironment AppEnvironment::forThisMachine() {
           DesktopNotifications::forThisMachine(),
           std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
           std::move(profile),
-          std::make_shared<CleanupRegistry>(),
+          std::make_shared<MoveLock>(),
           TrayHost::forThisMachine(Scheduler::main()),
           reloadAfterWrites,
           reloadNow,

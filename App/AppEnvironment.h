@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-class CleanupRegistry;
+class MoveLock;
 class Defaults;
 class FileRevealer;
 class Notifier;
@@ -31,9 +31,9 @@ struct AppEnvironment {
   // power-profiles-daemon's profile, followed once for every measurer that waits on power saving
   // and for the motion preference
   std::shared_ptr<const PowerProfileWatcher> powerProfile;
-  // The cleanup engine's path lock and the update downloads, for every mover, the updater and
+  // The app's move lock (with the update downloads), for every mover, the updater and
   // the quit guard
-  std::shared_ptr<CleanupRegistry> cleanupRegistry;
+  std::shared_ptr<MoveLock> moveLock;
   std::shared_ptr<TrayHost> trayHost;  // the desktop's tray, which every tray item waits for
   // Asks the widget host to reload the timelines of one widget kind, once the shared suite's
   // changes made before it are in the file (the host reads the suite when it reloads).
@@ -46,7 +46,7 @@ struct AppEnvironment {
 
   // This machine's: the standard and shared defaults, the system clock, the Qt main loop, the
   // desktop's applications, notifications and file manager, the power profile, the cleanup
-  // registry, and the session bus to the widget host.
+  // move lock, and the session bus to the widget host.
   static AppEnvironment forThisMachine();
 };
 

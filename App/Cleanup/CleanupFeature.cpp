@@ -13,14 +13,14 @@ CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(FileRe
                                                                           const Workspace& workspace,
                                                                           Defaults& defaults,
                                                                           std::shared_ptr<const PowerProfileWatcher> powerProfile,
-                                                                          std::shared_ptr<CleanupRegistry> registry) {
+                                                                          std::shared_ptr<MoveLock> moveLock) {
   Dependencies deps;
   // Made at the window's first opening.
   deps.measurement = [powerProfile = std::move(powerProfile)] {
     return StorageMeasurementController::Dependencies::forThisMachine(powerProfile, Scheduler::main());
   };
-  deps.analyses = [registry = std::move(registry)](StorageMeasurementController& measurement) {
-    return CleanupModel::Dependencies::forThisMachine(measurement, registry);
+  deps.analyses = [moveLock = std::move(moveLock)](StorageMeasurementController& measurement) {
+    return CleanupModel::Dependencies::forThisMachine(measurement, moveLock);
   };
   deps.desktop = CleanupDesktop::of(revealer, workspace);
   deps.defaults = &defaults;

@@ -39,7 +39,7 @@ class CleanupFeature : public QObject {
     // and the Trash through `workspace`, the frame in `defaults` (all three outlive the feature).
     static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults,
                                        std::shared_ptr<const PowerProfileWatcher> powerProfile,
-                                       std::shared_ptr<CleanupRegistry> registry);
+                                       std::shared_ptr<MoveLock> moveLock);
   };
 
   explicit CleanupFeature(Dependencies dependencies, QObject* parent = nullptr);

@@ -10,9 +10,9 @@ namespace vesk {
 UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(FileRevealer& revealer,
                                                                               const Workspace& workspace,
                                                                               Defaults& defaults,
-                                                                              std::shared_ptr<CleanupRegistry> registry,
+                                                                              std::shared_ptr<MoveLock> moveLock,
                                                                               std::shared_ptr<const Clock> clock) {
-  return {[registry, clock] { return UninstallModel::Dependencies::forThisMachine(registry, clock); },
+  return {[moveLock, clock] { return UninstallModel::Dependencies::forThisMachine(moveLock, clock); },
           UninstallDesktop::of(revealer, workspace),
           &defaults, [] { return AppLocale::current(); }};
 }

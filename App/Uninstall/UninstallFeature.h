@@ -28,7 +28,7 @@ class UninstallFeature : public QObject {
     // This user's folders and engine; the file manager through `revealer`, the autostart
     // folder and links through `workspace`, the frame in `defaults` (all three outlive the feature).
     static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults,
-                                       std::shared_ptr<CleanupRegistry> registry, std::shared_ptr<const Clock> clock);
+                                       std::shared_ptr<MoveLock> moveLock, std::shared_ptr<const Clock> clock);
   };
 
   explicit UninstallFeature(Dependencies dependencies, QObject* parent = nullptr);

@@ -18,7 +18,7 @@
 
 namespace vesk {
 
-class CleanupRegistry;
+class MoveLock;
 class Defaults;
 class HTTPTransport;
 class ScreenWatcher;
@@ -58,7 +58,7 @@ class UpdateChecker : public UpdateStatusSource {
     static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
                                        std::function<void()> requestQuit,
                                        std::function<void(const std::filesystem::path&)> reveal,
-                                       std::shared_ptr<CleanupRegistry> registry);
+                                       std::shared_ptr<MoveLock> moveLock);
   };
 
   // Restores the decision from the stored envelope; no network access.

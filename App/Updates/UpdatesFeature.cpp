@@ -17,14 +17,14 @@ UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(Defaul
                                                                          const std::string& apiBaseURL,
                                                                          std::function<void()> requestQuit,
                                                                          std::shared_ptr<FileRevealer> revealer,
-                                                                         std::shared_ptr<CleanupRegistry> registry) {
+                                                                         std::shared_ptr<MoveLock> moveLock) {
   // The installer asks from its worker; the file manager is asked on the main thread.
   auto reveal = [revealer = std::weak_ptr<FileRevealer>(revealer)](const std::filesystem::path& item) {
     MainThread::post(revealer, [item](FileRevealer& shown) { shown.reveal(item, {}); });
   };
   Dependencies deps;
   deps.checker = UpdateChecker::Dependencies::forThisMachine(defaults, apiBaseURL, std::move(requestQuit), std::move(reveal),
-                                                             std::move(registry));
+                                                             std::move(moveLock));
   deps.notesTransport = deps.checker.transport;
   deps.releaseNotesURL = UpdateConfiguration::releaseNotesURL(apiBaseURL);
   deps.currentVersion = UpdateConfiguration::currentVersion();

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace vesk {
 
-class CleanupRegistry;
+class MoveLock;
 class Clock;
 class Defaults;
 class FileRevealer;
@@ -41,7 +41,7 @@ class UpdatesFeature : public QObject {
     // installation through the quit guard.
     static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
                                        std::function<void()> requestQuit, std::shared_ptr<FileRevealer> revealer,
-                                       std::shared_ptr<CleanupRegistry> registry);
+                                       std::shared_ptr<MoveLock> moveLock);
   };
 
   explicit UpdatesFeature(Dependencies dependencies, QObject* parent = nullptr);
@@ -50,7 +50,7 @@ class UpdatesFeature : public QObject {
   // The service and the update gate's source: hand it to the controller as its update
   // source, which starts and stops it; it must not be suspended with the monitors.
   UpdateChecker& checker() { return *checker_; }
-  UpdateStatusSource* status() { return checker_.get(); }
+  UpdateStatusSource& status() { return *checker_; }
   UpdateModel& model() { return *model_; }
   ReleaseNotesStore& releaseNotes() { return *releaseNotes_; }
   WhatsNew& whatsNew() { return *whatsNew_; }

@@ -148,7 +148,7 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
   CleanupResult result;
   std::vector<std::filesystem::path> paths;
   for (const auto* candidate : selected) paths.push_back(candidate->url);
-  const auto reservation = service_.registry->reserveMutation(paths);
+  const auto reservation = service_.moveLock->reserveMutation(paths);
   if (!reservation) {
     for (const auto* candidate : selected)
       result.outcomes.push_back({*candidate, CleanupOutcome::Status::skipped, message(CleanupFailure::busy), {}});
@@ -156,10 +156,10 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
   }
   // Quitting is refused while the reservation lives: it ends on every way out of this run.
   struct Release {
-    CleanupRegistry& registry;
+    MoveLock& moveLock;
     Uuid id;
-    ~Release() { registry.releaseMutation(id); }
-  } const release{*service_.registry, *reservation};
+    ~Release() { moveLock.releaseMutation(id); }
+  } const release{*service_.moveLock, *reservation};
 
   const Dates::Date clock0 = service_.clock();
   const Dates::Date start = now.value_or(clock0);

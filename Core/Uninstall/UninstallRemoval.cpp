@@ -77,17 +77,17 @@ UninstallResult UninstallRemoval::run(const std::set<Uuid>& selectedIDs, bool in
     if (selectedIDs.contains(item.id)) selection_.push_back(item);
   std::vector<std::filesystem::path> paths;
   for (const auto& item : selection_) paths.push_back(item.url);
-  const auto reservation = service_.registry->reserveMutation(paths);
+  const auto reservation = service_.moveLock->reserveMutation(paths);
   if (!reservation) {
     const std::string busy = message(UninstallFailure::busy);
     for (const auto& item : selection_) addOutcome(item, UninstallOutcome::Status::skipped, busy, std::nullopt);
     return {plan_, std::move(outcomes_), {}, busy, {}};
   }
   struct Release {
-    CleanupRegistry& registry;
+    MoveLock& moveLock;
     Uuid id;
-    ~Release() { registry.releaseMutation(id); }
-  } release{*service_.registry, *reservation};
+    ~Release() { moveLock.releaseMutation(id); }
+  } release{*service_.moveLock, *reservation};
 
   try {
     checkRequest(selectedIDs, includesLocalData);

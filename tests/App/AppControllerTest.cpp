@@ -394,7 +394,7 @@ TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
   RecordingService tracking("tracking", log), checker("checker", log), monitor("monitor", log),
       disk("disk history", log), watchdog("watchdog", log), websites("websites", log), cloud("cloud", log),
       sync("sync", log), usage("usage", log);
-  const AppServices services{tracking, &checker, monitor, disk, watchdog, websites, cloud, sync, usage};
+  const AppServices services{tracking, checker, monitor, disk, watchdog, websites, cloud, sync, usage};
   Harness h(false, std::nullopt, [&](AppController& controller) { services.registerWith(controller); }, false);
 
   h.controller->start();

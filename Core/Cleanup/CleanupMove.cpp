@@ -46,7 +46,7 @@ struct ProtectedItem {
   std::string reason;
 };
 
-bool acceptsKind(CleanupCategory category, const CleanupStamp& stamp) {
+bool acceptsKind(CleanupCategory category, const FileStamp& stamp) {
   switch (category) {
     case CleanupCategory::temporary: return true;
     case CleanupCategory::logs: return stamp.isRegularFile() && stamp.links == 1;
@@ -54,19 +54,19 @@ bool acceptsKind(CleanupCategory category, const CleanupStamp& stamp) {
   }
 }
 
-bool anyIn(const std::map<std::string, CleanupStamp>& stamps, const CleanupService::Identities& active) {
+bool anyIn(const std::map<std::string, FileStamp>& stamps, const CleanupService::Identities& active) {
   return std::any_of(stamps.begin(), stamps.end(), [&](const auto& entry) { return active.contains(entry.second.identity); });
 }
 
-bool sameKeys(const std::map<std::string, CleanupStamp>& a, const std::map<std::string, CleanupStamp>& b) {
+bool sameKeys(const std::map<std::string, FileStamp>& a, const std::map<std::string, FileStamp>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.first == y.first; });
 }
 
 // Equal, except that the item's own status-change time moves with the rename.
-bool equalAfterRename(const std::map<std::string, CleanupStamp>& moved, const std::map<std::string, CleanupStamp>& snapshot) {
+bool equalAfterRename(const std::map<std::string, FileStamp>& moved, const std::map<std::string, FileStamp>& snapshot) {
   if (!sameKeys(moved, snapshot)) return false;
   for (const auto& [key, stamp] : moved) {
-    CleanupStamp expected = snapshot.at(key);
+    FileStamp expected = snapshot.at(key);
     if (key.empty()) expected.changed = stamp.changed;
     if (stamp != expected) return false;
   }

@@ -128,7 +128,7 @@ bool UninstallService::ownedProgram(const std::filesystem::path& program, const 
   if (!UninstallFiles::descendant(program, application.url)) return false;
   try {
     if (UninstallFiles::stamp(application.url).identity != application.identity) return false;
-    const UninstallStamp stamp = UninstallFiles::stamp(program);
+    const FileStamp stamp = UninstallFiles::stamp(program);
     return stamp.isRegularFile() && stamp.links == 1 && !stamp.isDataless() && stamp.ownedByRootOrUser();
   } catch (const UninstallError&) {
     return false;

@@ -36,7 +36,7 @@ struct Parent {
   CleanupIdentity identity;
 };
 
-UniqueFd openFolder(const std::filesystem::path& folder, CleanupStamp& stamp) {
+UniqueFd openFolder(const std::filesystem::path& folder, FileStamp& stamp) {
   // The folder is its own anchor: no link anywhere on the way from "/".
   return CleanupFiles::openDirectory(folder, folder, CleanupFiles::sameDevice, stamp);
 }
@@ -45,7 +45,7 @@ bool isLocal(int fd) { return VolumeInfo::isLocal(fd).value_or(false); }
 
 // Opens the folder from "/" and creates each missing folder on the way (0700), on local file
 // systems only; every folder is reached again from "/" after it was made.
-UniqueFd createFolders(const std::filesystem::path& folder, CleanupStamp& stamp) {
+UniqueFd createFolders(const std::filesystem::path& folder, FileStamp& stamp) {
   UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!current) fail(Failure::unreadable);
   std::filesystem::path prefix = "/";
@@ -69,7 +69,7 @@ UniqueFd createFolders(const std::filesystem::path& folder, CleanupStamp& stamp)
 }
 
 std::optional<Parent> openParent(const std::filesystem::path& folder, bool create) {
-  CleanupStamp stamp;
+  FileStamp stamp;
   UniqueFd fd;
   try {
     fd = openFolder(folder, stamp);
@@ -82,7 +82,7 @@ std::optional<Parent> openParent(const std::filesystem::path& folder, bool creat
   return Parent{std::move(fd), stamp.identity};
 }
 
-std::optional<CleanupStamp> entryStamp(int parent, const std::string& name) {
+std::optional<FileStamp> entryStamp(int parent, const std::string& name) {
   try {
     return CleanupFiles::stamp(parent, name);
   } catch (const CleanupError&) {
@@ -90,7 +90,7 @@ std::optional<CleanupStamp> entryStamp(int parent, const std::string& name) {
   }
 }
 
-std::optional<CleanupStamp> descriptorStamp(int fd) {
+std::optional<FileStamp> descriptorStamp(int fd) {
   try {
     return CleanupFiles::stamp(fd);
   } catch (const CleanupError&) {
@@ -99,7 +99,7 @@ std::optional<CleanupStamp> descriptorStamp(int fd) {
 }
 
 // A file of the store's own: regular, this user's, one link, exactly 0600.
-bool isPrivateFile(const CleanupStamp& stamp) {
+bool isPrivateFile(const FileStamp& stamp) {
   return stamp.isRegularFile() && (stamp.mode & 07777) == 0600 && stamp.owner == ::getuid() && stamp.links == 1;
 }
 
@@ -153,8 +153,8 @@ void removeAbandonedStages(int parent, const std::function<Clock::Instant()>& cl
 }
 
 // The archive as it stands, checked; none when there is none.
-std::optional<CleanupStamp> currentArchive(int parent, const std::string& name) {
-  CleanupStamp stamp;
+std::optional<FileStamp> currentArchive(int parent, const std::string& name) {
+  FileStamp stamp;
   try {
     stamp = CleanupFiles::stamp(parent, name);
   } catch (const CleanupError& error) {

@@ -28,14 +28,14 @@ constexpr std::size_t kRandomLetters = 6;
 }
 
 // ".<name>.XXXXXX" beside the target, as mkostemp names them (readers of a folder recognise
-// them by that shape), created exclusively and without following a link.
-UniqueFd createTemporary(int folder, const std::string& name, std::string& temporaryName) {
+// them by that shape), created exclusively, with `mode` and without following a link.
+UniqueFd createTemporary(int folder, const std::string& name, std::string& temporaryName, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[kRandomLetters];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return UniqueFd();
     temporaryName = "." + name + ".";
     for (unsigned char byte : random) temporaryName += kLetters[byte % (sizeof kLetters - 1)];
-    UniqueFd file(::openat(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd file(::openat(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (file || errno != EEXIST) return file;
   }
   return UniqueFd();
@@ -61,11 +61,12 @@ struct Temporary {
 };
 
 // The temporary of `name` with `bytes`, its final mode and, when `durable`, synced. `locked`
-// holds it under an exclusive flock from its creation on. Gone again when a step fails.
+// holds it under an exclusive flock before it gets its mode, so no one takes it for one that was
+// left unlocked. Gone again when a step fails.
 Temporary writeTemporary(int folder, const std::string& name, std::string_view bytes, mode_t mode, bool durable,
                          bool locked, const std::filesystem::path& target) {
   Temporary temporary;
-  temporary.file = createTemporary(folder, name, temporary.name);
+  temporary.file = createTemporary(folder, name, temporary.name, locked ? 0 : 0600);
   if (!temporary.file) fail("cannot create temporary file for", target);
   auto failRemoving = [&](const char* what) {
     const int error = errno;

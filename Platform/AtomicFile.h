@@ -47,8 +47,8 @@ struct Replacement {
 
 // Replaces the entry `name` of the folder open as `folder` with `bytes` only while the entry is
 // still `replacement.expected`, and returns the new file's stamp. The temporary file is named
-// as write() names it and held under an exclusive flock while it is written, so
-// isAbandonedTemporary() tells one a dead writer left from one being written. A first file is
+// as write() names it and locked (exclusive flock) before it gets its mode, so a clean-up tells
+// one a dead writer left from one being written. A first file is
 // put in place with renameat2(RENAME_NOREPLACE), so it never replaces one made meanwhile. The
 // check and the rename are one step only among writers that share a lock: the caller holds
 // one. Throws VersionChanged when the entry is another version or anything moved on the way,

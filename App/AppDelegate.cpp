@@ -72,7 +72,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     : QObject(parent),
       environment_(std::move(environment)),
       quit_(std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(
-          environment_.scheduler, environment_.cleanupRegistry, [this] {
+          environment_.scheduler, environment_.moveLock, [this] {
             return (cleanup_ && cleanup_->isMoving()) || (uninstall_ && uninstall_->isRemoving());
           }))),
       startupFiles_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.startup")) {
@@ -105,7 +105,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
   deps.sharedDefaults = environment_.sharedDefaults;
   deps.usage = &usage_->service();
   deps.agents = &agents_->upkeep();
-  deps.updates = updates_->status();
+  deps.updates = &updates_->status();
   deps.reloadWidgets = environment_.reloadWidgets;
   deps.loginItem = AutostartEntry::forThisMachine();
   deps.canManageLoginItem = environment_.installed;

@@ -11,7 +11,7 @@
 #include "PlatformUI/EitherScreenWatcher.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 #include "PlatformUI/TrayHost.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
 #include "PlatformUI/SharedScreenWatcher.h"
@@ -42,7 +42,7 @@ AppEnvironment AppEnvironment::forThisMachine(Defaults& defaults, Defaults* shar
           DesktopNotifications::forThisMachine(),
           std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
           std::move(profile),
-          std::make_shared<CleanupRegistry>(),
+          std::make_shared<MoveLock>(),
           TrayHost::forThisMachine(scheduler),
           reloadAfterWrites,
           reloadNow,

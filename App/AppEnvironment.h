@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-class CleanupRegistry;
+class MoveLock;
 class Defaults;
 class FileRevealer;
 class Notifier;
@@ -33,9 +33,9 @@ struct AppEnvironment {
   // power-profiles-daemon's profile, followed once for every measurer that waits on power saving
   // and for the motion preference
   std::shared_ptr<const PowerProfileWatcher> powerProfile;
-  // The cleanup engine's path lock and the update downloads, for every mover, the updater and
+  // The app's move lock (with the update downloads), for every mover, the updater and
   // the quit guard
-  std::shared_ptr<CleanupRegistry> cleanupRegistry;
+  std::shared_ptr<MoveLock> moveLock;
   std::shared_ptr<TrayHost> trayHost;  // the desktop's tray, which every tray item waits for
   // Asks the widget host to reload the timelines of one widget kind, once the shared suite's
   // changes made before it are in the file (the host reads the suite when it reloads).
@@ -55,7 +55,7 @@ struct AppEnvironment {
 
   // This machine's over the suites and the main loop's scheduler that the program's entry point
   // hands over (`shared` none: unavailable): the system clock, the desktop's applications,
-  // notifications and file manager, the power profile, the cleanup registry, and the session
+  // notifications and file manager, the power profile, the move lock, and the session
   // bus to the widget host.
   static AppEnvironment forThisMachine(Defaults& defaults, Defaults* shared, Scheduler& scheduler);
 };

@@ -5,7 +5,7 @@ namespace vesk {
 void AppServices::registerWith(AppController& controller) const {
   using Gate = AppController::UpdateGate;
   controller.addService(sessionTracking, Gate::suspends);
-  if (updateChecker) controller.addService(*updateChecker, Gate::ignores);
+  controller.addService(updateChecker, Gate::ignores);
   controller.addService(systemMonitor, Gate::stops);
   controller.addService(diskHistory, Gate::stops);
   controller.addService(connectionWatchdog, Gate::stops);
@@ -13,7 +13,7 @@ void AppServices::registerWith(AppController& controller) const {
   controller.addService(cloudSession, Gate::keepsRunning);
   controller.addService(settingsSync, Gate::keepsRunning);
   controller.addService(usageLoop, Gate::stops);
-  controller.setStopOrder({&sessionTracking, &settingsSync, updateChecker, &connectionWatchdog, &websiteMonitor,
+  controller.setStopOrder({&sessionTracking, &settingsSync, &updateChecker, &connectionWatchdog, &websiteMonitor,
                            &systemMonitor, &diskHistory, &usageLoop, &cloudSession});
 }
 

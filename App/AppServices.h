@@ -9,7 +9,7 @@ class Service;
 // says in which order they start, how each meets the update gate and in which order they stop.
 struct AppServices {
   Service& sessionTracking;  // the agents' upkeep: hook entries, the sessions widget, Claude limits
-  Service* updateChecker;    // the update gate's source; none = up to date
+  Service& updateChecker;    // the update gate's source
   Service& systemMonitor;
   Service& diskHistory;
   Service& connectionWatchdog;

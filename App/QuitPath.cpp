@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Platform/Log.h"
 #include "Platform/StringTable.h"
 
@@ -22,11 +22,11 @@ QString text(const char* english) { return QString::fromStdString(localized(engl
 }  // namespace
 
 QuitPath::Dependencies QuitPath::Dependencies::forThisMachine(Scheduler& scheduler,
-                                                              std::shared_ptr<const CleanupRegistry> registry,
+                                                              std::shared_ptr<const MoveLock> moveLock,
                                                               std::function<bool()> windowMoving) {
   Dependencies deps;
-  deps.fileOperations = [registry = std::move(registry), windowMoving = std::move(windowMoving)] {
-    return registry->mutationCount() + (windowMoving && windowMoving() ? 1 : 0);
+  deps.fileOperations = [moveLock = std::move(moveLock), windowMoving = std::move(windowMoving)] {
+    return moveLock->mutationCount() + (windowMoving && windowMoving() ? 1 : 0);
   };
   // Shown without a nested event loop: the answer is "not now" whatever the user clicks, and a
   // second Quit brings the open alert forward instead of stacking another.

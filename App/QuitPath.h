@@ -13,10 +13,10 @@ class QCoreApplication;
 
 namespace vesk {
 
-class CleanupRegistry;
+class MoveLock;
 
-// The one way the app ends. Every quit asks the quit guard, which looks at the cleanup engine's
-// path lock: while a cleanup or removal move holds a reservation, a quit the user asked for
+// The one way the app ends. Every quit asks the quit guard, which looks at the app's move
+// lock: while a cleanup or removal move holds a reservation, a quit the user asked for
 // (the overview's Quit, the updater's relaunch) is refused with an alert and the user quits
 // again later; a quit nobody can be asked about (a termination signal, the end of the desktop
 // session) waits for the move to finish, at most kMoveWait, and then quits. Main thread only.
@@ -29,16 +29,16 @@ class QuitPath : public QObject {
   };
 
   struct Dependencies {
-    std::function<std::size_t()> fileOperations;  // live reservations of the cleanup path lock
+    std::function<std::size_t()> fileOperations;  // live reservations of the move lock
     std::function<void()> showBusyAlert;          // the guard's alert; shows it and returns
     std::function<void()> quit;                   // ends the event loop
     Scheduler* scheduler = nullptr;               // the waits of an unattended quit
 
-    // The cleanup engine's path lock, an application-modal alert and the Qt event loop.
+    // The app's move lock, an application-modal alert and the Qt event loop.
     // `windowMoving` adds the windows' own work around their moves, which the lock does not
     // see: the cleanup window's open-files check before the lock is taken, a cloud drive's
     // download removal, the uninstaller's checks before and after its moves.
-    static Dependencies forThisMachine(Scheduler& scheduler, std::shared_ptr<const CleanupRegistry> registry,
+    static Dependencies forThisMachine(Scheduler& scheduler, std::shared_ptr<const MoveLock> moveLock,
                                        std::function<bool()> windowMoving = {});
   };
 

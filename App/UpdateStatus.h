@@ -7,8 +7,7 @@
 namespace vesk {
 
 // The update checker as the shell sees it: its decision, which gates monitoring and colours
-// the tray dot, and its check loop (the service's start and stop). Until the app has an update
-// checker the controller holds none and the decision is "up to date".
+// the tray dot, and its check loop (the service's start and stop).
 class UpdateStatusSource : public QObject, public Service {
   Q_OBJECT
  public:

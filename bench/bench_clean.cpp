@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Core/Cleanup/CleanupService.h"
 #include "bench/LoadAverage.h"
 
@@ -96,7 +96,7 @@ Cost runTool(const std::vector<std::string>& arguments) {
 // Scan and clean in this process, the way the cleanup window runs them, a month from now so the
 // fresh item counts as old.
 Cost runVesk(const fs::path& item, bool openFilesProofs) {
-  CleanupService service = CleanupService::forThisMachine(std::make_shared<CleanupRegistry>());
+  CleanupService service = CleanupService::forThisMachine(std::make_shared<MoveLock>());
   if (!openFilesProofs) service.openFiles = [](std::stop_token) { return CleanupService::Identities{}; };
   const Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
   rusage before{};

@@ -19,8 +19,8 @@ CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(const 
     return StorageMeasurementController::Dependencies::forThisMachine(
         environment.powerProfile, environment.scheduler, *environment.machineSleep, *environment.screenSaver);
   };
-  deps.analyses = [registry = environment.cleanupRegistry](StorageMeasurementController& measurement) {
-    return CleanupModel::Dependencies::forThisMachine(measurement, registry);
+  deps.analyses = [moveLock = environment.moveLock](StorageMeasurementController& measurement) {
+    return CleanupModel::Dependencies::forThisMachine(measurement, moveLock);
   };
   deps.desktop = CleanupDesktop::of(*environment.fileRevealer, *environment.workspace);
   deps.defaults = &environment.defaults;

@@ -84,8 +84,8 @@ CleanupModel::Dependencies CleanupModel::Dependencies::of(
 }
 
 CleanupModel::Dependencies CleanupModel::Dependencies::forThisMachine(
-    StorageMeasurementController& storageMeasurement, std::shared_ptr<CleanupRegistry> registry) {
-  return of(CleanupService::forThisMachine(std::move(registry)), StorageOverviewService::live(), ICloudStorageService::live(),
+    StorageMeasurementController& storageMeasurement, std::shared_ptr<MoveLock> moveLock) {
+  return of(CleanupService::forThisMachine(std::move(moveLock)), StorageOverviewService::live(), ICloudStorageService::live(),
             ICloudEvictionService::live(), ApplicationCacheOverviewService::live(), storageMeasurement);
 }
 

@@ -69,7 +69,7 @@ class CleanupModel final : public QObject {
                            StorageMeasurementController& storageMeasurement);
     // This user's services.
     static Dependencies forThisMachine(StorageMeasurementController& storageMeasurement,
-                                       std::shared_ptr<CleanupRegistry> registry);
+                                       std::shared_ptr<MoveLock> moveLock);
   };
 
   explicit CleanupModel(Dependencies dependencies, QObject* parent = nullptr);

@@ -110,7 +110,7 @@ CleanupBlock fileRow(const ICloudLocalCandidate& candidate, const CleanupContext
   std::vector<Block> details{
       Block::diskText(candidate.url.filename().string()).withWeight(Block::Weight::medium),
       Block::diskText(candidate.url.string(), Font::caption, Tone::secondary).selectableLines(2)};
-  if (candidate.snapshot && candidate.snapshot->stamp.modifiedSeconds >= 1) {
+  if (candidate.snapshot && candidate.snapshot->stamp.modified.seconds >= 1) {
     const auto modified = CleanupSortState::modified(candidate);
     if (modified) {
       details.push_back(Block::textBlock(LocaleFormat::fill(localized("Modified: %@"), {times(*modified)}),

@@ -84,7 +84,7 @@ std::vector<ICloudLocalCandidate> CleanupSortState::orderedCloud(const std::opti
 bool CleanupSortState::cloudActivityAvailable(const std::optional<ICloudStorageSummary>& summary) {
   if (!summary) return false;
   for (const ICloudLocalCandidate& candidate : summary->candidates) {
-    if (candidate.snapshot && candidate.snapshot->stamp.modifiedSeconds > 0) return true;
+    if (candidate.snapshot && candidate.snapshot->stamp.modified.seconds > 0) return true;
   }
   return false;
 }
@@ -95,10 +95,10 @@ CleanupSortState::Field CleanupSortState::effectiveCloudSort(const std::optional
 }
 
 std::optional<Dates::Date> CleanupSortState::modified(const ICloudLocalCandidate& candidate) {
-  if (!candidate.snapshot || candidate.snapshot->stamp.modifiedSeconds <= 0) return std::nullopt;
+  if (!candidate.snapshot || candidate.snapshot->stamp.modified.seconds <= 0) return std::nullopt;
   const auto& stamp = candidate.snapshot->stamp;
   const double seconds =
-      static_cast<double>(stamp.modifiedSeconds) + static_cast<double>(stamp.modifiedNanoseconds) / 1e9;
+      static_cast<double>(stamp.modified.seconds) + static_cast<double>(stamp.modified.nanoseconds) / 1e9;
   if (!std::isfinite(seconds) || seconds <= 0) return std::nullopt;
   return Dates::fromSecondsSince1970(seconds);
 }

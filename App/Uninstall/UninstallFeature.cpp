@@ -9,8 +9,8 @@
 namespace vesk {
 
 UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(const AppEnvironment& environment) {
-  return {[registry = environment.cleanupRegistry, clock = environment.clock] {
-            return UninstallModel::Dependencies::forThisMachine(registry, clock);
+  return {[moveLock = environment.moveLock, clock = environment.clock] {
+            return UninstallModel::Dependencies::forThisMachine(moveLock, clock);
           },
           UninstallDesktop::of(*environment.fileRevealer, *environment.workspace), &environment.defaults,
           [] { return AppLocale::current(); }};

@@ -48,9 +48,9 @@ UninstallModel::Dependencies UninstallModel::Dependencies::of(UninstallInventory
   return deps;
 }
 
-UninstallModel::Dependencies UninstallModel::Dependencies::forThisMachine(std::shared_ptr<CleanupRegistry> registry,
+UninstallModel::Dependencies UninstallModel::Dependencies::forThisMachine(std::shared_ptr<MoveLock> moveLock,
                                                                           std::shared_ptr<const Clock> clock) {
-  return of(UninstallInventoryService::live(clock), UninstallService::live(std::move(registry), clock));
+  return of(UninstallInventoryService::live(clock), UninstallService::live(std::move(moveLock), clock));
 }
 
 UninstallModel::UninstallModel(Dependencies dependencies, QObject* parent)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Core/Uninstall/UninstallInventory.h"
 #include "Core/Uninstall/UninstallPlan.h"
 #include "Core/Uninstall/UninstallRecoveryRecord.h"
@@ -56,9 +56,9 @@ class UninstallModel final : public QObject {
 
     static Dependencies of(UninstallInventoryService inventory, UninstallService service);
     // This user's installation folders, engine and recovery folder.
-    // `registry`: the cleanup engine's path lock, shared with every mover of this app; `clock`:
+    // `moveLock`: the app's move lock, shared with every mover of this app; `clock`:
     // the app's, for the plans' dates and the walks' time limits.
-    static Dependencies forThisMachine(std::shared_ptr<CleanupRegistry> registry, std::shared_ptr<const Clock> clock);
+    static Dependencies forThisMachine(std::shared_ptr<MoveLock> moveLock, std::shared_ptr<const Clock> clock);
   };
 
   explicit UninstallModel(Dependencies dependencies, QObject* parent = nullptr);

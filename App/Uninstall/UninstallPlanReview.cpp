@@ -26,7 +26,7 @@ std::optional<CleanupSortKey> sortKey(const UninstallItem& item, ItemSort sort) 
     case ItemSort::name:
       return std::nullopt;
     case ItemSort::activity:
-      return CleanupSortKey::validDate(Dates::Date(std::chrono::seconds(item.snapshot->root().modified)));
+      return CleanupSortKey::validDate(Dates::Date(std::chrono::seconds(item.snapshot->root().modified.seconds)));
   }
   return std::nullopt;
 }

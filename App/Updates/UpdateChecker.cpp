@@ -69,12 +69,12 @@ struct UpdateChecker::Outcome {
 UpdateChecker::Dependencies UpdateChecker::Dependencies::forThisMachine(
     Defaults& defaults, Scheduler& scheduler, std::shared_ptr<ScreenWatcher> wake, const std::string& apiBaseURL,
     std::function<void()> requestQuit,
-    std::function<void(const std::filesystem::path&)> reveal, std::shared_ptr<CleanupRegistry> registry) {
+    std::function<void(const std::filesystem::path&)> reveal, std::shared_ptr<MoveLock> moveLock) {
   URLSessionTransport::Options options;
   options.maxResponseBytes = UpdateInstaller::Dependencies{}.maxDownloadBytes;  // each request caps itself lower
   auto transport = std::make_shared<URLSessionTransport>(options);
   auto installer =
-      std::make_shared<UpdateInstaller>(UpdateInstaller::Dependencies::forThisMachine(transport, std::move(reveal), std::move(registry)));
+      std::make_shared<UpdateInstaller>(UpdateInstaller::Dependencies::forThisMachine(transport, std::move(reveal), std::move(moveLock)));
   Dependencies deps;
   deps.scheduler = &scheduler;
   deps.transport = transport;

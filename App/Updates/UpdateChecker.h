@@ -18,7 +18,7 @@
 
 namespace vesk {
 
-class CleanupRegistry;
+class MoveLock;
 class Defaults;
 class HTTPTransport;
 class ScreenWatcher;
@@ -59,7 +59,7 @@ class UpdateChecker : public UpdateStatusSource {
                                        const std::string& apiBaseURL,
                                        std::function<void()> requestQuit,
                                        std::function<void(const std::filesystem::path&)> reveal,
-                                       std::shared_ptr<CleanupRegistry> registry);
+                                       std::shared_ptr<MoveLock> moveLock);
   };
 
   // Restores the decision from the stored envelope; no network access.

@@ -28,7 +28,7 @@ UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(const 
   deps.checker = UpdateChecker::Dependencies::forThisMachine(environment.defaults, environment.scheduler,
                                                              environment.machineSleep->watch(), apiBaseURL,
                                                              std::move(requestQuit), std::move(reveal),
-                                                             environment.cleanupRegistry);
+                                                             environment.moveLock);
   deps.notesTransport = deps.checker.transport;
   deps.releaseNotesURL = UpdateConfiguration::releaseNotesURL(apiBaseURL);
   deps.currentVersion = UpdateConfiguration::currentVersion();

@@ -13,7 +13,7 @@ class QWidget;
 namespace vesk {
 
 struct AppEnvironment;
-class CleanupRegistry;
+class MoveLock;
 class Clock;
 class Defaults;
 class FileRevealer;
@@ -52,7 +52,7 @@ class UpdatesFeature : public QObject {
   // The service and the update gate's source: hand it to the controller as its update
   // source, which starts and stops it; it must not be suspended with the monitors.
   UpdateChecker& checker() { return *checker_; }
-  UpdateStatusSource* status() { return checker_.get(); }
+  UpdateStatusSource& status() { return *checker_; }
   UpdateModel& model() { return *model_; }
   ReleaseNotesStore& releaseNotes() { return *releaseNotes_; }
   WhatsNew& whatsNew() { return *whatsNew_; }

@@ -17,9 +17,9 @@ bool buildToolRuns(const std::optional<std::vector<std::string>>& executableName
   return false;
 }
 
-bool isProtected(const CleanupRegistry& registry, CleanupCategory category, const std::filesystem::path& item) {
+bool isProtected(const MoveLock& moveLock, CleanupCategory category, const std::filesystem::path& item) {
   switch (category) {
-    case CleanupCategory::updates: return registry.isUpdateFolder(item);
+    case CleanupCategory::updates: return moveLock.isUpdateFolder(item);
     case CleanupCategory::xcode: return buildToolRuns(CleanupProcessReader().allExecutableNames());
     case CleanupCategory::temporary:
     case CleanupCategory::caches:

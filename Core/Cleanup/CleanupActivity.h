@@ -13,7 +13,7 @@
 #include "Core/Cleanup/CleanupCategory.h"
 #include "Core/Cleanup/CleanupInventoryFailure.h"
 #include "Core/Cleanup/CleanupProcessInventory.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Platform/Cleanup/CleanupIdentity.h"
 #include "Platform/Cleanup/CleanupProcessFiles.h"
 #include "Platform/Uuid.h"
@@ -66,7 +66,7 @@ std::optional<Identities> parseOpenFiles(std::string_view text,
 
 // Whether activity outside the file system protects an item: update leftovers while the
 // updater lists them, build data while a build tool runs.
-bool isProtected(const CleanupRegistry& registry, CleanupCategory category, const std::filesystem::path& item);
+bool isProtected(const MoveLock& moveLock, CleanupCategory category, const std::filesystem::path& item);
 // Build tools among these executable names (a whole process list, or nothing when it could
 // not be read completely).
 bool buildToolRuns(const std::optional<std::vector<std::string>>& executableNames);

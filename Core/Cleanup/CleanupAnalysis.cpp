@@ -28,7 +28,7 @@ Dates::Date markerActivity(const std::optional<CleanupProjectMarker>& marker) {
   return std::max(marker->lastAccessed, Dates::Date(std::chrono::seconds(latest)));
 }
 
-bool acceptsKind(CleanupCategory category, const CleanupStamp& stamp) {
+bool acceptsKind(CleanupCategory category, const FileStamp& stamp) {
   switch (category) {
     case CleanupCategory::temporary: return true;
     case CleanupCategory::logs: return stamp.isRegularFile() && stamp.links == 1;
@@ -230,7 +230,7 @@ void CleanupAnalysis::consider(const std::filesystem::path& url, CleanupCategory
     if (category == CleanupCategory::xcode) marker = CleanupProjectMarkerReader::read(parentFd.get());
     const Dates::Date limit = cutoff(category, now_);
     if (CleanupFiles::lastActivity(parentFd.get(), name) >= limit) return;
-    const CleanupStamp stamp = CleanupFiles::stamp(parentFd.get(), name);
+    const FileStamp stamp = CleanupFiles::stamp(parentFd.get(), name);
     if (!acceptsKind(category, stamp)) throw CleanupError(CleanupFailure::unsafe);
     const bool strict = category == CleanupCategory::caches || category == CleanupCategory::logs;
     const auto tree = CleanupFiles::tree(parentFd.get(), name, budget, false, strict);
@@ -292,7 +292,7 @@ void CleanupAnalysis::scanLogs(const std::filesystem::path& url, int depth, Clea
   const auto parent = url.parent_path();
   const std::string name = url.filename().string();
   const UniqueFd parentFd = service_.openDirectory(parent);
-  const CleanupStamp stamp = CleanupFiles::stamp(parentFd.get(), name);
+  const FileStamp stamp = CleanupFiles::stamp(parentFd.get(), name);
   if (stamp.owner != UserID::effective()) return;
   if (stamp.isRegularFile()) {
     if (activeFiles_ && CleanupNames::isLogName(name)) consider(url, CleanupCategory::logs, budget);

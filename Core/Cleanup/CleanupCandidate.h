@@ -9,7 +9,7 @@
 #include "Core/Cleanup/CleanupProjectMarker.h"
 #include "Platform/Cleanup/CleanupVolume.h"
 #include "Platform/Cleanup/CleanupIdentity.h"
-#include "Platform/Cleanup/CleanupStamp.h"
+#include "Platform/FileStamp.h"
 #include "Platform/Dates.h"
 #include "Platform/Uuid.h"
 
@@ -28,7 +28,7 @@ struct CleanupCandidate {
   std::filesystem::path parent;
   CleanupIdentity parentIdentity;
   // The item ("") and everything inside it at analysis time, by relative path.
-  std::map<std::string, CleanupStamp> snapshot;
+  std::map<std::string, FileStamp> snapshot;
   std::optional<std::string> displayName;
 
   // displayName; else for build data "<project folder> / <item>"; else the item's name.

@@ -46,7 +46,7 @@ struct ProtectedItem {
   std::string reason;
 };
 
-bool acceptsKind(CleanupCategory category, const CleanupStamp& stamp) {
+bool acceptsKind(CleanupCategory category, const FileStamp& stamp) {
   switch (category) {
     case CleanupCategory::temporary: return true;
     case CleanupCategory::logs: return stamp.isRegularFile() && stamp.links == 1;
@@ -54,19 +54,19 @@ bool acceptsKind(CleanupCategory category, const CleanupStamp& stamp) {
   }
 }
 
-bool anyIn(const std::map<std::string, CleanupStamp>& stamps, const CleanupService::Identities& active) {
+bool anyIn(const std::map<std::string, FileStamp>& stamps, const CleanupService::Identities& active) {
   return std::any_of(stamps.begin(), stamps.end(), [&](const auto& entry) { return active.contains(entry.second.identity); });
 }
 
-bool sameKeys(const std::map<std::string, CleanupStamp>& a, const std::map<std::string, CleanupStamp>& b) {
+bool sameKeys(const std::map<std::string, FileStamp>& a, const std::map<std::string, FileStamp>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.first == y.first; });
 }
 
 // Equal, except that the item's own status-change time moves with the rename.
-bool equalAfterRename(const std::map<std::string, CleanupStamp>& moved, const std::map<std::string, CleanupStamp>& snapshot) {
+bool equalAfterRename(const std::map<std::string, FileStamp>& moved, const std::map<std::string, FileStamp>& snapshot) {
   if (!sameKeys(moved, snapshot)) return false;
   for (const auto& [key, stamp] : moved) {
-    CleanupStamp expected = snapshot.at(key);
+    FileStamp expected = snapshot.at(key);
     if (key.empty()) expected.changed = stamp.changed;
     if (stamp != expected) return false;
   }
@@ -148,7 +148,7 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
   CleanupResult result;
   std::vector<std::filesystem::path> paths;
   for (const auto* candidate : selected) paths.push_back(candidate->url);
-  const auto reservation = service_.registry->reserveMutation(paths);
+  const auto reservation = service_.moveLock->reserveMutation(paths);
   if (!reservation) {
     for (const auto* candidate : selected)
       result.outcomes.push_back({*candidate, CleanupOutcome::Status::skipped, message(CleanupFailure::busy), {}});
@@ -156,10 +156,10 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
   }
   // Quitting is refused while the reservation lives: it ends on every way out of this run.
   struct Release {
-    CleanupRegistry& registry;
+    MoveLock& moveLock;
     Uuid id;
-    ~Release() { registry.releaseMutation(id); }
-  } const release{*service_.registry, *reservation};
+    ~Release() { moveLock.releaseMutation(id); }
+  } const release{*service_.moveLock, *reservation};
 
   const Dates::Date clock0 = service_.clock();
   const Dates::Date start = now.value_or(clock0);

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Platform/Cleanup/CleanupStamp.h"
+#include "Platform/FileStamp.h"
 #include "Platform/Dates.h"
 
 namespace vesk {
@@ -9,7 +9,7 @@ namespace vesk {
 // The evidence that a build-data project folder belongs to a real project, read from its
 // info.plist.
 struct CleanupProjectMarker {
-  CleanupStamp stamp;  // of the info.plist when it was read
+  FileStamp stamp;  // of the info.plist when it was read
   std::string workspace;
   Dates::Date lastAccessed;
 

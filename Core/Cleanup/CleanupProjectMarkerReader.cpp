@@ -19,7 +19,7 @@ constexpr std::int64_t kMaximumSize = 1048576;
 
 CleanupProjectMarker read(int project) {
   const UniqueFd file = CleanupEntries::openFile(project, "info.plist");
-  CleanupStamp first;
+  FileStamp first;
   try {
     first = CleanupFiles::stamp(file.get());
   } catch (const CleanupError&) {

@@ -19,13 +19,13 @@ bool isPrefix(const std::vector<std::string>& prefix, const std::vector<std::str
 
 }  // namespace
 
-void CleanupService::useThisMachinesFunctions(std::shared_ptr<CleanupRegistry> shared) {
+void CleanupService::useThisMachinesFunctions(std::shared_ptr<MoveLock> shared) {
   cacheApplicationIsRunning = [](const std::vector<std::string>& ids) {
     return CleanupCacheActivity::forThisUser().isRunning(ids);
   };
-  registry = std::move(shared);
-  isProtected = [registry = registry](CleanupCategory category, const std::filesystem::path& item) {
-    return CleanupActivity::isProtected(*registry, category, item);
+  moveLock = std::move(shared);
+  isProtected = [moveLock = moveLock](CleanupCategory category, const std::filesystem::path& item) {
+    return CleanupActivity::isProtected(*moveLock, category, item);
   };
   openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
   trash = FreedesktopTrash::forThisMachine();
@@ -38,9 +38,9 @@ void CleanupService::useThisMachinesFunctions(std::shared_ptr<CleanupRegistry> s
   };
 }
 
-CleanupService CleanupService::forThisMachine(std::shared_ptr<CleanupRegistry> registry) {
+CleanupService CleanupService::forThisMachine(std::shared_ptr<MoveLock> moveLock) {
   CleanupService service = thisUsersFolders();
-  service.useThisMachinesFunctions(std::move(registry));
+  service.useThisMachinesFunctions(std::move(moveLock));
   return service;
 }
 

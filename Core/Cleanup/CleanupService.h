@@ -13,7 +13,7 @@
 
 #include "Core/Cleanup/CleanupCacheLayout.h"
 #include "Core/Cleanup/CleanupCategory.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Core/Cleanup/CleanupResult.h"
 #include "Core/Cleanup/CleanupScan.h"
 #include "Platform/Clock.h"
@@ -38,8 +38,8 @@ struct CleanupService {
   // Whether an application with one of these identifiers runs; true also when unproven.
   std::function<bool(const std::vector<std::string>& applicationIDs)> cacheApplicationIsRunning;
   std::function<bool(CleanupCategory, const std::filesystem::path&)> isProtected;
-  // The path lock every move holds; shared with the uninstaller and the quit guard.
-  std::shared_ptr<CleanupRegistry> registry;
+  // The app's move lock, which every move holds; shared with the uninstaller and the quit guard.
+  std::shared_ptr<MoveLock> moveLock;
   // The files open in the user's processes; nothing when that could not be established.
   std::function<std::optional<Identities>(std::stop_token)> openFiles;
   // Where moved items go; the move keeps the path each one got there.
@@ -54,8 +54,8 @@ struct CleanupService {
   CleanupFiles::DeviceMapping deviceForDirectory;
   std::function<CleanupVolume(const std::filesystem::path&, std::uint64_t)> volumeForDirectory;
 
-  // This user's folders and limits and the production functions, with the app's registry.
-  static CleanupService forThisMachine(std::shared_ptr<CleanupRegistry> registry);
+  // This user's folders and limits and the production functions, with the app's move lock.
+  static CleanupService forThisMachine(std::shared_ptr<MoveLock> moveLock);
   // Only the folders and limits, for those that look at the same places without moving.
   static CleanupService thisUsersFolders();
 
@@ -71,7 +71,7 @@ struct CleanupService {
   std::optional<Identities> sharedRootIdentities() const;
 
  private:
-  void useThisMachinesFunctions(std::shared_ptr<CleanupRegistry> registry);
+  void useThisMachinesFunctions(std::shared_ptr<MoveLock> moveLock);
 };
 
 }  // namespace vesk

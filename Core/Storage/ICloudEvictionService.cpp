@@ -63,7 +63,7 @@ ICloudEvictionOutcome ICloudEvictionService::evict(const ICloudLocalCandidate& c
       return false;
     const std::string name = std::filesystem::path(*file).filename();
     if (!FileStatus::at(folder.get(), name.c_str(), entry)) return false;
-    const ICloudFileStamp stamp = ICloudFileStamp::of(entry);
+    const FileStamp stamp = FileStamp::of(entry);
     if (!(stamp == snapshot.stamp)) return false;
     if (!S_ISREG(entry.st_mode) || entry.st_uid != UserID::effective() || entry.st_nlink != 1 ||
         (stamp.flags & ICloudItems::kDatalessFlag) != 0 || entry.st_blocks < 1 || entry.st_blocks >= StorageBlocks::kFirstImplausibleCount)
@@ -79,7 +79,7 @@ ICloudEvictionOutcome ICloudEvictionService::evict(const ICloudLocalCandidate& c
   };
   const auto notOpen = [&] {
     const std::optional<OpenFiles> open = openFiles();
-    return open && !open->contains(CleanupIdentity{snapshot.stamp.device, snapshot.stamp.inode});
+    return open && !open->contains(snapshot.stamp.identity);
   };
 
   const bool passed = fresh() && file && root && anchor && StoragePaths::isBelow(*root, *anchor) &&

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "Core/Storage/ICloudFileStamp.h"
+#include "Platform/FileStamp.h"
 #include "Platform/Clock.h"
 
 namespace vesk {
 
 // What the scan saw of a confirmed local file, for the eviction to compare before it acts.
 struct ICloudCandidateSnapshot {
-  ICloudFileStamp stamp;       // the file as validated
+  FileStamp stamp;       // the file as validated
   uint64_t parentDevice = 0;   // the folder that holds it, from the walk's open descriptor
   uint64_t parentInode = 0;
   Clock::Date observedAt{};    // when the candidate was recorded

@@ -47,14 +47,14 @@ UniqueFd openPublicParent(const std::filesystem::path& url, const std::string& a
 // The file seen through its public parent: the parent must be the walked folder and the file
 // must match `expected`; its fresh stat otherwise.
 std::optional<struct stat> recheck(const std::filesystem::path& url, const std::string& anchor, dev_t device,
-                                   const struct stat& folder, const std::string& name, const ICloudFileStamp& expected) {
+                                   const struct stat& folder, const std::string& name, const FileStamp& expected) {
   UniqueFd parent = openPublicParent(url, anchor, device);
   if (!parent) return std::nullopt;
   struct stat parentStatus {}, entry {};
   if (!FileStatus::of(parent.get(), parentStatus) || !FileStatus::at(parent.get(), name.c_str(), entry))
     return std::nullopt;
   if (parentStatus.st_dev != folder.st_dev || parentStatus.st_ino != folder.st_ino) return std::nullopt;
-  if (!(ICloudFileStamp::of(entry) == expected)) return std::nullopt;
+  if (!(FileStamp::of(entry) == expected)) return std::nullopt;
   return entry;
 }
 
@@ -164,7 +164,7 @@ ICloudStorageSummary ICloudStorageService::scan(std::stop_token stop) const {
       reject();
       continue;
     }
-    const ICloudFileStamp walked = ICloudFileStamp::of(status);
+    const FileStamp walked = FileStamp::of(status);
     if (!recheck(url, anchor, device, folder, name, walked)) {
       reject();
       continue;
@@ -177,7 +177,7 @@ ICloudStorageSummary ICloudStorageService::scan(std::stop_token stop) const {
     }
     identities.insert({second->st_dev, second->st_ino});
     const uint64_t bytes = StorageBlocks::bytes(second->st_blocks);
-    const ICloudFileStamp stamp = ICloudFileStamp::of(*second);
+    const FileStamp stamp = FileStamp::of(*second);
     switch (ICloudItems::classify(cloud, bytes, stamp.flags)) {
       case ICloudItemClassification::confirmedLocal:
         ++summary.confirmedLocalCount;

@@ -32,7 +32,7 @@ using Status = StorageOverviewStatus;
 struct Root {
   UniqueFd fd;
   Status failure = Status::unavailable;
-  CleanupStamp stamp;  // of the opened folder, which is a local directory
+  FileStamp stamp;  // of the opened folder, which is a local directory
 };
 
 // A path a walk may use: absolute, no NUL, made canonical.
@@ -48,7 +48,7 @@ std::optional<std::string> trustedPath(const std::filesystem::path& path) {
 // keeps every one of them on the anchor's device, hence on the same file system. A folder on
 // `localDevice`, a device already proved local, is on that same file system and needs no
 // second proof.
-bool isLocalDirectory(int fd, const CleanupStamp& stamp, std::optional<std::uint64_t> localDevice) {
+bool isLocalDirectory(int fd, const FileStamp& stamp, std::optional<std::uint64_t> localDevice) {
   if (!stamp.isDirectory()) return false;
   return stamp.identity.device == localDevice || VolumeInfo::isLocal(fd).value_or(false);
 }

@@ -50,10 +50,10 @@ bool hasControl(std::string_view text) {
 
 // The directory checks: a folder, not a placeholder, on a local volume, the superuser's or
 // this user's, and on `device` when one is required.
-std::optional<UninstallStamp> safeDirectory(int descriptor, std::optional<std::uint64_t> device) {
-  UninstallStamp status;
+std::optional<FileStamp> safeDirectory(int descriptor, std::optional<std::uint64_t> device) {
+  FileStamp status;
   try {
-    status = UninstallFiles::stampOf(CleanupFiles::stamp(descriptor));
+    status = CleanupFiles::stamp(descriptor);
   } catch (const CleanupError&) {
     return std::nullopt;
   }
@@ -138,7 +138,7 @@ std::optional<PropertyList> infoPlist(int bundle, std::uint64_t device) {
   try {
     const auto held = UninstallFiles::openFile(contents.get(), "Info.plist");
     if (!held) return std::nullopt;
-    const UninstallStamp& before = held->stamp;
+    const FileStamp& before = held->stamp;
     if (!before.isRegularFile() || before.identity.device != device || !before.ownedByRootOrUser() ||
         before.isDataless() || before.size < 1 || before.size > static_cast<std::int64_t>(kMaximumInfoBytes))
       return std::nullopt;
@@ -146,10 +146,9 @@ std::optional<PropertyList> infoPlist(int bundle, std::uint64_t device) {
     if (!bytes) return std::nullopt;
     auto list = PropertyList::parse(*bytes);
     if (!list || !list->isDictionary()) return std::nullopt;
-    const UninstallStamp after = UninstallFiles::status(held->file.fd());
+    const FileStamp after = UninstallFiles::status(held->file.fd());
     if (after.identity != before.identity || after.size != before.size || after.modified != before.modified ||
-        after.modifiedNanos != before.modifiedNanos || after.changed != before.changed ||
-        after.changedNanos != before.changedNanos)
+        after.changed != before.changed)
       return std::nullopt;
     return list;
   } catch (const std::exception&) {
@@ -200,7 +199,7 @@ struct UninstallInventoryService::Walk {
     int depth = 0;
   };
 
-  bool run(int rootFD, const UninstallStamp& rootStat, const std::filesystem::path& rootURL) {
+  bool run(int rootFD, const FileStamp& rootStat, const std::filesystem::path& rootURL) {
     std::vector<Frame> stack;
     UniqueFd duplicate = CleanupEntries::duplicate(rootFD);
     if (!duplicate) {
@@ -223,7 +222,7 @@ struct UninstallInventoryService::Walk {
   }
 
   // Lists one folder; false when a limit stopped the scan.
-  bool list(CleanupListing& listing, const Frame& frame, std::vector<Frame>& stack, int rootFD, const UninstallStamp& rootStat,
+  bool list(CleanupListing& listing, const Frame& frame, std::vector<Frame>& stack, int rootFD, const FileStamp& rootStat,
             const std::filesystem::path& rootURL) {
     const std::uint64_t device = rootStat.identity.device;
     for (;;) {
@@ -248,9 +247,9 @@ struct UninstallInventoryService::Walk {
         return false;
       }
       --remaining;
-      UninstallStamp status;
+      FileStamp status;
       try {
-        status = UninstallFiles::stampOf(CleanupFiles::stamp(frame.fd.get(), *name));
+        status = CleanupFiles::stamp(frame.fd.get(), *name);
       } catch (const CleanupError&) {
         notices.emplace_back("An application inventory entry became inaccessible.");
         continue;
@@ -288,7 +287,7 @@ struct UninstallInventoryService::Walk {
     return suffix == ".app";
   }
 
-  std::optional<UninstallApplication> read(int bundle, int rootFD, const UninstallStamp& rootStat,
+  std::optional<UninstallApplication> read(int bundle, int rootFD, const FileStamp& rootStat,
                                            const std::filesystem::path& rootURL,
                                            const std::vector<std::string>& components) const {
     const std::uint64_t device = rootStat.identity.device;

@@ -13,7 +13,7 @@
 #include "Platform/Clock.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Uninstall/CodeSignatures.h"
-#include "Platform/Uninstall/UninstallStamp.h"
+#include "Platform/FileStamp.h"
 #include "Platform/UniqueFd.h"
 
 namespace vesk {

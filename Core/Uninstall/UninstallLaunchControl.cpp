@@ -63,7 +63,7 @@ Job read(const std::filesystem::path& plist, bool allowSystemOwner) {
     fail(UninstallFailure::unsafe);
   }
   if (!held) fail(UninstallFailure::unsafe);
-  const UninstallStamp& before = held->stamp;
+  const FileStamp& before = held->stamp;
   const bool owner = before.owner == UserID::effective() || (allowSystemOwner && before.owner == 0);
   if (!before.isRegularFile() || !owner || before.links != 1 || before.size < 1 || before.size > kMaximumJobBytes ||
       before.isDataless())

@@ -50,7 +50,7 @@ PropertyList read(const std::filesystem::path& file) {
   const std::string name = UninstallFiles::lastComponent(file);
   const auto held = UninstallFiles::openFile(parent.get(), name);
   if (!held) fail(UninstallFailure::unsafe);
-  const UninstallStamp& before = held->stamp;
+  const FileStamp& before = held->stamp;
   if (!before.isRegularFile() || before.isDataless() || before.size < 1 || before.size > kMaximumBytes ||
       before.links != 1 || before.owner != UserID::effective())
     fail(UninstallFailure::unsafe);

@@ -60,7 +60,7 @@ class Preview {
 
   UninstallPlan run(const UninstallApplication& chosen, const UninstallInventory& inventory) {
     checkCancelled(stop_);
-    const UninstallStamp bundle = confirm(chosen, inventory);
+    const FileStamp bundle = confirm(chosen, inventory);
     plan_.inventoryRoots = inventoryRoots(chosen, inventory);
     const UninstallInventory fresh = service_.inventory(plan_.inventoryRoots, stop_);
     const auto current = std::find_if(fresh.applications.begin(), fresh.applications.end(), [&](const auto& found) {
@@ -101,13 +101,13 @@ class Preview {
 
  private:
   // The caller's record must still be the bundle on disk.
-  static UninstallStamp confirm(const UninstallApplication& chosen, const UninstallInventory& inventory) {
+  static FileStamp confirm(const UninstallApplication& chosen, const UninstallInventory& inventory) {
     const bool listed = std::find(inventory.applications.begin(), inventory.applications.end(), chosen) !=
                         inventory.applications.end();
     if (!listed || !UninstallFiles::descendant(chosen.url, chosen.inventoryRoot))
       throw UninstallError(UninstallFailure::changed);
     const UniqueFd parent = UninstallFiles::openDirectory(UninstallFiles::parentOf(chosen.url));
-    const UninstallStamp bundle = UninstallFiles::stamp(parent.get(), UninstallFiles::lastComponent(chosen.url));
+    const FileStamp bundle = UninstallFiles::stamp(parent.get(), UninstallFiles::lastComponent(chosen.url));
     if (bundle.identity != chosen.identity) throw UninstallError(UninstallFailure::changed);
     return bundle;
   }

@@ -26,7 +26,7 @@ namespace {
 [[noreturn]] void fail(UninstallFailure failure) { throw UninstallError(failure); }
 
 // A record file this reader may open: the user's own single-link regular file of 1 to 512 KiB.
-bool acceptable(const UninstallStamp& stamp) {
+bool acceptable(const FileStamp& stamp) {
   return stamp.owner == UserID::effective() && stamp.isRegularFile() && stamp.links == 1 && stamp.size >= 1 &&
          stamp.size <= static_cast<std::int64_t>(UninstallRecoveryLog::kMaximumBytes) && !stamp.isDataless();
 }
@@ -112,10 +112,10 @@ void UninstallRecoveryLog::createPrivateDirectory(const std::filesystem::path& f
     } catch (const CleanupError&) {
       fail(UninstallFailure::unsafe);
     }
-    const UninstallStamp status = UninstallFiles::directoryInfo(current.get());
+    const FileStamp status = UninstallFiles::directoryInfo(current.get());
     if (!status.ownedByRootOrUser()) fail(UninstallFailure::unsafe);
   }
-  const UninstallStamp last = UninstallFiles::directoryInfo(current.get());
+  const FileStamp last = UninstallFiles::directoryInfo(current.get());
   if (last.owner != UserID::effective() || !CleanupEntries::restrictToOwner(current.get())) fail(UninstallFailure::unsafe);
 }
 
@@ -137,8 +137,8 @@ std::vector<UninstallRecoveryRecord> UninstallRecoveryLog::load(const std::files
     if (!name.ends_with(kExtension) || !Uuid::parse(std::string_view(name).substr(0, name.size() - kExtension.size())))
       continue;
     try {
-      const CleanupStamp stamp = CleanupFiles::stamp(folder.get(), name);
-      if (acceptable(UninstallFiles::stampOf(stamp))) candidates.push_back({name, stamp.modified});
+      const FileStamp stamp = CleanupFiles::stamp(folder.get(), name);
+      if (acceptable(stamp)) candidates.push_back({name, stamp.modified});
     } catch (const CleanupError&) {
     }
   }

@@ -58,8 +58,8 @@ void UninstallRemoval::moveExclusive(const std::filesystem::path& source, const 
                                      const std::optional<CleanupIdentity>& targetParent) {
   const UniqueFd from = UninstallFiles::openDirectory(UninstallFiles::parentOf(source));
   const UniqueFd to = UninstallFiles::openDirectory(UninstallFiles::parentOf(target));
-  const UninstallStamp fromFolder = UninstallFiles::directoryInfo(from.get());
-  const UninstallStamp toFolder = UninstallFiles::directoryInfo(to.get());
+  const FileStamp fromFolder = UninstallFiles::directoryInfo(from.get());
+  const FileStamp toFolder = UninstallFiles::directoryInfo(to.get());
   if ((sourceParent && fromFolder.identity != *sourceParent) || (targetParent && toFolder.identity != *targetParent))
     fail(UninstallFailure::changed);
   const std::string fromName = UninstallFiles::lastComponent(source);
@@ -77,17 +77,17 @@ UninstallResult UninstallRemoval::run(const std::set<Uuid>& selectedIDs, bool in
     if (selectedIDs.contains(item.id)) selection_.push_back(item);
   std::vector<std::filesystem::path> paths;
   for (const auto& item : selection_) paths.push_back(item.url);
-  const auto reservation = service_.registry->reserveMutation(paths);
+  const auto reservation = service_.moveLock->reserveMutation(paths);
   if (!reservation) {
     const std::string busy = message(UninstallFailure::busy);
     for (const auto& item : selection_) addOutcome(item, UninstallOutcome::Status::skipped, busy, std::nullopt);
     return {plan_, std::move(outcomes_), {}, busy, {}};
   }
   struct Release {
-    CleanupRegistry& registry;
+    MoveLock& moveLock;
     Uuid id;
-    ~Release() { registry.releaseMutation(id); }
-  } release{*service_.registry, *reservation};
+    ~Release() { moveLock.releaseMutation(id); }
+  } release{*service_.moveLock, *reservation};
 
   try {
     checkRequest(selectedIDs, includesLocalData);
@@ -174,7 +174,7 @@ void UninstallRemoval::stopLaunchAgents() {
     }
     if (job.label != *item.launchLabel) fail(UninstallFailure::changed);
     if (!UninstallService::ownedProgram(job.program, plan_.application)) fail(UninstallFailure::changed);
-    const UninstallStamp program = UninstallFiles::stamp(job.program);
+    const FileStamp program = UninstallFiles::stamp(job.program);
     service_.stopJob(item.url, *item.launchLabel, item.snapshot->root().identity, program.identity);
     stoppedJobs_.push_back(item.url);
   }
@@ -195,7 +195,7 @@ void UninstallRemoval::stage(const UninstallItem& item) {
   const std::filesystem::path parentURL = UninstallFiles::parentOf(item.url);
   const std::string name = UninstallFiles::lastComponent(item.url);
   const UniqueFd parent = UninstallFiles::openDirectory(parentURL);
-  const UninstallStamp parentStatus = UninstallFiles::directoryInfo(parent.get());
+  const FileStamp parentStatus = UninstallFiles::directoryInfo(parent.get());
   if (!item.parentIdentity || *item.parentIdentity != parentStatus.identity) fail(UninstallFailure::changed);
   const auto staging = std::make_shared<UninstallStaging>(parent.get(), parentURL);
   const std::filesystem::path stagedURL = staging->url() / name;
@@ -226,7 +226,7 @@ void UninstallRemoval::checkAfterStaging() const {
 void UninstallRemoval::trash(const Staged& entry, TrashStep& step) {
   const UninstallItem& item = entry.item;
   const std::string name = UninstallFiles::lastComponent(item.url);
-  const UninstallStamp& root = item.snapshot->root();
+  const FileStamp& root = item.snapshot->root();
   checkCancelled();
   verifyOtherCopies();
   checkSystemStatus();
@@ -275,7 +275,7 @@ void UninstallRemoval::clearPreferences(const Staged& entry, TrashStep& step) {
   if (UninstallPreferences::read(item.url).count() > 0) fail(UninstallFailure::changed);
   step.emptyStagedURL = entry.stage->url() / kEmptyPreferences;
   extraLocations_.push_back(*step.emptyStagedURL);
-  const UninstallStamp& emptyRoot = step.emptySnapshot->root();
+  const FileStamp& emptyRoot = step.emptySnapshot->root();
   moveExclusive(item.url, *step.emptyStagedURL, emptyRoot.identity, item.parentIdentity, entry.stage->identity());
   if (!UninstallFiles::snapshot(*step.emptyStagedURL, kFixedEntries, kFixedTimeLimit, *service_.clock, stop_)
            .matches(*step.emptySnapshot, true) ||

@@ -28,7 +28,7 @@ std::string lowercased(std::string_view text) { return TextCase::lowercased(text
 
 }  // namespace
 
-UninstallService UninstallService::live(std::shared_ptr<CleanupRegistry> registry, std::shared_ptr<const Clock> clock) {
+UninstallService UninstallService::live(std::shared_ptr<MoveLock> moveLock, std::shared_ptr<const Clock> clock) {
   UninstallService service;
   service.openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
   service.applicationIsRunning = [](const std::vector<std::string>& identifiers) {
@@ -56,7 +56,7 @@ UninstallService UninstallService::live(std::shared_ptr<CleanupRegistry> registr
     UninstallPreferences::clear(*domains, domain, backup);
   };
   service.clock = std::move(clock);
-  service.registry = std::move(registry);
+  service.moveLock = std::move(moveLock);
   service.home = Paths::resolved(Paths::home());
   service.recoveryRoot = Paths::resolved(Paths::dataHome()) / "Vesk" / "Uninstall Recovery";
   return service;
@@ -128,7 +128,7 @@ bool UninstallService::ownedProgram(const std::filesystem::path& program, const 
   if (!UninstallFiles::descendant(program, application.url)) return false;
   try {
     if (UninstallFiles::stamp(application.url).identity != application.identity) return false;
-    const UninstallStamp stamp = UninstallFiles::stamp(program);
+    const FileStamp stamp = UninstallFiles::stamp(program);
     return stamp.isRegularFile() && stamp.links == 1 && !stamp.isDataless() && stamp.ownedByRootOrUser();
   } catch (const UninstallError&) {
     return false;

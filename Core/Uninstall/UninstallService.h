@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Core/Cleanup/CleanupCacheLayout.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Core/Uninstall/UninstallApplication.h"
 #include "Core/Uninstall/UninstallInventory.h"
 #include "Core/Uninstall/UninstallPlan.h"
@@ -43,8 +43,8 @@ struct UninstallService {
   std::function<bool(const std::vector<std::string>& identifiers)> applicationIsRunning;
   // The signing identifiers that prove ownership for the application (sorted, unique).
   std::function<std::vector<std::string>(const UninstallApplication&)> inspect;
-  // The path lock the removal holds around its moves, shared with the cleanup engine.
-  std::shared_ptr<CleanupRegistry> registry;
+  // The app's move lock, which the removal holds around its moves.
+  std::shared_ptr<MoveLock> moveLock;
   // Where moved items go; it reports where each one landed.
   std::shared_ptr<Trash> trash;
   // Stops one user launch agent.
@@ -66,8 +66,8 @@ struct UninstallService {
   std::function<UninstallIdentitySource(const std::filesystem::path& application)> undeclaredIdentity;
 
   // This user's configuration: this machine's operations, the resolved home,
-  // $XDG_DATA_HOME/Vesk/Uninstall Recovery, the app's registry and its clock.
-  static UninstallService live(std::shared_ptr<CleanupRegistry> registry, std::shared_ptr<const Clock> clock);
+  // $XDG_DATA_HOME/Vesk/Uninstall Recovery, the app's move lock and its clock.
+  static UninstallService live(std::shared_ptr<MoveLock> moveLock, std::shared_ptr<const Clock> clock);
 
   // The plan for one application of `inventory`. Throws UninstallError, the errors of the
   // descriptor operations and of `inspect`, or CleanupCancelled.

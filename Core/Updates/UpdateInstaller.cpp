@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Core/Updates/UpdateError.h"
 #include "Core/Updates/UpdateVerifier.h"
 #include "Platform/Folder.h"
@@ -34,13 +34,13 @@ const Log& log() {
 // deleted again on every way out.
 class WorkingFolder {
  public:
-  WorkingFolder(const std::filesystem::path& temporary, CleanupRegistry& registry)
-      : path_(temporary / (std::string(UpdateInstaller::kWorkingPrefix) + Uuid::random().text())), registry_(registry) {
+  WorkingFolder(const std::filesystem::path& temporary, MoveLock& moveLock)
+      : path_(temporary / (std::string(UpdateInstaller::kWorkingPrefix) + Uuid::random().text())), moveLock_(moveLock) {
     UpdateFiles::makePrivateFolder(path_);
-    registry_.registerUpdateFolder(path_);
+    moveLock_.registerUpdateFolder(path_);
   }
   ~WorkingFolder() {
-    registry_.unregisterUpdateFolder(path_);
+    moveLock_.unregisterUpdateFolder(path_);
     UpdateFiles::removeTree(path_);
   }
   WorkingFolder(const WorkingFolder&) = delete;
@@ -49,7 +49,7 @@ class WorkingFolder {
 
  private:
   std::filesystem::path path_;
-  CleanupRegistry& registry_;
+  MoveLock& moveLock_;
 };
 
 const char* describe(InstallTree::Problem problem) {
@@ -84,10 +84,10 @@ std::string UpdateInstaller::InstallError::message() const { return localized(wh
 
 UpdateInstaller::Dependencies UpdateInstaller::Dependencies::forThisMachine(
     std::shared_ptr<HTTPTransport> transport, std::function<void(const std::filesystem::path&)> reveal,
-    std::shared_ptr<CleanupRegistry> registry) {
+    std::shared_ptr<MoveLock> moveLock) {
   Dependencies deps;
   deps.transport = std::move(transport);
-  deps.registry = std::move(registry);
+  deps.moveLock = std::move(moveLock);
   deps.installFolder = InstallLocation::installFolder(InstallLocation::executable());
   const char* temporary = std::getenv("TMPDIR");
   deps.temporaryFolder = temporary && *temporary == '/' ? temporary : "/tmp";
@@ -110,7 +110,7 @@ std::optional<std::string> UpdateInstaller::manualArchiveName(const std::string&
 }
 
 void UpdateInstaller::install(const ReleaseManifest& manifest, std::stop_token stop) const {
-  const WorkingFolder working(deps_.temporaryFolder, *deps_.registry);
+  const WorkingFolder working(deps_.temporaryFolder, *deps_.moveLock);
   const auto archive = download(manifest, working.path(), stop);
 
   const bool writable = deps_.installFolder && UpdateFiles::isWritableFolder(deps_.installFolder->parent_path());

@@ -15,7 +15,7 @@
 
 namespace vesk {
 
-class CleanupRegistry;
+class MoveLock;
 class HTTPTransport;
 class Trash;
 class UpdatePlacement;
@@ -59,7 +59,7 @@ class UpdateInstaller {
   struct Dependencies {
     std::shared_ptr<HTTPTransport> transport;
     // Lists the working folder while it lives, so the cleanup leaves it alone.
-    std::shared_ptr<CleanupRegistry> registry;
+    std::shared_ptr<MoveLock> moveLock;
     // The running install folder ($PREFIX/lib/vesk); none when Vesk does not run from one.
     std::optional<std::filesystem::path> installFolder;
     std::filesystem::path temporaryFolder;  // $TMPDIR
@@ -78,7 +78,7 @@ class UpdateInstaller {
     // relaunch script, /proc, the install folder's placement.
     static Dependencies forThisMachine(std::shared_ptr<HTTPTransport> transport,
                                        std::function<void(const std::filesystem::path&)> reveal,
-                                       std::shared_ptr<CleanupRegistry> registry);
+                                       std::shared_ptr<MoveLock> moveLock);
   };
 
   explicit UpdateInstaller(Dependencies dependencies);
@@ -87,7 +87,7 @@ class UpdateInstaller {
   // be: the new version then runs at the next start); the caller then asks the application to
   // quit. Throws InstallError, UpdateError (a download not answered with 200, a digest that
   // differs) or the platform's error of the failing step. Every way out removes the working
-  // folder and its entry in the cleanup engine's registry; every failure but one in undoing the
+  // folder and its entry among the move lock's update folders; every failure but one in undoing the
   // exchange leaves the running version in the install folder.
   void install(const ReleaseManifest& manifest, std::stop_token stop = {}) const;
 

@@ -24,7 +24,7 @@ CleanupTime timeOf(const struct statx_timestamp& t) { return {t.tv_sec, t.tv_nse
 
 // One statx answer: the stamp plus what activity and size need beyond it.
 struct Status {
-  CleanupStamp stamp;
+  FileStamp stamp;
   CleanupTime accessed;
   std::uint64_t blocks = 0;
 };
@@ -132,12 +132,12 @@ std::vector<std::string> components(const std::filesystem::path& path) {
 
 UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
                        const DeviceMapping& deviceForDirectory) {
-  CleanupStamp opened;
+  FileStamp opened;
   return openDirectory(directory, anchor, deviceForDirectory, opened);
 }
 
 UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
-                       const DeviceMapping& deviceForDirectory, CleanupStamp& opened) {
+                       const DeviceMapping& deviceForDirectory, FileStamp& opened) {
   if (directory.native().empty() || directory.native().front() != '/') fail(CleanupFailure::unsafe);
   const auto target = components(directory);
   const auto anchorParts = components(anchor);
@@ -220,9 +220,9 @@ std::vector<std::string> names(int directory, CleanupBudget& budget) {
   return result;
 }
 
-CleanupStamp stamp(int directory, const std::string& name) { return requireEntry(directory, name).stamp; }
+FileStamp stamp(int directory, const std::string& name) { return requireEntry(directory, name).stamp; }
 
-CleanupStamp stamp(int descriptor) {
+FileStamp stamp(int descriptor) {
   const auto status = descriptorStatus(descriptor);
   if (!status) fail(CleanupFailure::unreadable);
   return status->stamp;
@@ -258,7 +258,7 @@ void walk(int directory, const std::string& relative, std::uint64_t device, uid_
     checkBudget(budget);
     const auto entry = entryStatus(directory, name);
     if (!entry) fail(CleanupFailure::unreadable);
-    const CleanupStamp& stamp = entry->stamp;
+    const FileStamp& stamp = entry->stamp;
     if (stamp.identity.device != device || stamp.owner != owner) fail(CleanupFailure::unsafe);
     if (strict && (stamp.isSymbolicLink() || (stamp.isRegularFile() && stamp.links > 1))) fail(CleanupFailure::unsafe);
     const std::string key = relative.empty() ? name : relative + "/" + name;

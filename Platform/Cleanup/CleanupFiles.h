@@ -10,7 +10,7 @@
 #include "Platform/Cleanup/CleanupBudget.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Cleanup/CleanupFailure.h"
-#include "Platform/Cleanup/CleanupStamp.h"
+#include "Platform/FileStamp.h"
 #include "Platform/Dates.h"
 
 // Anchored file access: the only way cleanup, storage measurement, disk history and the
@@ -29,7 +29,7 @@ std::uint64_t sameDevice(const std::filesystem::path& directory, std::uint64_t d
 // What a walk found below one item.
 struct Tree {
   // The item under "" and every object inside it under its relative path ("a/b").
-  std::map<std::string, CleanupStamp> stamps;
+  std::map<std::string, FileStamp> stamps;
   // 512 × allocated blocks of every regular file and symbolic link, saturating.
   std::uint64_t bytes = 0;
   // The latest activity seen.
@@ -48,7 +48,7 @@ UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesy
                        const DeviceMapping& deviceForDirectory = sameDevice);
 // The same, also giving the opened directory's stamp.
 UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
-                       const DeviceMapping& deviceForDirectory, CleanupStamp& opened);
+                       const DeviceMapping& deviceForDirectory, FileStamp& opened);
 
 // The subdirectory `name` of `parent`, opened without following a link: missing when absent,
 // unsafe when it is a link or not a directory, unreadable on any other failure.
@@ -59,9 +59,9 @@ UniqueFd openSubdirectory(int parent, const std::string& name);
 std::vector<std::string> names(int directory, CleanupBudget& budget);
 
 // The entry itself, links not followed: missing when absent, unreadable on any other failure.
-CleanupStamp stamp(int directory, const std::string& name);
+FileStamp stamp(int directory, const std::string& name);
 // The descriptor's own stamp.
-CleanupStamp stamp(int descriptor);
+FileStamp stamp(int descriptor);
 // The 512-byte blocks allocated to the entry (a link itself, not its target); missing when
 // absent, unreadable on any other failure.
 std::uint64_t allocatedBlocks(int directory, const std::string& name);

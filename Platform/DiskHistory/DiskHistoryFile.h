@@ -22,25 +22,21 @@ namespace vesk {
 // version that was examined before the read.
 //
 // A save holds an exclusive, non-blocking lock on ".disk-history.lock" (0600, empty; a second
-// writer fails at once with writeUnavailable), writes its bytes to a stage
-// ".disk-history-<UUID>.tmp" (0600, marked with the extended attribute
-// "user.app.halvendrik.Vesk.disk-history-stage" = "1" and locked while it is written) and
-// renames the stage over the archive only when the archive is still the version the caller
-// expects; a first archive is created with renameat2(RENAME_NOREPLACE), so a writer that lost a
-// race fails with changed instead of overwriting. Stages left behind by a crashed writer (marked,
-// unlocked) are removed by the next read or save, at most 128 entries or 10 ms per pass. Nothing
-// is synced to disk: losing the newest samples in a power cut is harmless.
+// writer fails at once with writeUnavailable) and replaces the archive through the shared
+// writer's compare-and-replace (AtomicFile::replaceIfStill): only while the archive is still the
+// version the caller expects, a first archive with renameat2(RENAME_NOREPLACE), so a writer that
+// lost a race fails with changed instead of overwriting. Temporaries left behind by a crashed
+// writer (named as the writer names them, private, unlocked) are removed by the next read or
+// save, at most 128 entries or 10 ms per pass. Nothing is synced to disk: losing the newest
+// samples in a power cut is harmless.
 //
 // Every failure is a DiskHistoryStoreError. Blocking; one caller at a time.
 class DiskHistoryFile {
  public:
   static constexpr std::size_t kMaximumBytes = 1'048'576;
   static constexpr const char* kLockName = ".disk-history.lock";
-  static constexpr const char* kStagePrefix = ".disk-history-";
-  static constexpr const char* kStageSuffix = ".tmp";
-  static constexpr const char* kStageAttribute = "user.app.halvendrik.Vesk.disk-history-stage";
-  static constexpr std::chrono::milliseconds kStageSearchTime{10};
-  static constexpr int kStageSearchEntries = 128;
+  static constexpr std::chrono::milliseconds kTemporarySearchTime{10};
+  static constexpr int kTemporarySearchEntries = 128;
 
   struct Contents {
     std::string bytes;
@@ -52,7 +48,7 @@ class DiskHistoryFile {
   DiskHistoryFile(std::filesystem::path folder, std::string name, std::function<Clock::Instant()> clock);
 
   // The archive's bytes and version; none when the folder or the file does not exist. Removes
-  // abandoned stages on the way and writes nothing else.
+  // abandoned temporaries on the way and writes nothing else.
   std::optional<Contents> read() const;
   // Replaces the archive with `bytes` when it meets `expected`; the new version.
   DiskHistoryStoreRevision write(std::string_view bytes, const DiskHistoryStoreExpectation& expected) const;

@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/Cleanup/CleanupStamp.h"
+#include "Platform/FileStamp.h"
 
 namespace vesk {
 
@@ -8,7 +8,7 @@ namespace vesk {
 // write, rename over it, chmod, chattr or new link gives another revision. Equal only when
 // every field is equal.
 struct DiskHistoryStoreRevision {
-  CleanupStamp stamp;
+  FileStamp stamp;
 
   friend bool operator==(const DiskHistoryStoreRevision&, const DiskHistoryStoreRevision&) = default;
 };

@@ -40,7 +40,7 @@ class Walk {
     budget_.stop = stop_;
   }
 
-  UninstallSnapshot run(int parent, const std::string& name, const UninstallStamp& root) {
+  UninstallSnapshot run(int parent, const std::string& name, const FileStamp& root) {
     root_ = root;
     visit(parent, name, "", 0);
     return std::move(snapshot_);
@@ -56,7 +56,7 @@ class Walk {
     if (static_cast<long long>(snapshot_.entries.size()) >= maximumEntries_ || depth > kMaximumDepth ||
         !budget_.withinBudget())
       fail(UninstallFailure::incomplete);
-    const UninstallStamp recorded = stamp(folder, name);
+    const FileStamp recorded = stamp(folder, name);
     if (recorded.identity.device != root_.identity.device || !recorded.ownedByRootOrUser() || recorded.isDataless())
       fail(UninstallFailure::unsafe);
     if (!recorded.isRegularFile() && !recorded.isDirectory() && !(recorded.isSymbolicLink() && !key.empty()))
@@ -74,7 +74,7 @@ class Walk {
     } catch (const CleanupError&) {
       fail(UninstallFailure::changed);
     }
-    const UninstallStamp opened = directoryInfo(directory.get());
+    const FileStamp opened = directoryInfo(directory.get());
     if (opened.identity != recorded.identity) fail(UninstallFailure::changed);
     checkCancelled();
     std::vector<std::string> names;
@@ -108,7 +108,7 @@ class Walk {
   long long maximumEntries_;
   std::stop_token stop_;
   CleanupBudget budget_;
-  UninstallStamp root_;
+  FileStamp root_;
   UninstallSnapshot snapshot_;
   std::unordered_set<CleanupIdentity> visited_;
 };
@@ -127,19 +127,6 @@ UninstallFailure translated(CleanupFailure failure) {
   }
 }
 
-UninstallStamp stampOf(const CleanupStamp& stamp) {
-  UninstallStamp result;
-  result.identity = stamp.identity;
-  result.mode = stamp.mode;
-  result.owner = stamp.owner;
-  result.links = stamp.links;
-  result.size = stamp.size;
-  result.modified = stamp.modified.seconds;
-  result.modifiedNanos = stamp.modified.nanoseconds;
-  result.changed = stamp.changed.seconds;
-  result.changedNanos = stamp.changed.nanoseconds;
-  return result;
-}
 
 bool safeURL(const std::filesystem::path& url) {
   const std::string& text = url.native();
@@ -178,9 +165,9 @@ UniqueFd openDirectory(const std::filesystem::path& folder) {
     } catch (const CleanupError& error) {
       fail(error.failure() == CleanupFailure::missing ? UninstallFailure::missing : UninstallFailure::unsafe);
     }
-    UninstallStamp opened;
+    FileStamp opened;
     try {
-      opened = stampOf(CleanupFiles::stamp(current.get()));
+      opened = CleanupFiles::stamp(current.get());
     } catch (const CleanupError&) {
       fail(UninstallFailure::unsafe);
     }
@@ -190,10 +177,10 @@ UniqueFd openDirectory(const std::filesystem::path& folder) {
   return current;
 }
 
-UninstallStamp directoryInfo(int descriptor) {
-  UninstallStamp status;
+FileStamp directoryInfo(int descriptor) {
+  FileStamp status;
   try {
-    status = stampOf(CleanupFiles::stamp(descriptor));
+    status = CleanupFiles::stamp(descriptor);
   } catch (const CleanupError&) {
     fail(UninstallFailure::unsafe);
   }
@@ -201,15 +188,15 @@ UninstallStamp directoryInfo(int descriptor) {
   return status;
 }
 
-UninstallStamp stamp(int folder, const std::string& name) {
+FileStamp stamp(int folder, const std::string& name) {
   try {
-    return stampOf(CleanupFiles::stamp(folder, name));
+    return CleanupFiles::stamp(folder, name);
   } catch (const CleanupError& error) {
     fail(error.failure() == CleanupFailure::missing ? UninstallFailure::missing : UninstallFailure::unavailable);
   }
 }
 
-UninstallStamp stamp(const std::filesystem::path& url) {
+FileStamp stamp(const std::filesystem::path& url) {
   const UniqueFd parent = openDirectory(parentOf(url));
   return stamp(parent.get(), lastComponent(url));
 }
@@ -220,7 +207,7 @@ UninstallSnapshot snapshot(const std::filesystem::path& url, long long maximumEn
   const std::filesystem::path parentURL = parentOf(url);
   const std::string name = lastComponent(url);
   const UniqueFd parent = openDirectory(parentURL);
-  const UninstallStamp root = stamp(parent.get(), name);
+  const FileStamp root = stamp(parent.get(), name);
   if (root.isSymbolicLink()) fail(UninstallFailure::unsafe);
   UninstallSnapshot result = Walk(maximumEntries, timeLimit, clock, std::move(stop)).run(parent.get(), name, root);
   const UniqueFd again = openDirectory(parentURL);
@@ -236,13 +223,13 @@ bool mayExist(const std::filesystem::path& url) {
 std::optional<HeldFile> openFile(int folder, const std::string& name) {
   auto file = RegularFile::openAt(folder, name, RegularFile::Links::refuse);
   if (!file) return std::nullopt;
-  const UninstallStamp opened = status(file->fd());
+  const FileStamp opened = status(file->fd());
   return HeldFile{std::move(*file), opened};
 }
 
-UninstallStamp status(int descriptor) {
+FileStamp status(int descriptor) {
   try {
-    return stampOf(CleanupFiles::stamp(descriptor));
+    return CleanupFiles::stamp(descriptor);
   } catch (const CleanupError&) {
     fail(UninstallFailure::unavailable);
   }

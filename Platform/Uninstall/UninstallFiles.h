@@ -6,10 +6,9 @@
 #include <string>
 
 #include "Platform/Cleanup/CleanupFailure.h"
-#include "Platform/Cleanup/CleanupStamp.h"
+#include "Platform/FileStamp.h"
 #include "Platform/Uninstall/UninstallFailure.h"
 #include "Platform/Uninstall/UninstallSnapshot.h"
-#include "Platform/Uninstall/UninstallStamp.h"
 #include "Platform/Clock.h"
 #include "Platform/RegularFile.h"
 #include "Platform/UniqueFd.h"
@@ -40,12 +39,12 @@ std::filesystem::path parentOf(const std::filesystem::path& url);
 // user on the way, unavailable when "/" cannot be opened. The caller owns the descriptor.
 UniqueFd openDirectory(const std::filesystem::path& folder);
 // The stamp of an open folder on a local volume; unsafe otherwise.
-UninstallStamp directoryInfo(int descriptor);
+FileStamp directoryInfo(int descriptor);
 // The entry `name` of an open folder, a link not followed: missing when absent, unavailable
 // when its status cannot be read.
-UninstallStamp stamp(int folder, const std::string& name);
+FileStamp stamp(int folder, const std::string& name);
 // The object at `url`, through its parent folder.
-UninstallStamp stamp(const std::filesystem::path& url);
+FileStamp stamp(const std::filesystem::path& url);
 // The whole item at `url`: at most `maximumEntries` objects, 64 levels below it, within
 // `timeLimit` (incomplete otherwise); links, other users' objects, other devices and special
 // files as the walk rules say (unsafe), anything that changes while it is walked (changed).
@@ -60,13 +59,13 @@ bool mayExist(const std::filesystem::path& url);
 // the stamp of the open file.
 struct HeldFile {
   RegularFile file;
-  UninstallStamp stamp;
+  FileStamp stamp;
 };
 // Nothing when the entry cannot be opened as a regular file; unavailable when its status
 // cannot be read.
 std::optional<HeldFile> openFile(int folder, const std::string& name);
 // The file's status now; unavailable when it cannot be read.
-UninstallStamp status(int descriptor);
+FileStamp status(int descriptor);
 // Exactly stamp.size bytes of the file; nothing when it holds more or fewer. Throws
 // std::system_error when reading fails.
 std::optional<std::string> readWhole(const HeldFile& held);
@@ -78,7 +77,6 @@ bool renameExclusive(int fromFolder, const std::string& fromName, int toFolder, 
 
 // The uninstaller's failure for a failure of the anchored file access.
 UninstallFailure translated(CleanupFailure failure);
-UninstallStamp stampOf(const CleanupStamp& stamp);
 
 // Walks are refused below this depth.
 inline constexpr int kMaximumDepth = 64;

@@ -2,8 +2,8 @@
 
 namespace vesk {
 
-const UninstallStamp& UninstallSnapshot::root() const {
-  static const UninstallStamp kNone;
+const FileStamp& UninstallSnapshot::root() const {
+  static const FileStamp kNone;
   const auto found = entries.find("");
   return found == entries.end() ? kNone : found->second;
 }

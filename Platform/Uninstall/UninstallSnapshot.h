@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "Platform/Uninstall/UninstallStamp.h"
+#include "Platform/FileStamp.h"
 
 namespace vesk {
 
@@ -11,12 +11,12 @@ namespace vesk {
 // ("" for the item itself, "a/b" below it, names as the directory lists them), links inside
 // included as links, and the space it occupies.
 struct UninstallSnapshot {
-  std::map<std::string, UninstallStamp> entries;
+  std::map<std::string, FileStamp> entries;
   // 512 × allocated blocks of every object that is not a link, each identity once.
   std::uint64_t bytes = 0;
 
   // The item's own stamp; every snapshot UninstallFiles takes holds it.
-  const UninstallStamp& root() const;
+  const FileStamp& root() const;
 
   // The same objects in the same state. `renamed`: the item itself was renamed or moved in
   // between, which changes its own status-change time and nothing else. `bytes` is not compared.

@@ -15,7 +15,7 @@ namespace {
 }  // namespace
 
 UninstallStaging::UninstallStaging(int parentFD, const std::filesystem::path& parentURL) : parentURL_(parentURL) {
-  const UninstallStamp parent = UninstallFiles::directoryInfo(parentFD);
+  const FileStamp parent = UninstallFiles::directoryInfo(parentFD);
   if (!parent.ownedByRootOrUser() || parent.isDataless()) fail(UninstallFailure::unsafe);
   {
     const UniqueFd byPath = UninstallFiles::openDirectory(parentURL);
@@ -28,8 +28,8 @@ UninstallStaging::UninstallStaging(int parentFD, const std::filesystem::path& pa
   // A folder that cannot be opened stays where it is, empty.
   UniqueFd folder(::openat(duplicate.get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) fail(UninstallFailure::unavailable);
-  const UninstallStamp opened = UninstallFiles::directoryInfo(folder.get());
-  const UninstallStamp named = UninstallFiles::stamp(duplicate.get(), name_);
+  const FileStamp opened = UninstallFiles::directoryInfo(folder.get());
+  const FileStamp named = UninstallFiles::stamp(duplicate.get(), name_);
   const uid_t user = ::geteuid();
   if (opened.owner != user || opened.identity.device != parent.identity.device || opened.isDataless() ||
       !named.isDirectory() || named.owner != user || named.isDataless() ||
@@ -51,9 +51,9 @@ std::optional<std::filesystem::path> UninstallStaging::recoveryURL(const std::st
   if (!current) return std::nullopt;
   try {
     const UniqueFd byPath = UninstallFiles::openDirectory(*current);
-    const UninstallStamp folder = UninstallFiles::directoryInfo(byPath.get());
+    const FileStamp folder = UninstallFiles::directoryInfo(byPath.get());
     if (folder.identity != identity_) return std::nullopt;
-    const UninstallStamp staged = UninstallFiles::stamp(fd_.get(), name);
+    const FileStamp staged = UninstallFiles::stamp(fd_.get(), name);
     if (staged.identity != expected || staged.identity.device != folder.identity.device ||
         !staged.ownedByRootOrUser() || staged.isDataless() || !(staged.isDirectory() || staged.isRegularFile()))
       return std::nullopt;
@@ -70,7 +70,7 @@ bool UninstallStaging::matchesOriginalPath() const {
       const UniqueFd parent = UninstallFiles::openDirectory(parentURL_);
       if (UninstallFiles::directoryInfo(parent.get()).identity != parentIdentity_) return false;
     }
-    const UninstallStamp named = UninstallFiles::stamp(parentFD_.get(), name_);
+    const FileStamp named = UninstallFiles::stamp(parentFD_.get(), name_);
     if (!named.isDirectory() || named.identity != identity_ || named.owner != ::geteuid() || named.isDataless())
       return false;
     const UniqueFd folder = UninstallFiles::openDirectory(url_);

@@ -12,9 +12,9 @@ namespace {
 
 [[noreturn]] void fail(UninstallFailure failure) { throw UninstallError(failure); }
 
-std::optional<UninstallStamp> statusOf(int descriptor) {
+std::optional<FileStamp> statusOf(int descriptor) {
   try {
-    return UninstallFiles::stampOf(CleanupFiles::stamp(descriptor));
+    return CleanupFiles::stamp(descriptor);
   } catch (const CleanupError&) {
     return std::nullopt;
   }
@@ -22,7 +22,7 @@ std::optional<UninstallStamp> statusOf(int descriptor) {
 
 }  // namespace
 
-UninstallTrashWitness::UninstallTrashWitness(int parentFD, const std::string& name, const UninstallStamp& expected)
+UninstallTrashWitness::UninstallTrashWitness(int parentFD, const std::string& name, const FileStamp& expected)
     : expected_(expected), name_(name) {
   if (!UninstallStaging::safeLeaf(name)) fail(UninstallFailure::unsafe);
   UniqueFd duplicate(::fcntl(parentFD, F_DUPFD_CLOEXEC, 0));
@@ -57,7 +57,7 @@ void UninstallTrashWitness::verify(const std::filesystem::path& url) const {
   const auto held = statusOf(fd_.get());
   if (!held || !held->sameExceptChange(expected_)) fail(UninstallFailure::changed);
   try {
-    if (!UninstallFiles::stampOf(CleanupFiles::stamp(AT_FDCWD, place->native())).sameExceptChange(expected_))
+    if (!CleanupFiles::stamp(AT_FDCWD, place->native()).sameExceptChange(expected_))
       fail(UninstallFailure::changed);
   } catch (const CleanupError&) {
     fail(UninstallFailure::changed);

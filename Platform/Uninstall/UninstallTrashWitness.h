@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Uninstall/UninstallStamp.h"
+#include "Platform/FileStamp.h"
 #include "Platform/UniqueFd.h"
 
 namespace vesk {
@@ -18,7 +18,7 @@ class UninstallTrashWitness {
   // unsafe for a bad name, unavailable when it cannot be opened, changed when it is not
   // `expected` (the change time aside), not on a local volume, another user's, not a folder or
   // regular file, or a regular file with more than one link.
-  UninstallTrashWitness(int parentFD, const std::string& name, const UninstallStamp& expected);
+  UninstallTrashWitness(int parentFD, const std::string& name, const FileStamp& expected);
   UninstallTrashWitness(const UninstallTrashWitness&) = delete;
   UninstallTrashWitness& operator=(const UninstallTrashWitness&) = delete;
 
@@ -33,7 +33,7 @@ class UninstallTrashWitness {
 
  private:
   UniqueFd fd_;
-  UninstallStamp expected_;
+  FileStamp expected_;
   UniqueFd parentFD_;
   std::string name_;
   std::filesystem::path originalPath_;

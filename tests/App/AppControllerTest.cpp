@@ -388,8 +388,7 @@ TEST(AppControllerTest, EachServiceMeetsTheUpdateGateByItsRule) {
 // them, a required update holds the monitors in that order (at launch they are never started),
 // and quitting cancels the pending sessions-widget reload first, then stops the settings sync,
 // the update checker, the connection watchdog, the website monitor, the system monitor, the disk
-// history and the usage loop, and the cloud session last. Without an update checker the
-// same, less the checker.
+// history and the usage loop, and the cloud session last.
 TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
   using Log = std::vector<std::string>;
   const Log quit{"tracking stop", "sync stop",    "checker stop", "watchdog stop", "websites stop",
@@ -399,17 +398,16 @@ TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
                  "usage stop"};
   struct Case {
     const char* name;
-    bool withChecker;
     bool requiredAtLaunch, requiredWhileRunning;
     Log started, gated, stopped;
   };
   const Case cases[] = {
-      {"required while running", true, false, true,
+      {"required while running", false, true,
        {"tracking start", "checker start", "monitor start", "disk history start", "watchdog start", "websites start",
         "cloud start", "sync start", "usage start"},
        held,
        quit},
-      {"required at launch", true, true, false,
+      {"required at launch", true, false,
        [&] {
          Log started{"tracking start", "checker start"};
          started.insert(started.end(), held.begin(), held.end());
@@ -417,15 +415,6 @@ TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
        }(),
        {},
        quit},
-      {"no update checker", false, false, false,
-       {"tracking start", "monitor start", "disk history start", "watchdog start", "websites start", "cloud start",
-        "sync start", "usage start"},
-       {},
-       [&] {
-         Log stopped = quit;
-         std::erase(stopped, "checker stop");
-         return stopped;
-       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,7 +422,7 @@ TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
     RecordingService tracking("tracking", log), checker("checker", log), monitor("monitor", log),
         disk("disk history", log), watchdog("watchdog", log), websites("websites", log), cloud("cloud", log),
         sync("sync", log), usage("usage", log);
-    const AppServices services{tracking, c.withChecker ? &checker : nullptr, monitor, disk, watchdog, websites, cloud,
+    const AppServices services{tracking, checker, monitor, disk, watchdog, websites, cloud,
                                sync, usage};
     Harness h(false, std::nullopt, [&](AppController& controller) { services.registerWith(controller); }, false);
     if (c.requiredAtLaunch) h.updates.value = UpdateDecision::Kind::required;

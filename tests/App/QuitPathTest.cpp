@@ -1,5 +1,5 @@
 // Quitting while the cleanup engine moves files: the real engine moves real files of a
-// temporary folder to the Trash under its real path lock, held inside its Trash step (the item
+// temporary folder to the Trash under its real move lock, held inside its Trash step (the item
 // sits in the engine's staging folder) until the test lets it go.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,7 +18,7 @@
 
 #include "App/OverviewPopover.h"
 #include "App/QuitPath.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Core/Cleanup/CleanupService.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/TerminationSignals.h"
@@ -93,8 +93,8 @@ class HeldMove {
   const fs::path tmp = root / "tmp";
   const fs::path item = tmp / "old-build";
   std::optional<CleanupResult> result;
-  // The path lock this move and the quit path share.
-  std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
+  // The move lock this move and the quit path share.
+  std::shared_ptr<MoveLock> moveLock = std::make_shared<MoveLock>();
 
  private:
   void hold() {
@@ -110,7 +110,7 @@ class HeldMove {
 
   // Items made now are a month old for an analysis dated a month ahead.
   const Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
-  CleanupService service = CleanupService::forThisMachine(registry);
+  CleanupService service = CleanupService::forThisMachine(moveLock);
   std::atomic<bool> held = false;
   std::mutex lock;
   std::condition_variable wake;
@@ -124,12 +124,12 @@ struct Ending {
   bool moved = false;
 };
 
-// The quit path of this machine (the cleanup engine's path lock, the real alert), with the
+// The quit path of this machine (the app's move lock, the real alert), with the
 // event loop's end recorded instead.
 struct Quitting {
   explicit Quitting(const HeldMove& move) {
-    auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main(), move.registry);
-    deps.quit = [this, &move] { ended = Ending{move.registry->mutationCount(), move.isMoved()}; };
+    auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main(), move.moveLock);
+    deps.quit = [this, &move] { ended = Ending{move.moveLock->mutationCount(), move.isMoved()}; };
     path = std::make_unique<QuitPath>(std::move(deps));
   }
   std::optional<Ending> ended;
@@ -153,7 +153,7 @@ TEST(QuitPathTest, QuitDuringAMoveShowsTheAlertAndKeepsTheAppUntilTheMoveIsDone)
   auto* quit = overview.findChild<QPushButton*>(QStringLiteral("quit"));
   ASSERT_TRUE(quit);
   move.start();
-  ASSERT_EQ(move.registry->mutationCount(), 1u);
+  ASSERT_EQ(move.moveLock->mutationCount(), 1u);
 
   quit->click();
   QMessageBox* alert = shownAlert();
@@ -202,18 +202,18 @@ TEST(QuitPathTest, SigtermDuringAMoveWaitsForTheMoveAndThenQuits) {
   EXPECT_FALSE(quitting.path->isWaiting());
 }
 
-// The cleanup window's work outside the path lock (its open-files check, a cloud drive's
+// The cleanup window's work outside the move lock (its open-files check, a cloud drive's
 // download removal) holds the quit like a move does.
 TEST(QuitPathTest, TheCleanupWindowsWorkRefusesAQuitWithoutAnyReservation) {
   test::qtApp();
   bool windowMoving = true;
   int quits = 0;
-  const auto registry = std::make_shared<CleanupRegistry>();
-  auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main(), registry, [&] { return windowMoving; });
+  const auto moveLock = std::make_shared<MoveLock>();
+  auto deps = QuitPath::Dependencies::forThisMachine(Scheduler::main(), moveLock, [&] { return windowMoving; });
   deps.showBusyAlert = [] {};
   deps.quit = [&] { ++quits; };
   QuitPath path(std::move(deps));
-  ASSERT_EQ(registry->mutationCount(), 0u);
+  ASSERT_EQ(moveLock->mutationCount(), 0u);
 
   EXPECT_FALSE(path.shouldTerminate());
   path.request(QuitPath::Request::user);
@@ -224,7 +224,7 @@ TEST(QuitPathTest, TheCleanupWindowsWorkRefusesAQuitWithoutAnyReservation) {
   EXPECT_EQ(quits, 1);
 }
 
-// The rules of the path on virtual time, with a path lock the test sets.
+// The rules of the path on virtual time, with a move lock the test sets.
 struct Rules {
   ManualScheduler scheduler;
   std::size_t fileOperations = 0;

@@ -1,13 +1,17 @@
 #include "Platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/JsonFile.h"
+#include "Platform/UniqueFd.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
@@ -136,4 +140,67 @@ TEST(JsonFile, InvalidUtf8IsReplacedNotFatal) {
   auto file = home.root() / "u.json";
   JsonFile::write(file, {{"name", std::string("bad\xff")}});
   EXPECT_EQ((*JsonFile::read(file))["name"], "bad\xEF\xBF\xBD");
+}
+
+// A compare-and-replace puts the new bytes in place only over the version it was told to
+// expect (none: no file yet), returns the version it made, and otherwise leaves the file and
+// no temporary behind.
+TEST(AtomicFile, ReplacesOnlyTheExpectedVersion) {
+  struct Case {
+    const char* name;
+    bool fileBefore;
+    bool expectTheFileBefore;             // else expect no file
+    std::function<void(const fs::path&)> meanwhile;  // another writer, after the version was read
+    bool stillInPlace;
+    bool replaces;
+  };
+  const auto replaceOther = [](const fs::path& file) { AtomicFile::write(file, "other"); };
+  const std::vector<Case> cases = {
+      {"a first file", false, false, nullptr, true, true},
+      {"over the version read", true, true, nullptr, true, true},
+      {"a first file where one is", true, false, nullptr, true, false},
+      {"a first file made meanwhile", false, false, replaceOther, true, false},
+      {"over a version replaced meanwhile", true, true, replaceOther, true, false},
+      {"over a version touched meanwhile", true, true, [](const fs::path& file) { ::chmod(file.c_str(), 0640); }, true,
+       false},
+      {"over the version read, the folder moved", true, true, nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempHome home;
+    const auto file = home.root() / "history.json";
+    if (c.fileBefore) AtomicFile::write(file, "before");
+    const UniqueFd folder(::open(home.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    AtomicFile::Replacement replacement;
+    if (c.expectTheFileBefore) replacement.expected = CleanupFiles::stamp(folder.get(), "history.json");
+    replacement.stillInPlace = [&] { return c.stillInPlace; };
+    if (c.meanwhile) c.meanwhile(file);
+    const std::string before = fs::exists(file) ? test::readText(file) : "";
+
+    if (c.replaces) {
+      const FileStamp made = AtomicFile::replaceIfStill(folder.get(), "history.json", "new", replacement);
+      EXPECT_EQ(test::readText(file), "new");
+      EXPECT_EQ(made, CleanupFiles::stamp(folder.get(), "history.json"));
+    } else {
+      EXPECT_THROW(AtomicFile::replaceIfStill(folder.get(), "history.json", "new", replacement),
+                   AtomicFile::VersionChanged);
+      EXPECT_EQ(fs::exists(file) ? test::readText(file) : "", before);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home.root())) names.push_back(entry.path().filename());
+    std::erase(names, "home");
+    EXPECT_EQ(names, std::vector<std::string>(fs::exists(file) ? 1 : 0, "history.json")) << "no temporary is left";
+  }
+}
+
+TEST(AtomicFile, KnowsItsTemporariesByName) {
+  const struct {
+    const char* entry;
+    bool temporary;
+  } cases[] = {
+      {".history.json.Ab12Cd", true},  {".history.json.zzzzzz", true},  {"history.json", false},
+      {".history.json.Ab12C", false},  {".history.json.Ab12Cde", false}, {".history.json.Ab-2Cd", false},
+      {".other.json.Ab12Cd", false},   {"..history.json.Ab12Cd", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AtomicFile::isTemporaryOf("history.json", c.entry), c.temporary) << c.entry;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/AppEnvironment.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Platform/Defaults.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 #include "PlatformUI/SharedScreenWatcher.h"
@@ -57,7 +57,7 @@ struct TestEnvironment {
       revealer,
       std::make_shared<PowerProfileWatcher>(
           QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("vesk-test-no-power"))),
-      std::make_shared<CleanupRegistry>(),
+      std::make_shared<MoveLock>(),
       std::make_shared<TrayHost>(scheduler, [] { return false; }),
       [this](const std::string& kind) { reloads.push_back(kind); },
       [this](const std::string& kind) { immediateReloads.push_back(kind); },

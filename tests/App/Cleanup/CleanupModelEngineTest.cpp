@@ -18,7 +18,7 @@ using Phase = CleanupModel::Phase;
 class CleanupModelEngine : public ::testing::Test {
  protected:
   CleanupService service(Dates::Date now) const {
-    CleanupService s = CleanupService::forThisMachine(std::make_shared<CleanupRegistry>());
+    CleanupService s = CleanupService::forThisMachine(std::make_shared<MoveLock>());
     s.derivedData = root / "Library/Developer/Xcode/DerivedData";
     s.temporary = root / "tmp";
     s.cacheLayouts = CleanupCacheLayout::linuxLayouts(root / "cache", root / "config");

@@ -46,7 +46,7 @@ TEST(CleanupScreenshots, EverySectionOfTheRealWindow) {
   test::writeText(root / "tmp/log10.tmp", std::string(5000, 'l'));
 
   test::ModelHarness h;  // its measurement controller, on a manual scheduler
-  CleanupService engine = CleanupService::forThisMachine(std::make_shared<CleanupRegistry>());
+  CleanupService engine = CleanupService::forThisMachine(std::make_shared<MoveLock>());
   engine.temporary = root / "tmp";
   engine.sharedTemporary = std::nullopt;
   engine.anchors.push_back(root / "tmp");

@@ -411,7 +411,7 @@ TEST_F(CleanupViews, CloudDriveStates) {
 
 TEST_F(CleanupViews, CloudCopiesWithoutModificationTimesOfferNoModifiedOrder) {
   ICloudCandidateSnapshot dated{};
-  dated.stamp.modifiedSeconds = 1700000000;
+  dated.stamp.modified.seconds = 1700000000;
   h.fakes->iCloud =
       ICloudStorageSummary{"/drive",
                            ICloudStorageStatus::complete,

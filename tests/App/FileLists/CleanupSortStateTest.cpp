@@ -24,8 +24,8 @@ TEST(CleanupSortStateTest, ActivityValuesAndTheCloudOrder) {
     EXPECT_EQ(ordered[0].url, dated.url);  // undated ones follow in either direction
   }
   ICloudLocalCandidate copy{"/d/x", 1, ICloudCandidateSnapshot{}};
-  copy.snapshot->stamp.modifiedSeconds = 10;
-  copy.snapshot->stamp.modifiedNanoseconds = 500000000;
+  copy.snapshot->stamp.modified.seconds = 10;
+  copy.snapshot->stamp.modified.nanoseconds = 500000000;
   EXPECT_EQ(CleanupSortState::modified(copy), Dates::fromSecondsSince1970(10.5));
   EXPECT_FALSE(CleanupSortState::cloudActivityAvailable(std::nullopt));
   EXPECT_FALSE(CleanupSortState::cloudActivityAvailable(ICloudStorageSummary{}));

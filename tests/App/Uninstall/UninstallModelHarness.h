@@ -32,8 +32,8 @@ inline UninstallApplication application(const std::string& name, const std::stri
 
 inline UninstallSnapshot snapshot(std::uint64_t bytes, std::int64_t modified = 1'700'000'000) {
   UninstallSnapshot shot;
-  UninstallStamp root;
-  root.modified = modified;
+  FileStamp root;
+  root.modified.seconds = modified;
   shot.entries[""] = root;
   shot.bytes = bytes;
   return shot;

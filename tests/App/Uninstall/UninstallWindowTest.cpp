@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "App/Uninstall/UninstallFeature.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "App/Uninstall/UninstallView.h"
 #include "App/Uninstall/UninstallWindowController.h"
 #include "Platform/Defaults.h"
@@ -201,7 +201,7 @@ TEST(UninstallLiveWindow, FindsNothingOrRefusesAndNothingMoves) {
   Defaults defaults{home.root() / "defaults.json"};
   UninstallFeature feature(featureOver(
       [] {
-        return UninstallModel::Dependencies::forThisMachine(std::make_shared<CleanupRegistry>(),
+        return UninstallModel::Dependencies::forThisMachine(std::make_shared<MoveLock>(),
                                                             std::make_shared<SystemClock>());
       },
       defaults));

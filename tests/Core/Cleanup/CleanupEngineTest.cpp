@@ -103,10 +103,10 @@ class CleanupEngine : public ::testing::Test {
   // Items made now are a month old for an analysis dated a month ahead.
   Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
   UserProcess watcher;  // the test user always has a process
-  std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
+  std::shared_ptr<MoveLock> moveLock = std::make_shared<MoveLock>();
 
   CleanupService service() const {
-    CleanupService s = CleanupService::forThisMachine(registry);
+    CleanupService s = CleanupService::forThisMachine(moveLock);
     s.derivedData = root / "Library/Developer/Xcode/DerivedData";
     s.temporary = tmp;
     s.sharedTemporary = std::nullopt;
@@ -320,12 +320,12 @@ TEST_F(CleanupEngine, AStalePreviewOrAHeldPathMovesNothing) {
   const auto stale = service().clean(scan, all(scan), later + std::chrono::seconds(901));
   for (const auto& outcome : stale.outcomes) EXPECT_EQ(outcome.detail, message(CleanupFailure::expired));
 
-  const auto held = registry->reserveMutation({tmp});
+  const auto held = moveLock->reserveMutation({tmp});
   ASSERT_TRUE(held);
   const auto locked = service().clean(scan, all(scan), later);
   for (const auto& outcome : locked.outcomes) EXPECT_EQ(outcome.detail, message(CleanupFailure::busy));
   EXPECT_TRUE(locked.volumeChanges.empty());
-  registry->releaseMutation(*held);
+  moveLock->releaseMutation(*held);
   EXPECT_TRUE(fs::exists(tmp / "old-build" / "output.bin"));
   EXPECT_TRUE(fs::exists(slackCache / "data_0"));
 
@@ -333,7 +333,7 @@ TEST_F(CleanupEngine, AStalePreviewOrAHeldPathMovesNothing) {
   auto failing = service();
   failing.availableSpace = [](const fs::path&) -> std::optional<std::uint64_t> { throw std::bad_alloc(); };
   EXPECT_THROW(failing.clean(scan, all(scan), later), std::bad_alloc);
-  EXPECT_EQ(registry->mutationCount(), 0u);
+  EXPECT_EQ(moveLock->mutationCount(), 0u);
 }
 
 // When the Trash refuses, the item goes back to its place; when something has taken its place

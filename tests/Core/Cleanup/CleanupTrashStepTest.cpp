@@ -28,7 +28,7 @@ class CleanupTrashStep : public ::testing::Test {
 
   CleanupService service(std::shared_ptr<Trash> trash = nullptr) const {
     // The production limits and this home's folders; the temporary folder is the test's own.
-    CleanupService s = CleanupService::forThisMachine(std::make_shared<CleanupRegistry>());
+    CleanupService s = CleanupService::forThisMachine(std::make_shared<MoveLock>());
     s.temporary = tmp;
     s.sharedTemporary.reset();
     s.anchors = {root};

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,11 +13,9 @@
 #include <string>
 #include <vector>
 #include <algorithm>
-#include <cstring>
 
 #include "Core/DiskHistory/DiskHistoryCoding.h"
 #include "Platform/DiskHistory/DiskHistoryFile.h"
-#include "Platform/Uuid.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeTree.h"
 #include "tests/support/TempHome.h"
@@ -266,32 +263,27 @@ TEST_F(DiskHistoryStoreTest, ALockFileThatIsNotTheStoresOwnStopsEverySave) {
   }
 }
 
-TEST_F(DiskHistoryStoreTest, StagesLeftByACrashedWriterAreRemovedAndOthersLeftAlone) {
+TEST_F(DiskHistoryStoreTest, TemporariesLeftByACrashedWriterAreRemovedAndOthersLeftAlone) {
   store.save(oneSample(), DiskHistoryStoreExpectation::absent());
-  auto stage = [&](const std::string& uuid, const char* marker, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
-    const fs::path path = folder / (".disk-history-" + uuid + ".tmp");
-    test::writeText(path, "half a document");
-    fs::permissions(path, mode, fs::perm_options::replace);
-    if (marker) {
-      EXPECT_EQ(::setxattr(path.c_str(), DiskHistoryFile::kStageAttribute, marker, std::strlen(marker), 0), 0);
-    }
-    return path.filename().string();
+  auto temporary = [&](const std::string& name, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+    test::writeText(folder / name, "half a document");
+    fs::permissions(folder / name, mode, fs::perm_options::replace);
+    return name;
   };
-  const std::string abandoned = stage(Uuid::random().text(), "1");
-  std::string lower = Uuid::random().text();
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  const std::string lowerCase = stage(lower, "1");
-  const std::string unmarked = stage(Uuid::random().text(), nullptr);
-  const std::string otherMark = stage(Uuid::random().text(), "11");
-  const std::string loose = stage(Uuid::random().text(), "1", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const std::string busy = stage(Uuid::random().text(), "1");
+  const std::string abandoned = temporary(".disk-history.json.Ab12Cd");
+  const std::string otherFile = temporary(".notes.json.Ab12Cd");
+  const std::string longer = temporary(".disk-history.json.Ab12Cde");
+  const std::string otherLetters = temporary(".disk-history.json.Ab-2Cd");
+  const std::string loose = temporary(".disk-history.json.Xy34Zw",
+                                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string busy = temporary(".disk-history.json.Busy99");
   test::writeText(folder / "notes.txt", "mine");
 
   const auto writer = lockHolder(folder / busy);
   EXPECT_EQ(store.readArchive(kNow).state, oneSample());
   const auto left = entries(folder);
   EXPECT_EQ(std::count(left.begin(), left.end(), abandoned), 0);
-  for (const std::string& kept : {lowerCase, unmarked, otherMark, loose, busy, std::string("notes.txt")})
+  for (const std::string& kept : {otherFile, longer, otherLetters, loose, busy, std::string("notes.txt")})
     EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
 }
 

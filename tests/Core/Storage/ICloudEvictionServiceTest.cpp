@@ -104,7 +104,7 @@ TEST(ICloudEvictionService, OnlyAnUnchangedConfirmedIdleFileIsRequested) {
        [](Fixture& f, ICloudLocalCandidate& c) { c.url = f.tree.root() / "report.pdf"; }, Status::skipped},
       {"open in an editor",
        [](Fixture& f, ICloudLocalCandidate& c) {
-         f.open = ICloudEvictionService::OpenFiles{{c.snapshot->stamp.device, c.snapshot->stamp.inode}};
+         f.open = ICloudEvictionService::OpenFiles{c.snapshot->stamp.identity};
        },
        Status::skipped},
       {"open files unknown", [](Fixture& f, ICloudLocalCandidate&) { f.open.reset(); }, Status::skipped},

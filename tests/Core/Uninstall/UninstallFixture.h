@@ -35,7 +35,7 @@ class UninstallFixture : public ::testing::Test {
   fs::path library = home / "Library";
   fs::path trashFolder = Paths::resolved(Paths::dataHome()) / "Trash/files";
   std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>(trashFolder);
-  std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
+  std::shared_ptr<MoveLock> moveLock = std::make_shared<MoveLock>();
   static constexpr Dates::Date kStart{std::chrono::seconds(1'800'000'000)};
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kStart);
 
@@ -61,7 +61,7 @@ class UninstallFixture : public ::testing::Test {
   UninstallService service() {
     UninstallService result;
     result.home = home;
-    result.registry = registry;
+    result.moveLock = moveLock;
     result.openFiles = [this](std::stop_token) -> std::optional<UninstallService::Identities> {
       ++openFilesAsked;
       if (onOpenFiles) onOpenFiles();

@@ -27,7 +27,7 @@ std::vector<std::string> notices(const UninstallPlan& plan) { return plan.notice
 }  // namespace
 
 TEST_F(UninstallPreviewTest, TheLiveServiceFindsNothingToRemoveOnLinux) {
-  const auto live = UninstallService::live(std::make_shared<CleanupRegistry>(), clock);
+  const auto live = UninstallService::live(std::make_shared<MoveLock>(), clock);
   EXPECT_EQ(live.home, home);
   EXPECT_EQ(live.recoveryRoot, Paths::resolved(Paths::dataHome()) / "Vesk/Uninstall Recovery");
   EXPECT_EQ(live.systemRoots, (std::vector<fs::path>{"/Library/LaunchDaemons", "/Library/LaunchAgents",

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "Core/Uninstall/UninstallService.h"
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Core/Uninstall/UninstallRecoveryLog.h"
 #include "Platform/Uninstall/UninstallFiles.h"
 #include "tests/Core/Uninstall/UninstallFixture.h"
@@ -70,7 +70,7 @@ class UninstallRemovalTest : public test::UninstallFixture {
     EXPECT_EQ(files(), before);
     EXPECT_TRUE(trashIsEmpty());
     EXPECT_TRUE(stagingFolders().empty());
-    EXPECT_EQ(registry->mutationCount(), 0u);
+    EXPECT_EQ(moveLock->mutationCount(), 0u);
   }
 };
 
@@ -100,7 +100,7 @@ TEST_F(UninstallRemovalTest, MovesEveryChosenItemToTheTrashRecordsItAndCanBeRest
   }
   EXPECT_TRUE(result.remainingItems().size() == plan.items.size() - 6);
   EXPECT_TRUE(stagingFolders().empty());
-  EXPECT_EQ(registry->mutationCount(), 0u);
+  EXPECT_EQ(moveLock->mutationCount(), 0u);
   // The Trash was told where each item came from.
   ASSERT_EQ(trash->moved.size(), 6u);
   EXPECT_EQ(trash->moved[0].original, bundle);
@@ -210,11 +210,11 @@ TEST_F(UninstallRemovalTest, RefusesAtEveryCheckBeforeAnythingMoves) {
 
 TEST_F(UninstallRemovalTest, AnotherMoveOfAnOverlappingPathIsBusy) {
   const UninstallPlan plan = preview(engine);
-  const auto cleanup = registry->reserveMutation({library / "Caches"});
+  const auto cleanup = moveLock->reserveMutation({library / "Caches"});
   ASSERT_TRUE(cleanup);
   const auto before = files();
   const auto result = engine.uninstall(plan, selectable(plan), true);
-  registry->releaseMutation(*cleanup);
+  moveLock->releaseMutation(*cleanup);
   expectUntouched(result, before, "Close the application and its helpers before uninstalling.");
   EXPECT_EQ(result.outcomes.size(), 6u);
   EXPECT_EQ(openFilesAsked, 0);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 #include "Core/Updates/UpdateError.h"
 #include "Core/Updates/UpdateInstaller.h"
 #include "Core/Updates/UpdateVerifier.h"
@@ -75,7 +75,7 @@ class UpdateInstallerTest : public ::testing::Test {
   UpdateInstaller installer(std::optional<fs::path> folder) {
     UpdateInstaller::Dependencies deps;
     deps.transport = transport;
-    deps.registry = registry;
+    deps.moveLock = moveLock;
     deps.installFolder = std::move(folder);
     deps.temporaryFolder = temporary;
     deps.downloadsFolder = [this] { return downloads; };
@@ -110,7 +110,7 @@ class UpdateInstallerTest : public ::testing::Test {
   const fs::path installFolder = lib / "vesk";
   const fs::path downloads = home.root() / "home/Downloads";
   std::shared_ptr<test::FakeHTTPTransport> transport = std::make_shared<test::FakeHTTPTransport>();
-  std::shared_ptr<CleanupRegistry> registry = std::make_shared<CleanupRegistry>();
+  std::shared_ptr<MoveLock> moveLock = std::make_shared<MoveLock>();
   std::shared_ptr<const UpdatePlacement> placement = InstallFolderPlacement::forThisMachine();
   ReleaseManifest manifest{"2.0", 200, 0, {}, kURL, "", std::nullopt};
   std::vector<fs::path> revealed;
@@ -283,10 +283,10 @@ TEST_F(UpdateInstallerTest, TheWorkingFolderIsListedWithTheCleanupEngineWhileItI
   for (const auto& entry : fs::directory_iterator(temporary)) listed = entry.path();
   ASSERT_TRUE(listed);
   EXPECT_TRUE(listed->filename().string().starts_with("vesk-update-"));
-  EXPECT_TRUE(registry->isUpdateFolder(fs::canonical(*listed)));
+  EXPECT_TRUE(moveLock->isUpdateFolder(fs::canonical(*listed)));
   transport->release();
   worker.join();
-  EXPECT_FALSE(registry->isUpdateFolder(*listed));
+  EXPECT_FALSE(moveLock->isUpdateFolder(*listed));
   EXPECT_FALSE(fs::exists(*listed));
 }
 

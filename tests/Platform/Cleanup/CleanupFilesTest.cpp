@@ -76,7 +76,7 @@ TEST_F(CleanupFilesTest, OpensTheDirectoryItselfFromAnyAnchorAboveIt) {
   for (const fs::path& anchor : {fs::path("/"), root, root / "a", root / "a" / "b"}) {
     const auto fd = CleanupFiles::openDirectory(root / "a" / "b", anchor);
     EXPECT_EQ(identityOf(fd.get()), identityOf(root / "a" / "b")) << anchor;
-    CleanupStamp opened;
+    FileStamp opened;
     const auto stamped = CleanupFiles::openDirectory(root / "a" / "b", anchor, CleanupFiles::sameDevice, opened);
     EXPECT_EQ(opened, CleanupFiles::stamp(stamped.get())) << anchor;
   }

@@ -8,14 +8,14 @@ using namespace vesk;
 
 namespace {
 
-UninstallStamp stamp(std::uint64_t inode) {
-  UninstallStamp result;
+FileStamp stamp(std::uint64_t inode) {
+  FileStamp result;
   result.identity = {7, inode};
   result.mode = 040755;
   result.links = 2;
   result.size = 4096;
-  result.modified = 100;
-  result.changed = 200;
+  result.modified.seconds = 100;
+  result.changed.seconds = 200;
   return result;
 }
 
@@ -32,12 +32,14 @@ TEST(UninstallSnapshot, ARenameExcusesOnlyTheItemsOwnChangeTime) {
   const UninstallSnapshot before = snapshot();
   for (const bool nanosecondsOnly : {false, true}) {
     UninstallSnapshot renamed = before;
-    (nanosecondsOnly ? renamed.entries[""].changedNanos : renamed.entries[""].changed) += 1;
+    CleanupTime& renamedChanged = renamed.entries[""].changed;
+    nanosecondsOnly ? ++renamedChanged.nanoseconds : ++renamedChanged.seconds;
     EXPECT_TRUE(renamed.matches(before, true));
     EXPECT_FALSE(renamed.matches(before, false));
 
     UninstallSnapshot inner = before;
-    (nanosecondsOnly ? inner.entries["file"].changedNanos : inner.entries["file"].changed) += 1;
+    CleanupTime& innerChanged = inner.entries["file"].changed;
+    nanosecondsOnly ? ++innerChanged.nanoseconds : ++innerChanged.seconds;
     EXPECT_FALSE(inner.matches(before, true));
     EXPECT_FALSE(inner.matches(before, false));
   }
@@ -62,20 +64,20 @@ TEST(UninstallSnapshot, EntriesCountButBytesDoNot) {
   EXPECT_TRUE(bigger.matches(before, false));
 }
 
-TEST(UninstallStamp, EveryValueCounts) {
-  const UninstallStamp base = stamp(1);
-  UninstallStamp linked = base;
+TEST(FileStamp, EveryValueCounts) {
+  const FileStamp base = stamp(1);
+  FileStamp linked = base;
   linked.links += 1;
-  UninstallStamp placeholder = base;
-  placeholder.flags = UninstallStamp::kDataless;
-  UninstallStamp touched = base;
-  touched.modifiedNanos = 1;
+  FileStamp placeholder = base;
+  placeholder.flags = FileStamp::kDataless;
+  FileStamp touched = base;
+  touched.modified.nanoseconds = 1;
   for (const auto& other : {linked, placeholder, touched}) {
     EXPECT_FALSE(other == base);
     EXPECT_FALSE(other.sameExceptChange(base));
   }
-  UninstallStamp renamed = base;
-  renamed.changed += 5;
+  FileStamp renamed = base;
+  renamed.changed.seconds += 5;
   EXPECT_FALSE(renamed == base);
   EXPECT_TRUE(renamed.sameExceptChange(base));
   EXPECT_TRUE(placeholder.isDataless());

@@ -102,9 +102,9 @@ TEST_F(UninstallStagingTest, WitnessProvesTheMoveOfTheSameUnchangedObject) {
   test::writeText(parent / "Item", "item");
   const UninstallStaging staging(parentFD.get(), parent);
   stageItem(staging, "Item");
-  UninstallStamp expected = UninstallFiles::stamp(staging.url() / "Item");
+  FileStamp expected = UninstallFiles::stamp(staging.url() / "Item");
   // Only the change time differs: still the same object.
-  expected.changed -= 10;
+  expected.changed.seconds -= 10;
   UninstallTrashWitness witness(staging.fd(), "Item", expected);
   EXPECT_FALSE(witness.recoveryURL());
 
@@ -126,10 +126,10 @@ TEST_F(UninstallStagingTest, WitnessProvesTheMoveOfTheSameUnchangedObject) {
 TEST_F(UninstallStagingTest, WitnessRefusesHardLinkedFilesBadNamesAndChangedObjects) {
   test::writeText(parent / "Item", "item");
   fs::create_directory(parent / "Folder");
-  const UninstallStamp item = UninstallFiles::stamp(parent / "Item");
-  const UninstallStamp folder = UninstallFiles::stamp(parent / "Folder");
+  const FileStamp item = UninstallFiles::stamp(parent / "Item");
+  const FileStamp folder = UninstallFiles::stamp(parent / "Folder");
   fs::create_hard_link(parent / "Item", parent / "Second");
-  const UninstallStamp linked = UninstallFiles::stamp(parent / "Item");
+  const FileStamp linked = UninstallFiles::stamp(parent / "Item");
   EXPECT_EQ(failureOf([&] { UninstallTrashWitness(parentFD.get(), "Item", linked); }), UninstallFailure::changed);
   // Folders carry links of their own.
   EXPECT_NO_THROW(UninstallTrashWitness(parentFD.get(), "Folder", folder));

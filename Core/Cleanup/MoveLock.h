@@ -12,11 +12,11 @@
 
 namespace vesk {
 
-// What the cleanup engine shares with the uninstaller, the updater and the quit guard in one
-// run of the app: the path lock, which every mover holds around its moves and which quitting
-// checks, and the live update download folders, which the cleanup leaves alone. The app makes
-// one and hands it to each of them. Thread-safe.
-class CleanupRegistry {
+// The app-wide move lock: every mover of users' files (the cleanup, the uninstaller) reserves the
+// paths it moves, quitting waits while a reservation lives, and the updater lists its live
+// download folders here so the cleanup leaves them alone. The app makes one and hands it to
+// each of them. Thread-safe.
+class MoveLock {
  public:
   // Reserves every path at once; nothing when any overlaps (is, holds or lies in) a path of a
   // live reservation, and then nothing changes. The paths of one request may overlap each other.

@@ -1,4 +1,4 @@
-#include "Core/Cleanup/CleanupRegistry.h"
+#include "Core/Cleanup/MoveLock.h"
 
 #include "Core/Cleanup/CleanupPathKey.h"
 #include "Platform/Paths.h"
@@ -13,7 +13,7 @@ std::filesystem::path resolved(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::optional<Uuid> CleanupRegistry::reserveMutation(const std::vector<std::filesystem::path>& paths) {
+std::optional<Uuid> MoveLock::reserveMutation(const std::vector<std::filesystem::path>& paths) {
   std::vector<std::string> keys;
   keys.reserve(paths.size());
   for (const auto& path : paths) keys.push_back(CleanupPathKey::make(path));
@@ -28,29 +28,29 @@ std::optional<Uuid> CleanupRegistry::reserveMutation(const std::vector<std::file
   return id;
 }
 
-void CleanupRegistry::releaseMutation(const Uuid& id) {
+void MoveLock::releaseMutation(const Uuid& id) {
   const std::lock_guard guard(mutationLock_);
   reservations_.erase(id);
 }
 
-std::size_t CleanupRegistry::mutationCount() const {
+std::size_t MoveLock::mutationCount() const {
   const std::lock_guard guard(mutationLock_);
   return reservations_.size();
 }
 
-void CleanupRegistry::registerUpdateFolder(const std::filesystem::path& folder) {
+void MoveLock::registerUpdateFolder(const std::filesystem::path& folder) {
   const auto key = resolved(folder);
   const std::lock_guard guard(updateLock_);
   updateFolders_.insert(key);
 }
 
-void CleanupRegistry::unregisterUpdateFolder(const std::filesystem::path& folder) {
+void MoveLock::unregisterUpdateFolder(const std::filesystem::path& folder) {
   const auto key = resolved(folder);
   const std::lock_guard guard(updateLock_);
   updateFolders_.erase(key);
 }
 
-bool CleanupRegistry::isUpdateFolder(const std::filesystem::path& path) const {
+bool MoveLock::isUpdateFolder(const std::filesystem::path& path) const {
   const auto key = CleanupPathKey::standardized(path);
   const std::lock_guard guard(updateLock_);
   return updateFolders_.contains(key);

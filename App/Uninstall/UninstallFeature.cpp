@@ -4,6 +4,7 @@
 
 #include "App/Uninstall/UninstallWindowController.h"
 #include "Core/Text/AppLocale.h"
+#include "Core/Uninstall/UninstallInventoryService.h"
 
 namespace vesk {
 
@@ -12,9 +13,18 @@ UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(Fi
                                                                               Defaults& defaults,
                                                                               std::shared_ptr<CleanupRegistry> registry,
                                                                               std::shared_ptr<const Clock> clock) {
+  // The listing the window would show: without a bundle there (every ordinary Linux machine)
+  // there is nothing to uninstall.
+  auto finds = [clock](std::stop_token stop) {
+    try {
+      return !UninstallInventoryService::live(clock).scan(stop).applications.empty();
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
   return {[registry, clock] { return UninstallModel::Dependencies::forThisMachine(registry, clock); },
           UninstallDesktop::of(revealer, workspace),
-          &defaults, [] { return AppLocale::current(); }};
+          &defaults, [] { return AppLocale::current(); }, std::move(finds)};
 }
 
 UninstallFeature::UninstallFeature(Dependencies dependencies, QObject* parent)

@@ -203,7 +203,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                           ProviderSetupLinks::Actions::forThisMachine(environment_.notifier),
                                           ClaudeLinks::from(environment_.defaults), &environment_.scheduler},
             &websites_->monitor(), &updates_->overviewArea()});
-    system_->showTrayItems(agents_->launcher(), {cleanup_->opener(), uninstall_->opener()});
+    system_->showTrayItems(agents_->launcher(), {cleanup_->opener(), uninstall_->opener(), uninstall_->applicationsCheck()});
   } else {
     appLog().notice("No display: Vesk runs without tray items");
   }

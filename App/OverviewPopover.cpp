@@ -148,7 +148,9 @@ std::vector<OverviewPopover::Section> OverviewPopover::sections(const State& sta
   std::vector<Section> result{Section::title};
   if (state.update == UpdateDecision::Kind::available) result.push_back(Section::updateAvailable);
   if (state.whatsNew) result.push_back(Section::whatsNew);
-  result.push_back(state.hasUsage ? Section::usage : Section::waitingForData);
+  result.push_back(state.hasUsage   ? Section::usage
+                   : state.noAgents ? Section::noAgents
+                                    : Section::waitingForData);
   if (state.showsWebsites) result.push_back(Section::websites);
   if (state.tracksSessions && state.codexHooksNeedApproval) result.push_back(Section::codexHooksHint);
   result.push_back(Section::appButtons);
@@ -158,7 +160,9 @@ std::vector<OverviewPopover::Section> OverviewPopover::sections(const State& sta
 std::vector<OverviewPopover::UsageBlock> OverviewPopover::usageBlocks(const UsageSnapshot& snapshot) {
   std::vector<UsageBlock> blocks;
   for (const auto& usage : snapshot.providers) {
-    UsageBlock block{usage.provider, std::nullopt, usage.setup};
+    // Claude's setup links lead nowhere for Codex: its hint says what to run.
+    const bool linked = usage.setup && *usage.setup != ProviderSetup::codexSignedOut;
+    UsageBlock block{usage.provider, std::nullopt, linked ? usage.setup : std::nullopt};
     if (usage.setup && !usage.windows.empty()) block.setupHint = message(*usage.setup);
     blocks.push_back(std::move(block));
   }
@@ -247,7 +251,7 @@ void OverviewPopover::rebuild() {
   const auto& snapshot = model_.snapshot();
   const State state{model_.updateState(), snapshot && !snapshot->providers.empty(), model_.tracksSessions(),
                     model_.codexHooksNeedApproval(), websites_ && WebsitesOverview::isShown(*websites_),
-                    updates_ && updates_->showsWhatsNew()};
+                    updates_ && updates_->showsWhatsNew(), snapshot && snapshot->providers.empty()};
   bool hooksWarning = false;
   for (Section section : sections(state)) {
     switch (section) {
@@ -269,6 +273,10 @@ void OverviewPopover::rebuild() {
       case Section::usage:
       case Section::waitingForData:
         layout->addWidget(usageSection(snapshot));
+        layout->addWidget(divider());
+        break;
+      case Section::noAgents:
+        layout->addWidget(noAgentsPanel());
         layout->addWidget(divider());
         break;
       case Section::websites:
@@ -350,6 +358,29 @@ QWidget* OverviewPopover::usageSection(const std::optional<UsageSnapshot>& snaps
     blocks->addWidget(block);
   }
   return section;
+}
+
+QWidget* OverviewPopover::noAgentsPanel() {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("noAgents"));
+  auto* layout = stack(panel, 8);
+  auto* title = new QLabel(panel);
+  QFont font = title->font();
+  font.setBold(true);
+  title->setFont(font);
+  title->setWordWrap(true);
+  UsageFonts::setText(title, localized("Neither Claude Code nor Codex is installed"), foreground(panel));
+  layout->addWidget(title);
+  layout->addWidget(setupHint(message(ProviderSetup::claudeCodeMissing)));
+  auto* links = new ProviderSetupLinks(ProviderSetup::claudeCodeMissing, deps_.claudeLinks, deps_.setupLinks, panel);
+  links->setObjectName(QStringLiteral("setupLinks"));
+  layout->addWidget(links);
+  layout->addWidget(setupHint(noCodexHint()));
+  return panel;
+}
+
+std::string OverviewPopover::noCodexHint() {
+  return localized("Codex limits come from Codex. Install it (npm install -g @openai/codex) and run codex login once.");
 }
 
 QWidget* OverviewPopover::footer(bool showsHooksWarning) {

@@ -35,7 +35,7 @@ class OverviewPopover : public QWidget {
   static constexpr int kWidth = 300;
   static constexpr std::chrono::seconds kUsageRedraw{60};
 
-  enum class Section { title, updateRequired, updateAvailable, whatsNew, usage, waitingForData, websites, codexHooksHint, appButtons };
+  enum class Section { title, updateRequired, updateAvailable, whatsNew, usage, waitingForData, noAgents, websites, codexHooksHint, appButtons };
 
   struct State {
     UpdateDecision::Kind update = UpdateDecision::Kind::upToDate;
@@ -44,6 +44,7 @@ class OverviewPopover : public QWidget {
     bool codexHooksNeedApproval = false;
     bool showsWebsites = false;  // signed in with at least one site
     bool whatsNew = false;       // a what's-new notice is pending
+    bool noAgents = false;       // a snapshot without providers: neither agent is installed
   };
   // What the column shows, top to bottom (dividers left out).
   static std::vector<Section> sections(const State& state);
@@ -57,6 +58,8 @@ class OverviewPopover : public QWidget {
   };
   // In the snapshot's order.
   static std::vector<UsageBlock> usageBlocks(const UsageSnapshot& snapshot);
+  // How Codex is installed and signed in, for the panel shown while neither agent is.
+  static std::string noCodexHint();
 
   struct Dependencies {
     std::function<void()> openSettings;      // none: the Settings button is disabled
@@ -91,6 +94,8 @@ class OverviewPopover : public QWidget {
   void showRefreshing();
   QWidget* usageSection(const std::optional<UsageSnapshot>& snapshot);
   QWidget* footer(bool showsHooksWarning);
+  // Neither agent is installed: says so, and how to install each (Claude's install links).
+  QWidget* noAgentsPanel();
 
   OverviewModel& model_;
   WebsiteMonitor* websites_ = nullptr;

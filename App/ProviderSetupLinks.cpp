@@ -61,6 +61,7 @@ std::string ClaudeLinks::claudeUsage() const { return "https://" + webAppHost + 
 
 std::vector<SetupLink> ProviderSetupLinks::links(ProviderSetup setup, bool claudeCLIFound, const ClaudeLinks& targets) {
   std::vector<SetupLink> row;
+  if (setup == ProviderSetup::codexSignedOut) return row;  // Claude's links are no help for Codex
   if (setup == ProviderSetup::claudeCodeMissing) {
     row.push_back({SetupLink::Kind::installGuide, localized("How to install"), "", targets.installGuide()});
   } else if (claudeCLIFound) {

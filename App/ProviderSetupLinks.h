@@ -47,8 +47,9 @@ struct SetupLink {
   bool operator==(const SetupLink&) const = default;
 };
 
-// The links row: the sign-in button (when the Claude command-line tool is installed) or the
-// sign-in guide, or the install guide; then always the web app's usage page.
+// The links row of a Claude setup: the sign-in button (when the Claude command-line tool is
+// installed) or the sign-in guide, or the install guide; then always the web app's usage page.
+// Codex's sign-in has none (its hint names the command).
 class ProviderSetupLinks : public QWidget {
  public:
   static std::vector<SetupLink> links(ProviderSetup setup, bool claudeCLIFound, const ClaudeLinks& targets);

@@ -16,7 +16,7 @@ void NetlinkLinkWatcher::start(std::function<void(bool)> changed) {
   changed_ = std::make_shared<std::function<void(bool)>>(std::move(changed));
   std::weak_ptr<std::function<void(bool)>> target = changed_;
   monitor_.start([target](bool online) {
-    MainThread::post(target, [online](std::function<void(bool)>& changed) { changed(online); });
+    MainThread::post(target, [online](std::function<void(bool)>& handler) { handler(online); });
   });
 }
 

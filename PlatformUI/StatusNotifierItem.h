@@ -74,7 +74,8 @@ class StatusNotifierItem final : public StatusItem, protected QDBusContext {
   const QString& id() const { return id_; }
   const QString& title() const { return title_; }
   const SniPixmaps& pixmaps() const { return pixmaps_; }
-  SniToolTip toolTip() const { return {QString(), {}, title_, toolTip_}; }
+  // The value goes in the tooltip's title: some hosts (LXQt's) show nothing but the title.
+  SniToolTip toolTip() const { return {QString(), {}, toolTip_.isEmpty() ? title_ : toolTip_, QString()}; }
   // What screen readers say for the picture: the tooltip's text, else the title. Where the
   // label carries the value, the title: the host asks again only when the picture changes.
   const QString& accessibleDescription() const { return toolTip_.isEmpty() || gnomeHost_ ? title_ : toolTip_; }

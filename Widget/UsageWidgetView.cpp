@@ -19,9 +19,11 @@ UsageWidgetView::Layout UsageWidgetView::layout(const UsageEntry& entry, WidgetF
   } else if (!entry.snapshot || entry.snapshot->providers.empty()) {
     // Say what is missing: no limits read yet, or no agent whose limits could be read.
     layout.body = Body::waitingForData;
-    layout.message = {localized("Waiting for data"), "hourglass",
-                      localized(entry.snapshot ? "Neither Claude Code nor Codex is installed on this computer"
-                                               : "No limits read yet: Vesk reads them every 2 minutes while it runs")};
+    layout.message = entry.snapshot
+                         ? ContentUnavailableView::Content{localized("No agent installed"), "questionmark.app.dashed",
+                                                           localized("Install Claude Code or Codex to see their limits")}
+                         : ContentUnavailableView::Content{localized("Waiting for data"), "hourglass",
+                                                           localized("Vesk reads the limits every 2 minutes")};
   } else {
     layout.body = Body::providers;
     layout.blocks = entry.snapshot->providers;

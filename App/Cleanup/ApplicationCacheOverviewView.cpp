@@ -16,7 +16,7 @@ using Tone = CleanupBlock::Tone;
 using Status = StorageOverviewStatus;
 
 std::string atLeast(std::uint64_t bytes, const std::string& locale) {
-  return LocaleFormat::fill(localized("At least %@"), {MetricFormat::bytes(bytes, locale)});
+  return LocaleFormat::fill(localized("At least %@"), {MetricFormat::fileBytes(bytes, locale)});
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ std::vector<ApplicationCacheGroup> ApplicationCacheOverviewView::ordered(
 ApplicationCacheOverviewView::Styled ApplicationCacheOverviewView::groupStatus(const ApplicationCacheGroup& group,
                                                                                const std::string& locale) {
   if (group.isUnmeasured()) return {localized("Not measured"), Tone::secondary};
-  if (group.hasMeasurement() && group.isComplete()) return {MetricFormat::bytes(group.sum().partialValue, locale)};
+  if (group.hasMeasurement() && group.isComplete()) return {MetricFormat::fileBytes(group.sum().partialValue, locale)};
   if (group.hasMeasurement()) return {atLeast(group.sum().partialValue, locale)};
   return {localized("Unavailable"), Tone::secondary};
 }
@@ -94,7 +94,7 @@ ApplicationCacheOverviewView::Styled ApplicationCacheOverviewView::rowStatus(con
                                                                              const std::string& locale) {
   switch (row.status) {
     case Status::complete:
-      return {MetricFormat::bytes(row.allocatedBytes, locale)};
+      return {MetricFormat::fileBytes(row.allocatedBytes, locale)};
     case Status::partial:
       return {atLeast(row.allocatedBytes, locale)};
     case Status::unavailable:

@@ -40,7 +40,7 @@ std::vector<CleanupBlock> blocks(const CleanupContext& context, CleanupSection s
       Block::spacer()};
   if (section == CleanupSection::cleanup && model->scan()) {
     footer.push_back(Block::textBlock(LocaleFormat::fill(localized("Selected: %@"),
-                                                         {MetricFormat::bytes(model->selectedBytes(), context.locale)}),
+                                                         {MetricFormat::fileBytes(model->selectedBytes(), context.locale)}),
                                       Font::body, Tone::secondary)
                          .named("selected"));
     footer.push_back(Block::button(localized("Move Selected to Trash\u2026"),

@@ -85,8 +85,16 @@ CleanupModel::Dependencies CleanupModel::Dependencies::of(
 
 CleanupModel::Dependencies CleanupModel::Dependencies::forThisMachine(
     StorageMeasurementController& storageMeasurement, std::shared_ptr<MoveLock> moveLock) {
-  return of(CleanupService::forThisMachine(std::move(moveLock)), StorageOverviewService::live(), ICloudStorageService::live(),
-            ICloudEvictionService::live(), ApplicationCacheOverviewService::live(), storageMeasurement);
+  // Without a cloud-drive folder there is nothing to analyse or remove there: no cloud side.
+  ICloudStorageService cloud = ICloudStorageService::live();
+  std::optional<ICloudStorageService> drive;
+  std::optional<ICloudEvictionService> eviction;
+  if (!cloud.rootURL.empty()) {
+    drive = std::move(cloud);
+    eviction = ICloudEvictionService::live();
+  }
+  return of(CleanupService::forThisMachine(std::move(moveLock)), StorageOverviewService::live(), std::move(drive),
+            std::move(eviction), ApplicationCacheOverviewService::live(), storageMeasurement);
 }
 
 CleanupModel::CleanupModel(Dependencies dependencies, QObject* parent)

@@ -82,6 +82,8 @@ class CleanupModel final : public QObject {
   const std::optional<ICloudStorageSummary>& iCloud() const { return iCloud_; }
   bool storageUnavailable() const { return storageUnavailable_; }
   bool iCloudUnavailable() const { return iCloudUnavailable_; }
+  // Whether a cloud drive is analysed at all: without one its section is not shown.
+  bool hasCloudDrive() const { return static_cast<bool>(deps_.iCloudScan); }
   const std::optional<ICloudLocalCandidate>& iCloudConfirmation() const { return iCloudConfirmation_; }
   bool iCloudActionInProgress() const { return iCloudActionInProgress_; }
   const std::optional<ICloudEvictionOutcome>& iCloudOutcome() const { return iCloudOutcome_; }

@@ -63,6 +63,8 @@ std::string categorySymbol(CleanupCategory category) {
 std::vector<CleanupBlock> introduction(const CleanupContext& context) {
   std::vector<Block> blocks;
   for (const CleanupCategory category : kCleanupCategories) {
+    // Xcode's build data has no place on Linux: the scan finds none, so it is not promised.
+    if (category == CleanupCategory::xcode) continue;
     blocks.push_back(Block::column({Block::labelBlock(categorySymbol(category), title(category), Font::headline),
                                     Block::textBlock(impact(category), Font::body, Tone::secondary)},
                                    6));
@@ -136,7 +138,7 @@ std::vector<CleanupBlock> preview(const CleanupScan& scan, const CleanupContext&
   }
   if (!scan.candidates.empty()) {
     blocks.push_back(Block::row({Block::textBlock(localized("Estimated data size"), Font::headline), Block::spacer(),
-                                 Block::textBlock(MetricFormat::bytes(movableBytes(scan), context.locale), Font::title3)
+                                 Block::textBlock(MetricFormat::fileBytes(movableBytes(scan), context.locale), Font::title3)
                                      .withDigits()
                                      .named("estimatedSize")}));
     blocks.push_back(Block::textBlock(localized("Sizes are estimates. Shared file copies can affect disk usage. Moving "
@@ -155,7 +157,7 @@ std::vector<CleanupBlock> preview(const CleanupScan& scan, const CleanupContext&
                                 Font::headline)
             : Block::textBlock(localized("No eligible items found in the inspected part."), Font::headline));
     blocks.push_back(Block::textBlock(
-        localized("Recent, active or unsupported files are kept. Custom Xcode locations are not scanned."), Font::body,
+        localized("Recent, active or unsupported files are kept."), Font::body,
         Tone::secondary));
   }
   for (const std::string& notice : scan.notices)
@@ -188,7 +190,7 @@ CleanupBlock candidateRow(const CleanupCandidate& candidate, const CleanupContex
                           std::move(label))
                           .named("select"),
                       Block::spacer(8),
-                      Block::textBlock(MetricFormat::bytes(candidate.estimatedBytes, context.locale))
+                      Block::textBlock(MetricFormat::fileBytes(candidate.estimatedBytes, context.locale))
                           .withDigits()
                           .named("size"),
                       Block::symbolButton("folder", localized("Show in file manager"), !model->isBusy(),
@@ -221,7 +223,7 @@ std::vector<CleanupBlock> results(const CleanupResult& result, const CleanupCont
       Block::row({resultCount(localized("Moved"), moved, locale), resultCount(localized("Skipped"), skipped, locale),
                   resultCount(localized("Failed"), failed, locale), Block::spacer()},
                  24),
-      Block::infoRow(localized("Estimated size moved to Trash"), MetricFormat::bytes(result.movedBytes(), locale)),
+      Block::infoRow(localized("Estimated size moved to Trash"), MetricFormat::fileBytes(result.movedBytes(), locale)),
       Block::labelBlock("trash",
                         localized("Files in Trash still take up space. Empty Trash yourself only when you no longer "
                                   "need them."),
@@ -233,8 +235,8 @@ std::vector<CleanupBlock> results(const CleanupResult& result, const CleanupCont
       column.push_back(
           Block::textBlock(localized("Free disk space could not be measured."), Font::callout, Tone::secondary));
     } else {
-      column.push_back(Block::infoRow(localized("Disk free before"), MetricFormat::bytes(*change.before, locale)));
-      column.push_back(Block::infoRow(localized("Disk free after"), MetricFormat::bytes(*change.after, locale)));
+      column.push_back(Block::infoRow(localized("Disk free before"), MetricFormat::fileBytes(*change.before, locale)));
+      column.push_back(Block::infoRow(localized("Disk free after"), MetricFormat::fileBytes(*change.after, locale)));
       column.push_back(Block::infoRow(localized("Observed free-space change"),
                                       freeSpaceChange(*change.before, *change.after, locale))
                            .named("freeSpaceChange"));
@@ -267,8 +269,8 @@ std::uint64_t movableBytes(const CleanupScan& scan) {
 }
 
 std::string freeSpaceChange(std::uint64_t before, std::uint64_t after, const std::string& locale) {
-  if (after >= before) return "+" + MetricFormat::bytes(after - before, locale);
-  return "\u2212" + MetricFormat::bytes(before - after, locale);
+  if (after >= before) return "+" + MetricFormat::fileBytes(after - before, locale);
+  return "\u2212" + MetricFormat::fileBytes(before - after, locale);
 }
 
 }  // namespace vesk::CleanupReview

@@ -20,4 +20,10 @@ std::string title(CleanupSection section) {
   return {};
 }
 
+std::vector<CleanupSection> cleanupSections(bool hasCloudDrive) {
+  std::vector<CleanupSection> shown(kCleanupSections.begin(), kCleanupSections.end());
+  if (!hasCloudDrive) std::erase(shown, CleanupSection::iCloud);
+  return shown;
+}
+
 }  // namespace vesk

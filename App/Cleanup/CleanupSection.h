@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <vector>
 #include <string>
 
 namespace vesk {
@@ -13,5 +14,8 @@ inline constexpr std::array<CleanupSection, 5> kCleanupSections = {CleanupSectio
 
 // "Disk usage", "Disk growth", "Application caches", "Cleanup", "Cloud drive"; localized.
 std::string title(CleanupSection section);
+
+// The sections the window offers, in order: the cloud drive's only where there is one.
+std::vector<CleanupSection> cleanupSections(bool hasCloudDrive);
 
 }  // namespace vesk

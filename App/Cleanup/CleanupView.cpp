@@ -81,11 +81,13 @@ std::optional<CleanupView::Alert> CleanupView::alert(const CleanupModel& model, 
   if (!model.confirmation()) return std::nullopt;
   const auto& confirmation = *model.confirmation();
   return Alert{false, localized("Move selected items to Trash?"),
-               LocaleFormat::fill(localized("%lld selected items \u00b7 %@\n\nOnly the selected items will be moved, "
-                                            "after another safety check. You can restore them from Trash. Space is "
-                                            "released only when you empty Trash yourself."),
-                                  {LocaleFormat::integer(static_cast<std::int64_t>(confirmation.ids.size()), locale),
-                                   MetricFormat::bytes(confirmation.bytes, locale)}),
+               LocaleFormat::fill(localized("%@ \u00b7 %@\n\nOnly the selected items will be moved, after another "
+                                            "safety check. You can restore them from Trash. Space is released only "
+                                            "when you empty Trash yourself."),
+                                  {LocaleFormat::plural(static_cast<std::int64_t>(confirmation.ids.size()),
+                                                        localized("%lld selected item"),
+                                                        localized("%lld selected items"), locale),
+                                   MetricFormat::fileBytes(confirmation.bytes, locale)}),
                localized("Cancel"), localized("Move to Trash")};
 }
 
@@ -146,9 +148,12 @@ CleanupView::CleanupView(Dependencies dependencies, QWidget* parent) : QWidget(p
   sections_->setAccessibleName(QString::fromStdString(localized("View")));
   sections_->setExpanding(false);
   sections_->setDrawBase(false);
-  for (const CleanupSection section : kCleanupSections) sections_->addTab(QString::fromStdString(title(section)));
-  connect(sections_, &QTabBar::currentChanged, this,
-          [this](int index) { setSection(kCleanupSections[static_cast<std::size_t>(index)]); });
+  shownSections_ = cleanupSections(deps_.model->hasCloudDrive());
+  for (const CleanupSection section : shownSections_) sections_->addTab(QString::fromStdString(title(section)));
+  connect(sections_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index >= 0 && index < static_cast<int>(shownSections_.size()))
+      setSection(shownSections_[static_cast<std::size_t>(index)]);
+  });
   auto* sectionRow = new QHBoxLayout;
   sectionRow->setContentsMargins(20, 0, 20, 16);
   sectionRow->addWidget(sections_);
@@ -198,8 +203,9 @@ CleanupView::~CleanupView() {
 void CleanupView::setSection(CleanupSection section) {
   if (section == section_) return;
   section_ = section;
-  const int index = static_cast<int>(section);
-  if (sections_->currentIndex() != index) sections_->setCurrentIndex(index);
+  const auto found = std::find(shownSections_.begin(), shownSections_.end(), section);
+  const int index = found == shownSections_.end() ? -1 : static_cast<int>(found - shownSections_.begin());
+  if (index >= 0 && sections_->currentIndex() != index) sections_->setCurrentIndex(index);
   scroll_->verticalScrollBar()->setValue(0);
   scheduleRedraw();
 }

@@ -98,6 +98,7 @@ class CleanupView : public QWidget {
   bool redrawPending_ = false;
   bool statusPending_ = false;
   QTabBar* sections_ = nullptr;
+  std::vector<CleanupSection> shownSections_;  // the section control's tabs, in order
   QWidget* status_ = nullptr;
   QVBoxLayout* statusLayout_ = nullptr;
   QScrollArea* scroll_ = nullptr;

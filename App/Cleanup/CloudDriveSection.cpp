@@ -23,7 +23,7 @@ std::vector<Block> summaryBlock(const ICloudStorageSummary& summary, const Clean
       Block::infoRow(localized("Uploaded and downloaded locally"),
                      LocaleFormat::integer(summary.confirmedLocalCount, locale)),
       Block::infoRow(localized("Local size of confirmed copies"),
-                     MetricFormat::bytes(summary.confirmedLocalAllocatedBytes, locale)),
+                     MetricFormat::fileBytes(summary.confirmedLocalAllocatedBytes, locale)),
       Block::infoRow(localized("Cloud-only files"), LocaleFormat::integer(summary.cloudOnlyCount, locale)),
       Block::infoRow(localized("Files with unverified status"), LocaleFormat::integer(summary.unknownCount, locale)),
       Block::textBlock(
@@ -120,7 +120,7 @@ CleanupBlock fileRow(const ICloudLocalCandidate& candidate, const CleanupContext
   }
   return Block::row({Block::column(std::move(details), 3), Block::spacer(),
                      Block::column(
-                         {Block::textBlock(MetricFormat::bytes(candidate.allocatedBytes, context.locale)).withDigits(),
+                         {Block::textBlock(MetricFormat::fileBytes(candidate.allocatedBytes, context.locale)).withDigits(),
                           Block::button(localized("Remove Download\u2026"), model->canRequestICloudEviction(candidate),
                                         [model, candidate] { model->requestICloudEviction(candidate); })
                               .named("removeDownload")},

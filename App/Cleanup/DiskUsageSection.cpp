@@ -36,7 +36,7 @@ std::vector<CleanupBlock> blocks(const CleanupContext& context) {
     }
     return {Block::textBlock(localized("Analyze to see disk usage, selected folder sizes and cleanup candidates."),
                              Font::headline),
-            Block::textBlock(localized("Documents, downloads, applications and cloud-drive files are shown for "
+            Block::textBlock(localized("Documents, downloads, pictures, videos and music are shown for "
                                        "information. They are not selected for cleanup."),
                              Font::body, Tone::secondary)};
   }
@@ -47,9 +47,9 @@ std::vector<CleanupBlock> blocks(const CleanupContext& context) {
       Block::textBlock(localized("Disk usage"), Font::headline),
       Block::diskText(overview.volumeName, Font::body, Tone::secondary).named("volumeName"),
       Block::progress(static_cast<double>(overview.usedBytes) / total).named("usage"),
-      Block::infoRow(localized("Used"), MetricFormat::bytes(overview.usedBytes, locale)),
-      Block::infoRow(localized("Disk capacity"), MetricFormat::bytes(overview.totalBytes, locale)),
-      Block::infoRow(localized("Available"), MetricFormat::bytes(overview.availableBytes, locale)),
+      Block::infoRow(localized("Used"), MetricFormat::fileBytes(overview.usedBytes, locale)),
+      Block::infoRow(localized("Disk capacity"), MetricFormat::fileBytes(overview.totalBytes, locale)),
+      Block::infoRow(localized("Available"), MetricFormat::fileBytes(overview.availableBytes, locale)),
       Block::textBlock(localized("Selected locations"), Font::headline),
       Block::textBlock(localized("Folder sizes are estimates, not amounts ready to delete. Shared file copies, "
                                  "protected files and scan limits affect these measurements; the list does not cover "
@@ -102,9 +102,9 @@ CleanupBlock folderRow(const StorageOverviewRow& row, const CleanupContext& cont
 Styled sizeText(const StorageOverviewRow& row, const std::string& locale) {
   switch (row.status) {
     case Status::complete:
-      return {MetricFormat::bytes(row.allocatedBytes, locale), Tone::primary};
+      return {MetricFormat::fileBytes(row.allocatedBytes, locale), Tone::primary};
     case Status::partial:
-      return {LocaleFormat::fill(localized("At least %@"), {MetricFormat::bytes(row.allocatedBytes, locale)}),
+      return {LocaleFormat::fill(localized("At least %@"), {MetricFormat::fileBytes(row.allocatedBytes, locale)}),
               Tone::primary};
     case Status::unavailable:
       return {localized("Unavailable"), Tone::secondary};

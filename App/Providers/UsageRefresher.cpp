@@ -157,7 +157,9 @@ std::optional<UsageSnapshot> UsageRefresher::pass(std::stop_token stop) {
       if (blocked == blockedUntil_.end() || blocked->second <= passDate) due.push_back(provider);
     }
   }
-  if (due.empty() && snapshot == before) return std::nullopt;
+  // Nothing to fetch and nothing changed; but a first pass publishes even an empty snapshot,
+  // which says that no agent is installed (the views would otherwise wait for data forever).
+  if (due.empty() && snapshot == before && loaded) return std::nullopt;
 
   auto outcomes = fetchAll(due, stop);
   if (stop.stop_requested()) return std::nullopt;  // cancelled: publish nothing half-done

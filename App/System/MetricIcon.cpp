@@ -159,7 +159,7 @@ QImage rows(const std::vector<Line>& lines, int side) {
       text.setLeft(left + arrow + 1);
     }
     painter.setPen(TrayPlate::colors(lines[i].level).text);
-    TrayPlate::drawDigits(painter, digits(lines[i].text), text, height);
+    TrayPlate::drawDigits(painter, lines[i].glyphs ? qs(*lines[i].glyphs) : digits(lines[i].text), text, height);
   }
   return image;
 }
@@ -172,8 +172,10 @@ std::vector<Line> lines(SystemMetric metric, const std::optional<SystemReading>&
   switch (metric) {
     case SystemMetric::network: {
       const NetworkUsage network = reading->network.value_or(NetworkUsage{});
-      return {Line{"\u2191", MetricFormat::compactRate(network.outRate), MetricLevel::normal},
-              Line{"\u2193", MetricFormat::compactRate(network.inRate), MetricLevel::normal}};
+      return {Line{"\u2191", MetricFormat::compactRate(network.outRate), MetricLevel::normal,
+                   MetricFormat::panelRate(network.outRate)},
+              Line{"\u2193", MetricFormat::compactRate(network.inRate), MetricLevel::normal,
+                   MetricFormat::panelRate(network.inRate)}};
     }
     case SystemMetric::temperature: {
       if (!reading->temperatures || !reading->temperatures->cpu) return placeholder();
@@ -205,6 +207,7 @@ std::string key(const std::vector<Line>& lines) {
   std::string result;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i) result += '/';
+    if (lines[i].glyphs) result += *lines[i].glyphs + ':';
     result += lines[i].text;
     result += '|';
     result += levelName(lines[i].level);
@@ -214,7 +217,7 @@ std::string key(const std::vector<Line>& lines) {
 
 std::string accessibilityText(SystemMetric metric, const std::vector<Line>& lines) {
   std::string text = displayName(metric);
-  for (const auto& line : lines) text += " " + line.text;
+  for (const auto& line : lines) text += " " + line.arrow.value_or("") + line.text;
   return text;
 }
 
@@ -228,7 +231,10 @@ std::string label(const std::vector<Line>& lines) {
 }
 
 std::vector<Line> withoutText(std::vector<Line> lines) {
-  for (auto& line : lines) line.text.clear();
+  for (auto& line : lines) {
+    line.text.clear();
+    line.glyphs.reset();
+  }
   return lines;
 }
 

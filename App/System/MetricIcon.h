@@ -20,6 +20,8 @@ struct Line {
   std::optional<std::string> arrow;  // "↑" or "↓"
   std::string text;
   MetricLevel level = MetricLevel::normal;
+  // What the picture shows when the text would not fit it (the network's "188 B/s" is ".2K").
+  std::optional<std::string> glyphs;
   bool operator==(const Line&) const = default;
 };
 
@@ -41,11 +43,13 @@ inline constexpr std::chrono::seconds kHold{10};
 std::vector<Line> held(const std::vector<Line>& fresh, const std::optional<SystemReading>& reading,
                        const std::optional<ShownValue>& last);
 
-// What decides whether the picture must be redrawn: each line's text and level ("42%|normal"),
-// joined with "/". Arrows are fixed per metric and left out.
+// What decides whether the picture must be redrawn: each line's text, its picture's glyphs and
+// level ("42%|normal", ".2K:188 B/s|normal"), joined with "/". Arrows are fixed per metric and
+// left out.
 std::string key(const std::vector<Line>& lines);
 
-// The tooltip: the metric's display name and the lines' texts ("Network 1.2M 30K").
+// The tooltip: the metric's display name and the lines' texts with their arrows
+// ("Network ↑1.2 M/s ↓30 K/s").
 std::string accessibilityText(SystemMetric metric, const std::vector<Line>& lines);
 
 // The value as a label next to the picture, for hosts that show one ("42%", "↑1.2M ↓30K").

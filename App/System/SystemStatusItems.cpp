@@ -57,6 +57,19 @@ void SystemStatusItems::sync() {
     it->second->tearDown();
     it = items_.erase(it);
   }
+  // Hosts place a new item after those already there: the items that follow it in the order go
+  // and come back behind it, so a metric switched off and on again keeps its place.
+  bool added = false;
+  for (SystemMetric metric : order) {
+    if (!enabled.count(metric)) continue;
+    const auto found = items_.find(metric);
+    if (found == items_.end()) {
+      added = true;
+    } else if (added) {
+      found->second->tearDown();
+      items_.erase(found);
+    }
+  }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     if (!enabled.count(*it) || items_.count(*it)) continue;
     items_[*it] = std::make_unique<MetricStatusItem>(*it, monitor_, makeItem_(*it), detail_, clock_);

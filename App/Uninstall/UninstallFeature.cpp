@@ -5,15 +5,25 @@
 #include "App/AppEnvironment.h"
 #include "App/Uninstall/UninstallWindowController.h"
 #include "Core/Text/AppLocale.h"
+#include "Core/Uninstall/UninstallInventoryService.h"
 
 namespace vesk {
 
 UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(const AppEnvironment& environment) {
+  // The listing the window would show: without a bundle there (every ordinary Linux machine)
+  // there is nothing to uninstall.
+  auto finds = [clock = environment.clock](std::stop_token stop) {
+    try {
+      return !UninstallInventoryService::live(clock).scan(stop).applications.empty();
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
   return {[moveLock = environment.moveLock, clock = environment.clock] {
             return UninstallModel::Dependencies::forThisMachine(moveLock, clock);
           },
           UninstallDesktop::of(*environment.fileRevealer, *environment.workspace), &environment.defaults,
-          [] { return AppLocale::current(); }};
+          [] { return AppLocale::current(); }, std::move(finds)};
 }
 
 UninstallFeature::UninstallFeature(const AppEnvironment& environment, QObject* parent)

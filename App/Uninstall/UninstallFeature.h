@@ -2,6 +2,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "App/Uninstall/UninstallDesktop.h"
@@ -25,6 +26,8 @@ class UninstallFeature : public QObject {
     UninstallDesktop desktop;
     Defaults* defaults = nullptr;         // the app's own: the window's frame
     std::function<std::string()> locale;  // the window's; required
+    // Whether an installation folder holds an application to offer; blocks (lists the folders).
+    std::function<bool(std::stop_token)> findsApplications;
 
     // This user's folders and engine, from the app's environment (which outlives the feature):
     // its file manager, desktop, settings, move lock and clock.
@@ -40,6 +43,8 @@ class UninstallFeature : public QObject {
   void open();
   // open(), for the Disk detail's "Uninstall applications…" button.
   std::function<void()> opener();
+  // For the Disk detail: whether the button is offered at all (no application, no uninstaller).
+  std::function<bool(std::stop_token)> applicationsCheck() const { return deps_.findsApplications; }
   // A removal runs: the app must not quit now.
   bool isRemoving() const;
 

@@ -37,7 +37,7 @@ Block itemRow(const UninstallItem& item, bool blocked, const UninstallContext& c
   std::vector<Block> label{Block::textBlock(title(item.kind)).withWeight(Block::Weight::medium),
                            Block::diskText(item.url.string(), Font::caption, Tone::secondary).selectableLines(0)};
   if (item.reason) label.push_back(Block::diskText(*item.reason, Font::caption, Tone::orange).named("reason"));
-  Block size = item.snapshot ? Block::textBlock(MetricFormat::bytes(item.snapshot->bytes, context.locale)).withDigits()
+  Block size = item.snapshot ? Block::textBlock(MetricFormat::fileBytes(item.snapshot->bytes, context.locale)).withDigits()
                              : Block::textBlock(localized("Not measured"), Font::body, Tone::secondary);
   return Block::card({Block::toggle(model->selectedIDs().contains(item.id), !busy && selectable(item) && !blocked,
                                     [model, id = item.id](bool on) { model->setSelected(id, on); }, std::move(label))

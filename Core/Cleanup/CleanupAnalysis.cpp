@@ -96,8 +96,9 @@ CleanupScan CleanupAnalysis::run() {
 void CleanupAnalysis::visitRoot(CleanupCategory category, const std::filesystem::path& root) {
   CleanupBudget budget{service_.maximumEntries, deadline_, service_.monotonicNow, stop_};
   try {
-    if (!activeFiles_) addFailure(root, CleanupFailure::activityUnavailable);
+    // A folder this computer does not have was not left uninspected: only one that opens is.
     const UniqueFd rootFd = service_.openDirectory(root);
+    if (!activeFiles_) addFailure(root, CleanupFailure::activityUnavailable);
     const CleanupIdentity identity = CleanupFiles::stamp(rootFd.get()).identity;
     if (!visited_[category].insert(identity).second) return;
     const bool shared = !sharedIdentities_ || sharedIdentities_->contains(identity);

@@ -54,9 +54,8 @@ CleanupService CleanupService::thisUsersFolders() {
   const auto cacheHome = Paths::resolved(Paths::cacheHome());
   const auto configHome = Paths::resolved(Paths::configHome());
   const auto stateHome = Paths::resolved(Paths::stateHome());
-  service.cacheLayouts = CleanupCacheLayout::standard(home);
-  for (auto& layout : CleanupCacheLayout::linuxLayouts(cacheHome, configHome))
-    service.cacheLayouts.push_back(std::move(layout));
+  // Linux keeps no ~/Library: only the applications' XDG folders.
+  service.cacheLayouts = CleanupCacheLayout::linuxLayouts(cacheHome, configHome);
   service.logRoot = stateHome;
   service.anchors = {home, service.temporary, "/tmp", cacheHome, configHome, stateHome};
   service.maximumEntries = 200000;

@@ -57,8 +57,8 @@ class DiskHistoryWorker {
 
   explicit DiskHistoryWorker(Dependencies dependencies);
 
-  // The storage overview's folders followed by "icloud", which Linux does not have (an empty
-  // folder that reads as missing without touching the disk).
+  // The storage overview's folders: a cloud drive's local copies have no folder on Linux and are
+  // not watched.
   static std::vector<StorageOverviewLocation> liveLocations();
   // A location's place in the measuring order; unknown ids come after every known one.
   static int rank(std::string_view locationID);

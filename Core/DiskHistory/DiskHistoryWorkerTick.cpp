@@ -17,13 +17,6 @@ constexpr std::array<std::string_view, 12> kPriority{
     "icloud", "caches", "documents", "developer", "applications",
 };
 
-// The overview's folders and the cloud drive's local copies, which Linux does not have: a
-// location without a folder, recorded as missing without touching the disk.
-std::vector<StorageOverviewLocation> withCloudDrive(std::vector<StorageOverviewLocation> locations) {
-  locations.push_back({"icloud", localized("Cloud drive (local storage)"), {}, std::nullopt});
-  return locations;
-}
-
 // Another volume, capacity or none at all: the walk under way belongs to the old reading.
 bool sameVolume(const std::optional<DiskHistoryVolumeReading>& a, const std::optional<DiskHistoryVolumeReading>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -37,7 +30,7 @@ DiskHistoryWorker::Dependencies DiskHistoryWorker::Dependencies::forThisMachine(
   deps.store = std::make_shared<DiskHistoryStore>(DiskHistoryStore::livePath());
   StorageOverviewService overview = StorageOverviewService::live();
   deps.volumeURL = std::move(overview.volumeURL);
-  deps.locations = withCloudDrive(std::move(overview.locations));
+  deps.locations = std::move(overview.locations);
   deps.clock = [] { return SystemClock().continuous(); };
   deps.volumeReader = [](const std::filesystem::path& location, double now) {
     return DiskHistoryVolumeReading::read(location, now);
@@ -50,7 +43,7 @@ DiskHistoryWorker::Dependencies DiskHistoryWorker::Dependencies::forThisMachine(
 }
 
 std::vector<StorageOverviewLocation> DiskHistoryWorker::liveLocations() {
-  return withCloudDrive(StorageOverviewService::live().locations);
+  return StorageOverviewService::live().locations;
 }
 
 int DiskHistoryWorker::rank(std::string_view locationID) {

@@ -44,9 +44,9 @@ std::string percentFigure(double value, std::string_view locale) {
 
 std::string bytesFigure(double value, std::string_view locale) {
   if (std::isnan(value)) return kAbsentMark;
-  if (value <= 0) return MetricFormat::bytes(0, locale);
-  if (value >= 18446744073709551616.0) return MetricFormat::bytes(std::numeric_limits<uint64_t>::max(), locale);
-  return MetricFormat::bytes(static_cast<uint64_t>(value), locale);
+  if (value <= 0) return MetricFormat::memoryBytes(0, locale);
+  if (value >= 18446744073709551616.0) return MetricFormat::memoryBytes(std::numeric_limits<uint64_t>::max(), locale);
+  return MetricFormat::memoryBytes(static_cast<uint64_t>(value), locale);
 }
 
 std::string rateFigure(double value, std::string_view locale) {
@@ -113,7 +113,7 @@ void memoryRules(const SystemReading& reading, const std::vector<ProcessUsage>& 
   if (memory.swapUsed > kSwapLimit) {
     out.push_back(make("memory-swap", SystemMetric::memory, Severity::info, "Heavy swapping to disk",
                        fill("%@ of memory lives in swap on the disk, which slows this computer down and wears the disk.",
-                            {MetricFormat::bytes(memory.swapUsed, locale)})));
+                            {MetricFormat::memoryBytes(memory.swapUsed, locale)})));
   }
 }
 
@@ -127,9 +127,9 @@ void diskRules(const SystemReading& reading, const std::vector<ProcessUsage>& pr
     if (usedFraction >= 0.8) {
       out.push_back(make("disk-full", SystemMetric::disk, usedFraction >= 0.9 ? Severity::critical : Severity::warning,
                          "The disk is filling up",
-                         fill("Only %@ left. Usual suspects: Xcode DerivedData and simulators, container images, "
-                              "app caches and the Downloads folder.",
-                              {MetricFormat::bytes(disk.available, locale)})));
+                         fill("Only %@ left. Usual suspects: build folders, container images, app caches "
+                              "and the Downloads folder.",
+                              {MetricFormat::fileBytes(disk.available, locale)})));
     }
   }
   if (disk.writeRate && *disk.writeRate > kHeavyWriteRate) {

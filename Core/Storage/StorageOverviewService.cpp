@@ -212,9 +212,6 @@ StorageOverviewService StorageOverviewService::live() {
     else entry.anchorURL = resolved;
     return entry;
   };
-  auto absent = [](std::string id, const char* title) {
-    return StorageOverviewLocation{std::move(id), localized(title), {}, std::nullopt};
-  };
   StorageOverviewService service;
   service.volumeURL = resolved;
   service.locations = {
@@ -224,11 +221,8 @@ StorageOverviewService StorageOverviewService::live() {
       location("documents", "Documents", StandardFolders::userFolder("DOCUMENTS", "Documents")),
       location("desktop", "Desktop", StandardFolders::userFolder("DESKTOP", "Desktop")),
       location("pictures", "Pictures", StandardFolders::userFolder("PICTURES", "Pictures")),
-      location("movies", "Movies", StandardFolders::userFolder("VIDEOS", "Videos")),
+      location("movies", "Videos", StandardFolders::userFolder("VIDEOS", "Videos")),
       location("music", "Music", StandardFolders::userFolder("MUSIC", "Music")),
-      absent("developer", "Developer data"),
-      absent("applications", "Applications"),
-      location("userApplications", "User applications", resolved / "Applications"),
   };
   service.clock = [] { return SystemClock().monotonic(); };
   return service;

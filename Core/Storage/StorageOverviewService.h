@@ -31,7 +31,8 @@ struct StorageOverviewService {
   };
 
   // The standard configuration for this user: the home folder with links resolved, the XDG
-  // cache, state and user folders, ~/Applications; the folders Linux does not have read as missing.
+  // cache, state and user folders (the videos under the id "movies"). Application bundles and
+  // developer data have no folder on Linux and no row.
   static StorageOverviewService live();
 
   // Blocking. Throws CancellationError when `stop` is requested (checked before each location

@@ -1,5 +1,6 @@
 #include "Core/System/MetricFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -33,26 +34,23 @@ Scaled scale(double count, double base, size_t first, size_t last) {
   return {value, unit};
 }
 
-constexpr std::array<std::string_view, 7> byteUnits{"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+constexpr std::array<std::string_view, 7> byteUnits{"B", "KB", "MB", "GB", "TB", "PB", "EB"};
 
 std::string withUnit(const Scaled& scaled, std::string_view locale) {
   std::string text = LocaleFormat::decimal(scaled.value, 0, fractionDigits(scaled.unit), locale);
-  std::string_view unit = byteUnits[scaled.unit];
-  if (scaled.unit == 0 && text == "1") unit = "byte";
-  return text + " " + localized(unit);
+  return text + " " + localized(byteUnits[scaled.unit]);
 }
 
-// A byte count in multiples of `base`, every unit allowed, zero spelled out.
+// A byte count in multiples of `base`, every unit allowed.
 std::string byteCount(uint64_t count, double base, std::string_view locale) {
   constexpr auto largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (count > largest) count = largest;
-  if (count == 0) return localized("Zero KB");
   return withUnit(scale(static_cast<double>(count), base, 0, byteUnits.size() - 1), locale);
 }
 
 }  // namespace
 
-std::string MetricFormat::bytes(uint64_t count, std::string_view locale) { return byteCount(count, 1024, locale); }
+std::string MetricFormat::memoryBytes(uint64_t count, std::string_view locale) { return byteCount(count, 1024, locale); }
 
 std::string MetricFormat::fileBytes(uint64_t count, std::string_view locale) { return byteCount(count, 1000, locale); }
 
@@ -71,6 +69,19 @@ std::string MetricFormat::percent(double fraction, std::string_view locale) {
 
 std::string MetricFormat::celsius(double degrees, std::string_view locale) {
   return LocaleFormat::measure(degrees, LocaleFormat::MeasureUnit::celsius, LocaleFormat::UnitWidth::narrow, 0, locale);
+}
+
+std::string MetricFormat::panelRate(double bytesPerSecond) {
+  double value = (std::isfinite(bytesPerSecond) && bytesPerSecond > 0 ? bytesPerSecond : 0) / 1000;
+  int unit = 0;
+  while (unit < 2 && std::round(value) > 99) {
+    value /= 1000;
+    ++unit;
+  }
+  const char letter = "KMG"[unit];
+  if (value >= 0.95) return std::to_string(std::min<long long>(std::llround(value), 99)) + letter;
+  const long long tenths = std::llround(value * 10);
+  return (tenths == 0 ? std::string("0") : "." + std::to_string(tenths)) + letter;
 }
 
 std::string MetricFormat::compactRate(double bytesPerSecond) {

@@ -9,10 +9,12 @@ namespace vesk {
 // BCP-47 ("de-DE") form; callers pass the user-interface locale. All functions are pure and
 // thread-safe.
 namespace MetricFormat {
-// Memory style: multiples of 1024, every unit from bytes up, zero spelled out ("Zero KB").
-std::string bytes(uint64_t count, std::string_view locale);
-// File style: the same rules with multiples of 1000, as file sizes are shown ("Zero KB",
-// "999 bytes", "1.5 MB"); a count above the largest signed 64-bit value is formatted as that value.
+// Memory style: multiples of 1024, every unit from B up ("0 B", "1,023 B", "1 KB"), as the
+// memory detail shows memory.
+std::string memoryBytes(uint64_t count, std::string_view locale);
+// File style: the same rules with multiples of 1000, for files, folders and disks ("0 B",
+// "999 B", "1.5 MB", "69.46 GB"); a count above the largest signed 64-bit value is formatted as
+// that value.
 std::string fileBytes(uint64_t count, std::string_view locale);
 // Decimal style (multiples of 1000) in KB, MB or GB, followed by "/s" ("12 MB/s").
 std::string rate(double bytesPerSecond, std::string_view locale);
@@ -20,8 +22,12 @@ std::string rate(double bytesPerSecond, std::string_view locale);
 std::string percent(double fraction, std::string_view locale);
 // Whole degrees Celsius, narrow unit, never converted to Fahrenheit ("54°C").
 std::string celsius(double degrees, std::string_view locale);
-// The menu-bar text: fixed units B, K, M, G, a period as decimal separator, no locale.
+// The compact rate text: fixed units B, K, M, G, a period as decimal separator, no locale.
 std::string compactRate(double bytesPerSecond);
+// The rate in at most three glyphs for a tray picture, where a fourth would not be legible: a
+// whole number of K, M or G below 100 ("12K"), tenths of the unit below one ("0K", ".2K",
+// ".2M"), capped at "99G". Multiples of 1000, no locale.
+std::string panelRate(double bytesPerSecond);
 }  // namespace MetricFormat
 
 }  // namespace vesk

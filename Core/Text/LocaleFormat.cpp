@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
+#include <unicode/plurrule.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -227,6 +228,15 @@ bool isSameDay(Dates::Date a, Dates::Date b) {
 
 std::string duration(std::chrono::seconds length, int maxUnits, std::string_view locale) {
   return durationText(std::max<long long>(0, length.count()), true, maxUnits, UMEASFMT_WIDTH_NARROW, locale);
+}
+
+std::string plural(std::int64_t count, std::string_view one, std::string_view other, std::string_view locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(IcuFormat::locale(locale), status));
+  bool isOne = false;
+  if (U_SUCCESS(status) && rules) isOne = rules->select(static_cast<double>(count)) == icu::UnicodeString(u"one");
+  else isOne = count == 1;  // no rules for the locale: the English ones
+  return fill(isOne ? one : other, {integer(count, locale)});
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string> values) {

@@ -58,6 +58,11 @@ std::string percent(double fraction, int fractionDigits, std::string_view locale
 // change with the locale.
 std::string fixedDecimal(double value, int fractionDigits);
 
+// The one of two localised forms the locale's plural rules (ICU) choose for `count`, its "%lld"
+// filled with the count in the locale's digits: `one` where the rules say "one", else `other`
+// ("1 selected item", "2 selected items", "0 selected items").
+std::string plural(std::int64_t count, std::string_view one, std::string_view other, std::string_view locale);
+
 // Fills a localised format: each "%@", "%lld" or "%d" takes the next value; "%1$@" style
 // positions take the value they name; "%%" is a percent sign.
 std::string fill(std::string_view format, std::initializer_list<std::string> values);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "Platform/JsonFields.h"
 #include "Core/Usage/PlanName.h"
+#include "Core/Usage/ProviderSetup.h"
 #include "Core/Text/TextCase.h"
 #include "Platform/StringTable.h"
 #include "Platform/JsonParse.h"
@@ -89,6 +91,12 @@ CodexPlan::CodexPlan(const std::optional<std::string>& rawValue) {
 
 namespace CodexRateLimitsParser {
 
+bool isSignInError(std::string_view message) {
+  std::string lower(message);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("authentication required") != std::string::npos || lower.find("not logged in") != std::string::npos;
+}
+
 ProviderReading reading(std::string_view reply) {
   Decoded decoded;
   try {
@@ -97,6 +105,9 @@ ProviderReading reading(std::string_view reply) {
     throw ParseError(localized("Unreadable Codex response"));
   }
   if (decoded.hasError) {
+    // Codex answers a signed-out account with an error that names authentication: the user can
+    // act on that, so it is a setup step and not a failure.
+    if (decoded.errorMessage && isSignInError(*decoded.errorMessage)) throw SetupRequired(ProviderSetup::codexSignedOut);
     throw ParseError(decoded.errorMessage ? *decoded.errorMessage : localized("Codex rejected the rate limit request"));
   }
   if (!decoded.hasRateLimits) throw ParseError(localized("Codex returned no limits, run codex once"));

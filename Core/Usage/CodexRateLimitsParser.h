@@ -28,8 +28,11 @@ struct CodexPlan {
 namespace CodexRateLimitsParser {
 
 // Turns the JSON-RPC reply to "account/rateLimits/read" into a reading: windows sorted by
-// length (codex-<minutes>), credits, plan and reset credits. Throws ParseError.
+// length (codex-<minutes>), credits, plan and reset credits. Throws SetupRequired
+// (codexSignedOut) when Codex asks for a sign-in, ParseError otherwise.
 ProviderReading reading(std::string_view reply);
+// Whether Codex's error text says the account is not signed in.
+bool isSignInError(std::string_view message);
 
 }  // namespace CodexRateLimitsParser
 

@@ -8,12 +8,14 @@
 namespace vesk {
 
 // What the user must still do before a provider can be read. JSON form: the raw text.
-enum class ProviderSetup { claudeCodeMissing, claudeCodeSignedOut };
+enum class ProviderSetup { claudeCodeMissing, claudeCodeSignedOut, codexSignedOut };
 
 std::string_view rawValue(ProviderSetup setup);
 std::optional<ProviderSetup> providerSetupFromRaw(std::string_view raw);
 // The user-facing, localised explanation.
 std::string message(ProviderSetup setup);
+// The same in the few words a small widget's two lines hold.
+std::string shortMessage(ProviderSetup setup);
 
 void to_json(nlohmann::json& json, ProviderSetup setup);
 void from_json(const nlohmann::json& json, ProviderSetup& setup);

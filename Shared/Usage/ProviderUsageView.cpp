@@ -92,7 +92,7 @@ ProviderUsageContent ProviderUsageView::content(const ProviderUsage& usage, Date
   }
   if (usage.setup && usage.windows.empty()) {
     content.footer = ProviderUsageContent::Footer::setup;
-    content.footerText = message(*usage.setup);
+    content.footerText = options.isCompact ? shortMessage(*usage.setup) : message(*usage.setup);
     content.footerMaxLines = options.isCompact ? 2 : 3;
   } else if (!options.isCompact && shownError) {
     content.footer = ProviderUsageContent::Footer::error;

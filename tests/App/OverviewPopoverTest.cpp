@@ -63,6 +63,11 @@ TEST(OverviewPopoverTest, UsageBlocksFollowTheSnapshotOrderAndItsSetupStates) {
   // Setup without windows: the usage view shows the note itself, so only the links follow.
   const auto missing = OverviewPopover::usageBlocks(UsageSnapshot{{usage(Provider::claude, std::nullopt, ProviderSetup::claudeCodeMissing)}});
   EXPECT_EQ(missing[0], (OverviewPopover::UsageBlock{Provider::claude, std::nullopt, ProviderSetup::claudeCodeMissing}));
+  // Codex signed out: its sentence, and none of Claude's links.
+  const auto codex = OverviewPopover::usageBlocks(UsageSnapshot{{usage(Provider::codex, std::nullopt, ProviderSetup::codexSignedOut)}});
+  EXPECT_EQ(codex[0], (OverviewPopover::UsageBlock{Provider::codex, std::nullopt, std::nullopt}));
+  EXPECT_TRUE(ProviderSetupLinks::links(ProviderSetup::codexSignedOut, true, ClaudeLinks{}).empty());
+  EXPECT_NE(message(ProviderSetup::codexSignedOut).find("codex login"), std::string::npos);
 }
 
 TEST(OverviewPopoverTest, SetupLinksOfferSignInInstallAndTheUsagePage) {
@@ -212,8 +217,22 @@ TEST(OverviewPopoverTest, WaitsForDataThenDrawsOneBlockPerProvider) {
   emit usagePage->linkActivated(usagePage->text().section('"', 1, 1));
   EXPECT_EQ(h.opened, QStringList{QStringLiteral("https://claude.ai/settings/usage")});
 
-  h.publish(UsageSnapshot{});  // every agent removed
-  EXPECT_NE(h.find("waitingForData"), nullptr);
+  // Every agent removed, or none installed from the start: it says so and how to install each,
+  // with Claude's install links, instead of waiting for data that never comes.
+  h.publish(UsageSnapshot{});
+  EXPECT_EQ(h.find("waitingForData"), nullptr);
+  EXPECT_EQ(h.find("usage"), nullptr);
+  auto* none = h.find("noAgents");
+  ASSERT_NE(none, nullptr);
+  const QStringList texts = labelTexts(none);
+  EXPECT_TRUE(texts.contains(QStringLiteral("Neither Claude Code nor Codex is installed")));
+  EXPECT_TRUE(texts.contains(QString::fromStdString(message(ProviderSetup::claudeCodeMissing))));
+  EXPECT_TRUE(texts.contains(QString::fromStdString(OverviewPopover::noCodexHint())));
+  auto* install = none->findChild<QWidget*>(QStringLiteral("setupLinks"));
+  ASSERT_NE(install, nullptr);
+  auto* guide = install->findChildren<QLabel*>().front();
+  emit guide->linkActivated(guide->text().section('"', 1, 1));
+  EXPECT_EQ(h.opened.back(), QStringLiteral("https://code.claude.com/docs/en/setup"));
 }
 
 // Only English texts ship, so numbers are English too, whatever the process locale says.

@@ -70,6 +70,9 @@ TEST(StatusItemControllerTest, OverviewSectionsFollowTheUpdateStateAndTheHooksHi
                                   Section::appButtons}));
   EXPECT_EQ(OverviewPopover::sections(State{UpdateDecision::Kind::required, true, false, false, false, true}),
             (std::vector<Section>{Section::title, Section::updateRequired, Section::appButtons}));
+  // A snapshot without a provider: neither agent is installed, said in place of the wait.
+  EXPECT_EQ(OverviewPopover::sections(State{UpdateDecision::Kind::upToDate, false, false, false, false, false, true}),
+            (std::vector<Section>{Section::title, Section::noAgents, Section::appButtons}));
 }
 
 struct Harness {

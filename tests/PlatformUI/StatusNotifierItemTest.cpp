@@ -89,8 +89,9 @@ TEST(StatusNotifierItemTest, AHostReadsTheItemsPropertiesAndHearsItsLabel) {
   EXPECT_FALSE(property(panel.host, service, "ItemIsMenu").toBool());
   EXPECT_EQ(property(panel.host, service, "XAyatanaLabel").toString(), QStringLiteral("42%"));
   const auto tip = demarshal<SniToolTip>(property(panel.host, service, "ToolTip"));
-  EXPECT_EQ(tip.title, QStringLiteral("Processor"));
-  EXPECT_EQ(tip.text, QStringLiteral("Processor 42%"));
+  // The value is in the title, which every host shows (LXQt shows nothing else).
+  EXPECT_EQ(tip.title, QStringLiteral("Processor 42%"));
+  EXPECT_TRUE(tip.text.isEmpty());
   // Screen readers (and GNOME's extension, which asks for them) get the picture's meaning.
   EXPECT_EQ(property(panel.host, service, "IconAccessibleDesc").toString(), QStringLiteral("Processor 42%"));
   EXPECT_EQ(property(panel.host, service, "AttentionAccessibleDesc").toString(), QStringLiteral("Processor 42%"));
@@ -152,7 +153,7 @@ TEST(StatusNotifierItemTest, LearnsWhetherItsHostIsGnomeShell) {
     item.setLabel(QStringLiteral("43%"));
     ASSERT_TRUE(test::waitUntil([&] { return heard.labels.size() == 1; }));
     EXPECT_EQ(heard.toolTips, gnome ? 0 : 1);
-    EXPECT_EQ(demarshal<SniToolTip>(property(panel.host, service, "ToolTip")).text, QStringLiteral("Processor 43%"));
+    EXPECT_EQ(demarshal<SniToolTip>(property(panel.host, service, "ToolTip")).title, QStringLiteral("Processor 43%"));
     EXPECT_EQ(property(panel.host, service, "IconAccessibleDesc").toString(),
               gnome ? QStringLiteral("Processor") : QStringLiteral("Processor 43%"));
   }

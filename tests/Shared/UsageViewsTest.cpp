@@ -133,6 +133,17 @@ TEST(ProviderUsageView, SetupNoteOnlyWithoutWindows) {
   EXPECT_EQ(shown.status, Content::Status::none);
   EXPECT_EQ(content(signedOut, true).footerMaxLines, 2);
   EXPECT_EQ(shown.name, "Claude");
+  // A small widget's two lines hold the short form whole, for every setup step: never a
+  // sentence cut in the middle.
+  for (const auto setup : {ProviderSetup::claudeCodeMissing, ProviderSetup::claudeCodeSignedOut,
+                           ProviderSetup::codexSignedOut}) {
+    const ProviderUsage waiting{.provider = setup == ProviderSetup::codexSignedOut ? Provider::codex : Provider::claude,
+                                .setup = setup};
+    const auto small = content(waiting, true);
+    EXPECT_EQ(small.footerText, shortMessage(setup)) << rawValue(setup);
+    EXPECT_LE(small.footerText.size(), 42u) << small.footerText;
+    EXPECT_EQ(content(waiting).footerText, message(setup)) << rawValue(setup);
+  }
 
   auto withWindows = usage();
   withWindows.setup = ProviderSetup::claudeCodeSignedOut;

@@ -42,10 +42,10 @@ TEST(UsageWidgetView, ViewSelection) {
   // The placeholder says what is missing.
   const auto waiting = UsageWidgetView::layout({kNow, std::nullopt}, WidgetFamily::small, false);
   EXPECT_EQ(waiting.message.title, "Waiting for data");
-  EXPECT_EQ(waiting.message.description, "No limits read yet: Vesk reads them every 2 minutes while it runs");
+  EXPECT_EQ(waiting.message.description, "Vesk reads the limits every 2 minutes");
   const auto noAgents = UsageWidgetView::layout({kNow, UsageSnapshot{}}, WidgetFamily::small, false);
-  EXPECT_EQ(noAgents.message.title, "Waiting for data");
-  EXPECT_EQ(noAgents.message.description, "Neither Claude Code nor Codex is installed on this computer");
+  EXPECT_EQ(noAgents.message.title, "No agent installed");
+  EXPECT_EQ(noAgents.message.description, "Install Claude Code or Codex to see their limits");
   EXPECT_EQ(UsageWidgetView::layout({kNow, some}, WidgetFamily::small, true).message.title, "Update Vesk");
 
   const auto small = UsageWidgetView::layout({kNow, some}, WidgetFamily::small, false);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "PlatformUI/StatusItem.h"
@@ -13,7 +14,10 @@ class RecordingStatusItem final : public StatusItem {
   void setImage(const QImage& image) override { images.push_back(image); }
   void setToolTip(const QString& text) override { toolTip = text; }
   void setLabel(const QString& text) override { label = text; }
-  void setVisible(bool value) override { visible = value; }
+  void setVisible(bool value) override {
+    if (value != visible && onVisible) onVisible(value);
+    visible = value;
+  }
   bool isVisible() const override { return visible; }
   std::optional<QRect> geometry() const override { return placedAt; }
   bool showsAnimation() const override { return animates; }
@@ -29,6 +33,7 @@ class RecordingStatusItem final : public StatusItem {
   std::optional<QRect> placedAt;
   bool animates = true;
   bool labelled = false;
+  std::function<void(bool)> onVisible;  // told when the item comes on or goes off the panel
 };
 
 }  // namespace vesk

@@ -175,17 +175,22 @@ CPUDetail::Model CPUDetail::model(const DetailInputs& inputs, const std::vector<
     model.loadAverage.push_back({DetailText::tr(periods[i]), loadText(entry(loadAverages, i), locale), std::nullopt});
   }
 
-  model.hardware = {{DetailText::tr("Chip"), DetailText::fromStd(hardware.chip), std::nullopt},
+  model.hardware = {{DetailText::tr("Model"), DetailText::fromStd(hardware.chip), std::nullopt},
                     {DetailText::tr("Cores"), DetailText::fromStd(LocaleFormat::integer(totalCores(hardware), locale)), std::nullopt}};
   for (size_t i = 0; i < hardware.clusters.size(); ++i) {
     const auto& cluster = hardware.clusters[i];
-    QString value = DetailText::fromStd(LocaleFormat::integer(cluster.cores, locale)) + QStringLiteral("\u00D7");
-    if (cluster.maxMHz) {
-      value = DetailText::fromStd(LocaleFormat::fill(localized("%lld\u00D7 up to %@"),
-                                                     {LocaleFormat::integer(cluster.cores, locale),
-                                                      HardwareFormat::frequency(*cluster.maxMHz, locale)}));
+    if (cluster.name.empty()) {
+      // One kind of core: "Cores" has their number already; what is left is how fast they go.
+      if (cluster.maxMHz)
+        model.hardware.push_back({DetailText::tr("Maximum frequency"),
+                                  DetailText::fromStd(HardwareFormat::frequency(*cluster.maxMHz, locale)), std::nullopt});
+      continue;
     }
-    model.hardware.push_back({DetailText::fromStd(HardwareFormat::clusterName(cluster.name)), value, clusterColor(i)});
+    std::string value = LocaleFormat::plural(cluster.cores, localized("%lld core"), localized("%lld cores"), locale);
+    if (cluster.maxMHz)
+      value = LocaleFormat::fill(localized("%@, up to %@"), {value, HardwareFormat::frequency(*cluster.maxMHz, locale)});
+    model.hardware.push_back(
+        {DetailText::fromStd(HardwareFormat::clusterName(cluster.name)), DetailText::fromStd(value), clusterColor(i)});
   }
   return model;
 }

@@ -35,7 +35,11 @@ QString percent(std::optional<double> fraction, const std::string& locale) {
 }
 
 QString bytes(std::optional<uint64_t> count, const std::string& locale) {
-  return count ? fromStd(MetricFormat::bytes(*count, locale)) : absent();
+  return count ? fromStd(MetricFormat::memoryBytes(*count, locale)) : absent();
+}
+
+QString fileBytes(std::optional<uint64_t> count, const std::string& locale) {
+  return count ? fromStd(MetricFormat::fileBytes(*count, locale)) : absent();
 }
 
 QString celsius(std::optional<double> degrees, const std::string& locale) {

@@ -44,6 +44,8 @@ QString absent();
 QString fromStd(const std::string& text);
 QString percent(std::optional<double> fraction, const std::string& locale);
 QString bytes(std::optional<uint64_t> count, const std::string& locale);
+// Data amounts (sizes, transfers) in multiples of 1000, as files are counted.
+QString fileBytes(std::optional<uint64_t> count, const std::string& locale);
 QString celsius(std::optional<double> degrees, const std::string& locale);
 // A decimal number with exactly `digits` fraction digits in the locale.
 QString decimal(std::optional<double> value, int digits, const std::string& locale);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -127,6 +128,17 @@ DiskDetail::DiskDetail(std::shared_ptr<const VolumeLabels> labels, Actions actio
     });
     stack->addWidget(button);
   }
+  if (auto check = std::move(actions.uninstallerHasApplications)) {
+    auto* uninstall = findChild<QPushButton*>(QStringLiteral("uninstall"));
+    uninstall->setVisible(false);
+    auto& onShow = static_cast<Card*>(card_)->onShow;
+    onShow = [this, readName = std::move(onShow), check = std::move(check), button = QPointer<QPushButton>(uninstall)] {
+      readName();
+      reads_.run(this, check, [button](bool offered) {
+        if (button) button->setVisible(offered);
+      });
+    };
+  }
   stack->addWidget(new TopProcessesSection);
 }
 
@@ -155,7 +167,7 @@ DiskDetail::Model DiskDetail::model(const DetailInputs& inputs, const QString& v
   model.usedFraction = usedFraction(disk);
   model.usageColor = usageColor(disk);
   model.freeText = DetailText::fromStd(LocaleFormat::fill(
-      localized("Free %@ of %@"), {MetricFormat::bytes(disk.available, locale), MetricFormat::bytes(disk.total, locale)}));
+      localized("Free %@ of %@"), {MetricFormat::fileBytes(disk.available, locale), MetricFormat::fileBytes(disk.total, locale)}));
   model.percentText = DetailText::percent(model.usedFraction, locale);
   if (inputs.reading.temperatures && inputs.reading.temperatures->ssd) {
     model.temperature = RowModel{DetailText::tr("Disk temperature"),

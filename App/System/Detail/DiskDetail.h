@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <stop_token>
 #include <memory>
 
 #include "App/System/Detail/CPUDetail.h"
@@ -21,6 +22,10 @@ class DiskDetail : public MetricContent {
   struct Actions {
     std::function<void()> openCleanup;
     std::function<void()> openUninstaller;
+    // Whether the uninstaller has an application to offer; blocks, so it is asked off the main
+    // thread each time the detail comes on screen. Until it says yes the button is hidden (an
+    // uninstaller with nothing to act on is not offered); none: the button always shows.
+    std::function<bool(std::stop_token)> uninstallerHasApplications;
   };
 
   struct Model {

@@ -51,12 +51,12 @@ std::vector<std::string> lines(const SystemReading& reading, const std::string& 
     const auto& m = *reading.memory;
     uint64_t used = m.app;
     for (uint64_t part : {m.wired, m.compressed}) used = part > UINT64_MAX - used ? UINT64_MAX : used + part;
-    result.push_back("RAM: " + MetricFormat::bytes(used, locale) + " / " + MetricFormat::bytes(m.total, locale) +
-                     ", swap " + MetricFormat::bytes(m.swapUsed, locale));
+    result.push_back("RAM: " + MetricFormat::memoryBytes(used, locale) + " / " + MetricFormat::memoryBytes(m.total, locale) +
+                     ", swap " + MetricFormat::memoryBytes(m.swapUsed, locale));
   }
   if (reading.disk) {
-    result.push_back("Disk: " + MetricFormat::bytes(reading.disk->available, locale) + " free / " +
-                     MetricFormat::bytes(reading.disk->total, locale));
+    result.push_back("Disk: " + MetricFormat::fileBytes(reading.disk->available, locale) + " free / " +
+                     MetricFormat::fileBytes(reading.disk->total, locale));
   }
   if (reading.network) {
     auto rate = [&](double value) { return std::isfinite(value) ? MetricFormat::rate(value, locale) : "\u2013"; };

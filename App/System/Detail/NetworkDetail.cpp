@@ -196,8 +196,8 @@ NetworkDetail::Model NetworkDetail::model(const DetailInputs& inputs, const Fact
   model.down = inputs.rates(RateSeries::networkIn);
   model.up = inputs.rates(RateSeries::networkOut);
   model.connectivity = inputs.connectivityHistory;
-  model.totals = {{DetailText::tr("Total uploaded"), DetailText::bytes(network.totalOut, locale), DetailPalette::upload()},
-                  {DetailText::tr("Total downloaded"), DetailText::bytes(network.totalIn, locale),
+  model.totals = {{DetailText::tr("Total uploaded"), DetailText::fileBytes(network.totalOut, locale), DetailPalette::upload()},
+                  {DetailText::tr("Total downloaded"), DetailText::fileBytes(network.totalIn, locale),
                    DetailPalette::download()}};
   model.linkUp = facts.interface.bsdName && facts.interface.localIPv4;
   model.internetUp = inputs.isOnline;

@@ -30,7 +30,7 @@ using test::hasText;
 using test::row;
 using test::texts;
 
-std::string bytes(uint64_t count) { return MetricFormat::bytes(count, "en"); }
+std::string bytes(uint64_t count) { return MetricFormat::fileBytes(count, "en"); }
 
 class CleanupViews : public ::testing::Test {
  protected:

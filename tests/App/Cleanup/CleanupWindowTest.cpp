@@ -160,7 +160,7 @@ TEST_F(CleanupWindow, TheMoveQuestionOnlyItsButtonsAnswer) {
   view.redrawNow();
   ASSERT_TRUE(view.question());
   EXPECT_EQ(view.question()->text(), QStringLiteral("Move selected items to Trash?"));
-  EXPECT_EQ(view.question()->informativeText().left(16), QStringLiteral("1 selected items"));
+  EXPECT_EQ(view.question()->informativeText().left(16), QStringLiteral("1 selected item \u00b7"));
   view.question()->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
   EXPECT_FALSE(h.model->confirmation());
   EXPECT_EQ(h.model->selectedIDs(), std::set<Uuid>{id});
@@ -238,6 +238,25 @@ TEST_F(CleanupWindow, SectionsAsWidgets) {
   QStringList titles;
   for (int i = 0; i < sections->count(); ++i) titles << sections->tabText(i);
   EXPECT_EQ(titles, (QStringList{"Disk usage", "Disk growth", "Application caches", "Cleanup", "Cloud drive"}));
+  {
+    // Without a cloud drive to analyse, as on this computer, its section is not offered, and
+    // each tab still opens its own section.
+    test::ModelHarness driveless;
+    driveless.build({"iCloud", "evict"});
+    CleanupView alone(CleanupView::Dependencies{driveless.model.get(), {}, "en", nullptr, {}});
+    auto* tabs = alone.findChild<QTabBar*>(QStringLiteral("sections"));
+    ASSERT_TRUE(tabs);
+    QStringList shown;
+    for (int i = 0; i < tabs->count(); ++i) shown << tabs->tabText(i);
+    EXPECT_EQ(shown, (QStringList{"Disk usage", "Disk growth", "Application caches", "Cleanup"}));
+    tabs->setCurrentIndex(3);
+    EXPECT_EQ(alone.section(), CleanupSection::cleanup);
+    alone.setSection(CleanupSection::caches);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    const auto real = CleanupModel::Dependencies::forThisMachine(driveless.model->storageMeasurement(),
+                                                                 std::make_shared<CleanupRegistry>());
+    EXPECT_FALSE(real.iCloudScan || real.evict) << "Linux has no cloud-drive folder";
+  }
 
   // While an analysis runs the disk growth section keeps its screen; the others show progress.
   h.fakes->scanGate.close();

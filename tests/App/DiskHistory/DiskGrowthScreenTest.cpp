@@ -153,8 +153,8 @@ TEST(DiskGrowthScreen, ChangesCarryTheirSignAndZeroNone) {
     bool consumed;
     const char* text;
   } cases[] = {
-      {0, true, "Zero KB"},
-      {0, false, "Zero KB"},
+      {0, true, "0 B"},
+      {0, false, "0 B"},
       {5'000'000'000, true, "\u22125 GB"},  // free space lost
       {-5'000'000'000, true, "+5 GB"},      // free space gained
       {1'500'000, false, "+1.5 MB"},        // a folder grew
@@ -254,9 +254,9 @@ TEST_F(FolderRows, EachRowShowsItsLatestMeasurementAndChange) {
     EXPECT_EQ(row.values, c.values);
     EXPECT_EQ(row.canOpen, c.canOpen);
   }
-  // A folder that did not change reads "Zero KB" without a sign, in the secondary style.
+  // A folder that did not change reads "0 B" without a sign, in the secondary style.
   model.history.folderSamples[2].allocatedBytes = 10'000'000'000;
-  EXPECT_EQ(rows().at("docs").values[1], (RowText{"Zero KB", Style::body, Tone::secondary}));
+  EXPECT_EQ(rows().at("docs").values[1], (RowText{"0 B", Style::body, Tone::secondary}));
 }
 
 TEST_F(FolderRows, RowsFollowTheChosenOrderWithUnmeasuredFoldersLast) {

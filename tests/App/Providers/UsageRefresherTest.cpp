@@ -121,17 +121,23 @@ TEST_F(UsageRefresherTest, CancellingAPassStopsEveryFetchAndPublishesNothing) {
   EXPECT_EQ(publishes, 0);
 }
 
-TEST_F(UsageRefresherTest, NothingAvailableAndNothingStoredPublishesNothing) {
+// With no agent installed the first pass still publishes, an empty snapshot: the views say that
+// neither is installed rather than wait for data. After that nothing changes, nothing is published.
+TEST_F(UsageRefresherTest, NothingAvailableAndNothingStoredPublishesAnEmptySnapshotOnce) {
   claude->available = codex->available = false;
+  const auto first = refresher()->refresh();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->providers.empty());
+  EXPECT_EQ(publishes, 1);
   EXPECT_FALSE(refresher()->refresh());
-  EXPECT_EQ(publishes, 0);
+  EXPECT_EQ(publishes, 1);
 
   stored = UsageSnapshot{};
   stored->apply(windowAt(5), Provider::codex, clock->now());
   auto result = refresher()->refresh();
   ASSERT_TRUE(result) << "an uninstalled provider disappears";
   EXPECT_TRUE(result->providers.empty());
-  EXPECT_EQ(publishes, 1);
+  EXPECT_EQ(publishes, 2);
   EXPECT_EQ(claude->fetches + codex->fetches, 0);
 }
 

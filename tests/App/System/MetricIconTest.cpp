@@ -91,13 +91,16 @@ TEST(MetricIconTest, NetworkShowsUpThenDownAndZeroWithoutANetworkPart) {
   const auto idle = MetricIcon::lines(SystemMetric::network, SystemReading{});
   ASSERT_EQ(idle.size(), 2u);
   EXPECT_EQ(idle[0].text, MetricFormat::compactRate(0));
-  EXPECT_EQ(MetricIcon::key(idle), idle[0].text + "|normal/" + idle[1].text + "|normal");
+  EXPECT_EQ(MetricIcon::key(idle), "0K:" + idle[0].text + "|normal/0K:" + idle[1].text + "|normal");
+  // The picture's rows hold three glyphs each; the label and tooltip keep the full text.
+  EXPECT_EQ(lines[0].glyphs, "30K");
+  EXPECT_EQ(lines[1].glyphs, "2M");
 }
 
-TEST(MetricIconTest, KeyAndAccessibilityTextLeaveArrowsOut) {
+TEST(MetricIconTest, TheKeyLeavesArrowsOutAndTheTooltipKeepsThem) {
   const std::vector<Line> lines{{"\u2191", "1.2M", MetricLevel::normal}, {"\u2193", "30K", MetricLevel::critical}};
   EXPECT_EQ(MetricIcon::key(lines), "1.2M|normal/30K|critical");
-  EXPECT_EQ(MetricIcon::accessibilityText(SystemMetric::network, lines), "Network 1.2M 30K");
+  EXPECT_EQ(MetricIcon::accessibilityText(SystemMetric::network, lines), "Network \u21911.2M \u219330K");
   EXPECT_EQ(MetricIcon::accessibilityText(SystemMetric::cpu, {{std::nullopt, "42%", MetricLevel::normal}}),
             "Processor 42%");
 }

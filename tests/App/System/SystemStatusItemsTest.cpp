@@ -25,6 +25,8 @@ struct Harness {
   test::QuietMonitor quiet;
   SystemMonitor& monitor = *quiet.monitor;
   std::vector<RecordingStatusItem*> created;
+  // The panel as a StatusNotifierItem host keeps it: each item placed after those already shown.
+  std::vector<SystemMetric> panel;
   std::vector<SystemMetric> detailsOpened;
   std::vector<QPointer<QWidget>> views;
   std::unique_ptr<SystemStatusItems> items;
@@ -34,8 +36,12 @@ struct Harness {
     monitor.setEnabledMetrics({SystemMetric::cpu, SystemMetric::network});
     items = std::make_unique<SystemStatusItems>(
         monitor,
-        [this](SystemMetric) {
+        [this](SystemMetric metric) {
           auto item = std::make_unique<RecordingStatusItem>();
+          item->onVisible = [this, metric](bool shown) {
+            if (shown) panel.push_back(metric);
+            else std::erase(panel, metric);
+          };
           created.push_back(item.get());
           return item;
         },
@@ -69,7 +75,7 @@ TEST(SystemStatusItemsTest, EnablingAddsOneItemAndLeavesTheOthersAlone) {
   EXPECT_TRUE(h.item(SystemMetric::cpu).isPopoverShown());
   h.monitor.setEnabledMetrics({SystemMetric::cpu, SystemMetric::network, SystemMetric::memory});
   test::processEvents();
-  EXPECT_EQ(h.created.size(), 3u);
+  EXPECT_EQ(h.created.size(), 4u);  // memory, and network again behind it
   EXPECT_TRUE(h.item(SystemMetric::cpu).isPopoverShown());
 
   // Disabling the metric whose detail is open closes it and reports it closed.
@@ -78,6 +84,39 @@ TEST(SystemStatusItemsTest, EnablingAddsOneItemAndLeavesTheOthersAlone) {
   EXPECT_EQ(h.items->items().count(SystemMetric::cpu), 0u);
   EXPECT_EQ(h.items->items().size(), 2u);
   EXPECT_EQ(h.quiet.closes, 1);
+}
+
+// A host puts a new item after those it shows: a metric switched off and on again comes back at
+// its place in the Settings order, not at the end of the panel, whatever the order is.
+TEST(SystemStatusItemsTest, AMetricSwitchedOffAndOnKeepsItsPlaceInTheOrder) {
+  using M = SystemMetric;
+  Harness h;
+  EXPECT_EQ(h.panel, (std::vector<M>{M::cpu, M::network}));
+  const struct {
+    std::vector<M> order;
+    std::vector<M> all;     // switched on, in that order
+    M toggled;
+  } cases[] = {
+      {{M::cpu, M::gpu, M::memory, M::disk, M::network, M::temperature}, {M::cpu, M::memory, M::network}, M::memory},
+      {{M::cpu, M::gpu, M::memory, M::disk, M::network, M::temperature}, {M::cpu, M::memory, M::network}, M::cpu},
+      {{M::network, M::disk, M::memory, M::cpu, M::gpu, M::temperature}, {M::network, M::disk, M::cpu}, M::disk},
+      {{M::network, M::disk, M::memory, M::cpu, M::gpu, M::temperature}, {M::network, M::disk, M::cpu}, M::cpu},
+  };
+  for (const auto& c : cases) {
+    h.monitor.setMetricOrder(c.order);
+    h.monitor.setEnabledMetrics({c.all.begin(), c.all.end()});
+    test::processEvents();
+    EXPECT_EQ(h.panel, c.all);
+    std::vector<M> without = c.all;
+    std::erase(without, c.toggled);
+    h.monitor.setEnabledMetrics({without.begin(), without.end()});
+    test::processEvents();
+    EXPECT_EQ(h.panel, without);
+    h.monitor.setEnabledMetrics({c.all.begin(), c.all.end()});
+    test::processEvents();
+    EXPECT_EQ(h.panel, c.all) << "switched on again: " << static_cast<int>(c.toggled);
+    EXPECT_EQ(h.items->items().size(), c.all.size());
+  }
 }
 
 TEST(SystemStatusItemsTest, ANewOrderRebuildsAndSuspensionRemovesEverything) {

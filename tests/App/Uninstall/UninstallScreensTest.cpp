@@ -165,7 +165,7 @@ TEST_F(UninstallScreens, ThePlanReviewOfAnOpenPlan) {
     EXPECT_EQ(hasText({*row}, "Not measured"), !each.snapshot) << each.url;
     EXPECT_EQ(static_cast<bool>(find({*row}, "reason")), each.reason.has_value()) << each.url;
   }
-  EXPECT_TRUE(hasText({*find(blocks, "item:" + items[0].id.text())}, MetricFormat::bytes(5000, "en")));
+  EXPECT_TRUE(hasText({*find(blocks, "item:" + items[0].id.text())}, MetricFormat::fileBytes(5000, "en")));
 
   // "Select verified related items" replaces the selection with every selectable item.
   h.model->setSelectedIDs({items[5].id});

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <iostream>
@@ -12,9 +13,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Core/Cleanup/ApplicationCacheOverviewService.h"
 #include "Core/Cleanup/CleanupActivity.h"
 #include "Core/Cleanup/CleanupCacheActivity.h"
 #include "Core/Cleanup/CleanupService.h"
+#include "Platform/Paths.h"
 #include "Platform/StringTable.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeTrash.h"
@@ -436,6 +439,20 @@ TEST_F(CleanupEngine, AnItemThatChangedSinceThePreviewIsKept) {
   }
 }
 
+// This user's cleanup and cache overview look in the XDG folders only: Linux keeps no ~/Library.
+TEST_F(CleanupEngine, ThisUsersFoldersLeaveOutTheLibraryFolder) {
+  const fs::path library = Paths::resolved(Paths::home()) / "Library";
+  auto inLibrary = [&](const fs::path& path) {
+    return std::mismatch(library.begin(), library.end(), path.begin(), path.end()).first == library.end();
+  };
+  const CleanupService folders = CleanupService::thisUsersFolders();
+  ASSERT_FALSE(folders.cacheLayouts.empty());
+  for (const auto& layout : folders.cacheLayouts) EXPECT_FALSE(inLibrary(layout.root)) << layout.root;
+  const auto caches = ApplicationCacheOverviewService::live();
+  ASSERT_FALSE(caches.targets.empty());
+  for (const auto& target : caches.targets) EXPECT_FALSE(inLibrary(target.location.url)) << target.location.url;
+}
+
 // Without an answer on the open files nothing private is offered, and a move whose check fails
 // before or after the item left its place keeps the item where it was.
 TEST_F(CleanupEngine, AnOpenFilesCheckWithoutAnAnswerProtectsEverything) {
@@ -448,6 +465,9 @@ TEST_F(CleanupEngine, AnOpenFilesCheckWithoutAnAnswerProtectsEverything) {
             unchecked.notices.end());
   EXPECT_NE(std::find(unchecked.incompleteLocations.begin(), unchecked.incompleteLocations.end(), tmp),
             unchecked.incompleteLocations.end());
+  // Only folders this computer has were left uninspected: not the missing Xcode folder, nor the
+  // layouts of applications that are not installed.
+  for (const auto& location : unchecked.incompleteLocations) EXPECT_TRUE(fs::exists(location)) << location;
 
   struct Case {
     const char* name;

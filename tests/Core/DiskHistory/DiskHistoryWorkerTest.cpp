@@ -469,15 +469,14 @@ TEST_F(DiskHistoryWorkerTest, NoReservationWithoutALoss) {
   EXPECT_EQ(store->saves, saves);
 }
 
-TEST(DiskHistoryWorkerLive, WatchesTheOverviewsFoldersAndTheCloudDriveLinuxLacks) {
+// Only places this computer can have a folder for: no cloud drive, whose local copies Linux lacks.
+TEST(DiskHistoryWorkerLive, WatchesTheOverviewsFoldersOnly) {
   test::TempHome home;
   const auto overview = StorageOverviewService::live().locations;
   const auto locations = DiskHistoryWorker::liveLocations();
-  ASSERT_EQ(locations.size(), overview.size() + 1);
+  ASSERT_EQ(locations.size(), overview.size());
   EXPECT_TRUE(std::equal(overview.begin(), overview.end(), locations.begin()));
-  EXPECT_EQ(locations.back().id, "icloud");
-  EXPECT_EQ(locations.back().title, "Cloud drive (local storage)");
-  EXPECT_TRUE(locations.back().url.empty());
+  for (const auto& location : locations) EXPECT_FALSE(location.url.empty()) << location.id;
 }
 
 TEST(DiskHistoryWorkerLive, TheFirstTickOnThisMachineRecordsTheVolumeAndStartsWithTheLogs) {

@@ -166,7 +166,7 @@ TEST(InsightEngine, MemoryPressureAndSwap) {
   ASSERT_EQ(ids(swap), std::vector<std::string>{"memory-swap"});
   EXPECT_EQ(swap[0].severity, Severity::info);
   EXPECT_EQ(swap[0].title, "Heavy swapping to disk");
-  EXPECT_EQ(swap[0].detail, MetricFormat::bytes(9 * kGiB, kLocale) +
+  EXPECT_EQ(swap[0].detail, MetricFormat::memoryBytes(9 * kGiB, kLocale) +
                                 " of memory lives in swap on the disk, which slows this computer down and wears the disk.");
   reading.memory->swapUsed = 8 * kGiB;
   EXPECT_TRUE(run(SystemMetric::memory, reading).empty());
@@ -176,12 +176,12 @@ TEST(InsightEngine, MemoryPressureAndSwap) {
   ASSERT_EQ(pressure.size(), 1u);
   EXPECT_EQ(pressure[0].severity, Severity::critical);
   EXPECT_EQ(pressure[0].title, "This computer is running out of memory");
-  EXPECT_EQ(pressure[0].detail, "Most of it comes from firefox (" + MetricFormat::bytes(3 * kGiB, kLocale) +
+  EXPECT_EQ(pressure[0].detail, "Most of it comes from firefox (" + MetricFormat::memoryBytes(3 * kGiB, kLocale) +
                                     "). Web pages and browser tabs; each tab can take its own memory and CPU. Close "
                                     "or suspend heavy tabs; the browser's own task manager shows which.");
   // A negative or not-a-number byte count never stops the rules.
   auto odd = run(SystemMetric::memory, reading, {}, {process("x", -5)});
-  EXPECT_EQ(odd[0].detail, "Most of it comes from x (" + MetricFormat::bytes(0, kLocale) + ").");
+  EXPECT_EQ(odd[0].detail, "Most of it comes from x (" + MetricFormat::memoryBytes(0, kLocale) + ").");
   auto nan = run(SystemMetric::memory, reading, {}, {process("x", std::numeric_limits<double>::quiet_NaN())});
   EXPECT_EQ(nan[0].detail, "Most of it comes from x (\u2013).");
   EXPECT_TRUE(run(SystemMetric::memory, SystemReading{}).empty());
@@ -215,9 +215,9 @@ TEST(InsightEngine, DiskFillingAndHeavyWrites) {
   reading.disk = DiskUsage{500 * kGB, 50 * kGB, std::nullopt, 2e8};
   auto found = run(SystemMetric::disk, reading, {}, {process("rsync", 1e6)});
   EXPECT_EQ(found[0].title, "The disk is filling up");
-  EXPECT_EQ(found[0].detail, "Only " + MetricFormat::bytes(50 * kGB, kLocale) +
-                                 " left. Usual suspects: Xcode DerivedData and simulators, container images, app "
-                                 "caches and the Downloads folder.");
+  EXPECT_EQ(found[0].detail, "Only " + MetricFormat::fileBytes(50 * kGB, kLocale) +
+                                 " left. Usual suspects: build folders, container images, app caches "
+                                 "and the Downloads folder.");
   EXPECT_EQ(found[1].title, "Heavy disk writes");
   EXPECT_EQ(found[1].detail, "Most of it comes from rsync (" + MetricFormat::rate(0, kLocale) + ").");
 }

@@ -165,8 +165,12 @@ TEST(StorageOverviewService, TheLiveOverviewOfAHomeAgreesWithDuAndDf) {
   const StorageOverviewService service = StorageOverviewService::live();
   std::vector<std::string> ids;
   for (const auto& location : service.locations) ids.push_back(location.id);
+  // Only folders Linux has: no application bundles, no developer data; videos are XDG's.
   EXPECT_EQ(ids, (std::vector<std::string>{"caches", "logs", "downloads", "documents", "desktop", "pictures", "movies",
-                                           "music", "developer", "applications", "userApplications"}));
+                                           "music"}));
+  for (const auto& location : service.locations) EXPECT_FALSE(location.url.empty()) << location.id;
+  EXPECT_EQ(service.locations[6].title, "Videos");
+  EXPECT_EQ(service.locations[6].url, home.home() / "Filme");
 
   // Other programs write to the volume all the time: df is read just before and just after
   // the scan, and the scan's figure must lie between the two (tried again when it does not).
@@ -200,8 +204,6 @@ TEST(StorageOverviewService, TheLiveOverviewOfAHomeAgreesWithDuAndDf) {
   EXPECT_EQ(row("caches").allocatedBytes, duBytes(Paths::cacheHome()));
   EXPECT_EQ(row("caches").status, Status::complete);
   EXPECT_EQ(row("desktop").status, Status::missing);
-  EXPECT_EQ(row("developer").status, Status::missing);
-  EXPECT_EQ(row("applications").status, Status::missing);
 }
 
 }  // namespace

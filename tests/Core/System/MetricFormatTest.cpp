@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vesk;
 
 TEST(MetricFormatTest, CompactRate) {
@@ -17,15 +19,35 @@ TEST(MetricFormatTest, CompactRate) {
   for (const Case& c : cases) EXPECT_EQ(MetricFormat::compactRate(c.rate), c.text) << c.rate;
 }
 
+// A tray picture's row holds three glyphs legibly (22 px: "188B" read as "1888"): a whole
+// number of K, M or G below 100, tenths of the unit below one.
+TEST(MetricFormatTest, PanelRateTakesThreeGlyphsAtMost) {
+  struct Case {
+    double rate;
+    const char* text;
+  } cases[] = {
+      {0, "0K"},        {-5, "0K"},        {NAN, "0K"},         {49, "0K"},         {50, ".1K"},
+      {188, ".2K"},     {949, ".9K"},      {950, "1K"},         {12'345, "12K"},    {99'499, "99K"},
+      {99'500, ".1M"},  {188'000, ".2M"},  {949'000, ".9M"},    {950'000, "1M"},    {1'500'000, "2M"},
+      {99e6, "99M"},    {99.5e6, ".1G"},   {2.4e9, "2G"},       {99e9, "99G"},      {5e12, "99G"},
+      {INFINITY, "0K"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = MetricFormat::panelRate(c.rate);
+    EXPECT_EQ(text, c.text) << c.rate;
+    EXPECT_LE(text.size(), 3u) << c.rate;
+  }
+}
+
 TEST(MetricFormatTest, BytesCountInMultiplesOf1024) {
   struct Case {
     uint64_t count;
     const char* locale;
     const char* text;
   } cases[] = {
-      {0, "en", "Zero KB"},
-      {1, "en", "1 byte"},
-      {1023, "en", "1,023 bytes"},
+      {0, "en", "0 B"},
+      {1, "en", "1 B"},
+      {1023, "en", "1,023 B"},
       {1536, "en", "2 KB"},
       {1'048'575, "en", "1 MB"},
       {1'572'864, "en", "1.5 MB"},
@@ -33,7 +55,7 @@ TEST(MetricFormatTest, BytesCountInMultiplesOf1024) {
       {2'576'980'378ULL, "de_DE", "2,4 GB"},
       {UINT64_MAX, "en", "8 EB"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MetricFormat::bytes(c.count, c.locale), c.text) << c.count;
+  for (const Case& c : cases) EXPECT_EQ(MetricFormat::memoryBytes(c.count, c.locale), c.text) << c.count;
 }
 
 TEST(MetricFormatTest, FileBytesCountInMultiplesOf1000) {
@@ -42,9 +64,9 @@ TEST(MetricFormatTest, FileBytesCountInMultiplesOf1000) {
     const char* locale;
     const char* text;
   } cases[] = {
-      {0, "en", "Zero KB"},
-      {1, "en", "1 byte"},
-      {999, "en", "999 bytes"},
+      {0, "en", "0 B"},
+      {1, "en", "1 B"},
+      {999, "en", "999 B"},
       {1'000, "en", "1 KB"},
       {1'023, "en", "1 KB"},
       {999'499, "en", "999 KB"},

@@ -20,6 +20,22 @@ TEST(LocaleFormat, ElapsedHoursAndMinutesLeaveOutZeroUnits) {
   EXPECT_NE(LocaleFormat::hoursMinutesNarrow(90 * 60, "de"), "1h 30m");
 }
 
+// The locale's plural rules choose the form, not "count == 1": French counts 0 as one, Japanese
+// has no singular; the count is written in the locale's digits.
+TEST(LocaleFormat, PluralFormsFollowTheLocalesRules) {
+  const struct {
+    std::int64_t count;
+    const char* locale;
+    const char* text;
+  } cases[] = {
+      {0, "en", "0 items"},   {1, "en", "1 item"},    {2, "en", "2 items"},   {1000, "en", "1,000 items"},
+      {0, "fr", "0 item"},    {1, "fr", "1 item"},    {2, "fr", "2 items"},
+      {1, "ja", "1 items"},   {21, "en_US", "21 items"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LocaleFormat::plural(c.count, "%lld item", "%lld items", c.locale), c.text) << c.count << " " << c.locale;
+}
+
 TEST(LocaleFormat, PercentWithFractionDigits) {
   EXPECT_EQ(LocaleFormat::percent(0.9994, 1, "en"), "99.9%");
   EXPECT_EQ(LocaleFormat::percent(0.9996, 0, "en"), "100%");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Usage/ProviderSetup.h"
+
 using namespace vesk;
 
 namespace {
@@ -11,6 +13,8 @@ std::string failure(const std::string& reply) {
     CodexRateLimitsParser::reading(reply);
   } catch (const ParseError& error) {
     return error.message();
+  } catch (const SetupRequired& setup) {
+    return "setup: " + std::string(rawValue(setup.setup()));
   }
   return "(no failure)";
 }
@@ -83,8 +87,12 @@ TEST(CodexRateLimitsParser, Failures) {
            {R"({"id":2,"result":{"rateLimits":{"primary":{"usedPercent":"5"}}}})", "Unreadable Codex response"},
            {R"({"id":2,"result":{"rateLimits":[]}})", "Unreadable Codex response"},
            {R"({"id":2,"result":{"rateLimits":{}},"error":{"code":1,"message":"later"}})", "later"},
+           // A signed-out account is a step for the user, told in words, not Codex's error text.
            {R"({"error":{"code":-32600,"message":"codex account authentication required to read rate limits"},"id":2})",
-            "codex account authentication required to read rate limits"},
+            "setup: codexSignedOut"},
+           {R"({"id":2,"error":{"message":"Not logged in"}})", "setup: codexSignedOut"},
+           {R"({"id":2,"error":{"message":"authentication failed: token expired"}})",
+            "authentication failed: token expired"},
            {R"({"id":2,"error":{}})", "Codex rejected the rate limit request"},
            {R"({"id":2,"result":{}})", "Codex returned no limits, run codex once"},
            {R"({"id":2})", "Codex returned no limits, run codex once"},

@@ -116,7 +116,7 @@ TEST(NetworkDetail, InterfaceAndConnectionTexts) {
   EXPECT_EQ(full.downloadRate, "1.5 K/s");
   EXPECT_FALSE(full.linkUp);  // a name without a local address is down
   EXPECT_TRUE(full.internetUp);
-  EXPECT_EQ(full.totals[1].value, QString::fromStdString(MetricFormat::bytes(2048, "en")));
+  EXPECT_EQ(full.totals[1].value, QString::fromStdString(MetricFormat::fileBytes(2048, "en")));
   EXPECT_EQ(full.interface[2].value, "-61 dBm");
   EXPECT_EQ(full.address[1].value, "203.0.113.9");
   EXPECT_EQ(full.latency[0].value, "23.5 ms");

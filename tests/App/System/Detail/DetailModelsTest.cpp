@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include "App/System/Detail/CPUDetail.h"
@@ -23,7 +25,8 @@ constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 const QString kAbsent = QStringLiteral("\u2013");
 
 QString percent(double fraction) { return QString::fromStdString(MetricFormat::percent(fraction, "en")); }
-QString bytes(uint64_t count) { return QString::fromStdString(MetricFormat::bytes(count, "en")); }
+QString bytes(uint64_t count) { return QString::fromStdString(MetricFormat::memoryBytes(count, "en")); }
+QString fileBytes(uint64_t count) { return QString::fromStdString(MetricFormat::fileBytes(count, "en")); }
 
 const RowModel* row(const std::vector<RowModel>& rows, const char* label) {
   for (const auto& r : rows) {
@@ -82,8 +85,20 @@ TEST(CPUDetail, RingsRowsAndAbsentValues) {
   EXPECT_EQ(row(model.details, "Uptime")->value, "3 days, 4 hours");
   EXPECT_EQ(row(model.details, "Performance cores")->value, percent(0.5));
   EXPECT_EQ(row(model.hardware, "Cores")->value, "8");
-  EXPECT_EQ(row(model.hardware, "Efficiency cores")->value, "4\u00D7");
-  EXPECT_EQ(row(model.hardware, "Performance cores")->value, "4\u00D7 up to 4.51 GHz");
+  EXPECT_EQ(row(model.hardware, "Efficiency cores")->value, "4 cores");
+  EXPECT_EQ(row(model.hardware, "Performance cores")->value, "4 cores, up to 4.51 GHz");
+  // One kind of core, as most Linux machines report: the model, the count, and how fast they go.
+  DetailInputs uniform;
+  uniform.hardware.chip = "AMD Ryzen 7 5800X";
+  uniform.hardware.clusters = {{"", 1, 4850}};
+  auto one = CPUDetail::model(uniform, {}, 0);
+  ASSERT_EQ(one.hardware.size(), 3u);
+  EXPECT_EQ(one.hardware[0].label, "Model");
+  EXPECT_EQ(one.hardware[0].value, "AMD Ryzen 7 5800X");
+  EXPECT_EQ(row(one.hardware, "Cores")->value, "1");
+  EXPECT_EQ(row(one.hardware, "Maximum frequency")->value, "4.85 GHz");
+  uniform.hardware.clusters = {{"", 8, std::nullopt}};
+  EXPECT_EQ(CPUDetail::model(uniform, {}, 0).hardware.size(), 2u);
   EXPECT_EQ(model.coreColors.size(), 8u);
   EXPECT_EQ(model.coreColors.front(), SystemColors::indigo());  // the last cluster's processors come first
 
@@ -168,7 +183,7 @@ TEST(DiskDetail, VolumeCard) {
   auto model = DiskDetail::model(inputs, "Data");
   EXPECT_DOUBLE_EQ(model.usedFraction, 0.8);
   EXPECT_EQ(model.usageColor, SystemColors::orange());
-  EXPECT_EQ(model.freeText, "Free " + bytes(100 * kGB) + " of " + bytes(500 * kGB));
+  EXPECT_EQ(model.freeText, "Free " + fileBytes(100 * kGB) + " of " + fileBytes(500 * kGB));
   EXPECT_EQ(model.percentText, percent(0.8));
   EXPECT_EQ(model.readRate, 0);
   EXPECT_FALSE(model.temperature);
@@ -279,6 +294,34 @@ TEST(DiskDetail, TheCleanupAndUninstallButtons) {
   EXPECT_EQ(uninstalls, 1);
   DiskDetail none(std::make_shared<test::FakeVolumeLabels>());
   EXPECT_FALSE(none.findChild<QPushButton*>(QStringLiteral("cleanup"))->isEnabled());
+}
+
+// The uninstaller is offered only once its check found an application: each showing asks again,
+// off the main thread, and the button follows the answer.
+TEST(DiskDetail, TheUninstallButtonShowsOnlyWhileTheCheckFindsApplications) {
+  test::qtApp();
+  auto found = std::make_shared<std::atomic<bool>>(false);
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  DiskDetail disk(std::make_shared<test::FakeVolumeLabels>(),
+                  {[] {}, [] {}, [found, asked](std::stop_token) {
+                     ++*asked;
+                     return found->load();
+                   }});
+  auto* uninstall = disk.findChild<QPushButton*>(QStringLiteral("uninstall"));
+  disk.show();
+  ASSERT_TRUE(test::waitUntil([&] { return *asked == 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(uninstall->isVisible());
+  disk.hide();
+  *found = true;
+  disk.show();
+  ASSERT_TRUE(test::waitUntil([&] { return uninstall->isVisible(); }));
+  EXPECT_EQ(*asked, 2);
+  EXPECT_TRUE(disk.findChild<QPushButton*>(QStringLiteral("cleanup"))->isVisible());
+
+  DiskDetail unchecked(std::make_shared<test::FakeVolumeLabels>(), {[] {}, [] {}});
+  unchecked.show();
+  EXPECT_TRUE(unchecked.findChild<QPushButton*>(QStringLiteral("uninstall"))->isVisible());
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ TEST(Handoff, SummaryLinesCoverTheSampledGroups) {
   reading.disk = DiskUsage{100, 40};
   auto all = HandoffSummary::lines(reading, "en");
   ASSERT_EQ(all.size(), 5u);
-  EXPECT_EQ(all[1], "RAM: " + MetricFormat::bytes(7, "en") + " / " + MetricFormat::bytes(16, "en") + ", swap " +
-                        MetricFormat::bytes(3, "en"));
-  EXPECT_EQ(all[2], "Disk: " + MetricFormat::bytes(40, "en") + " free / " + MetricFormat::bytes(100, "en"));
+  EXPECT_EQ(all[1], "RAM: " + MetricFormat::memoryBytes(7, "en") + " / " + MetricFormat::memoryBytes(16, "en") + ", swap " +
+                        MetricFormat::memoryBytes(3, "en"));
+  EXPECT_EQ(all[2], "Disk: " + MetricFormat::fileBytes(40, "en") + " free / " + MetricFormat::fileBytes(100, "en"));
   EXPECT_EQ(all[4], "CPU temperature: " + MetricFormat::celsius(71, "en"));
 }
 

@@ -95,7 +95,7 @@ TEST(DiskGrowthPictures, TheScreenInItsStates) {
     // As tall as its wrapped texts need at this width, as the window's scroll area gives it.
     view.resize(560, view.layout()->totalHeightForWidth(560));
     view.show();
-    test::processEvents(std::chrono::milliseconds(300));
+    pictures::settle(std::chrono::milliseconds(300));
     pictures::save(view.grab().toImage(), QString::fromLatin1(state.name));
   }
 }

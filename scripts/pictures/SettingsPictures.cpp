@@ -18,7 +18,7 @@ using test::CloudTestService;
 TEST_F(SettingsPictures, EveryTabSignedOutAndSignedIn) {
   service.on("POST /api/v1/auth/email/verify", CloudTestService::json(200, kLogin));
   const auto save = [&](const QString& name) {
-    test::processEvents(std::chrono::milliseconds(200));
+    pictures::settle(std::chrono::milliseconds(200));
     pictures::save(window->window->window()->grab().toImage(), name);
   };
   for (const bool signedIn : {false, true}) {

@@ -54,9 +54,9 @@ std::string releaseList(int count) {
 void save(QWidget& widget, int width, const char* name) {
   widget.setFixedWidth(width);
   widget.show();
-  test::processEvents(std::chrono::milliseconds(300));
+  pictures::settle(std::chrono::milliseconds(300));
   widget.adjustSize();
-  test::processEvents(std::chrono::milliseconds(100));
+  pictures::settle(std::chrono::milliseconds(100));
   pictures::save(widget.grab().toImage(), QString::fromLatin1(name));
 }
 
@@ -133,7 +133,7 @@ TEST(UpdatePictures, TheReleaseNotesListInEachState) {
     ASSERT_TRUE(test::waitUntil([&] { return transport->requestCount() == 1 && (c.hold || !store.isLoading()); }));
     for (int press = 0; press < c.presses; ++press) {
       list->findChild<QPushButton*>(QStringLiteral("showOlder"))->click();
-      test::processEvents(std::chrono::milliseconds(100));
+      pictures::settle(std::chrono::milliseconds(100));
     }
     save(frame.widget, 520, c.name);
     if (c.hold) transport->release();

@@ -27,7 +27,7 @@ TEST(WebsitePictures, TheSiteEditorWithARefusalAndTheHistorySheet) {
   v.cloud.histories[shop.id] = history;
   const auto save = [&](QWidget& widget, const char* name) {
     widget.show();
-    test::processEvents(std::chrono::milliseconds(300));
+    pictures::settle(std::chrono::milliseconds(300));
     pictures::save(widget.grab().toImage(), QString::fromLatin1(name));
   };
   SiteEditor editor(shop, v.monitor);

@@ -9,7 +9,6 @@
 
 #include <QDBusConnection>
 #include <QProcess>
-#include <QThread>
 
 #include <filesystem>
 #include <functional>
@@ -54,6 +53,10 @@ pid_t parentOf(pid_t pid) {
   return -1;
 }
 
+// How long the program may take to start and to end, as a loaded machine needs.
+constexpr int kStartLimit = 30'000;
+constexpr int kEndLimit = 30'000;
+
 std::unique_ptr<QProcess> startApp(const fs::path& bin) {
   auto app = std::make_unique<QProcess>();
   auto env = QProcessEnvironment::systemEnvironment();
@@ -71,7 +74,7 @@ void expectEndsOnSigterm(QProcess& app, const std::function<bool()>& ready) {
   ASSERT_TRUE(test::waitUntil([&] { return ready() || app.state() == QProcess::NotRunning; }, std::chrono::minutes(1)));
   ASSERT_EQ(app.state(), QProcess::Running) << "the app ended by itself";
   app.terminate();
-  ASSERT_TRUE(app.waitForFinished(30'000)) << "the app did not end after SIGTERM";
+  ASSERT_TRUE(app.waitForFinished(kEndLimit)) << "the app did not end after SIGTERM";
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
 }
@@ -105,18 +108,19 @@ TEST_F(InstalledProgramTest, InstallsTheStatusLineAndRepairsDamagedHooks) {
 
   auto started = startApp(bin);
   QProcess& app = *started;
-  ASSERT_TRUE(app.waitForStarted(5000));
+  ASSERT_TRUE(app.waitForStarted(kStartLimit));
 
   const std::string ours = "'" + (bin / "vesk-hook").string() + "' statusline";
   nlohmann::json now;
   // Up to a minute: a loaded machine starts the sanitized program slowly.
-  for (int i = 0; i < 600; ++i) {
-    now = JsonFile::read(settings).value_or(nlohmann::json::object());
-    if (now.value("/statusLine/command"_json_pointer, std::string()) == ours) break;
-    QThread::msleep(100);
-  }
+  test::waitUntil(
+      [&] {
+        now = JsonFile::read(settings).value_or(nlohmann::json::object());
+        return now.value("/statusLine/command"_json_pointer, std::string()) == ours;
+      },
+      std::chrono::minutes(1));
   app.terminate();
-  ASSERT_TRUE(app.waitForFinished(10000));
+  ASSERT_TRUE(app.waitForFinished(kEndLimit));
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
 
@@ -140,7 +144,7 @@ TEST_F(InstalledProgramTest, QuittingEndsEveryChildTheAppStarted) {  const fs::p
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
   auto app = startApp(bin);
-  ASSERT_TRUE(app->waitForStarted(5000));
+  ASSERT_TRUE(app->waitForStarted(kStartLimit));
   // Up to a minute: a loaded machine starts the sanitized program slowly.
   ASSERT_TRUE(test::waitUntil([&] { return fs::exists(started) && fs::file_size(started) > 0; }, std::chrono::minutes(1)))
       << "no agent was started";
@@ -149,7 +153,7 @@ TEST_F(InstalledProgramTest, QuittingEndsEveryChildTheAppStarted) {  const fs::p
   for (pid_t pid; list >> pid;) children.insert(pid);
 
   app->terminate();
-  ASSERT_TRUE(app->waitForFinished(30'000)) << "the app did not end after SIGTERM";
+  ASSERT_TRUE(app->waitForFinished(kEndLimit)) << "the app did not end after SIGTERM";
   EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app->exitCode(), 0);
   for (pid_t pid : children) {
@@ -181,7 +185,7 @@ TEST_F(InstalledProgramTest, StartsOnDamagedAndHostileFiles) {
   }
 
   auto app = startApp(bin);
-  ASSERT_TRUE(app->waitForStarted(5000));
+  ASSERT_TRUE(app->waitForStarted(kStartLimit));
   expectEndsOnSigterm(*app, [&] {
     auto stored = JsonFile::read(appDefaults);
     return stored && stored->contains("lastLaunchedBuild");
@@ -205,7 +209,7 @@ TEST_F(InstalledProgramTest, EndsOnSigtermWithFifosAtItsSettings) {
   }
   const fs::path shared = Paths::sharedDefaultsFile();
   auto app = startApp(bin);
-  ASSERT_TRUE(app->waitForStarted(5000));
+  ASSERT_TRUE(app->waitForStarted(kStartLimit));
   // Claude Code counts as present (its folder exists): the app records that in the shared suite.
   expectEndsOnSigterm(*app, [&] {
     auto stored = JsonFile::read(shared);
@@ -251,7 +255,7 @@ TEST_F(InstalledProgramTest, AnUpdateRetiresOnlyThisSessionsWidgetHost) {
   }
 
   auto app = startApp(bin);
-  ASSERT_TRUE(app->waitForStarted(5000));
+  ASSERT_TRUE(app->waitForStarted(kStartLimit));
   EXPECT_EQ(host.ended(), true) << "this session's host is asked to quit, and does";
   expectEndsOnSigterm(*app, [&] {
     auto stored = JsonFile::read(Paths::appDefaultsFile());

@@ -18,6 +18,8 @@ using Outcome = WidgetRetirement::Outcome;
 
 const std::filesystem::path kWidgets = VESK_BINARY_DIR "/vesk-widgets";
 constexpr long long kBuild = 10203;
+// A grace period no loaded machine outlasts: a host that quits when asked is never killed.
+constexpr std::chrono::milliseconds kPatientGrace = test::kHangGuard;
 
 // This session's bus, and the app's connection to it.
 struct Fixture {
@@ -27,7 +29,7 @@ struct Fixture {
   test::PrivateBus session;
   QDBusConnection bus = session.connect();
 
-  Outcome retire(RunningPrograms& running, std::chrono::milliseconds grace = WidgetRetirement::kGrace,
+  Outcome retire(RunningPrograms& running, std::chrono::milliseconds grace = kPatientGrace,
                  const std::filesystem::path& executable = kWidgets, std::optional<QDBusConnection> on = std::nullopt,
                  const std::filesystem::path& previous = {}) {
     WidgetRetirement retirement({defaults, running, on.value_or(bus), executable, kBuild, grace, previous});
@@ -90,7 +92,7 @@ TEST(WidgetRetirementTest, LeavesANameOwnerThatIsNotThisUsersWidgetHost) {
   EXPECT_EQ(notOurs.asked[0].second.string(), kWidgets.string());
 
   f.defaults.remove(WidgetRetirement::kLastLaunchedBuildKey);
-  EXPECT_EQ(f.retire(f.programs, WidgetRetirement::kGrace, "/opt/vesk/bin/vesk-widgets"), Outcome::notOurs);
+  EXPECT_EQ(f.retire(f.programs, kPatientGrace, "/opt/vesk/bin/vesk-widgets"), Outcome::notOurs);
   EXPECT_TRUE(host->running());
 }
 
@@ -113,9 +115,9 @@ TEST(WidgetRetirementTest, RetiresTheHostThatRunsFromTheFolderAnUpdateMovedAside
   const auto current = place("vesk");
   const auto previous = lib / ".vesk-update/bin/vesk-widgets";
 
-  EXPECT_EQ(f.retire(f.programs, WidgetRetirement::kGrace, current), Outcome::notOurs);
+  EXPECT_EQ(f.retire(f.programs, kPatientGrace, current), Outcome::notOurs);
   f.defaults.remove(WidgetRetirement::kLastLaunchedBuildKey);
-  EXPECT_EQ(f.retire(f.programs, WidgetRetirement::kGrace, current, std::nullopt, previous), Outcome::ended);
+  EXPECT_EQ(f.retire(f.programs, kPatientGrace, current, std::nullopt, previous), Outcome::ended);
   EXPECT_EQ(old.ended(), true) << "it quit when asked";
 }
 
@@ -127,7 +129,7 @@ TEST(WidgetRetirementTest, WithoutAHostOnThisBusNothingIsEnded) {
   EXPECT_EQ(f.retire(running), Outcome::noHost);
   EXPECT_EQ(f.defaults.integerValue(WidgetRetirement::kLastLaunchedBuildKey), kBuild);
   f.defaults.remove(WidgetRetirement::kLastLaunchedBuildKey);
-  EXPECT_EQ(f.retire(running, WidgetRetirement::kGrace, kWidgets, QDBusConnection(QStringLiteral("vesk-no-bus"))),
+  EXPECT_EQ(f.retire(running, kPatientGrace, kWidgets, QDBusConnection(QStringLiteral("vesk-no-bus"))),
             Outcome::noHost);
   EXPECT_TRUE(running.asked.empty());
 }

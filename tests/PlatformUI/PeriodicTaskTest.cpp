@@ -149,7 +149,7 @@ TEST(QtScheduler, FiresOnTheEventLoopAndACancelledTimerNeverDoes) {
   auto cancelled = scheduler.schedule(1ms, 0s, [&] { cancelledFired = true; });
   cancelled.reset();
   ASSERT_TRUE(test::waitUntil([&] { return fired; }));
-  test::processEvents(10ms);
+  // The cancelled timer was due first: had it lived, it would have fired by now.
   EXPECT_FALSE(cancelledFired);
 }
 
@@ -161,6 +161,9 @@ TEST(QtScheduler, DrivesAPeriodicTaskThatReplacesItsTimerFromInsideIt) {
   ASSERT_TRUE(test::waitUntil([&] { return passes >= 3; }));
   task.stop();
   const int stoppedAt = passes;
-  test::processEvents(10ms);
+  // A timer due after the task's next pass: once it fired, a pass still armed would have run.
+  bool later = false;
+  auto sentinel = Scheduler::main().schedule(5ms, 0s, [&] { later = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return later; }));
   EXPECT_EQ(passes, stoppedAt);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusPendingCallWatcher>
+
 #include "tests/PlatformUI/FakePowerProfiles.h"
 #include "tests/support/QtTestApp.h"
 
@@ -29,7 +31,8 @@ TEST(PowerProfileWatcher, WithoutTheDaemonNothingSavesPower) {
   test::PrivateBus bus;
   PowerProfileWatcher watcher(bus.connect());
   watcher.start();
-  test::processEvents(std::chrono::milliseconds(100));
+  // Both names were asked; each answer (an error here) ends its call's watcher.
+  ASSERT_TRUE(test::waitUntil([&] { return watcher.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }));
   EXPECT_FALSE(watcher.isPowerSaver());
   EXPECT_TRUE(watcher.profile().isEmpty());
 }

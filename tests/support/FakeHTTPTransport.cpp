@@ -40,10 +40,16 @@ std::size_t FakeHTTPTransport::waitingCount() const {
   return waiting_;
 }
 
+bool FakeHTTPTransport::waitUntilWaiting(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock guard(lock_);
+  return arrived_.wait_for(guard, limit, [&] { return waiting_ >= count; });
+}
+
 FakeHTTPTransport::Answer FakeHTTPTransport::answerFor(const Http::Request& request, std::stop_token stop) {
   std::unique_lock guard(lock_);
   requests_.push_back(request);
   ++waiting_;
+  arrived_.notify_all();
   std::stop_callback wake(stop, [this] { released_.notify_all(); });
   released_.wait(guard, [&] { return !held_ || stop.stop_requested(); });
   --waiting_;

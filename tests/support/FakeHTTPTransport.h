@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Http/HTTPTransport.h"
+#include "tests/support/HangGuard.h"
 
 namespace vesk::test {
 
@@ -28,6 +30,8 @@ class FakeHTTPTransport final : public HTTPTransport {
   void release();
   // How many requests are waiting while held.
   std::size_t waitingCount() const;
+  // Blocks until `count` requests wait (for tests without an event loop); false after `limit`.
+  bool waitUntilWaiting(std::size_t count, std::chrono::milliseconds limit = kHangGuard) const;
 
   Http::Response data(const Http::Request& request, std::stop_token stop) override;
   Http::Response download(const Http::Request& request, int file, std::stop_token stop) override;
@@ -37,6 +41,7 @@ class FakeHTTPTransport final : public HTTPTransport {
 
   mutable std::mutex lock_;
   std::condition_variable released_;
+  mutable std::condition_variable arrived_;
   std::map<std::string, Answer> answers_;
   std::vector<Http::Request> requests_;
   bool held_ = false;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -64,13 +65,29 @@ class WaitBudget {
   QDeadlineTimer deadline_;
 };
 
-// Processes pending events for a short while (lets queued calls run).
-inline void processEvents(std::chrono::milliseconds forAtLeast = std::chrono::milliseconds(0)) {
+// Runs the event loop until every task posted to the main thread so far, from any thread, has
+// run: a marker queued behind them comes back.
+inline bool processPostedEvents(std::chrono::milliseconds timeout = kHangGuard) {
+  auto reached = std::make_shared<bool>(false);
+  QMetaObject::invokeMethod(&qtApp(), [reached] { *reached = true; }, Qt::QueuedConnection);
+  return waitUntil([&] { return *reached; }, timeout);
+}
+
+// Waits until the background tasks that hold a copy of `shared` have let go of it, then runs
+// what they posted. A task drops what it captured only once it has returned and posted its
+// result, so this is how a test knows that work it cannot see has ended. `holders`: the owners
+// that stay (the test's own pointer among them).
+template <class T>
+bool waitForTasksHolding(const std::shared_ptr<T>& shared, long holders,
+                         std::chrono::milliseconds timeout = kHangGuard) {
+  return waitUntil([&] { return shared.use_count() <= holders; }, timeout) && processPostedEvents(timeout);
+}
+
+// Processes the events pending now (lets queued calls run). Waiting for something to happen,
+// or for it not to, is waitUntil's or processPostedEvents' job: never a stretch of time.
+inline void processEvents() {
   qtApp();
-  QDeadlineTimer deadline(forAtLeast);
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  } while (!deadline.hasExpired());
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // A session bus of the test's own: a dbus-daemon that lives as long as the object, so tests

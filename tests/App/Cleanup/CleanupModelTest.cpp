@@ -109,6 +109,7 @@ TEST_F(CleanupModelTest, ANewAnalysisClearsTheLastOneTheSelectionAndTheMeasureme
 }
 
 TEST_F(CleanupModelTest, CancellingEndsTheAnalysisIdleWithoutAMessageAndDropsItsResults) {
+  const long holders = h.fakes.use_count();  // the harness and the model's own dependencies
   h.fakes->scanGate.close();
   h.model->analyze();
   ASSERT_TRUE(test::waitUntil([&] { return h.fakes->scanGate.waiting() == 1; }));
@@ -116,7 +117,9 @@ TEST_F(CleanupModelTest, CancellingEndsTheAnalysisIdleWithoutAMessageAndDropsIts
   EXPECT_EQ(h.model->phase(), Phase::idle);
   EXPECT_FALSE(h.model->error());
   h.fakes->scanGate.open();
-  test::processEvents(std::chrono::milliseconds(50));
+  // The worker's copy of the analyses goes with it: then it has returned, and what it posted
+  // has been handled.
+  ASSERT_TRUE(test::waitForTasksHolding(h.fakes, holders));
   EXPECT_EQ(h.model->phase(), Phase::idle);
   EXPECT_FALSE(h.model->scan());
   // With nothing running, cancelling changes nothing.

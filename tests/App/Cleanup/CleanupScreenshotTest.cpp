@@ -69,7 +69,7 @@ TEST(CleanupScreenshots, EverySectionOfTheRealWindow) {
 
   const auto shoot = [&](const char* name) {
     view.redrawNow();
-    test::processEvents(std::chrono::milliseconds(50));
+    EXPECT_TRUE(test::processPostedEvents());  // the layouts the redraw asked for
     const QImage image = window.grab().toImage();
     image.save(QString::fromStdString((shots / (std::string(name) + ".png")).string()));
     EXPECT_GT(drawn(image), 2000) << name;
@@ -113,7 +113,7 @@ TEST(CleanupScreenshots, EverySectionOfTheRealWindow) {
   model.requestConfirmation();
   view.redrawNow();
   ASSERT_TRUE(view.question());
-  test::processEvents(std::chrono::milliseconds(50));
+  ASSERT_TRUE(test::processPostedEvents());
   view.question()->grab().toImage().save(QString::fromStdString((shots / "5-question.png").string()));
   model.cleanConfirmed();
   ASSERT_TRUE(test::waitUntil([&] { return model.phase() == Phase::finished; }, std::chrono::seconds(30)));

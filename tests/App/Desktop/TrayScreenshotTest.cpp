@@ -2,19 +2,21 @@
 // checks the screenshots: tray icons drawn, and the overview popup shown with the usage of both
 // providers from a stored snapshot. Skips without Xvfb, trayer, xdotool and ImageMagick.
 // The popover's content is also drawn in this process on light and dark palettes, where its
-// widget tree can be read. The pictures stay in the test's temporary folder for a look.
+// widget tree can be read, and the processor item is shown in this process's own tray, fed
+// fixed readings, and read back. The pictures stay in the test's temporary folder for a look.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -30,20 +32,22 @@
 
 #include "App/OverviewPopover.h"
 #include "App/System/MetricIcon.h"
+#include "App/System/MetricStatusItem.h"
+#include "App/System/MetricTrayModel.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
+#include "PlatformUI/TrayStatusItem.h"
 #include "tests/support/FakeOverviewModel.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XDesktop.h"
 
 namespace vesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
 
 using namespace std::chrono_literals;
 
@@ -208,8 +212,7 @@ class Desktop {
 // Why the real app cannot run on a desktop here (a missing program, no vesk build); empty when
 // it can.
 std::string missingForDesktopRun(std::initializer_list<const char*> programs) {
-  for (const char* program : programs)
-    if (!have(program)) return std::string(program) + " is not installed";
+  if (auto missing = test::missingProgram(programs); !missing.empty()) return missing + " is not installed";
   const fs::path vesk = fs::path(VESK_BINARY_DIR) / "vesk";
   if (!fs::exists(vesk)) return "no vesk program at " + vesk.string();
   return {};
@@ -429,19 +432,6 @@ TEST(TrayScreenshotTest, ShowsTheTrayItemsAndOpensTheOverviewOnClick) {
   EXPECT_EQ(app.exitCode(), 0);
 }
 
-// The busy share of all processors between two /proc/stat readings, as the kernel counts it:
-// niced programs and interrupts are work, waiting for I/O and stolen time are not.
-struct CpuTicks {
-  double busy = 0, total = 0;
-};
-CpuTicks procStat() {
-  std::ifstream stat("/proc/stat");
-  std::string cpu;
-  double user, nice, system, idle, iowait, irq, softirq, steal;
-  stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
-  return {user + nice + system + irq + softirq, user + nice + system + idle + iowait + irq + softirq + steal};
-}
-
 // The tray icon windows of a process: (window id, geometry).
 std::vector<std::pair<QString, QRect>> trayWindows(const Desktop& desktop, qint64 pid) {
   QString windows;
@@ -606,63 +596,72 @@ std::vector<int> readDigits(const QImage& crop, const fs::path& folder, const st
   return reads;
 }
 
-// At 1x on a panel of `tint`, OCR reads the processor item's digits as the load /proc/stat
-// shows over the same moments, within 5 points.
-void expectProcessorItemReadsAsTheKernelCounts(const char* tint) {
-  if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "xdotool", "import", "tesseract"});
-      !missing.empty())
-    GTEST_SKIP() << missing;
-  {
-    DesktopRun run(R"(["cpu"])");
-    if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
-    const fs::path shots = shotsFolder(std::string("ocr-") + tint);
-    Desktop& desktop = run.openDesktop(QString::fromLatin1(tint));
-    ASSERT_TRUE(desktop.ready()) << "Xvfb or trayer did not start";
-    ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
-    QProcess& app = run.app();
-    ASSERT_TRUE(poll(run.budget(), [&] { return trayWindows(desktop, app.processId()).size() == 2; }))
-        << "the tray items did not appear";
+// What the tray items of this process need of a monitor: nothing but their readings, which the
+// test hands them itself.
+class FixedReadings final : public MetricTrayModel {
+ public:
+  bool isSuspended() const override { return false; }
+  const std::set<SystemMetric>& enabledMetrics() const override { return metrics_; }
+  const std::vector<SystemMetric>& metricOrder() const override { return order_; }
+  const std::optional<SystemReading>& reading() const override { return reading_; }
+  const std::optional<std::set<SystemMetric>>& unavailableMetrics() const override { return unavailable_; }
+  void detailDidOpen(SystemMetric) override {}
+  void detailDidClose(SystemMetric) override {}
+  void observe(QObject*, std::function<void()>) override {}
 
-    // Each pass: a screenshot, then the load over the seconds before it (the app samples every
-    // 2 s); any pass that reads within 5 points proves the picture legible and right. Passes
-    // go on until one does, for as long as the test's guard allows.
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<std::pair<qint64, CpuTicks>> ticks;
-    std::optional<std::string> match;
+ private:
+  std::set<SystemMetric> metrics_{SystemMetric::cpu};
+  std::vector<SystemMetric> order_{SystemMetric::cpu};
+  std::optional<SystemReading> reading_;
+  std::optional<std::set<SystemMetric>> unavailable_ = std::set<SystemMetric>{};
+};
+
+// At 1x on a trayer panel of `tint`, OCR reads the processor item's digits as the reading the
+// item was drawn from. The item is the app's own, in this process's tray, fed fixed readings:
+// the picture is compared with its own value, whatever the machine's load does meanwhile.
+void expectProcessorItemReadsAsDrawn(const char* tint) {
+  if (const auto missing = test::missingProgram({"Xvfb", "trayer", "import", "tesseract"}); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed";
+  if (qApp) GTEST_SKIP() << "the application already runs on another display; run this test on its own";
+  qputenv("QT_SCALE_FACTOR", "1");
+  test::XDesktop desktop{QString::fromLatin1(tint)};
+  ASSERT_TRUE(desktop.isRunning()) << "Xvfb or trayer did not start";
+  test::qtApp();
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  const test::WaitBudget budget(kTestGuard);
+  ASSERT_TRUE(budget.waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "no tray host";
+
+  const auto host = TrayHost::forThisMachine(Scheduler::main());
+  FixedReadings monitor;
+  MetricStatusItem item(SystemMetric::cpu, monitor, std::make_unique<TrayStatusItem>(*host), {},
+                        std::make_shared<SystemClock>());
+  const fs::path shots = shotsFolder(std::string("ocr-") + tint);
+  const QString screenFile = QString::fromStdString((shots / "screen.png").string());
+  int attempt = 0;
+  // Two values on the grey plate, which is the one the reader tells from the digits.
+  // (Tesseract reads a line; a single digit is no line to it.)
+  for (const int percent : {38, 61}) {
+    SystemReading reading;
+    reading.date = std::chrono::system_clock::now();
+    reading.cpu = CPULoad{percent / 100.0, 0, {}};
+    item.render(reading);
+    // Until the host has embedded the icon Qt reports it at the origin; the X server shows the
+    // new picture a while after it was set, longer on a busy machine.
     std::string seen;
-    int attempt = 0;
-    run.budget().waitUntil([&] {
-      ++attempt;
-      ticks.emplace_back(clock.elapsed(), procStat());
-      if (ticks.size() > 8) ticks.erase(ticks.begin());
-      const QImage screen = desktop.screenshot(shots / "screen.png");
-      const CpuTicks now = procStat();
-      const qint64 at = clock.elapsed();
-      ticks.emplace_back(at, now);
-      for (const auto& [window, area] : trayWindows(desktop, app.processId())) {
-        for (const int value : readDigits(screen.copy(area), shots, "cpu", attempt)) {
-          // The load over the seconds before the screenshot, which hold the shown 2-second
-          // sample (one pass takes a few seconds on a busy machine).
-          for (const auto& [when, before] : ticks) {
-            if (at - when < 1000 || at - when > 6000 || now.total <= before.total) continue;
-            const double load = 100 * (now.busy - before.busy) / (now.total - before.total);
-            seen += std::to_string(value) + " vs " + std::to_string(load) + "; ";
-            if (std::abs(value - load) <= 5) match = seen;
-          }
-        }
-      }
-      return match.has_value();
+    const bool read = budget.waitUntil([&] {
+      const auto at = item.item().geometry();
+      if (!at || at->topLeft() == QPoint(0, 0)) return false;
+      const QImage screen = test::XDesktop::screenshot(screenFile);
+      const auto reads = readDigits(screen.copy(*at), shots, "cpu", ++attempt);
+      for (const int value : reads) seen += std::to_string(value) + " ";
+      return std::find(reads.begin(), reads.end(), percent) != reads.end();
     });
-    EXPECT_TRUE(match.has_value()) << "OCR and /proc never agreed in " << attempt << " passes: " << seen << " see "
-                                   << shots;
-    app.terminate();
-    app.waitForFinished(10000);
+    EXPECT_TRUE(read) << tint << ": drawn with " << percent << "%, OCR read " << seen << "; see " << shots;
   }
 }
 
-TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnADarkPanel) { expectProcessorItemReadsAsTheKernelCounts("0x303030"); }
-TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnALightPanel) { expectProcessorItemReadsAsTheKernelCounts("0xe8e8e8"); }
+TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnADarkPanel) { expectProcessorItemReadsAsDrawn("0x303030"); }
+TEST(TrayScreenshotTest, TheProcessorItemReadsRightOnALightPanel) { expectProcessorItemReadsAsDrawn("0xe8e8e8"); }
 
 // df's Use% for /.
 std::optional<int> dfUsePercent() {

@@ -10,6 +10,7 @@
 #include "App/Providers/ProbeError.h"
 #include "App/Providers/UsageWidgetReloader.h"
 #include "Platform/Defaults.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 
@@ -79,7 +80,8 @@ TEST_F(UsageRefresherTest, TheProvidersAreFetchedAtTheSameTime) {
   std::latch started(2);
   auto meet = [&started] {
     started.count_down();
-    for (int i = 0; i < 500 && !started.try_wait(); ++i) std::this_thread::sleep_for(10ms);
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!started.try_wait() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     if (!started.try_wait()) throw ProbeError("the other fetch never started");
     return windowAt(5);
   };

@@ -47,7 +47,7 @@ struct Machine {
   // Waits until no pass runs and the events a pass posts have been handled.
   void settle() {
     ASSERT_TRUE(test::waitUntil([&] { return !sync->isSynchronizing(); }));
-    test::processEvents(20ms);
+    ASSERT_TRUE(test::processPostedEvents());
     ASSERT_TRUE(test::waitUntil([&] { return !sync->isSynchronizing(); }));
   }
   // Starts the engine (its first pass runs at once) and waits for the pass.

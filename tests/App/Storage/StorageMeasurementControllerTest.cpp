@@ -181,7 +181,7 @@ TEST_F(ControllerTest, AHoldReadsAgainEverySecondAndRunsNoSlice) {
   EXPECT_EQ(controller->pauseReason(), Pause::resources({R::memoryCritical}));
   EXPECT_TRUE(controller->slowReasons().empty());
   scheduler.advance(3s);
-  test::processEvents();
+  ASSERT_TRUE(test::waitForTasksHolding(worker, 2));  // a slice queued by mistake has run
   EXPECT_TRUE(worker->calls().empty());
   EXPECT_EQ(scheduler.nextDelay(), 1s);
   // The first reading without a hold clears the pause before the slice runs.
@@ -223,7 +223,9 @@ TEST_F(ControllerTest, ASliceThatReturnsWhileMinimizedIsDroppedAndCountedByTheNe
   controller->setWindowAvailable(false);
   EXPECT_EQ(controller->pauseReason(), Pause::hidden());
   worker->release();
-  test::processEvents(50ms);
+  // Once the slice's task is gone only the test and the controller hold the worker: the slice
+  // has returned, and its answer has been handled while the window is minimized.
+  ASSERT_TRUE(test::waitForTasksHolding(worker, 2));
   EXPECT_EQ(controller->scannedEntries(), 10);
   controller->setWindowAvailable(true);
   scheduler.advance(250ms);

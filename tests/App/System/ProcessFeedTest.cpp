@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "Platform/StoppableSleep.h"
 #include "PlatformUI/Scheduler.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/QtTestApp.h"
@@ -9,10 +12,24 @@
 namespace vesk {
 namespace {
 
-std::unique_ptr<TopProcessesSampler> fixtureSampler(std::chrono::milliseconds firstWindow = std::chrono::milliseconds(0)) {
+// The first processor window's sleeps that began and that ended (a stop cuts one short).
+struct SleepCount {
+  std::atomic<int> began = 0;
+  std::atomic<int> ended = 0;
+};
+
+std::unique_ptr<TopProcessesSampler> fixtureSampler(std::chrono::milliseconds firstWindow = std::chrono::milliseconds(0),
+                                                    std::shared_ptr<SleepCount> sleeps = nullptr) {
   auto fixture = TopProcessesSampler::Dependencies::forThisMachine();
   fixture.procRoot = std::string(VESK_FIXTURES_DIR) + "/procs";
   fixture.firstWindow = firstWindow;
+  if (sleeps) {
+    fixture.sleep = [sleeps](std::chrono::nanoseconds duration, std::stop_token stop) {
+      ++sleeps->began;
+      StoppableSleep::sleep(duration, stop);
+      ++sleeps->ended;
+    };
+  }
   return std::make_unique<TopProcessesSampler>(fixture);
 }
 
@@ -51,12 +68,14 @@ TEST(ProcessFeed, CancellingDuringAPassDropsItsList) {
   test::qtApp();
   ManualScheduler scheduler;
   // The first processor pass waits a long window, cut short by the cancellation.
-  ProcessFeed feed(SystemMetric::cpu, fixtureSampler(std::chrono::minutes(10)), scheduler);
+  auto sleeps = std::make_shared<SleepCount>();
+  ProcessFeed feed(SystemMetric::cpu, fixtureSampler(std::chrono::minutes(10), sleeps), scheduler);
   feed.run();
-  test::processEvents(std::chrono::milliseconds(50));
+  ASSERT_TRUE(test::waitUntil([&] { return sleeps->began == 1; }));
   feed.cancel();
   EXPECT_FALSE(feed.isRunning());
-  test::processEvents(std::chrono::milliseconds(200));
+  ASSERT_TRUE(test::waitUntil([&] { return sleeps->ended == 1; })) << "the pass was not stopped";
+  ASSERT_TRUE(test::processPostedEvents());
   EXPECT_FALSE(feed.processes());
   EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
@@ -64,12 +83,14 @@ TEST(ProcessFeed, CancellingDuringAPassDropsItsList) {
 TEST(ProcessFeed, DestroyingDuringAPassIsSafe) {
   test::qtApp();
   ManualScheduler scheduler;
+  auto sleeps = std::make_shared<SleepCount>();
   {
-    ProcessFeed feed(SystemMetric::cpu, fixtureSampler(std::chrono::minutes(10)), scheduler);
+    ProcessFeed feed(SystemMetric::cpu, fixtureSampler(std::chrono::minutes(10), sleeps), scheduler);
     feed.run();
-    test::processEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(test::waitUntil([&] { return sleeps->began == 1; }));
   }
-  test::processEvents(std::chrono::milliseconds(50));
+  EXPECT_EQ(sleeps->ended.load(), 1) << "the pass outlived its feed";
+  ASSERT_TRUE(test::processPostedEvents());
   EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 

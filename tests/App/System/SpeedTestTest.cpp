@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Platform/Defaults.h"
@@ -88,17 +90,28 @@ TEST(SpeedTest, FailuresGiveNoResult) {
   options.server = "ftp://127.0.0.1";
   EXPECT_FALSE(SpeedTest::run(options));
 
-  LocalHttpServer server([](const LocalHttpServer::Request& request) { return speedServer(request); });
-  auto long_ = quick(server);
-  long_.loadDuration = std::chrono::seconds(30);
-  std::stop_source stop;
-  std::jthread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    stop.request_stop();
+  // Cancelled once the load has begun: the run ends long before its load would.
+  std::mutex lock;
+  std::condition_variable_any loading;
+  bool loaded = false;
+  LocalHttpServer server([&](const LocalHttpServer::Request& request) {
+    if (request.path() == "/__up" || (request.path() == "/__down" && request.query("bytes") != "0")) {
+      std::lock_guard guard(lock);
+      loaded = true;
+      loading.notify_all();
+    }
+    return speedServer(request);
   });
-  const auto began = std::chrono::steady_clock::now();
+  auto long_ = quick(server);
+  long_.loadDuration = std::chrono::hours(1);
+  std::stop_source stop;
+  std::jthread canceller([&](std::stop_token ended) {
+    std::unique_lock guard(lock);
+    if (loading.wait(guard, ended, [&] { return loaded; })) stop.request_stop();
+  });
+  test::HangGuard guard("the cancelled speed test");
   EXPECT_FALSE(SpeedTest::run(long_, stop.get_token()));
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  EXPECT_TRUE(stop.stop_requested()) << "it ended before its load began";
 }
 
 TEST(SpeedTest, StartDeliversOnTheMainThreadUnlessCancelled) {
@@ -112,8 +125,8 @@ TEST(SpeedTest, StartDeliversOnTheMainThreadUnlessCancelled) {
   bool called = false;
   auto cancelled = SpeedTest::start([&](std::optional<SpeedTestResult>) { called = true; }, quick(server));
   cancelled->cancel();
-  cancelled.reset();
-  test::processEvents(std::chrono::milliseconds(100));
+  cancelled.reset();  // joins its thread: whatever it posted is queued by now
+  ASSERT_TRUE(test::processPostedEvents());
   EXPECT_FALSE(called);
 }
 

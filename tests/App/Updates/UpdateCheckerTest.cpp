@@ -223,8 +223,8 @@ TEST(UpdateChecker, InstallsTheDecidedReleaseOnceAndThenAsksToQuit) {
   CheckerHarness h;
   auto checker = h.make();
   checker->installUpdate();  // up to date: nothing to install
-  test::processEvents(20ms);
-  EXPECT_TRUE(h.installed.empty());
+  // An install would show at once, and the one below would then count two.
+  EXPECT_FALSE(checker->isInstalling());
 
   h.serve(50, 43);
   h.checkAndWait(*checker);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusPendingCallWatcher>
+
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -309,8 +311,10 @@ TEST_F(WebsiteMonitorOverServiceTest, EditsReachTheServiceAndADownAndUpRaiseOneA
     run([&](auto done) { monitor->refresh(done); });
   }
   EXPECT_EQ(monitor->state(monitor->sites()[0]).health, Health::up());
-  ASSERT_TRUE(test::waitUntil([&] { return server.calls.size() >= 2; }, 30s));
-  test::processEvents(200ms);
+  // Every alert was handed over during the refreshes; each call's watcher ends with its answer.
+  ASSERT_TRUE(test::waitUntil([&] {
+    return server.calls.size() >= 2 && notifications.findChildren<QDBusPendingCallWatcher*>().isEmpty();
+  }));
   ASSERT_EQ(server.calls.size(), 2u);
   const auto down = SiteAlert::down(SiteProblem::httpStatus(503)).message("Shop front", "en");
   const auto recovered = SiteAlert::recovered().message("Shop front", "en");

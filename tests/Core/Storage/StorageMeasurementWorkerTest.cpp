@@ -127,14 +127,15 @@ TEST(StorageMeasurementWorker, AMeasuredTreeAgreesWithDu) {
 TEST(StorageMeasurementWorker, LongListingsResumedAcrossSlicesCountEveryEntryOnce) {
   test::FakeTree tree;
   const std::string longName(200, 'n');
+  const auto file = [&](const std::string& folder, int i) { return folder + "/" + longName + std::to_string(i); };
+  const std::string folders[] = {"w/a", "w/a/inner", "w/b"};
+  for (const std::string& folder : folders)
+    for (int i = 0; i < 400; ++i) tree.write(file(folder, i), "x");
+  // Summed once the tree is complete: a folder's own blocks grow with every entry made in it.
   uint64_t expectedBytes = 0;
   int64_t expectedEntries = 0;
-  for (const std::string folder : {"w/a", "w/a/inner", "w/b"}) {
-    for (int i = 0; i < 400; ++i) {
-      const std::string file = folder + "/" + longName + std::to_string(i);
-      tree.write(file, "x");
-      expectedBytes += test::allocatedBytes(tree.root() / file);
-    }
+  for (const std::string& folder : folders) {
+    for (int i = 0; i < 400; ++i) expectedBytes += test::allocatedBytes(tree.root() / file(folder, i));
     expectedBytes += test::allocatedBytes(tree.root() / folder);
     expectedEntries += 400 + 1;
   }

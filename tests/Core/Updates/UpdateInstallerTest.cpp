@@ -278,8 +278,17 @@ TEST_F(UpdateInstallerTest, AnUpperCaseDigestMatches) {
 TEST_F(UpdateInstallerTest, TheWorkingFolderIsListedWithTheCleanupEngineWhileItIsUsed) {
   transport->hold();
   std::optional<fs::path> listed;
-  std::thread worker([&] { run(); });
-  while (transport->waitingCount() == 0) std::this_thread::yield();
+  std::jthread worker([&] { run(); });
+  // However the test leaves, the download goes on and the run ends before the fixture goes.
+  struct Finish {
+    test::FakeHTTPTransport& transport;
+    std::jthread& worker;
+    ~Finish() {
+      transport.release();
+      if (worker.joinable()) worker.join();
+    }
+  } finish{*transport, worker};
+  ASSERT_TRUE(transport->waitUntilWaiting(1)) << "the download never started";
   for (const auto& entry : fs::directory_iterator(temporary)) listed = entry.path();
   ASSERT_TRUE(listed);
   EXPECT_TRUE(listed->filename().string().starts_with("vesk-update-"));

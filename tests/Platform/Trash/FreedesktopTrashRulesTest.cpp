@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/Trash/FreedesktopTrash.h"
 #include "Platform/Utf8.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -260,7 +262,11 @@ TEST(FreedesktopTrashArrival, PutsBackWhatARacerSwapsInDuringTheMove) {
   const test::RunningProgram racer(test::fixtureProgram("trash_racer"), {parent.string(), (data / "Trash/info").string()});
   ASSERT_EQ(racer.firstLine(), "ready");
   FreedesktopTrash bin(data);
-  for (int round = 0; round < 12; ++round) {
+  // Rounds go on until the racer has won one (its entry reached the Trash and was put back):
+  // how often it wins depends on how the two processes are scheduled.
+  int putBack = 0, round = 0;
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+  for (; round < 12 || (putBack == 0 && std::chrono::steady_clock::now() < deadline); ++round) {
     // The item is proven before its folder takes a name the racer sweeps: a sweep woken late by
     // an earlier round must not swap it before it is proven.
     const fs::path building = parent / ("building-" + std::to_string(round));
@@ -280,5 +286,10 @@ TEST(FreedesktopTrashArrival, PutsBackWhatARacerSwapsInDuringTheMove) {
     for (const auto& entry : fs::directory_iterator(data / "Trash/files"))
       EXPECT_FALSE(fs::is_symlink(entry.symlink_status())) << round << ": " << entry.path() << " " << *refused;
     EXPECT_EQ(test::readText(staging / "item.kept" / "file"), "real " + std::to_string(round)) << *refused;
+    if (refused->find("it was put back") != std::string::npos) {
+      ++putBack;
+      EXPECT_TRUE(fs::is_symlink(staging / "item")) << round << ": the racer's link is not back in its place";
+    }
   }
+  EXPECT_GT(putBack, 0) << "the racer never swapped an item during the move in " << round << " rounds";
 }

@@ -9,9 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <chrono>
 #include <filesystem>
@@ -31,63 +29,10 @@
 #include "tests/support/RecordingNotifier.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestDesktop.h"
+#include "tests/support/XDesktop.h"
 
 namespace vesk {
 namespace {
-
-using namespace std::chrono_literals;
-
-bool have(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
-
-void stop(QProcess& process) {
-  if (process.state() == QProcess::NotRunning) return;
-  process.terminate();
-  if (!process.waitForFinished(3000)) process.kill();
-  process.waitForFinished(3000);
-}
-
-// An X server with a tray host for this process. Xvfb picks a free display number itself
-// (-displayfd), so tests that start their own servers at the same time never share one, and
-// with it the tray selection.
-class XDesktop {
- public:
-  XDesktop() {
-    xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-    QByteArray number;
-    // A busy machine can take many seconds to bring an X server up.
-    while (!number.contains('\n') && xvfb_.waitForReadyRead(30000)) number += xvfb_.readAllStandardOutput();
-    if (number.trimmed().isEmpty()) return;
-    display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    qputenv("DISPLAY", display_.toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    trayer_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                             "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"});
-    trayer_.waitForStarted(10000);
-  }
-  ~XDesktop() {
-    stop(trayer_);
-    stop(xvfb_);
-  }
-
-  bool isRunning() const { return !display_.isEmpty() && trayer_.state() == QProcess::Running; }
-
-  static void click(QPoint at) {
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-  }
-
-  // The screen as the X server shows it.
-  static QImage screenshot(const QString& file) {
-    QProcess::execute(QStringLiteral("import"), {"-window", "root", file});
-    return QImage(file);
-  }
-
- private:
-  QString display_;
-  QProcess xvfb_;
-  QProcess trayer_;
-};
 
 // Pixels of an icon that differ from its corner: every pixel, as a flame and a dash are only a few.
 int iconPixels(const QImage& picture) {
@@ -105,10 +50,10 @@ QString shotsFolder() {
 }
 
 TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
-  for (const char* program : {"Xvfb", "trayer", "xdotool", "import"})
-    if (!have(program)) GTEST_SKIP() << program << " is not installed";
+  if (const auto missing = test::missingProgram({"Xvfb", "trayer", "xdotool", "import"}); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed";
   if (qApp) GTEST_SKIP() << "the application already runs on another display; run this test on its own";
-  XDesktop desktop;
+  test::XDesktop desktop;
   ASSERT_TRUE(desktop.isRunning()) << "Xvfb or trayer did not start in time";
   test::qtApp();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
@@ -152,7 +97,7 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
   const QString shots = shotsFolder();
   QImage tray;
   const bool iconsDrawn = guard.waitUntil([&] {
-    tray = XDesktop::screenshot(shots + "/tray.png");
+    tray = test::XDesktop::screenshot(shots + "/tray.png");
     if (tray.isNull()) return false;
     for (const auto& [metric, item] : items.items())
       if (iconPixels(tray.copy(*item->item().geometry())) <= 20) return false;
@@ -170,7 +115,7 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     EXPECT_TRUE(iconsDrawn);
     EXPECT_GT(iconPixels(tray.copy(icon)), 20) << metric << ": its icon is blank";
 
-    XDesktop::click(icon.center());
+    desktop.click(icon.center());
     ASSERT_TRUE(guard.waitUntil([&] { return item.isPopoverShown(); })) << metric << ": a click did not open it";
     QPointer<MetricDetailView> view = qobject_cast<MetricDetailView*>(popover.content());
     ASSERT_FALSE(view.isNull()) << metric;
@@ -190,16 +135,14 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
     EXPECT_GT(test::drawnPixels(grabbed), 200) << metric << ": the popover is blank";
     const QString screenFile = shots + "/" + metric + ".png";
     EXPECT_TRUE(guard.waitUntil([&] {
-      return test::drawnPixels(XDesktop::screenshot(screenFile).copy(popover.geometry())) > 200;
+      return test::drawnPixels(test::XDesktop::screenshot(screenFile).copy(popover.geometry())) > 200;
     })) << metric << ": not on screen; see " << shots.toStdString();
 
     // A second click on the icon closes it (the popup sees it as a click outside); the same
-    // click reaching the icon does not open it again. Within the double-click time the tray
-    // would report a double click, which the item leaves alone.
-    test::processEvents(std::chrono::milliseconds(QApplication::doubleClickInterval() + 100));
-    XDesktop::click(icon.center());
+    // click, handed on to the icon, does not open it again.
+    desktop.click(icon.center());
     ASSERT_TRUE(guard.waitUntil([&] { return !item.isPopoverShown(); })) << metric << ": a second click did not close it";
-    test::processEvents(Popover::kReopenGuard + 200ms);
+    ASSERT_TRUE(test::processPostedEvents());
     EXPECT_FALSE(item.isPopoverShown()) << metric << ": reopened by the click that closed it";
     EXPECT_FALSE(monitor.readyDetails().count(expected.metric)) << metric;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -254,7 +254,7 @@ TEST_F(CleanupWindow, SectionsAsWidgets) {
     alone.setSection(CleanupSection::caches);
     EXPECT_EQ(tabs->currentIndex(), 2);
     const auto real = CleanupModel::Dependencies::forThisMachine(driveless.model->storageMeasurement(),
-                                                                 std::make_shared<CleanupRegistry>());
+                                                                 std::make_shared<MoveLock>());
     EXPECT_FALSE(real.iCloudScan || real.evict) << "Linux has no cloud-drive folder";
   }
 

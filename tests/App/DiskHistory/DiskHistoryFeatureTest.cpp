@@ -6,6 +6,7 @@
 #include "App/System/MetricTrayModel.h"
 #include "Core/DiskHistory/DiskHistoryAlert.h"
 #include "Platform/Defaults.h"
+#include "PlatformUI/Service.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/RecordingNotifier.h"
 

@@ -4,7 +4,6 @@
 
 #include "App/Uninstall/UninstallWindowController.h"
 #include "Core/Text/AppLocale.h"
-#include "Core/Uninstall/UninstallInventoryService.h"
 
 namespace vesk {
 
@@ -13,18 +12,9 @@ UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(Fi
                                                                               Defaults& defaults,
                                                                               std::shared_ptr<CleanupRegistry> registry,
                                                                               std::shared_ptr<const Clock> clock) {
-  // The listing the window would show: without a bundle there (every ordinary Linux machine)
-  // there is nothing to uninstall.
-  auto finds = [clock](std::stop_token stop) {
-    try {
-      return !UninstallInventoryService::live(clock).scan(stop).applications.empty();
-    } catch (const std::exception&) {
-      return false;
-    }
-  };
   return {[registry, clock] { return UninstallModel::Dependencies::forThisMachine(registry, clock); },
           UninstallDesktop::of(revealer, workspace),
-          &defaults, [] { return AppLocale::current(); }, std::move(finds)};
+          &defaults, [] { return AppLocale::current(); }};
 }
 
 UninstallFeature::UninstallFeature(Dependencies dependencies, QObject* parent)
@@ -48,6 +38,16 @@ void UninstallFeature::open() {
 std::function<void()> UninstallFeature::opener() {
   return [self = QPointer<UninstallFeature>(this)] {
     if (self) self->open();
+  };
+}
+
+std::function<bool(std::stop_token)> UninstallFeature::applicationsCheck() const {
+  return [make = deps_.model](std::stop_token stop) {
+    try {
+      return !make().scan(stop).applications.empty();
+    } catch (const std::exception&) {
+      return false;  // a listing that failed or was stopped offers nothing
+    }
   };
 }
 

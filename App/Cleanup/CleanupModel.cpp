@@ -67,6 +67,12 @@ CleanupModel::Dependencies CleanupModel::Dependencies::of(
     deps.storageLocations = storage->locations;
     deps.storageScan = [overview = std::move(*storage)](std::stop_token stop) { return overview.scan(stop); };
   }
+  // A cloud drive without a folder (every Linux machine) has nothing to analyse or remove: no
+  // cloud side at all, and so no section for it.
+  if (iCloud && iCloud->rootURL.empty()) {
+    iCloud.reset();
+    eviction.reset();
+  }
   if (iCloud) deps.iCloudScan = [scanner = std::move(*iCloud)](std::stop_token stop) { return scanner.scan(stop); };
   if (eviction) {
     deps.evict = [remover = std::move(*eviction)](const ICloudLocalCandidate& candidate, std::stop_token stop) {
@@ -85,16 +91,8 @@ CleanupModel::Dependencies CleanupModel::Dependencies::of(
 
 CleanupModel::Dependencies CleanupModel::Dependencies::forThisMachine(
     StorageMeasurementController& storageMeasurement, std::shared_ptr<MoveLock> moveLock) {
-  // Without a cloud-drive folder there is nothing to analyse or remove there: no cloud side.
-  ICloudStorageService cloud = ICloudStorageService::live();
-  std::optional<ICloudStorageService> drive;
-  std::optional<ICloudEvictionService> eviction;
-  if (!cloud.rootURL.empty()) {
-    drive = std::move(cloud);
-    eviction = ICloudEvictionService::live();
-  }
-  return of(CleanupService::forThisMachine(std::move(moveLock)), StorageOverviewService::live(), std::move(drive),
-            std::move(eviction), ApplicationCacheOverviewService::live(), storageMeasurement);
+  return of(CleanupService::forThisMachine(std::move(moveLock)), StorageOverviewService::live(), ICloudStorageService::live(),
+            ICloudEvictionService::live(), ApplicationCacheOverviewService::live(), storageMeasurement);
 }
 
 CleanupModel::CleanupModel(Dependencies dependencies, QObject* parent)

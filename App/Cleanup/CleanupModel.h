@@ -62,7 +62,8 @@ class CleanupModel final : public QObject {
     std::vector<ApplicationCacheOverviewService::Target> applicationCacheTargets;  // what it measures
     StorageMeasurementController* storageMeasurement = nullptr;                    // required; outlives the model
 
-    // The analyses of these services; an absent service switches its analysis off.
+    // The analyses of these services; an absent service switches its analysis off, and so does
+    // a cloud drive without a folder.
     static Dependencies of(CleanupService service, std::optional<StorageOverviewService> storage,
                            std::optional<ICloudStorageService> iCloud, std::optional<ICloudEvictionService> eviction,
                            std::optional<ApplicationCacheOverviewService> applicationCaches,

@@ -5,25 +5,15 @@
 #include "App/AppEnvironment.h"
 #include "App/Uninstall/UninstallWindowController.h"
 #include "Core/Text/AppLocale.h"
-#include "Core/Uninstall/UninstallInventoryService.h"
 
 namespace vesk {
 
 UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(const AppEnvironment& environment) {
-  // The listing the window would show: without a bundle there (every ordinary Linux machine)
-  // there is nothing to uninstall.
-  auto finds = [clock = environment.clock](std::stop_token stop) {
-    try {
-      return !UninstallInventoryService::live(clock).scan(stop).applications.empty();
-    } catch (const std::exception&) {
-      return false;
-    }
-  };
   return {[moveLock = environment.moveLock, clock = environment.clock] {
             return UninstallModel::Dependencies::forThisMachine(moveLock, clock);
           },
           UninstallDesktop::of(*environment.fileRevealer, *environment.workspace), &environment.defaults,
-          [] { return AppLocale::current(); }, std::move(finds)};
+          [] { return AppLocale::current(); }};
 }
 
 UninstallFeature::UninstallFeature(const AppEnvironment& environment, QObject* parent)
@@ -50,6 +40,16 @@ void UninstallFeature::open() {
 std::function<void()> UninstallFeature::opener() {
   return [self = QPointer<UninstallFeature>(this)] {
     if (self) self->open();
+  };
+}
+
+std::function<bool(std::stop_token)> UninstallFeature::applicationsCheck() const {
+  return [make = deps_.model](std::stop_token stop) {
+    try {
+      return !make().scan(stop).applications.empty();
+    } catch (const std::exception&) {
+      return false;  // a listing that failed or was stopped offers nothing
+    }
   };
 }
 

@@ -26,8 +26,6 @@ class UninstallFeature : public QObject {
     UninstallDesktop desktop;
     Defaults* defaults = nullptr;         // the app's own: the window's frame
     std::function<std::string()> locale;  // the window's; required
-    // Whether an installation folder holds an application to offer; blocks (lists the folders).
-    std::function<bool(std::stop_token)> findsApplications;
 
     // This user's folders and engine, from the app's environment (which outlives the feature):
     // its file manager, desktop, settings, move lock and clock.
@@ -43,8 +41,10 @@ class UninstallFeature : public QObject {
   void open();
   // open(), for the Disk detail's "Uninstall applications…" button.
   std::function<void()> opener();
-  // For the Disk detail: whether the button is offered at all (no application, no uninstaller).
-  std::function<bool(std::stop_token)> applicationsCheck() const { return deps_.findsApplications; }
+  // For the Disk detail: whether an installation folder holds an application, the listing the
+  // window would show (blocks; call it off the main thread). Without one there is nothing to
+  // uninstall and the button is not offered.
+  std::function<bool(std::stop_token)> applicationsCheck() const;
   // A removal runs: the app must not quit now.
   bool isRemoving() const;
 

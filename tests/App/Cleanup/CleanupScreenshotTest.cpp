@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTabBar>
 
 #include "App/Cleanup/CleanupView.h"
 #include "App/Cleanup/CleanupWindowController.h"
@@ -121,8 +122,11 @@ TEST(CleanupScreenshots, EverySectionOfTheRealWindow) {
   EXPECT_TRUE(texts.contains("Cleanup result"));
   EXPECT_FALSE(fs::exists(root / "tmp/old-build"));
 
-  view.setSection(CleanupSection::iCloud);
-  EXPECT_TRUE(shoot("7-cloud-drive").contains("The standard cloud-drive folder was not found."));
+  // This machine has no cloud-drive folder: the window offers no section for one.
+  auto* sections = window.findChild<QTabBar*>(QStringLiteral("sections"));
+  ASSERT_TRUE(sections);
+  for (int i = 0; i < sections->count(); ++i) EXPECT_NE(sections->tabText(i), QStringLiteral("Cloud drive"));
+  EXPECT_FALSE(model.hasCloudDrive());
 
   view.setSection(CleanupSection::storage);
   model.startStorageMeasurement("downloads");

@@ -253,8 +253,9 @@ TEST_F(CleanupWindow, SectionsAsWidgets) {
     EXPECT_EQ(alone.section(), CleanupSection::cleanup);
     alone.setSection(CleanupSection::caches);
     EXPECT_EQ(tabs->currentIndex(), 2);
-    const auto real = CleanupModel::Dependencies::forThisMachine(driveless.model->storageMeasurement(),
-                                                                 std::make_shared<MoveLock>());
+    const auto real = CleanupModel::Dependencies::of(CleanupService::thisUsersFolders(), std::nullopt,
+                                                     ICloudStorageService::live(), ICloudEvictionService::live(),
+                                                     std::nullopt, driveless.model->storageMeasurement());
     EXPECT_FALSE(real.iCloudScan || real.evict) << "Linux has no cloud-drive folder";
   }
 

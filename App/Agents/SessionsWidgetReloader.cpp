@@ -9,10 +9,11 @@
 namespace vesk {
 
 
-SessionsWidgetReloader::Dependencies SessionsWidgetReloader::Dependencies::forThisMachine(std::function<void()> reload,
-                                                                                        Scheduler& scheduler) {
+SessionsWidgetReloader::Dependencies SessionsWidgetReloader::Dependencies::forThisMachine(
+    std::function<void()> reload, Scheduler& scheduler, std::shared_ptr<SessionRecordsShare> records) {
   Dependencies deps;
   deps.load = defaultLoad;
+  if (records) deps.load = [records] { return mainSessions(records->sessions()); };
   deps.reload = std::move(reload);
   deps.scheduler = &scheduler;
   return deps;
@@ -74,8 +75,10 @@ std::vector<AgentSession> SessionsWidgetReloader::visibleSessions(std::vector<Ag
   return sessions;
 }
 
-std::vector<AgentSession> SessionsWidgetReloader::defaultLoad() {
-  return CodexMainChatsStore::load().filtering(SessionStore::loadAll());
+std::vector<AgentSession> SessionsWidgetReloader::defaultLoad() { return mainSessions(SessionStore::loadAll()); }
+
+std::vector<AgentSession> SessionsWidgetReloader::mainSessions(std::vector<AgentSession> sessions) {
+  return CodexMainChatsStore::load().filtering(sessions);
 }
 
 

@@ -1,7 +1,8 @@
 // The measurement worker's walk without pacing, next to `du -s -x` over the same tree, like with
 // like: in every round each side runs once, in an order that turns from round to round, and the
 // walk's CPU time (this thread's) is compared with du's (the child's, from wait4), wall time with
-// wall time. Two trees: /usr, and a home of 200,000 files that the benchmark makes (and removes).
+// wall time. The same walk in the detailed measurement's 20 ms slices (each proves the held
+// folders at its start and end) runs in the rounds too, CPU against du's. Two trees: /usr, and a home of 200,000 files that the benchmark makes (and removes).
 // Both should count the same allocated bytes (hard links once); du also counts the measured
 // folder's own blocks and those of symbolic links, which the walk leaves out; both totals are
 // printed. The walk reads at the idle I/O class; du is run under `ionice -c 3` to match.
@@ -45,7 +46,7 @@ double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-Cost walk(const fs::path& tree) {
+Cost walk(const fs::path& tree, StorageMeasurementPace pace) {
   SystemClock clock;
   StorageMeasurementWorker::Limits limits;
   limits.maximumEntriesPerStep = 1 << 30;
@@ -55,7 +56,7 @@ Cost walk(const fs::path& tree) {
   ::getrusage(RUSAGE_THREAD, &before);
   const auto start = std::chrono::steady_clock::now();
   auto update = worker.begin("bench", {"tree", "tree", tree, std::nullopt}, clock.now(), {});
-  while (!update.result) update = worker.step("bench", StorageMeasurementPace::normal, clock.now(), {});
+  while (!update.result) update = worker.step("bench", pace, clock.now(), {});
   Cost cost;
   cost.wallMs = since(start);
   ::getrusage(RUSAGE_THREAD, &after);
@@ -142,25 +143,33 @@ int main(int argc, char** argv) {
   vesk::bench::printLoad("at the start");
   for (const auto& tree : trees) {
     try {
-      walk(tree), du(tree);  // warm the cache for both
-      std::vector<double> cpuRatios, wallRatios;
+      walk(tree, StorageMeasurementPace::unpaced), du(tree);  // warm the cache for both
+      std::vector<double> cpuRatios, wallRatios, pacedRatios;
       std::printf("\n%s\n", tree.c_str());
       for (int round = 0; round < rounds; ++round) {
-        Cost w, d;
-        if (round % 2 == 0) w = walk(tree), d = du(tree);
-        else d = du(tree), w = walk(tree);
+        // The order turns every round: walk, du, the paced walk; du, the paced walk, walk; ...
+        Cost w, d, paced;
+        for (int i = 0; i < 3; ++i) {
+          switch ((i + round) % 3) {
+            case 0: w = walk(tree, StorageMeasurementPace::unpaced); break;
+            case 1: d = du(tree); break;
+            default: paced = walk(tree, StorageMeasurementPace::normal); break;
+          }
+        }
         cpuRatios.push_back(w.cpuMs / d.cpuMs);
         wallRatios.push_back(w.wallMs / d.wallMs);
+        pacedRatios.push_back(paced.cpuMs / d.cpuMs);
         double load[3] = {};
         ::getloadavg(load, 3);
         std::printf("round %d: walk CPU %.0f ms, wall %.0f ms; du CPU %.0f ms, wall %.0f ms; CPU %.2f×, wall %.2f×;"
-                    " %lld entries, bytes walk %llu / du %llu; load %.1f\n",
-                    round + 1, w.cpuMs, w.wallMs, d.cpuMs, d.wallMs, cpuRatios.back(), wallRatios.back(),
-                    static_cast<long long>(w.entries), static_cast<unsigned long long>(w.bytes),
+                    " in 20 ms slices CPU %.0f ms, %.2f×; %lld entries, bytes walk %llu / du %llu; load %.1f\n",
+                    round + 1, w.cpuMs, w.wallMs, d.cpuMs, d.wallMs, cpuRatios.back(), wallRatios.back(), paced.cpuMs,
+                    pacedRatios.back(), static_cast<long long>(w.entries), static_cast<unsigned long long>(w.bytes),
                     static_cast<unsigned long long>(d.bytes), load[0]);
         std::fflush(stdout);
       }
-      std::printf("walk / du, median of %d rounds: CPU %.2f×, wall %.2f×\n", rounds, median(cpuRatios), median(wallRatios));
+      std::printf("walk / du, median of %d rounds: CPU %.2f×, wall %.2f×; in 20 ms slices CPU %.2f×\n", rounds,
+                  median(cpuRatios), median(wallRatios), median(pacedRatios));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "bench_storage_walk: %s\n", error.what());
       status = 1;

@@ -136,7 +136,9 @@ std::vector<Record> loadRecords() {
   std::vector<Record> records;
   auto folder = openFolder();
   if (!folder) return records;
-  for (auto& name : folder->names()) {
+  auto names = folder->names();
+  records.reserve(names.size());
+  for (auto& name : names) {
     if (!isRecordName(name)) continue;
     if (auto session = loadRecord(*folder, name)) records.push_back({std::move(name), std::move(*session)});
   }

@@ -54,17 +54,16 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 # already waited for (a program's helpers count as its own work). The process's name is in
 # parentheses and may hold spaces, so the fields are counted from its end.
 tree_ticks() {
-  awk -v root="$1" '
-    FNR == 1 { line = $0; sub(/^.*\) /, "", line); n = split(line, f, " ")
-               pid = FILENAME; sub(/^\/proc\//, "", pid); sub(/\/stat$/, "", pid)
-               parent[pid] = f[2]; own[pid] = f[12] + f[13]; waited[pid] = f[14] + f[15] }
+  { cat /proc/[0-9]*/stat 2>/dev/null || true; } | awk -v root="$1" '
+    { pid = $1; line = $0; sub(/^.*\) /, "", line); split(line, f, " ")
+      parent[pid] = f[2]; own[pid] = f[12] + f[13]; waited[pid] = f[14] + f[15] }
     END { total = 0
           for (pid in parent) {
             p = pid; guard = 0
             while (p != root && p in parent && guard++ < 64) p = parent[p]
             if (p == root) total += own[pid] + waited[pid]
           }
-          print total }' /proc/[0-9]*/stat 2>/dev/null
+          print total }'
 }
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 

@@ -152,6 +152,10 @@ void AppController::overviewOpened() {
 
 // ---------------------------------------------------------------- settings
 
+void AppController::observeGeneralSettings(QObject* receiver, std::function<void()> changed) {
+  connect(this, &AppController::settingsChanged, receiver, [changed = std::move(changed)] { changed(); });
+}
+
 void AppController::setLaunchAtLogin(bool on) {
   if (!canManageLoginItem_) return;
   launchAtLogin_ = on;

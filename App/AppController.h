@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/OverviewModel.h"
+#include "App/Settings/GeneralSettings.h"
 #include "App/UpdateStatus.h"
 #include "Platform/LoginItem.h"
 #include "PlatformUI/BackgroundWork.h"
@@ -25,7 +26,7 @@ class UsageRefreshService;
 // required (the update gate), and carries the app-wide settings. Every service registers with
 // addService() and says how it meets the gate. Views see it as an OverviewModel. Main thread
 // only.
-class AppController : public OverviewModel {
+class AppController : public OverviewModel, public GeneralSettings {
   Q_OBJECT
  public:
   using Done = std::function<void()>;
@@ -85,15 +86,16 @@ class AppController : public OverviewModel {
   // Asks the widget host to reload every widget's timeline.
   void reloadAllWidgets();
 
-  // --- the app-wide settings (the General settings tab)
+  // --- GeneralSettings: the app-wide settings
   // Shows `on` at once; the entry is written off the main thread, then read back.
-  void setLaunchAtLogin(bool on);
-  void setSendsInstallCount(bool on);
-  void setAsksClaudeCodeForUsage(bool on);
-  bool canManageLoginItem() const { return canManageLoginItem_; }
-  bool launchAtLogin() const { return launchAtLogin_; }
-  bool sendsInstallCount() const { return sendsInstallCount_; }
-  bool asksClaudeCodeForUsage() const { return asksClaudeCodeForUsage_; }
+  void setLaunchAtLogin(bool on) override;
+  void setSendsInstallCount(bool on) override;
+  void setAsksClaudeCodeForUsage(bool on) override;
+  bool canManageLoginItem() const override { return canManageLoginItem_; }
+  bool launchAtLogin() const override { return launchAtLogin_; }
+  bool sendsInstallCount() const override { return sendsInstallCount_; }
+  bool asksClaudeCodeForUsage() const override { return asksClaudeCodeForUsage_; }
+  void observeGeneralSettings(QObject* receiver, std::function<void()> changed) override;
 
   // --- OverviewModel
   const std::optional<UsageSnapshot>& snapshot() const override;

@@ -14,6 +14,7 @@
 #include "App/Cloud/CloudSession.h"
 #include "App/DiskHistory/DiskHistoryFeature.h"
 #include "App/FailureNotice.h"
+#include "App/LiveSyncedSettings.h"
 #include "App/Providers/UsageFeature.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/ProviderSetupLinks.h"
@@ -22,7 +23,6 @@
 #include "App/Settings/SettingsTabs.h"
 #include "App/Settings/SettingsWindowController.h"
 #include "App/StatusItemController.h"
-#include "App/Storage/StorageFeature.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/SystemFeature.h"
 #include "App/System/SystemMonitor.h"
@@ -39,10 +39,10 @@
 #include "Platform/ProcRunningPrograms.h"
 #include "Platform/Trash/FreedesktopTrash.h"
 #include "PlatformUI/BackgroundWork.h"
-#include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/DesktopMotionPreference.h"
 #include "PlatformUI/DesktopStatusItems.h"
 #include "PlatformUI/Scheduler.h"
+#include "PlatformUI/ScreenWatcher.h"
 #include "PlatformUI/TrayHost.h"
 #include "PlatformUI/Workspace.h"
 
@@ -68,9 +68,9 @@ long long AppDelegate::currentBuild() {
   return major * 10000LL + minor * 100LL + patch;
 }
 
-AppDelegate::AppDelegate(QObject* parent)
+AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     : QObject(parent),
-      environment_(AppEnvironment::forThisMachine()),
+      environment_(std::move(environment)),
       quit_(std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(
           environment_.scheduler, environment_.cleanupRegistry, [this] {
             return (cleanup_ && cleanup_->isMoving()) || (uninstall_ && uninstall_->isRemoving());
@@ -90,25 +90,15 @@ AppDelegate::AppDelegate(QObject* parent)
       environment_, [this](CloudFeature::Done then) { websites_->monitor().adoptAccount(std::move(then)); },
       [this] { websites_->monitor().forgetAccount(); });
   websites_ = std::make_unique<WebsitesFeature>(environment_, cloud_->account());
-  storage_ = std::make_unique<StorageFeature>(environment_);
-  diskHistory_ = std::make_unique<DiskHistoryFeature>(DiskHistoryFeature::Dependencies{
-      &storage_->diskGrowth(), environment_.notifier, &system_->monitor(), environment_.clock, environment_.workspace,
-      [] { return AppLocale::current(); }, environment_.powerProfile});
-  auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
-                                                              environment_.defaults, environment_.powerProfile,
-                                                              environment_.cleanupRegistry);
-  cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
-  cleanup.history = &storage_->diskGrowth();
-  cleanup_ = std::make_unique<CleanupFeature>(std::move(cleanup));
-  uninstall_ = std::make_unique<UninstallFeature>(UninstallFeature::Dependencies::forThisMachine(
-      *environment_.fileRevealer, *environment_.workspace, environment_.defaults,
-      environment_.cleanupRegistry, environment_.clock));
-  sync_ = std::make_unique<SettingsSyncFeature>(environment_, system_->monitor(), system_->watchdog(),
-                                                websites_->alerts(), agents_->upkeep());
+  diskHistory_ = std::make_unique<DiskHistoryFeature>(environment_, system_->monitor());
+  cleanup_ = std::make_unique<CleanupFeature>(environment_, [this] { return diskHistory_->makeView(); },
+                                              diskHistory_->switches());
+  uninstall_ = std::make_unique<UninstallFeature>(environment_);
+  sync_ = std::make_unique<SettingsSyncFeature>(
+      environment_, std::make_unique<LiveSyncedSettings>(system_->monitor(), system_->watchdog(), websites_->alerts(),
+                                                         agents_->upkeep()));
   // Self-updates: the app quits after an installation through the quit guard.
-  updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
-      environment_.defaults, CloudClient::liveBaseURL(environment_.defaults),
-      [this] { quit_->request(QuitPath::Request::user); }, environment_.fileRevealer, environment_.cleanupRegistry));
+  updates_ = std::make_unique<UpdatesFeature>(environment_, [this] { quit_->request(QuitPath::Request::user); });
 
   AppController::Dependencies deps;
   deps.defaults = &environment_.defaults;
@@ -145,7 +135,7 @@ std::vector<SettingsPage> AppDelegate::settingsPages() {
       websites_->settingsPage(),
       SettingsPage::form("Notifications", QStringLiteral("bell.badge"),
                          {{"This computer", {websites_->alertRows(), system_->connectionAlertRows(),
-                                             storage_->diskGrowthAlertRows()}},
+                                             diskHistory_->alertRows()}},
                           {"Telegram", {cloud_->telegramRows()}}}),
       updates_->aboutPage(openURL),
   };
@@ -218,7 +208,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     appLog().notice("No display: Vesk runs without tray items");
   }
   // Waking machines and screens refresh old usage data.
-  wake_ = DBusScreenWatcher::forThisMachine();
+  wake_ = environment_.screensAsleep();
   AppController* controller = controller_.get();
   wake_->start([] {}, [controller] { controller->handleWake(); });
   controller_->start();

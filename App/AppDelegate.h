@@ -25,7 +25,6 @@ class ScreenWatcher;
 class SettingsSyncFeature;
 class SettingsWindowController;
 class StatusItemController;
-class StorageFeature;
 class SystemFeature;
 class UpdatesFeature;
 class UsageFeature;
@@ -39,7 +38,7 @@ class WidgetRetirement;
 class AppDelegate : public QObject {
   Q_OBJECT
  public:
-  explicit AppDelegate(QObject* parent = nullptr);
+  explicit AppDelegate(AppEnvironment environment, QObject* parent = nullptr);
   ~AppDelegate() override;
 
   // Once the event loop runs: retires a stale widget host, creates the tray items and starts
@@ -79,7 +78,6 @@ class AppDelegate : public QObject {
   std::unique_ptr<SystemFeature> system_;
   std::unique_ptr<CloudFeature> cloud_;
   std::unique_ptr<WebsitesFeature> websites_;
-  std::unique_ptr<StorageFeature> storage_;
   std::unique_ptr<DiskHistoryFeature> diskHistory_;
   std::unique_ptr<CleanupFeature> cleanup_;  // shows disk history's screen
   std::unique_ptr<UninstallFeature> uninstall_;

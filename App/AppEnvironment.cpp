@@ -2,39 +2,25 @@
 
 #include "Platform/Defaults.h"
 #include "Platform/InstallLocation.h"
-#include "Platform/Log.h"
-#include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/BackgroundWork.h"
+#include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
 #include "PlatformUI/DesktopFileRevealer.h"
 #include "PlatformUI/DesktopNotifications.h"
+#include "PlatformUI/EitherScreenWatcher.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 #include "PlatformUI/TrayHost.h"
 #include "Core/Cleanup/CleanupRegistry.h"
 #include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SessionSignalBus.h"
+#include "PlatformUI/SharedScreenWatcher.h"
 #include "PlatformUI/Workspace.h"
 
 namespace vesk {
-namespace {
 
-Defaults* sharedSuite() {
-  try {
-    Paths::sharedContainer();
-    return &Defaults::shared();
-  } catch (const std::exception& error) {
-    Log("app").error(std::string("The shared container is unavailable: ") + error.what());
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-AppEnvironment AppEnvironment::forThisMachine() {
-  Defaults& defaults = Defaults::standard();
+AppEnvironment AppEnvironment::forThisMachine(Defaults& defaults, Defaults* shared, Scheduler& scheduler) {
   auto workspace = std::make_shared<Workspace>(Workspace::forThisMachine(DesktopApplicationCatalog::forThisMachine()));
-  Defaults* shared = sharedSuite();
   const auto executable = InstallLocation::executable();
   auto reloadNow = [bus = SessionSignalBus::forThisMachine()](const std::string& kind) {
     bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
@@ -51,17 +37,23 @@ AppEnvironment AppEnvironment::forThisMachine() {
   return {defaults,
           shared,
           std::make_shared<SystemClock>(),
-          Scheduler::main(),
+          scheduler,
           std::move(workspace),
           DesktopNotifications::forThisMachine(),
           std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
           std::move(profile),
           std::make_shared<CleanupRegistry>(),
-          TrayHost::forThisMachine(Scheduler::main()),
+          TrayHost::forThisMachine(scheduler),
           reloadAfterWrites,
           reloadNow,
           executable,
-          InstallLocation::isInstalledPrefix(executable)};
+          InstallLocation::isInstalledPrefix(executable),
+          std::make_shared<SharedScreenWatcher>(DBusScreenWatcher::forMachineSleep()),
+          std::make_shared<SharedScreenWatcher>(DBusScreenWatcher::forScreenSaver())};
+}
+
+std::unique_ptr<ScreenWatcher> AppEnvironment::screensAsleep() const {
+  return std::make_unique<EitherScreenWatcher>(machineSleep->watch(), screenSaver->watch());
 }
 
 }  // namespace vesk

@@ -13,6 +13,8 @@ class Defaults;
 class FileRevealer;
 class Notifier;
 class PowerProfileWatcher;
+class ScreenWatcher;
+class SharedScreenWatcher;
 class TrayHost;
 class Scheduler;
 class Workspace;
@@ -43,11 +45,19 @@ struct AppEnvironment {
   std::filesystem::path executable;
   // Whether the app runs from an install prefix (InstallLocation::isInstalledPrefix).
   bool installed = false;
+  // logind's PrepareForSleep and the screen saver's ActiveChanged, each heard once for every
+  // feature that watches them (as the power profile is followed once).
+  std::shared_ptr<SharedScreenWatcher> machineSleep;
+  std::shared_ptr<SharedScreenWatcher> screenSaver;
 
-  // This machine's: the standard and shared defaults, the system clock, the Qt main loop, the
-  // desktop's applications, notifications and file manager, the power profile, the cleanup
-  // registry, and the session bus to the widget host.
-  static AppEnvironment forThisMachine();
+  // A watch of the screens, asleep while the machine sleeps or the screen saver is on.
+  std::unique_ptr<ScreenWatcher> screensAsleep() const;
+
+  // This machine's over the suites and the main loop's scheduler that the program's entry point
+  // hands over (`shared` none: unavailable): the system clock, the desktop's applications,
+  // notifications and file manager, the power profile, the cleanup registry, and the session
+  // bus to the widget host.
+  static AppEnvironment forThisMachine(Defaults& defaults, Defaults* shared, Scheduler& scheduler);
 };
 
 }  // namespace vesk

@@ -9,24 +9,20 @@ const char* const kScreenSavers[] = {"org.freedesktop.ScreenSaver", "org.gnome.S
 
 }  // namespace
 
-DBusScreenWatcher::DBusScreenWatcher(QDBusConnection sessionBus, QDBusConnection systemBus, QObject* parent)
+DBusScreenWatcher::DBusScreenWatcher(std::optional<QDBusConnection> sessionBus,
+                                     std::optional<QDBusConnection> systemBus, QObject* parent)
     : QObject(parent), session_(std::move(sessionBus)), system_(std::move(systemBus)) {}
 
-std::unique_ptr<DBusScreenWatcher> DBusScreenWatcher::forThisMachine() {
-  return std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), QDBusConnection::systemBus());
-}
-
-namespace {
-// A connection name that was never opened stands for "no such bus".
-QDBusConnection noBus() { return QDBusConnection(QStringLiteral("app.halvendrik.Vesk.no-bus")); }
-}  // namespace
-
 std::unique_ptr<DBusScreenWatcher> DBusScreenWatcher::forMachineSleep() {
-  return std::make_unique<DBusScreenWatcher>(noBus(), QDBusConnection::systemBus());
+  return std::make_unique<DBusScreenWatcher>(std::nullopt, QDBusConnection::systemBus());
 }
 
 std::unique_ptr<DBusScreenWatcher> DBusScreenWatcher::forScreenSaver() {
-  return std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), noBus());
+  return std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), std::nullopt);
+}
+
+bool DBusScreenWatcher::isAvailable() const {
+  return (session_ && session_->isConnected()) || (system_ && system_->isConnected());
 }
 
 void DBusScreenWatcher::start(std::function<void()> didSleep, std::function<void()> didWake) {
@@ -34,22 +30,25 @@ void DBusScreenWatcher::start(std::function<void()> didSleep, std::function<void
   started_ = true;
   didSleep_ = std::move(didSleep);
   didWake_ = std::move(didWake);
-  if (session_.isConnected()) {
+  if (session_ && session_->isConnected()) {
     for (const char* name : kScreenSavers)
-      session_.connect(QString(), QString(), name, "ActiveChanged", this, SLOT(screenSaverChanged(bool)));
+      session_->connect(QString(), QString(), name, "ActiveChanged", this, SLOT(screenSaverChanged(bool)));
   }
-  if (system_.isConnected())
-    system_.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                    "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+  if (system_ && system_->isConnected())
+    system_->connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                     "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
 }
 
 void DBusScreenWatcher::stop() {
   if (!started_) return;
   started_ = false;
-  for (const char* name : kScreenSavers)
-    session_.disconnect(QString(), QString(), name, "ActiveChanged", this, SLOT(screenSaverChanged(bool)));
-  system_.disconnect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                     "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+  if (session_) {
+    for (const char* name : kScreenSavers)
+      session_->disconnect(QString(), QString(), name, "ActiveChanged", this, SLOT(screenSaverChanged(bool)));
+  }
+  if (system_)
+    system_->disconnect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                        "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
   screenSaverActive_ = systemSleeping_ = asleep_ = false;
 }
 

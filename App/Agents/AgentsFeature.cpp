@@ -8,7 +8,7 @@
 #include "App/Agents/HookInstaller.h"
 #include "App/AppEnvironment.h"
 #include "App/Providers/CodexAppServer.h"
-#include "App/Settings/SettingsTabs.h"
+#include "App/Agents/AgentsSettingsTabs.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/Sessions/SessionRecordsShare.h"
 #include "Platform/DistributedNotifications.h"
@@ -64,7 +64,8 @@ void requestCodex(BackgroundWork& work, const std::string& method, const std::st
 
 AgentsFeature::AgentsFeature(const AppEnvironment& environment, std::function<void()> refreshUsage)
     : sessionRecords_(std::make_shared<SessionRecordsShare>()),
-      launcher_(std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(environment.workspace, environment.notifier))),
+      launcher_(std::make_shared<AgentLauncher>(
+          AgentLauncher::forThisMachine(environment.workspace, environment.scheduler, environment.notifier))),
       codexRequests_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex")),
       hookInstaller_(std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home())) {
   auto reloadWidgets = environment.reloadWidgets;
@@ -127,7 +128,7 @@ void AgentsFeature::openLink(const std::string& link) {
 
 void AgentsFeature::cancelCodexRequests() { codexRequests_->cancelAll(); }
 
-SettingsRows AgentsFeature::sessionTrackingRows() { return SettingsTabs::sessionTracking(*upkeep_); }
-SettingsRows AgentsFeature::claudeLimitsRows() { return SettingsTabs::claudeLimits(*upkeep_); }
+SettingsRows AgentsFeature::sessionTrackingRows() { return AgentsSettingsTabs::sessionTracking(*upkeep_); }
+SettingsRows AgentsFeature::claudeLimitsRows() { return AgentsSettingsTabs::claudeLimits(*upkeep_); }
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "App/AppEnvironment.h"
 #include "App/Cleanup/CleanupWindowController.h"
 #include "Core/Text/AppLocale.h"
 #include "Platform/Defaults.h"
@@ -9,24 +10,29 @@
 
 namespace vesk {
 
-CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(FileRevealer& revealer,
-                                                                          const Workspace& workspace,
-                                                                          Defaults& defaults,
-                                                                          std::shared_ptr<const PowerProfileWatcher> powerProfile,
-                                                                          std::shared_ptr<CleanupRegistry> registry) {
+CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(const AppEnvironment& environment,
+                                                                          std::function<QWidget*()> makeHistorySection,
+                                                                          DiskGrowthSettings& history) {
   Dependencies deps;
   // Made at the window's first opening.
-  deps.measurement = [powerProfile = std::move(powerProfile)] {
-    return StorageMeasurementController::Dependencies::forThisMachine(powerProfile, Scheduler::main());
+  deps.measurement = [&environment] {
+    return StorageMeasurementController::Dependencies::forThisMachine(
+        environment.powerProfile, environment.scheduler, *environment.machineSleep, *environment.screenSaver);
   };
-  deps.analyses = [registry = std::move(registry)](StorageMeasurementController& measurement) {
+  deps.analyses = [registry = environment.cleanupRegistry](StorageMeasurementController& measurement) {
     return CleanupModel::Dependencies::forThisMachine(measurement, registry);
   };
-  deps.desktop = CleanupDesktop::of(revealer, workspace);
-  deps.defaults = &defaults;
+  deps.desktop = CleanupDesktop::of(*environment.fileRevealer, *environment.workspace);
+  deps.defaults = &environment.defaults;
   deps.locale = [] { return AppLocale::current(); };
+  deps.makeHistorySection = std::move(makeHistorySection);
+  deps.history = &history;
   return deps;
 }
+
+CleanupFeature::CleanupFeature(const AppEnvironment& environment, std::function<QWidget*()> makeHistorySection,
+                               DiskGrowthSettings& history, QObject* parent)
+    : CleanupFeature(Dependencies::forThisMachine(environment, std::move(makeHistorySection), history), parent) {}
 
 CleanupFeature::CleanupFeature(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)) {}

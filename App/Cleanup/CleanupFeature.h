@@ -13,9 +13,9 @@ class QWidget;
 namespace vesk {
 
 class CleanupWindowController;
+struct AppEnvironment;
 class Defaults;
 class DiskGrowthSettings;
-class PowerProfileWatcher;
 
 // The cleanup window as one feature of the app: the detailed measurement, the cleanup engine
 // and the other analyses behind one model, and the window over them, all made when the window
@@ -35,13 +35,15 @@ class CleanupFeature : public QObject {
     // The disk growth history's switches, read by the footer; none: recording.
     DiskGrowthSettings* history = nullptr;
 
-    // This machine's measurement and services; the file manager through `revealer`, folders
-    // and the Trash through `workspace`, the frame in `defaults` (all three outlive the feature).
-    static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults,
-                                       std::shared_ptr<const PowerProfileWatcher> powerProfile,
-                                       std::shared_ptr<CleanupRegistry> registry);
+    // This machine's measurement and services, from the app's environment (which outlives the
+    // feature); the disk growth section made by `makeHistorySection` over the `history` switches.
+    static Dependencies forThisMachine(const AppEnvironment& environment, std::function<QWidget*()> makeHistorySection,
+                                       DiskGrowthSettings& history);
   };
 
+  // The app's: this machine's (Dependencies::forThisMachine).
+  CleanupFeature(const AppEnvironment& environment, std::function<QWidget*()> makeHistorySection,
+                 DiskGrowthSettings& history, QObject* parent = nullptr);
   explicit CleanupFeature(Dependencies dependencies, QObject* parent = nullptr);
   ~CleanupFeature() override;
 

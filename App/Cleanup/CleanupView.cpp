@@ -19,7 +19,7 @@
 #include "App/Cleanup/CloudDriveSection.h"
 #include "App/Cleanup/DiskGrowthPlaceholder.h"
 #include "App/Cleanup/DiskUsageSection.h"
-#include "App/Settings/DiskGrowthSettings.h"
+#include "App/DiskHistory/DiskGrowthSettings.h"
 #include "App/Storage/StorageMeasurementController.h"
 #include "Core/System/MetricFormat.h"
 #include "Core/Text/LocaleFormat.h"

@@ -7,9 +7,9 @@
 #include "App/Cloud/CloudSession.h"
 #include "App/Cloud/TelegramSettings.h"
 #include "App/Cloud/WebAuthenticationSession.h"
-#include "App/Settings/CloudAccountModel.h"
-#include "App/Settings/CloudTelegramModel.h"
-#include "App/Settings/SettingsTabs.h"
+#include "App/Cloud/CloudAccountModel.h"
+#include "App/Cloud/CloudTelegramModel.h"
+#include "App/Cloud/CloudSettingsTabs.h"
 #include "Platform/Http/URLSessionTransport.h"
 #include "PlatformUI/Workspace.h"
 
@@ -37,7 +37,7 @@ CloudFeature::~CloudFeature() = default;
 
 bool CloudFeature::handleLink(const std::string& link) { return appleSignIn_->handleLink(link); }
 
-SettingsPage CloudFeature::accountPage() { return SettingsTabs::account(*accountModel_); }
-SettingsRows CloudFeature::telegramRows() { return SettingsTabs::telegram(*telegramModel_, *accountModel_); }
+SettingsPage CloudFeature::accountPage() { return CloudSettingsTabs::account(*accountModel_); }
+SettingsRows CloudFeature::telegramRows() { return CloudSettingsTabs::telegram(*telegramModel_, *accountModel_); }
 
 }  // namespace vesk

@@ -5,45 +5,40 @@
 #include <string>
 
 #include "App/DiskHistory/DiskHistoryNotifications.h"
+#include "App/Settings/SettingsPage.h"
 #include "Core/System/SystemReading.h"
 
 class QWidget;
 
 namespace vesk {
 
-class Clock;
+struct AppEnvironment;
 class DiskGrowthModel;
-class PowerProfileWatcher;
 class DiskGrowthSettings;
 class DiskHistoryMonitor;
 class MetricTrayModel;
 class Notifier;
 class Service;
-class Workspace;
 
-// The disk growth history as the app puts it together: the monitor over this machine, its
-// alert shown through the app's one notifier, the processor load taken from the system monitor,
-// its switches those of the settings window; the monitor as a service for the controller and
-// the disk growth screen for the cleanup window. Main thread.
+// The disk growth history as the app puts it together: its two switches kept in the app's
+// settings, the monitor over this machine, its alert shown through the app's one notifier, the
+// processor load taken from the system monitor; the monitor as a service for the controller,
+// the disk growth screen and the switches for the cleanup window, and the alert rows for the
+// settings window. Main thread.
 class DiskHistoryFeature {
  public:
-  struct Dependencies {
-    DiskGrowthSettings* switches = nullptr;  // all required
-    std::shared_ptr<Notifier> notifier;
-    const MetricTrayModel* systemMonitor = nullptr;  // outlives the feature
-    std::shared_ptr<const Clock> clock;
-    std::shared_ptr<Workspace> workspace;  // opens watched folders
-    std::function<std::string()> locale;
-    std::shared_ptr<const PowerProfileWatcher> powerProfile;
-  };
-
-  explicit DiskHistoryFeature(Dependencies dependencies);
+  // `systemMonitor` outlives the feature.
+  DiskHistoryFeature(const AppEnvironment& environment, const MetricTrayModel& systemMonitor);
   ~DiskHistoryFeature();
 
   // The monitor, to register with the controller after the system monitor: the controller
   // starts it once no update is required and stops it when one is.
   Service& service();
   DiskGrowthModel& model();
+  // Whether growth is recorded and a rapid loss raises an alert, which the monitor follows.
+  DiskGrowthSettings& switches() { return *switches_; }
+  // The Notifications tab's switch for alerts about disk space that goes fast.
+  SettingsRows alertRows();
   // A new disk growth screen over the monitor (the caller owns it).
   QWidget* makeView(QWidget* parent = nullptr) const;
 
@@ -55,7 +50,8 @@ class DiskHistoryFeature {
   static std::optional<double> processorUse(const std::optional<SystemReading>& reading);
 
  private:
-  Dependencies deps_;
+  const AppEnvironment& environment_;
+  std::unique_ptr<DiskGrowthSettings> switches_;
   std::unique_ptr<DiskHistoryMonitor> monitor_;
 };
 

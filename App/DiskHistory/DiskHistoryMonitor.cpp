@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "App/Settings/DiskGrowthSettings.h"
+#include "App/DiskHistory/DiskGrowthSettings.h"
 #include "Platform/Dates.h"
-#include "PlatformUI/DBusScreenWatcher.h"
+#include "PlatformUI/SharedScreenWatcher.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 
 namespace vesk {
@@ -34,6 +34,7 @@ struct DiskHistoryMonitor::TickReply {
 };
 
 DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachine(
+    Scheduler& scheduler, SharedScreenWatcher& machineSleep, SharedScreenWatcher& screenSaver,
     DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
     std::function<std::optional<double>()> processorUse,
     std::shared_ptr<const PowerProfileWatcher> powerProfile) {
@@ -48,12 +49,9 @@ DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachin
   deps.readMachine = [] { return MachineConditions::read(); };
   // The screen saver tells its state only when it changes: until then the display counts as awake.
   deps.displayAwakeReader = [] { return true; };
-  // A connection name that was never opened stands for "no such bus", so each watcher hears
-  // only its own source.
-  const QDBusConnection none(QStringLiteral("app.halvendrik.Vesk.no-bus"));
-  deps.systemSleep = std::make_unique<DBusScreenWatcher>(none, QDBusConnection::systemBus());
-  deps.displaySleep = std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), none);
-  deps.scheduler = &Scheduler::main();
+  deps.systemSleep = machineSleep.watch();
+  deps.displaySleep = screenSaver.watch();
+  deps.scheduler = &scheduler;
   return deps;
 }
 

@@ -4,8 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/AgentUpkeep.h"
-#include "App/AppController.h"
+#include "App/Settings/GeneralSettings.h"
 #include "App/Settings/SettingsForm.h"
 #include "App/Settings/SettingsSync.h"
 #include "App/Settings/SettingsTabs.h"
@@ -21,15 +20,16 @@ QString text(const char* english) { return QString::fromStdString(localized(engl
 // The Claude web app whose usage page the General tab links to.
 constexpr const char* kClaudeWebHost = "claude.ai";
 
-void followApp(AppController& app, SettingsForm& form) {
-  QObject::connect(&app, &AppController::settingsChanged, &form, &SettingsForm::refresh, Qt::UniqueConnection);
-}
-void followAgents(AgentUpkeep& agents, SettingsForm& form) {
-  QObject::connect(&agents, &AgentUpkeep::changed, &form, &SettingsForm::refresh, Qt::UniqueConnection);
+// Once per form, however many of its rows show these settings.
+void followApp(GeneralSettings& app, SettingsForm& form) {
+  constexpr const char* kFollows = "vesk.followsGeneralSettings";
+  if (form.property(kFollows).toBool()) return;
+  form.setProperty(kFollows, true);
+  app.observeGeneralSettings(&form, [form = &form] { form->refresh(); });
 }
 }  // namespace
 
-SettingsRows launchAtLogin(AppController& app) {
+SettingsRows launchAtLogin(GeneralSettings& app) {
   return [&app](SettingsForm& form, QVBoxLayout* section) {
     form.addSwitch(section, text("Launch at login"), [&app] { return app.launchAtLogin(); },
                    [&app](bool on) { app.setLaunchAtLogin(on); }, [&app] { return app.canManageLoginItem(); });
@@ -39,27 +39,7 @@ SettingsRows launchAtLogin(AppController& app) {
   };
 }
 
-SettingsRows sessionTracking(AgentUpkeep& agents) {
-  return [&agents](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Track agent sessions"), [&agents] { return agents.tracksSessions(); },
-                   [&agents](bool on) { agents.setTracksSessions(on); });
-    form.addNote(section,
-                 text("Adds hooks to Claude Code and Codex so the AI Sessions widget shows running and finished tasks"));
-    form.addLine(section, [&agents]() -> std::optional<SettingsTexts::Line> {
-      if (!agents.tracksSessions() || !agents.codexHooksNeedApproval()) return std::nullopt;
-      return SettingsTexts::Line{localized("Codex hooks need approval: run codex, type /hooks and trust the vesk-hook "
-                                           "entries, then restart the Codex app."),
-                                 SettingsTexts::Tone::plain};
-    })->setStyleSheet(QStringLiteral("color: %1").arg(SystemColors::orange().name()));
-    form.addLine(section, [&agents]() -> std::optional<SettingsTexts::Line> {
-      if (!agents.sessionTrackingError()) return std::nullopt;
-      return SettingsTexts::Line{*agents.sessionTrackingError(), SettingsTexts::Tone::error};
-    });
-    followAgents(agents, form);
-  };
-}
-
-SettingsRows installCount(AppController& app) {
+SettingsRows installCount(GeneralSettings& app) {
   return [&app](SettingsForm& form, QVBoxLayout* section) {
     form.addSwitch(section, text("Send an anonymous install count"), [&app] { return app.sendsInstallCount(); },
                    [&app](bool on) { app.setSendsInstallCount(on); });
@@ -69,21 +49,7 @@ SettingsRows installCount(AppController& app) {
   };
 }
 
-SettingsRows claudeLimits(AgentUpkeep& agents) {
-  return [&agents](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Read Claude limits from Claude Code"), [&agents] { return agents.readsClaudeLimits(); },
-                   [&agents](bool on) { agents.setReadsClaudeLimits(on); });
-    form.addLine(section, [&agents]() -> std::optional<SettingsTexts::Line> {
-      if (!agents.claudeLimitsError()) return std::nullopt;
-      return SettingsTexts::Line{*agents.claudeLimitsError(), SettingsTexts::Tone::error};
-    });
-    form.addNote(section, text("Claude Code passes your plan's 5-hour and weekly usage to its status line. Vesk adds "
-                               "itself there and keeps showing your own status line if you have one."));
-    followAgents(agents, form);
-  };
-}
-
-SettingsRows usageCommand(AppController& app, OpenURL openURL) {
+SettingsRows usageCommand(GeneralSettings& app, OpenURL openURL) {
   return [&app, openURL = std::move(openURL)](SettingsForm& form, QVBoxLayout* section) {
     form.addSwitch(section, text("Ask Claude Code for detailed usage"), [&app] { return app.asksClaudeCodeForUsage(); },
                    [&app](bool on) { app.setAsksClaudeCodeForUsage(on); });

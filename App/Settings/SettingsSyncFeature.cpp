@@ -3,16 +3,16 @@
 #include <QFileDialog>
 
 #include "App/AppEnvironment.h"
-#include "App/Settings/LiveSyncedSettings.h"
 #include "App/Settings/SettingsSync.h"
 #include "App/Settings/SettingsTabs.h"
+#include "App/Settings/SyncedSettingsSource.h"
 
 namespace vesk {
 
-SettingsSyncFeature::SettingsSyncFeature(const AppEnvironment& environment, SystemMonitor& monitor,
-                                         ConnectionWatchdog& watchdog, AlertNotifier& alerts, AgentUpkeep& agents)
+SettingsSyncFeature::SettingsSyncFeature(const AppEnvironment& environment,
+                                         std::unique_ptr<SyncedSettingsSource> synced)
     : environment_(environment),
-      synced_(std::make_unique<LiveSyncedSettings>(monitor, watchdog, alerts, agents)),
+      synced_(std::move(synced)),
       sync_(std::make_unique<SettingsSync>(SettingsSync::Dependencies{synced_.get(), &environment.defaults,
                                                                       &environment.scheduler, std::chrono::seconds(2)})) {}
 

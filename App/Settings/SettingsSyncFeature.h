@@ -5,20 +5,15 @@
 
 namespace vesk {
 
-class AgentUpkeep;
-class AlertNotifier;
-class ConnectionWatchdog;
-class LiveSyncedSettings;
 class SettingsSync;
-class SystemMonitor;
+class SyncedSettingsSource;
 struct AppEnvironment;
 
-// The settings kept equal on the user's machines through a sync folder, over the services that
-// hold them. Built once by the app.
+// The settings kept equal on the user's machines through a sync folder, over `synced`, the
+// services that hold them. Built once by the app.
 class SettingsSyncFeature {
  public:
-  SettingsSyncFeature(const AppEnvironment& environment, SystemMonitor& monitor, ConnectionWatchdog& watchdog,
-                      AlertNotifier& alerts, AgentUpkeep& agents);
+  SettingsSyncFeature(const AppEnvironment& environment, std::unique_ptr<SyncedSettingsSource> synced);
   ~SettingsSyncFeature();
 
   SettingsSync& sync() { return *sync_; }
@@ -28,7 +23,7 @@ class SettingsSyncFeature {
 
  private:
   const AppEnvironment& environment_;
-  std::unique_ptr<LiveSyncedSettings> synced_;
+  std::unique_ptr<SyncedSettingsSource> synced_;
   std::unique_ptr<SettingsSync> sync_;
 };
 

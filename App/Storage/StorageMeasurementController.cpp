@@ -6,7 +6,7 @@
 
 #include "Platform/ProcessRunner.h"
 #include "Platform/StringTable.h"
-#include "PlatformUI/DBusScreenWatcher.h"
+#include "PlatformUI/SharedScreenWatcher.h"
 #include "PlatformUI/PowerProfileWatcher.h"
 
 namespace vesk {
@@ -35,7 +35,8 @@ struct StorageMeasurementController::WorkerReply {
 };
 
 StorageMeasurementController::Dependencies StorageMeasurementController::Dependencies::forThisMachine(
-    std::shared_ptr<const PowerProfileWatcher> profile, Scheduler& scheduler) {
+    std::shared_ptr<const PowerProfileWatcher> profile, Scheduler& scheduler, SharedScreenWatcher& machineSleep,
+    SharedScreenWatcher& screenSaver) {
   Dependencies deps;
   deps.scheduler = &scheduler;
   const Clock& clock = scheduler.clock();
@@ -44,9 +45,8 @@ StorageMeasurementController::Dependencies StorageMeasurementController::Depende
   deps.conditions = [profile] { return StorageMeasurementConditions::current(profile->isPowerSaver()); };
   // The screen saver tells its state only when it changes: until then the display counts as awake.
   deps.displayAwakeReader = [] { return true; };
-  // Each watcher hears only its own source.
-  deps.systemSleep = DBusScreenWatcher::forMachineSleep();
-  deps.displaySleep = DBusScreenWatcher::forScreenSaver();
+  deps.systemSleep = machineSleep.watch();
+  deps.displaySleep = screenSaver.watch();
   return deps;
 }
 

@@ -20,6 +20,8 @@
 
 namespace vesk {
 
+class SharedScreenWatcher;
+
 class PowerProfileWatcher;
 
 // Runs the detailed measurement of one folder as a session of many small worker slices,
@@ -43,7 +45,8 @@ class StorageMeasurementController final : public QObject {
     // logind's PrepareForSleep, the screen saver's ActiveChanged, the machine's conditions
     // with the app's power-profile watcher (started by the app), and a worker with the
     // interactive limits on `scheduler`'s clock.
-    static Dependencies forThisMachine(std::shared_ptr<const PowerProfileWatcher> profile, Scheduler& scheduler);
+    static Dependencies forThisMachine(std::shared_ptr<const PowerProfileWatcher> profile, Scheduler& scheduler,
+                                       SharedScreenWatcher& machineSleep, SharedScreenWatcher& screenSaver);
   };
 
   static constexpr std::chrono::seconds kAgeLimit{21600};

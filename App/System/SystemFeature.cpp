@@ -2,13 +2,14 @@
 
 #include "App/AppEnvironment.h"
 #include "App/FailureNotice.h"
-#include "App/Settings/SettingsTabs.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/Detail/MetricDetailView.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/NetworkProbe.h"
+#include "App/System/SpeedTest.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemMonitorLink.h"
+#include "App/System/SystemSettingsTabs.h"
 #include "App/System/SystemStatusItems.h"
 #include "Platform/DiskLabelLinks.h"
 #include "Platform/OSReleaseFile.h"
@@ -18,12 +19,15 @@ namespace vesk {
 
 SystemFeature::SystemFeature(const AppEnvironment& environment)
     : environment_(environment),
-      monitor_(std::make_unique<SystemMonitor>(environment.defaults, SystemMonitor::Dependencies::forThisMachine())),
+      monitor_(std::make_unique<SystemMonitor>(
+          environment.defaults,
+          SystemMonitor::Dependencies::forThisMachine(environment.scheduler, environment.screensAsleep()))),
       link_(std::make_unique<SystemMonitorLink>(*monitor_)),
       probe_(std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(environment.defaults,
                                                                                       environment.clock))),
-      watchdog_(std::make_unique<ConnectionWatchdog>(*link_, environment.defaults,
-                                                     ConnectionWatchdog::Dependencies::forThisMachine(*probe_, environment.notifier))) {}
+      watchdog_(std::make_unique<ConnectionWatchdog>(
+          *link_, environment.defaults,
+          ConnectionWatchdog::Dependencies::forThisMachine(environment.scheduler, *probe_, environment.notifier))) {}
 
 SystemFeature::~SystemFeature() = default;
 
@@ -42,7 +46,8 @@ void SystemFeature::showTrayItems(std::shared_ptr<AgentLauncher> launcher, DiskD
                                                     FailureNotice::show(*notifier, title, body);
                                                   }},
                                                  DiskLabelLinks::forThisMachine(), probe_,
-                                                 ProcessFeed::forThisMachine(environment_.scheduler), std::move(disk)}),
+                                                 ProcessFeed::forThisMachine(environment_.scheduler), std::move(disk),
+                                                 &environment_.scheduler, SpeedTest::starter(environment_.defaults)}),
       environment_.clock);
 }
 
@@ -50,9 +55,9 @@ void SystemFeature::invalidate() {
   if (trayItems_) trayItems_->invalidate();
 }
 
-SettingsPage SystemFeature::menuBarPage() { return SettingsTabs::menuBar(*monitor_); }
+SettingsPage SystemFeature::menuBarPage() { return SystemSettingsTabs::menuBar(*monitor_); }
 SettingsRows SystemFeature::connectionAlertRows() {
-  return SettingsTabs::connectionAlerts(*watchdog_, probe_->latencyHost());
+  return SystemSettingsTabs::connectionAlerts(*watchdog_, probe_->latencyHost());
 }
 
 }  // namespace vesk

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "App/System/LinuxMonitorServices.h"
-#include "PlatformUI/DBusScreenWatcher.h"
 #include "PlatformUI/NetlinkLinkWatcher.h"
 
 namespace vesk {
@@ -92,13 +91,14 @@ SystemMonitor::SystemMonitor(Defaults& defaults, Dependencies dependencies, QObj
 
 SystemMonitor::~SystemMonitor() { stop(); }
 
-SystemMonitor::Dependencies SystemMonitor::Dependencies::forThisMachine() {
+SystemMonitor::Dependencies SystemMonitor::Dependencies::forThisMachine(Scheduler& scheduler,
+                                                                       std::unique_ptr<ScreenWatcher> screens) {
   Dependencies services;
   services.sampler = std::make_unique<QueuedSampler>(SystemSampler::forThisMachine());
-  services.screens = DBusScreenWatcher::forThisMachine();
+  services.screens = std::move(screens);
   services.link = std::make_unique<NetlinkLinkWatcher>();
   services.hardware = std::make_unique<PoolHardwareLoader>();
-  services.scheduler = &Scheduler::main();
+  services.scheduler = &scheduler;
   return services;
 }
 

@@ -39,8 +39,9 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
     std::unique_ptr<HardwareLoader> hardware;
     Scheduler* scheduler = nullptr;
 
-    // The machine's own sampler, desktop services and the main scheduler.
-    static Dependencies forThisMachine();
+    // The machine's own sampler and desktop services, the main loop's `scheduler` and the app's
+    // watch of the `screens`.
+    static Dependencies forThisMachine(Scheduler& scheduler, std::unique_ptr<ScreenWatcher> screens);
   };
 
   static constexpr size_t historyLength = 60;

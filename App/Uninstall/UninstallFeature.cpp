@@ -2,20 +2,22 @@
 
 #include <QPointer>
 
+#include "App/AppEnvironment.h"
 #include "App/Uninstall/UninstallWindowController.h"
 #include "Core/Text/AppLocale.h"
 
 namespace vesk {
 
-UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(FileRevealer& revealer,
-                                                                              const Workspace& workspace,
-                                                                              Defaults& defaults,
-                                                                              std::shared_ptr<CleanupRegistry> registry,
-                                                                              std::shared_ptr<const Clock> clock) {
-  return {[registry, clock] { return UninstallModel::Dependencies::forThisMachine(registry, clock); },
-          UninstallDesktop::of(revealer, workspace),
-          &defaults, [] { return AppLocale::current(); }};
+UninstallFeature::Dependencies UninstallFeature::Dependencies::forThisMachine(const AppEnvironment& environment) {
+  return {[registry = environment.cleanupRegistry, clock = environment.clock] {
+            return UninstallModel::Dependencies::forThisMachine(registry, clock);
+          },
+          UninstallDesktop::of(*environment.fileRevealer, *environment.workspace), &environment.defaults,
+          [] { return AppLocale::current(); }};
 }
+
+UninstallFeature::UninstallFeature(const AppEnvironment& environment, QObject* parent)
+    : UninstallFeature(Dependencies::forThisMachine(environment), parent) {}
 
 UninstallFeature::UninstallFeature(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)) {}

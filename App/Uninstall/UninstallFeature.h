@@ -11,6 +11,7 @@ namespace vesk {
 
 class Defaults;
 class UninstallWindowController;
+struct AppEnvironment;
 
 // The uninstaller's window as one feature of the app: its model over this machine's
 // installation folders and engine, and the window over it, both made when the window is first
@@ -25,12 +26,13 @@ class UninstallFeature : public QObject {
     Defaults* defaults = nullptr;         // the app's own: the window's frame
     std::function<std::string()> locale;  // the window's; required
 
-    // This user's folders and engine; the file manager through `revealer`, the autostart
-    // folder and links through `workspace`, the frame in `defaults` (all three outlive the feature).
-    static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults,
-                                       std::shared_ptr<CleanupRegistry> registry, std::shared_ptr<const Clock> clock);
+    // This user's folders and engine, from the app's environment (which outlives the feature):
+    // its file manager, desktop, settings, move lock and clock.
+    static Dependencies forThisMachine(const AppEnvironment& environment);
   };
 
+  // The app's: this machine's (Dependencies::forThisMachine).
+  explicit UninstallFeature(const AppEnvironment& environment, QObject* parent = nullptr);
   explicit UninstallFeature(Dependencies dependencies, QObject* parent = nullptr);
   ~UninstallFeature() override;
 

@@ -14,7 +14,6 @@
 #include "Platform/Http/URLSessionTransport.h"
 #include "Platform/Log.h"
 #include "Platform/StringTable.h"
-#include "PlatformUI/DBusScreenWatcher.h"
 
 namespace vesk {
 namespace {
@@ -68,7 +67,8 @@ struct UpdateChecker::Outcome {
 };
 
 UpdateChecker::Dependencies UpdateChecker::Dependencies::forThisMachine(
-    Defaults& defaults, const std::string& apiBaseURL, std::function<void()> requestQuit,
+    Defaults& defaults, Scheduler& scheduler, std::shared_ptr<ScreenWatcher> wake, const std::string& apiBaseURL,
+    std::function<void()> requestQuit,
     std::function<void(const std::filesystem::path&)> reveal, std::shared_ptr<CleanupRegistry> registry) {
   URLSessionTransport::Options options;
   options.maxResponseBytes = UpdateInstaller::Dependencies{}.maxDownloadBytes;  // each request caps itself lower
@@ -76,12 +76,10 @@ UpdateChecker::Dependencies UpdateChecker::Dependencies::forThisMachine(
   auto installer =
       std::make_shared<UpdateInstaller>(UpdateInstaller::Dependencies::forThisMachine(transport, std::move(reveal), std::move(registry)));
   Dependencies deps;
-  deps.scheduler = &Scheduler::main();
+  deps.scheduler = &scheduler;
   deps.transport = transport;
   deps.defaults = &defaults;
-  // The machine's wake-ups only (logind): a screen saver ending is no reason to check.
-  deps.wake = std::make_shared<DBusScreenWatcher>(QDBusConnection(QStringLiteral("vesk-no-session-bus")),
-                                                  QDBusConnection::systemBus());
+  deps.wake = std::move(wake);
   deps.manifestURL = UpdateConfiguration::manifestURL(apiBaseURL);
   deps.publicKey = UpdateConfiguration::publicKey();
   deps.currentBuild = UpdateConfiguration::currentBuild();

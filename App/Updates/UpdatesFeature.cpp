@@ -1,5 +1,7 @@
 #include "App/Updates/UpdatesFeature.h"
 
+#include "App/AppEnvironment.h"
+#include "App/Cloud/CloudClient.h"
 #include "App/Updates/CheckerUpdateModel.h"
 #include "App/Updates/ReleaseNotesList.h"
 #include "App/Updates/ReleaseNotesStore.h"
@@ -10,27 +12,32 @@
 #include "Core/Updates/UpdateConfiguration.h"
 #include "PlatformUI/FileRevealer.h"
 #include "PlatformUI/MainThread.h"
+#include "PlatformUI/SharedScreenWatcher.h"
 
 namespace vesk {
 
-UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(Defaults& defaults,
-                                                                         const std::string& apiBaseURL,
-                                                                         std::function<void()> requestQuit,
-                                                                         std::shared_ptr<FileRevealer> revealer,
-                                                                         std::shared_ptr<CleanupRegistry> registry) {
+UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(const AppEnvironment& environment,
+                                                                         std::function<void()> requestQuit) {
   // The installer asks from its worker; the file manager is asked on the main thread.
-  auto reveal = [revealer = std::weak_ptr<FileRevealer>(revealer)](const std::filesystem::path& item) {
+  auto reveal = [revealer = std::weak_ptr<FileRevealer>(environment.fileRevealer)](const std::filesystem::path& item) {
     MainThread::post(revealer, [item](FileRevealer& shown) { shown.reveal(item, {}); });
   };
+  const std::string apiBaseURL = CloudClient::liveBaseURL(environment.defaults);
   Dependencies deps;
-  deps.checker = UpdateChecker::Dependencies::forThisMachine(defaults, apiBaseURL, std::move(requestQuit), std::move(reveal),
-                                                             std::move(registry));
+  // The machine's wake-ups only: a screen saver ending is no reason to check.
+  deps.checker = UpdateChecker::Dependencies::forThisMachine(environment.defaults, environment.scheduler,
+                                                             environment.machineSleep->watch(), apiBaseURL,
+                                                             std::move(requestQuit), std::move(reveal),
+                                                             environment.cleanupRegistry);
   deps.notesTransport = deps.checker.transport;
   deps.releaseNotesURL = UpdateConfiguration::releaseNotesURL(apiBaseURL);
   deps.currentVersion = UpdateConfiguration::currentVersion();
   deps.locale = [] { return AppLocale::current(); };
   return deps;
 }
+
+UpdatesFeature::UpdatesFeature(const AppEnvironment& environment, std::function<void()> requestQuit, QObject* parent)
+    : UpdatesFeature(Dependencies::forThisMachine(environment, std::move(requestQuit)), parent) {}
 
 UpdatesFeature::UpdatesFeature(Dependencies dependencies, QObject* parent)
     : QObject(parent),
@@ -62,9 +69,10 @@ QWidget* UpdatesFeature::makeReleaseNotesList() const {
   return new ReleaseNotesList(*releaseNotes_, {currentVersion_, currentBuild_, locale_()});
 }
 
-SettingsPage UpdatesFeature::aboutPage(SettingsTabs::OpenURL openURL) {
-  return SettingsTabs::about({currentVersion_, currentBuild_, std::move(openURL), [clock = clock_] { return clock->now(); }},
-                             [this] { return makeUpdateStatus(); }, [this] { return makeReleaseNotesList(); });
+SettingsPage UpdatesFeature::aboutPage(UpdatesSettingsTabs::OpenURL openURL) {
+  return UpdatesSettingsTabs::about(
+      {currentVersion_, currentBuild_, std::move(openURL), [clock = clock_] { return clock->now(); }},
+      [this] { return makeUpdateStatus(); }, [this] { return makeReleaseNotesList(); });
 }
 
 }  // namespace vesk

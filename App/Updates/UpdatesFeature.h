@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "App/Settings/SettingsTabs.h"
+#include "App/Updates/UpdatesSettingsTabs.h"
 #include "App/Updates/UpdateChecker.h"
 
 class QWidget;
 
 namespace vesk {
 
+struct AppEnvironment;
 class CleanupRegistry;
 class Clock;
 class Defaults;
@@ -35,15 +36,16 @@ class UpdatesFeature : public QObject {
     std::string currentVersion;
     std::function<std::string()> locale;  // of notes, dates and texts
 
-    // This machine's checker and installer (UpdateChecker::Dependencies::forThisMachine), which
-    // shows an archive it cannot install in the file manager, the release notes over the same
-    // transport, the built-in version and the app's locale. `requestQuit` ends the app after an
-    // installation through the quit guard.
-    static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
-                                       std::function<void()> requestQuit, std::shared_ptr<FileRevealer> revealer,
-                                       std::shared_ptr<CleanupRegistry> registry);
+    // This machine's checker and installer (UpdateChecker::Dependencies::forThisMachine) over
+    // the app's environment (which outlives the feature): its settings, scheduler, the machine's
+    // wake-ups, the cloud service's base URL and the file manager for an archive it cannot
+    // install; the release notes over the same transport, the built-in version and the app's
+    // locale. `requestQuit` ends the app after an installation through the quit guard.
+    static Dependencies forThisMachine(const AppEnvironment& environment, std::function<void()> requestQuit);
   };
 
+  // The app's: this machine's (Dependencies::forThisMachine).
+  UpdatesFeature(const AppEnvironment& environment, std::function<void()> requestQuit, QObject* parent = nullptr);
   explicit UpdatesFeature(Dependencies dependencies, QObject* parent = nullptr);
   ~UpdatesFeature() override;
 
@@ -62,7 +64,7 @@ class UpdatesFeature : public QObject {
   QWidget* makeUpdateStatus() const;
   QWidget* makeReleaseNotesList() const;
   // The About tab over them; its links open through `openURL`.
-  SettingsPage aboutPage(SettingsTabs::OpenURL openURL);
+  SettingsPage aboutPage(UpdatesSettingsTabs::OpenURL openURL);
 
  signals:
   // Once the event loop runs, when this launch is the first of the running version: the

@@ -1,11 +1,10 @@
 #include "App/Websites/WebsitesFeature.h"
 
 #include "App/AppEnvironment.h"
-#include "App/Settings/SettingsTabs.h"
 #include "App/Websites/AccountWebsiteCloud.h"
 #include "App/Websites/AlertNotifier.h"
 #include "App/Websites/WebsiteMonitor.h"
-#include "App/Websites/WebsitesSettings.h"
+#include "App/Websites/WebsitesSettingsTabs.h"
 #include "Core/Text/AppLocale.h"
 #include "Core/WebsitesSnapshot/WebsitesSnapshotStore.h"
 #include "Platform/WidgetReload.h"
@@ -25,11 +24,8 @@ WebsitesFeature::WebsitesFeature(const AppEnvironment& environment, CloudAccount
 
 WebsitesFeature::~WebsitesFeature() = default;
 
-SettingsPage WebsitesFeature::settingsPage() {
-  return {"Websites", QStringLiteral("globe"),
-          [this] { return new WebsitesSettings(*monitor_, [] { return AppLocale::current(); }); }, {}};
-}
+SettingsPage WebsitesFeature::settingsPage() { return WebsitesSettingsTabs::websites(*monitor_); }
 
-SettingsRows WebsitesFeature::alertRows() { return SettingsTabs::websiteAlerts(*alerts_); }
+SettingsRows WebsitesFeature::alertRows() { return WebsitesSettingsTabs::websiteAlerts(*alerts_); }
 
 }  // namespace vesk

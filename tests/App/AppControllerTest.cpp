@@ -384,32 +384,70 @@ TEST(AppControllerTest, EachServiceMeetsTheUpdateGateByItsRule) {
   }
 }
 
-// The app's own services: they start in the order the app needs them, a closing gate holds
-// the monitors in that order, and quitting cancels the pending sessions-widget reload first,
-// then stops the settings sync, the update checker, the connection watchdog, the website
-// monitor, the system monitor, the disk history and the usage loop, and the cloud session last.
+// The app's own services, as AppServices registers them: they start in the order the app needs
+// them, a required update holds the monitors in that order (at launch they are never started),
+// and quitting cancels the pending sessions-widget reload first, then stops the settings sync,
+// the update checker, the connection watchdog, the website monitor, the system monitor, the disk
+// history and the usage loop, and the cloud session last. Without an update checker the
+// same, less the checker.
 TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
   using Log = std::vector<std::string>;
-  Log log;
-  RecordingService tracking("tracking", log), checker("checker", log), monitor("monitor", log),
-      disk("disk history", log), watchdog("watchdog", log), websites("websites", log), cloud("cloud", log),
-      sync("sync", log), usage("usage", log);
-  const AppServices services{tracking, &checker, monitor, disk, watchdog, websites, cloud, sync, usage};
-  Harness h(false, std::nullopt, [&](AppController& controller) { services.registerWith(controller); }, false);
+  const Log quit{"tracking stop", "sync stop",    "checker stop", "watchdog stop", "websites stop",
+                 "monitor stop",  "disk history stop", "usage stop", "cloud stop"};
+  const Log held{"tracking suspend", "monitor suspend", "monitor stop", "disk history suspend", "disk history stop",
+                 "watchdog suspend", "watchdog stop", "websites suspend", "websites stop", "usage suspend",
+                 "usage stop"};
+  struct Case {
+    const char* name;
+    bool withChecker;
+    bool requiredAtLaunch, requiredWhileRunning;
+    Log started, gated, stopped;
+  };
+  const Case cases[] = {
+      {"required while running", true, false, true,
+       {"tracking start", "checker start", "monitor start", "disk history start", "watchdog start", "websites start",
+        "cloud start", "sync start", "usage start"},
+       held,
+       quit},
+      {"required at launch", true, true, false,
+       [&] {
+         Log started{"tracking start", "checker start"};
+         started.insert(started.end(), held.begin(), held.end());
+         return started;
+       }(),
+       {},
+       quit},
+      {"no update checker", false, false, false,
+       {"tracking start", "monitor start", "disk history start", "watchdog start", "websites start", "cloud start",
+        "sync start", "usage start"},
+       {},
+       [&] {
+         Log stopped = quit;
+         std::erase(stopped, "checker stop");
+         return stopped;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    RecordingService tracking("tracking", log), checker("checker", log), monitor("monitor", log),
+        disk("disk history", log), watchdog("watchdog", log), websites("websites", log), cloud("cloud", log),
+        sync("sync", log), usage("usage", log);
+    const AppServices services{tracking, c.withChecker ? &checker : nullptr, monitor, disk, watchdog, websites, cloud,
+                               sync, usage};
+    Harness h(false, std::nullopt, [&](AppController& controller) { services.registerWith(controller); }, false);
+    if (c.requiredAtLaunch) h.updates.value = UpdateDecision::Kind::required;
 
-  h.controller->start();
-  EXPECT_EQ(log, (Log{"tracking start", "checker start", "monitor start", "disk history start", "watchdog start",
-                      "websites start", "cloud start", "sync start", "usage start"}));
-  log.clear();
-  h.updates.set(UpdateDecision::Kind::required);
-  test::processEvents();
-  EXPECT_EQ(log, (Log{"tracking suspend", "monitor suspend", "monitor stop", "disk history suspend", "disk history stop",
-                      "watchdog suspend", "watchdog stop", "websites suspend", "websites stop", "usage suspend",
-                      "usage stop"}));
-  log.clear();
-  h.controller->stop();
-  EXPECT_EQ(log, (Log{"tracking stop", "sync stop", "checker stop", "watchdog stop", "websites stop", "monitor stop",
-                      "disk history stop", "usage stop", "cloud stop"}));
+    h.controller->start();
+    EXPECT_EQ(log, c.started);
+    log.clear();
+    if (c.requiredWhileRunning) h.updates.set(UpdateDecision::Kind::required);
+    test::processEvents();
+    EXPECT_EQ(log, c.gated);
+    log.clear();
+    h.controller->stop();
+    EXPECT_EQ(log, c.stopped);
+  }
 }
 
 TEST(AppControllerTest, FirstRunRegistersTheLoginItemOnlyFromAnInstallPrefix) {

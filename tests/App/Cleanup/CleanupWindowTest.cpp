@@ -12,7 +12,7 @@
 #include "App/Cleanup/CleanupFeature.h"
 #include "App/Cleanup/CleanupView.h"
 #include "App/Cleanup/CleanupWindowController.h"
-#include "App/Settings/DiskGrowthSettings.h"
+#include "App/DiskHistory/DiskGrowthSettings.h"
 #include "Platform/Defaults.h"
 #include "tests/App/FileLists/BlockSearch.h"
 #include "tests/App/Cleanup/CleanupHarness.h"

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "App/DiskHistory/DiskGrowthSettings.h"
+#include "App/System/MetricTrayModel.h"
 #include "Core/DiskHistory/DiskHistoryAlert.h"
+#include "Platform/Defaults.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/RecordingNotifier.h"
 
 namespace vesk {
@@ -48,4 +52,40 @@ TEST(DiskHistoryFeature, ProcessorUseIsTheReadingsUserAndSystemShare) {
 }
 
 }  // namespace
+namespace {
+// A system monitor that has no reading yet.
+struct NoReadings final : MetricTrayModel {
+  bool isSuspended() const override { return false; }
+  const std::set<SystemMetric>& enabledMetrics() const override { return enabled; }
+  const std::vector<SystemMetric>& metricOrder() const override { return order; }
+  const std::optional<SystemReading>& reading() const override { return none; }
+  const std::optional<std::set<SystemMetric>>& unavailableMetrics() const override { return unavailable; }
+  void detailDidOpen(SystemMetric) override {}
+  void detailDidClose(SystemMetric) override {}
+  void observe(QObject*, std::function<void()>) override {}
+  std::set<SystemMetric> enabled;
+  std::vector<SystemMetric> order;
+  std::optional<SystemReading> none;
+  std::optional<std::set<SystemMetric>> unavailable;
+};
+}  // namespace
+
+// The feature keeps its switches in the app's settings and watches the machine's sleep and the
+// screen saver through the environment's one watcher of each.
+TEST(DiskHistoryFeature, ItsSwitchesAreTheAppsSettingsAndItsSleepWatchersTheEnvironments) {
+  test::TestEnvironment test;
+  test.defaults.set(DiskGrowthSettings::kAlertsKey, false);
+  NoReadings system;
+  DiskHistoryFeature feature(test.environment, system);
+  EXPECT_TRUE(feature.switches().isEnabled());
+  EXPECT_FALSE(feature.switches().alertsEnabled());
+  feature.switches().setEnabled(false);
+  EXPECT_EQ(test.defaults.boolValue(DiskGrowthSettings::kEnabledKey), false);
+
+  feature.service().start();
+  EXPECT_EQ(test.machineSleep->starts, 1);
+  EXPECT_EQ(test.screenSaver->starts, 1);
+  feature.service().stop();
+}
+
 }  // namespace vesk

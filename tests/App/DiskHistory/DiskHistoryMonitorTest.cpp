@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "App/Settings/DiskGrowthSettings.h"
+#include "App/DiskHistory/DiskGrowthSettings.h"
 #include "Core/DiskHistory/DiskHistoryCoding.h"
 #include "Platform/Dates.h"
 #include "Platform/Defaults.h"

@@ -8,16 +8,22 @@
 #include "App/AppController.h"
 #include "App/Cloud/CloudSession.h"
 #include "App/Providers/UsageRefreshService.h"
-#include "App/Settings/AccountModel.h"
-#include "App/Settings/CloudAccountModel.h"
-#include "App/Settings/CloudTelegramModel.h"
+#include "App/Cloud/AccountModel.h"
+#include "App/Cloud/CloudAccountModel.h"
+#include "App/Cloud/CloudTelegramModel.h"
 #include "App/Websites/AlertNotifier.h"
-#include "App/Settings/DiskGrowthSettings.h"
-#include "App/Settings/LiveSyncedSettings.h"
+#include "App/DiskHistory/DiskGrowthSettings.h"
+#include "App/LiveSyncedSettings.h"
 #include "App/Settings/SettingsSync.h"
+#include "App/Agents/AgentsSettingsTabs.h"
+#include "App/Cloud/CloudSettingsTabs.h"
+#include "App/DiskHistory/DiskHistorySettingsTabs.h"
 #include "App/Settings/SettingsTabs.h"
+#include "App/System/SystemSettingsTabs.h"
+#include "App/Updates/UpdatesSettingsTabs.h"
+#include "App/Websites/WebsitesSettingsTabs.h"
 #include "App/Settings/SettingsWindowController.h"
-#include "App/Settings/TelegramModel.h"
+#include "App/Cloud/TelegramModel.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/Updates/ReleaseNotesList.h"
 #include "App/Updates/ReleaseNotesStore.h"
@@ -187,26 +193,32 @@ struct Harness {
     const auto now = [this] { return quiet.scheduler.clock().now(); };
     const auto noFolder = [](QWidget*, const QString&) { return QString(); };
     // The app's tabs in the app's order, over these services.
-    using namespace SettingsTabs;
     SettingsWindowController::Dependencies w;
     w.pages = {
         SettingsPage::form("General", QStringLiteral("gearshape"),
-                           {{"", {launchAtLogin(*controller), sessionTracking(*agents), installCount(*controller)}},
-                            {"Claude", {claudeLimits(*agents), usageCommand(*controller, openURL)}},
-                            {"Sync", {settingsSync(*sync, noFolder, now)}}}),
-        menuBar(*quiet.monitor),
-        SettingsTabs::account(accountModel),
+                           {{"",
+                             {SettingsTabs::launchAtLogin(*controller), AgentsSettingsTabs::sessionTracking(*agents),
+                              SettingsTabs::installCount(*controller)}},
+                            {"Claude",
+                             {AgentsSettingsTabs::claudeLimits(*agents),
+                              SettingsTabs::usageCommand(*controller, openURL)}},
+                            {"Sync", {SettingsTabs::settingsSync(*sync, noFolder, now)}}}),
+        SystemSettingsTabs::menuBar(*quiet.monitor),
+        CloudSettingsTabs::account(accountModel),
         {"Websites", QStringLiteral("globe"), std::move(cloud.websitesTab), {}},
         SettingsPage::form("Notifications", QStringLiteral("bell.badge"),
-                           {{"This computer", {websiteAlerts(desktop), connectionAlerts(*watchdog, "1.1.1.1"),
-                                               diskGrowthAlerts(disk)}},
-                            {"Telegram", {SettingsTabs::telegram(telegramModel, accountModel)}}}),
-        about({"0.1.0", 100, openURL, now},
-              [this] {
-                return new UpdateCheckSettings(updates, [this] { return quiet.scheduler.clock().now(); },
-                                               [] { return std::string("en"); });
-              },
-              [this] { return new ReleaseNotesList(releaseNotes, {"0.1.0", 100, "en"}); }),
+                           {{"This computer",
+                             {WebsitesSettingsTabs::websiteAlerts(desktop),
+                              SystemSettingsTabs::connectionAlerts(*watchdog, "1.1.1.1"),
+                              DiskHistorySettingsTabs::diskGrowthAlerts(disk)}},
+                            {"Telegram", {CloudSettingsTabs::telegram(telegramModel, accountModel)}}}),
+        UpdatesSettingsTabs::about(
+            {"0.1.0", 100, openURL, now},
+            [this] {
+              return new UpdateCheckSettings(updates, [this] { return quiet.scheduler.clock().now(); },
+                                             [] { return std::string("en"); });
+            },
+            [this] { return new ReleaseNotesList(releaseNotes, {"0.1.0", 100, "en"}); }),
     };
     w.defaults = &defaults;
     dependencies = w;

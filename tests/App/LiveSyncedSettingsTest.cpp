@@ -1,4 +1,4 @@
-#include "App/Settings/LiveSyncedSettings.h"
+#include "App/LiveSyncedSettings.h"
 
 #include <gtest/gtest.h>
 

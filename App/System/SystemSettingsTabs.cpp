@@ -1,3 +1,5 @@
+#include "App/System/SystemSettingsTabs.h"
+
 #include <QAbstractItemModel>
 #include <QFontDatabase>
 #include <QListWidget>
@@ -8,16 +10,19 @@
 
 #include "App/Settings/SettingsForm.h"
 #include "App/Settings/SettingsNote.h"
-#include "App/Settings/SettingsTabs.h"
+#include "App/Settings/SettingsTexts.h"
+#include "App/System/ConnectionWatchdog.h"
 #include "App/System/SystemMonitor.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
 #include "Shared/Style/Emphasis.h"
 
-namespace vesk::SettingsTabs {
+namespace vesk::SystemSettingsTabs {
 
 namespace {
 constexpr int kMetricRole = Qt::UserRole + 1;
+QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 // Draws each row as usual, with the metric's short label at the trailing edge.
 class ShortLabelDelegate : public QStyledItemDelegate {
@@ -103,4 +108,19 @@ SettingsPage menuBar(SystemMonitor& monitor) {
   return {"Panel", QStringLiteral("menubar.rectangle"), [&monitor] { return menuBarContent(monitor); }, {}};
 }
 
-}  // namespace vesk::SettingsTabs
+SettingsRows connectionAlerts(ConnectionWatchdog& watchdog, std::string latencyHost) {
+  return [&watchdog, latencyHost = std::move(latencyHost)](SettingsForm& form, QVBoxLayout* section) {
+    form.addSwitch(section, text("Notify when offline"), [&watchdog] { return watchdog.alertsEnabled(); },
+                   [&watchdog](bool on) { watchdog.setAlertsEnabled(on); });
+    form.addSwitch(section, text("Monitor latency and notify when the connection is poor"),
+                   [&watchdog] { return watchdog.latencyMonitoringEnabled(); },
+                   [&watchdog](bool on) { watchdog.setLatencyMonitoringEnabled(on); },
+                   [&watchdog] { return watchdog.alertsEnabled(); });
+    form.addNote(section, QString::fromStdString(LocaleFormat::fill(
+                              localized("Latency is checked once a minute with a tiny TCP connection to %@."), {latencyHost})));
+    for (auto signal : {&ConnectionWatchdog::alertsEnabledChanged, &ConnectionWatchdog::latencyMonitoringEnabledChanged})
+      QObject::connect(&watchdog, signal, &form, &SettingsForm::refresh, Qt::UniqueConnection);
+  };
+}
+
+}  // namespace vesk::SystemSettingsTabs

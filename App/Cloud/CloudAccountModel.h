@@ -1,5 +1,5 @@
 #pragma once
-#include "App/Settings/AccountModel.h"
+#include "App/Cloud/AccountModel.h"
 
 namespace vesk {
 

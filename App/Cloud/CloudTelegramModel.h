@@ -1,5 +1,5 @@
 #pragma once
-#include "App/Settings/TelegramModel.h"
+#include "App/Cloud/TelegramModel.h"
 
 namespace vesk {
 

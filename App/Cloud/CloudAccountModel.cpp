@@ -1,4 +1,4 @@
-#include "App/Settings/CloudAccountModel.h"
+#include "App/Cloud/CloudAccountModel.h"
 
 #include "App/Cloud/CloudAccount.h"
 #include "App/Cloud/CloudSession.h"

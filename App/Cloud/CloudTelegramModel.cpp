@@ -1,4 +1,4 @@
-#include "App/Settings/CloudTelegramModel.h"
+#include "App/Cloud/CloudTelegramModel.h"
 
 namespace vesk {
 

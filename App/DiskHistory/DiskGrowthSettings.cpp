@@ -1,4 +1,4 @@
-#include "App/Settings/DiskGrowthSettings.h"
+#include "App/DiskHistory/DiskGrowthSettings.h"
 
 #include "Platform/Defaults.h"
 

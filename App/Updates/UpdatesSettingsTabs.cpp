@@ -1,3 +1,5 @@
+#include "App/Updates/UpdatesSettingsTabs.h"
+
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -8,11 +10,11 @@
 
 #include "App/Settings/SettingsForm.h"
 #include "App/Settings/SettingsNote.h"
-#include "App/Settings/SettingsTabs.h"
+#include "App/Settings/SettingsTexts.h"
 #include "Platform/StringTable.h"
 #include "PlatformUI/Symbols.h"
 
-namespace vesk::SettingsTabs {
+namespace vesk::UpdatesSettingsTabs {
 
 namespace {
 QString text(const char* english) { return QString::fromStdString(localized(english)); }
@@ -91,4 +93,4 @@ SettingsPage about(AboutFacts facts, std::function<QWidget*()> makeUpdateStatus,
           {}};
 }
 
-}  // namespace vesk::SettingsTabs
+}  // namespace vesk::UpdatesSettingsTabs

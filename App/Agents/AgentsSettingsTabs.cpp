@@ -1,5 +1,6 @@
 #include "App/Agents/AgentsSettingsTabs.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "App/AgentUpkeep.h"

@@ -14,6 +14,7 @@
 #include "Platform/Http/URLSessionTransport.h"
 #include "Platform/Log.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/ScreenWatcher.h"
 
 namespace vesk {
 namespace {

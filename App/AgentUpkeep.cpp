@@ -11,6 +11,7 @@
 #include "Core/Agents/SessionLink.h"
 #include "Core/Sessions/CodexHookTrust.h"
 #include "Core/Sessions/CodexMainChats.h"
+#include "Core/Sessions/SessionRecordsShare.h"
 #include "Core/Sessions/SessionSettings.h"
 #include "Core/Sessions/SessionStore.h"
 #include "Platform/Defaults.h"
@@ -249,9 +250,11 @@ void AgentUpkeep::setCodexHooksNeedApproval(bool value) {
 
 void AgentUpkeep::pruneSessions() {
   const auto now = deps_.scheduler->clock().now();
-  files_.run([now](std::stop_token) {
+  files_.run([now, records = deps_.sessionRecords](std::stop_token) {
     try {
-      SessionStore::prune(now);
+      if (!records) return SessionStore::prune(now);
+      const auto listed = records->records();
+      SessionStore::prune(now, listed.get());
     } catch (const std::exception& error) {
       log().error(std::string("Session pruning failed: ") + error.what());
     }

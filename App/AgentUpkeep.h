@@ -19,6 +19,7 @@
 namespace vesk {
 
 class CodexSessionsResolver;
+class SessionRecordsShare;
 class Defaults;
 class Log;
 
@@ -59,6 +60,9 @@ class AgentUpkeep : public QObject, public Service {
     // Opens a recorded session: its link in the agent's app, or the agent's tool resuming it;
     // none = nothing opens.
     std::function<void(const Url& url, const SessionResume& resume)> openRecordedSession;
+    // The records of the session store as the rest of the app reads them; none = pruning reads
+    // the store itself.
+    std::shared_ptr<SessionRecordsShare> sessionRecords;
     // Where the Claude desktop app keeps its sessions; empty = its usual folder.
     std::filesystem::path claudeDesktopSessions;
   };

@@ -101,6 +101,9 @@ ReadResult<std::string> RegularFile::readAll(std::size_t maxBytes) const {
     if (got == 0) break;
     if (data.size() + static_cast<std::size_t>(got) > maxBytes) return ReadFailure{ReadFailure::Kind::tooLarge, 0};
     data.append(buffer, static_cast<std::size_t>(got));
+    // A short read that reaches the size the file had when opened is its end: no second call
+    // to hear it (the session records alone are 20,000 such files for some users).
+    if (static_cast<std::size_t>(got) < sizeof buffer && data.size() == static_cast<std::size_t>(status_.st_size)) break;
   }
   return data;
 }

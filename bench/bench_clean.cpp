@@ -1,8 +1,11 @@
 // The cleanup's scan and move to the Trash side by side with `gio trash` and trash-cli's
-// `trash-put` on identical items: a folder of 10,000 small files and one 1 GB file. Every round
-// builds one item per contender and times them in turn (the order rotates); it reports medians
-// and ranges of wall and CPU time, and the load average. "vesk, no open-files proofs" is the same
-// scan and move with the open-files check answering at once, to show what the rest costs.
+// `trash-put` on identical items: a folder of 10,000 small files and one 1 GB file. Every
+// contender is a program started for the one item, start-up included: Vesk's side is this
+// benchmark started again with `--clean`, which loads the app's libraries, scans and cleans. Every
+// round builds one item per contender and times them in turn (the order rotates); it reports
+// medians and ranges of wall and CPU time (the child's, from wait4), and the load average. "vesk,
+// no open-files proofs" is the same scan and move with the open-files check answering at once,
+// to show what the rest costs.
 //
 // The open-files check looks at every process of the user. Run as root (a build machine), the
 // benchmark gives up root for an unprivileged user of its own (nobody) and tops that user up with
@@ -93,31 +96,32 @@ Cost runTool(const std::vector<std::string>& arguments) {
   return cost;
 }
 
-// Scan and clean in this process, the way the cleanup window runs them, a month from now so the
-// fresh item counts as old.
-Cost runVesk(const fs::path& item, bool openFilesProofs) {
+// Scan and clean, the way the cleanup window runs them, a month from now so the fresh item
+// counts as old: the body of the child process that stands for Vesk (exit status 0 when moved).
+int cleanInThisProcess(const fs::path& item, bool openFilesProofs) {
   CleanupService service = CleanupService::forThisMachine(std::make_shared<MoveLock>());
   if (!openFilesProofs) service.openFiles = [](std::stop_token) { return CleanupService::Identities{}; };
   const Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
-  rusage before{};
-  ::getrusage(RUSAGE_SELF, &before);
-  const auto start = std::chrono::steady_clock::now();
   const CleanupScan scan = service.scan(later);
   std::set<Uuid> ids;
   for (const auto& candidate : scan.candidates)
     if (candidate.url == item) ids.insert(candidate.id);
   const CleanupResult result = service.clean(scan, ids, later);
-  Cost cost{secondsSince(start), 0};
-  rusage after{};
-  ::getrusage(RUSAGE_SELF, &after);
-  cost.cpuMs = cpuMs(after) - cpuMs(before);
   if (result.outcomes.size() != 1 || result.outcomes[0].status != CleanupOutcome::Status::moved) {
     std::string why = std::to_string(scan.candidates.size()) + " candidates";
     for (const auto& notice : scan.notices) why += "; " + notice;
     for (const auto& outcome : result.outcomes) why += "; " + outcome.detail;
-    throw std::runtime_error("vesk did not move the item: " + why);
+    std::fprintf(stderr, "vesk did not move the item: %s\n", why.c_str());
+    return 1;
   }
-  return cost;
+  return 0;
+}
+
+// Vesk's side started as a program, as the others are: this benchmark again, which loads the same
+// libraries as the app, scans and cleans, and ends; its start-up is paid like theirs.
+Cost runVesk(const fs::path& item, bool openFilesProofs) {
+  static const std::string self = fs::canonical("/proc/self/exe").string();
+  return runTool({self, "--clean", item.string(), openFilesProofs ? "proofs" : "no-proofs"});
 }
 
 struct Contender {
@@ -137,13 +141,13 @@ void report(const std::string& title, std::vector<Contender>& contenders) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
   };
-  std::printf("\n%s\n%-30s %-26s %-26s %s\n", title.c_str(), "", "wall ms, median (range)", "CPU ms, median (range)",
-              "wall / trash-put, gio");
-  std::vector<double> putWall, gioWall;
+  std::printf("\n%s\n%-30s %-26s %-26s %-22s %s\n", title.c_str(), "", "wall ms, median (range)",
+              "CPU ms, median (range)", "wall / trash-put, gio", "CPU / trash-put, gio");
+  std::vector<double> putWall, gioWall, putCpu, gioCpu;
   for (const auto& c : contenders)
     for (const auto& cost : c.costs) {
-      if (c.name == "trash-put") putWall.push_back(cost.wallMs);
-      if (c.name == "gio trash") gioWall.push_back(cost.wallMs);
+      if (c.name == "trash-put") putWall.push_back(cost.wallMs), putCpu.push_back(cost.cpuMs);
+      if (c.name == "gio trash") gioWall.push_back(cost.wallMs), gioCpu.push_back(cost.cpuMs);
     }
   for (const auto& c : contenders) {
     std::vector<double> wall, cpu;
@@ -151,8 +155,9 @@ void report(const std::string& title, std::vector<Contender>& contenders) {
       wall.push_back(cost.wallMs);
       cpu.push_back(cost.cpuMs);
     }
-    std::printf("%-30s %-26s %-26s %.2f×, %.2f×\n", c.name.c_str(), stats(wall).c_str(), stats(cpu).c_str(),
-                median(wall) / median(putWall), median(wall) / median(gioWall));
+    std::printf("%-30s %-26s %-26s %.2f×, %.2f×%-10s %.2f×, %.2f×\n", c.name.c_str(), stats(wall).c_str(),
+                stats(cpu).c_str(), median(wall) / median(putWall), median(wall) / median(gioWall), "",
+                median(cpu) / median(putCpu), median(cpu) / median(gioCpu));
   }
 }
 
@@ -179,6 +184,7 @@ std::vector<pid_t> becomeDesktopUser(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--clean") return cleanInThisProcess(argv[2], std::string(argv[3]) == "proofs");
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::string pattern = (fs::temp_directory_path() / "vesk-bench-clean.XXXXXX").string();
   const fs::path root = ::mkdtemp(pattern.data());

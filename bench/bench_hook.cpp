@@ -21,6 +21,10 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 
+// The Stop path reads the transcript's tail for its title: 360 KB (360,000 bytes, within one line's
+// length of it), as docs/speed.md states.
+constexpr std::size_t kTranscriptBytes = 360'000;
+
 // A private HOME and XDG folders for every run, so the benchmark never touches the real ones.
 struct Sandbox {
   fs::path root;
@@ -34,9 +38,9 @@ struct Sandbox {
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     const fs::path transcript = root / "home/.claude/projects/-work-proj/s-1.jsonl";
     fs::create_directories(transcript.parent_path());
-    // A working session's transcript: a title, then a few hundred kilobytes of conversation.
+    // A working session's transcript: a title, then conversation up to kTranscriptBytes.
     std::string lines = "{\"type\":\"custom-title\",\"customTitle\":\"Bench session\"}\n";
-    for (int i = 0; i < 400; ++i) {
+    while (lines.size() < kTranscriptBytes) {
       lines += R"({"type":"assistant","sessionId":"s-1","message":{"role":"assistant","content":[{"type":"text","text":")" +
                std::string(900, 'x') + "\"}]}}\n";
     }

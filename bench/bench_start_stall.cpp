@@ -3,8 +3,9 @@
 // process of its own: a private HOME and data folder, the offscreen platform, a session bus of
 // its own when dbus-run-session is there. The launch (building the app, its first tray items) is
 // timed by itself, and a 2 ms timer on the main thread measures the longest gap between its ticks
-// outside the launch until the end of the run. The two counts alternate; the report gives
-// medians and ranges and the load average.
+// outside the launch until the end of the run; the run's CPU time (all of its threads, from the
+// app's creation to the end) is its start's cost. The two counts alternate; the report gives
+// medians and ranges, the ratio of the CPU times round by round, and the load average.
 //
 //   bench_bench_start_stall [ROUNDS] [SECONDS]
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,11 @@ extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
+
+double cpuMs(const rusage& usage) {
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 void writeRecords(int count) {
   const auto now = std::chrono::system_clock::now();
@@ -73,6 +80,8 @@ fs::path makeSandbox() {
 // <launch ms>".
 int child(int records, int seconds) {
   writeRecords(records);
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);  // making the records is not the app's start
 
   int argc = 1;
   char name[] = "vesk";
@@ -108,8 +117,10 @@ int child(int records, int seconds) {
   });
   QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::quit(); });
   app.exec();
-  std::printf("%.1f %.1f %.1f\n", static_cast<double>(longest) / 1e6, static_cast<double>(longestAt) / 1e6,
-              static_cast<double>(launchEnd - launchStart) / 1e6);
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);  // every thread of the app, the workers that read the records too
+  std::printf("%.1f %.1f %.1f %.1f\n", static_cast<double>(longest) / 1e6, static_cast<double>(longestAt) / 1e6,
+              static_cast<double>(launchEnd - launchStart) / 1e6, cpuMs(after) - cpuMs(before));
   std::fflush(stdout);
   ::_exit(0);  // the measurement is taken; the app's shutdown is not part of it
 }
@@ -118,6 +129,7 @@ struct Run {
   double stallMs = 0;
   double atMs = 0;
   double launchMs = 0;
+  double cpuMs = 0;
 };
 
 Run spawnChild(const std::string& self, int records, int seconds) {
@@ -148,7 +160,8 @@ Run spawnChild(const std::string& self, int records, int seconds) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   Run run;
-  const bool measured = std::sscanf(output.c_str(), "%lf %lf %lf", &run.stallMs, &run.atMs, &run.launchMs) == 3;
+  const bool measured =
+      std::sscanf(output.c_str(), "%lf %lf %lf %lf", &run.stallMs, &run.atMs, &run.launchMs, &run.cpuMs) == 4;
   std::string log;
   if (!measured) {
     std::ifstream file(root / "run.log");
@@ -175,8 +188,11 @@ int main(int argc, char** argv) {
       const int which = (i + round) % 2;
       runs[which].push_back(spawnChild(self, counts[which], seconds));
       const Run& run = runs[which].back();
-      std::printf("round %d, %5d records: launch %.1f ms; longest stall after it %.1f ms at %.0f ms\n", round + 1,
-                  counts[which], run.launchMs, run.stallMs, run.atMs);
+      double load[3] = {};
+      ::getloadavg(load, 3);
+      std::printf("round %d, %5d records: launch %.1f ms; longest stall after it %.1f ms at %.0f ms; CPU %.0f ms;"
+                  " load %.1f\n",
+                  round + 1, counts[which], run.launchMs, run.stallMs, run.atMs, run.cpuMs, load[0]);
       std::fflush(stdout);
     }
   }
@@ -190,9 +206,18 @@ int main(int argc, char** argv) {
     return std::string(text);
   };
   for (int which = 0; which < 2; ++which) {
-    std::printf("%5d records: launch %s; longest main-thread stall after it %s\n", counts[which],
-                summary(runs[which], &Run::launchMs).c_str(), summary(runs[which], &Run::stallMs).c_str());
+    std::printf("%5d records: launch %s; longest main-thread stall after it %s; CPU of the run %s\n", counts[which],
+                summary(runs[which], &Run::launchMs).c_str(), summary(runs[which], &Run::stallMs).c_str(),
+                summary(runs[which], &Run::cpuMs).c_str());
   }
+  // The rounds alternate, so each pair of runs met about the same load.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < std::min(runs[0].size(), runs[1].size()); ++i)
+    ratios.push_back(runs[1][i].cpuMs / runs[0][i].cpuMs);
+  std::sort(ratios.begin(), ratios.end());
+  if (!ratios.empty())
+    std::printf("CPU with 20,000 records / with 10, per round: median %.2f× (%.2f–%.2f)\n", ratios[ratios.size() / 2],
+                ratios.front(), ratios.back());
   vesk::bench::printLoad("at the end");
   return 0;
 }

@@ -2,19 +2,15 @@
 # The processor detail open beside btop, repeatable: every round starts, for each Vesk given in
 # turn, a throw-away X desktop with a trayer panel, opens the processor detail by clicking its
 # tray item, starts btop (2 s updates, 80 × 24) beside it and reads the CPU time of both over the
-# same SECONDS. Several programs (an old and a new build) alternate within each round, so every
-# pair sees the same load. Prints one line per measurement and the load average.
+# same SECONDS: Vesk's with every process below it and its X server's (the desktop is Vesk's
+# alone), btop's with the terminal process that carries its output. Several programs (an old and
+# a new build) alternate within each round, so every pair sees the same load. Prints one line per
+# measurement and the load average.
 # Usage: bench/compare-detail-with-btop.sh [-r ROUNDS] [-s SECONDS] [path/to/vesk ...]
 set -euo pipefail
-rounds=3 secs=60
-while getopts r:s: option; do
-  case $option in
-    r) rounds=$OPTARG ;;
-    s) secs=$OPTARG ;;
-    *) echo "usage: $0 [-r ROUNDS] [-s SECONDS] [path/to/vesk ...]" >&2; exit 2 ;;
-  esac
-done
-shift $((OPTIND - 1))
+. "$(dirname "$0")/../scripts/idle-desktop.sh"
+round_options "$@" || { echo "usage: $0 [-r ROUNDS] [-s SECONDS] [path/to/vesk ...]" >&2; exit 2; }
+shift "$options"
 [ $# -gt 0 ] || set -- build/release/vesk
 programs=()
 for program in "$@"; do programs+=("$(realpath "$program")"); done
@@ -32,9 +28,11 @@ measure_once() (
   start_btop
   sleep 3
   local app_before btop_before
-  app_before=$(ticks "$app") btop_before=$(ticks "$btop")
+  app_before=$(( $(tree_ticks "$app") + $(tree_ticks "$xserver") ))
+  btop_before=$(( $(tree_ticks "$btop") + $(tree_ticks "$terminal") ))
   sleep "$secs"
-  echo "$(( $(ticks "$app") - app_before )) $(( $(ticks "$btop") - btop_before ))"
+  echo "$(( $(tree_ticks "$app") + $(tree_ticks "$xserver") - app_before ))" \
+       "$(( $(tree_ticks "$btop") + $(tree_ticks "$terminal") - btop_before ))"
 )
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -10,16 +10,34 @@
 #include "App/Providers/CodexAppServer.h"
 #include "App/Agents/AgentsSettingsTabs.h"
 #include "Core/Agents/SessionLink.h"
+#include "Core/Sessions/SessionRecordsShare.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/InstallLocation.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/DistributedNotificationObserver.h"
+#include "PlatformUI/MainThread.h"
 #include "PlatformUI/Scheduler.h"
 
 namespace vesk {
 namespace {
+
+// How long one read of the session records answers later askers (with no change in between):
+// the start's reload, main-chat check and pruning come within seconds of each other.
+constexpr std::chrono::seconds kKeepSessionRecords{60};
+
+// Lets the records of each read go once they have served the start, so that many records do
+// not stay in memory.
+void keepSessionRecordsForAWhile(SessionRecordsShare& records) {
+  records.afterRead = [weak = records.weak_from_this()](std::uint64_t read) {
+    MainThread::post([weak, read] {
+      MainThread::after(kKeepSessionRecords, QCoreApplication::instance(), [weak, read] {
+        if (auto records = weak.lock()) records->release(read);
+      });
+    });
+  };
+}
 
 // One request to Codex's app server, off the main thread; the answer comes back on it.
 void requestCodex(BackgroundWork& work, const std::string& method, const std::string& paramsJSON,
@@ -45,19 +63,24 @@ void requestCodex(BackgroundWork& work, const std::string& method, const std::st
 }  // namespace
 
 AgentsFeature::AgentsFeature(const AppEnvironment& environment, std::function<void()> refreshUsage)
-    : launcher_(std::make_shared<AgentLauncher>(
+    : sessionRecords_(std::make_shared<SessionRecordsShare>()),
+      launcher_(std::make_shared<AgentLauncher>(
           AgentLauncher::forThisMachine(environment.workspace, environment.scheduler, environment.notifier))),
       codexRequests_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex")),
       hookInstaller_(std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home())) {
   auto reloadWidgets = environment.reloadWidgets;
+  keepSessionRecordsForAWhile(*sessionRecords_);
   sessionsReloader_ = std::make_unique<SessionsWidgetReloader>(SessionsWidgetReloader::Dependencies::forThisMachine(
-      [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); }, environment.scheduler));
+      [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); }, environment.scheduler, sessionRecords_));
   // vesk-hook writes into the shared container; without one there is nothing to hear.
   if (environment.sharedDefaults) {
     notifications_ = std::make_unique<DistributedNotificationObserver>(
         QDBusConnection::sessionBus(), Paths::sharedContainerPath(), environment.scheduler);
     notifications_->watchFile(DistributedNotifications::kSessionsChanged, "Sessions/");
     notifications_->watchFile(DistributedNotifications::kClaudeLimitsChanged, "claude-limits.json");
+    // Observed before the upkeep's own observer, which asks for the records again.
+    notifications_->observe(DistributedNotifications::kSessionsChanged,
+                            [records = sessionRecords_] { records->storeChanged(); });
   }
 
   AgentUpkeep::Dependencies agents;
@@ -81,10 +104,12 @@ AgentsFeature::AgentsFeature(const AppEnvironment& environment, std::function<vo
                                                        std::function<void(std::optional<std::string>, std::string)> done) {
     requestCodex(*queue, method, params, std::move(done));
   };
-  agents.makeCodexSessionsResolver = [&scheduler = environment.scheduler](std::function<void()> changed) {
+  agents.makeCodexSessionsResolver = [&scheduler = environment.scheduler,
+                                      records = sessionRecords_](std::function<void()> changed) {
     return std::make_unique<CodexSessionsResolver>(std::move(changed),
-                                                   CodexSessionsResolver::Dependencies::forThisMachine(scheduler));
+                                                   CodexSessionsResolver::Dependencies::forThisMachine(scheduler, records));
   };
+  agents.sessionRecords = sessionRecords_;
   agents.openRecordedSession = [launcher = launcher_](const Url& url, const SessionResume& resume) {
     launcher->openSession(url, resume);
   };

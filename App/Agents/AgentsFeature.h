@@ -15,6 +15,7 @@ class AgentUpkeep;
 class BackgroundWork;
 class DistributedNotificationObserver;
 class HookInstaller;
+class SessionRecordsShare;
 struct AppEnvironment;
 
 // The AI coding agents in the app: their hooks and status line, the sessions widget, Codex's
@@ -39,6 +40,7 @@ class AgentsFeature {
   SettingsRows claudeLimitsRows();
 
  private:
+  std::shared_ptr<SessionRecordsShare> sessionRecords_;  // read at most once for all, see its class
   std::shared_ptr<AgentLauncher> launcher_;
   std::unique_ptr<BackgroundWork> codexRequests_;
   std::unique_ptr<HookInstaller> hookInstaller_;

@@ -27,9 +27,12 @@ double ageSeconds(const AgentSession& session, Dates::Date now) {
 }
 }  // namespace
 
-CodexSessionsResolver::Dependencies CodexSessionsResolver::Dependencies::forThisMachine(Scheduler& scheduler) {
-  return {CodexThreadReader::appServer(std::chrono::seconds(25)), &scheduler,
-          [] { return SessionStore::loadAll(Provider::codex); }, CodexMainChatsStore::load, CodexMainChatsStore::save};
+CodexSessionsResolver::Dependencies CodexSessionsResolver::Dependencies::forThisMachine(
+    Scheduler& scheduler, std::shared_ptr<SessionRecordsShare> records) {
+  std::function<std::vector<AgentSession>()> loadSessions = [] { return SessionStore::loadAll(Provider::codex); };
+  if (records) loadSessions = [records] { return records->sessions(Provider::codex); };
+  return {CodexThreadReader::appServer(std::chrono::seconds(25)), &scheduler, std::move(loadSessions),
+          CodexMainChatsStore::load, CodexMainChatsStore::save};
 }
 
 CodexSessionsResolver::CodexSessionsResolver(std::function<void()> changed, Dependencies dependencies)

@@ -11,6 +11,7 @@
 
 #include "App/Agents/CodexThreadReader.h"
 #include "Core/Sessions/CodexMainChats.h"
+#include "Core/Sessions/SessionRecordsShare.h"
 #include "Platform/Log.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
@@ -39,8 +40,9 @@ class CodexSessionsResolver {
     std::function<CodexMainChats()> loadChats;
     std::function<void(const CodexMainChats&)> saveChats;
 
-    // The app-server (25 seconds per batch), the store's Codex sessions and main chats, `scheduler`.
-    static Dependencies forThisMachine(Scheduler& scheduler);
+    // The app-server (25 seconds per batch), the store's Codex sessions (taken from `records` when
+    // given) and main chats, `scheduler`.
+    static Dependencies forThisMachine(Scheduler& scheduler, std::shared_ptr<SessionRecordsShare> records = nullptr);
   };
 
   CodexSessionsResolver(std::function<void()> changed, Dependencies dependencies);

@@ -9,10 +9,11 @@
 namespace vesk {
 
 
-SessionsWidgetReloader::Dependencies SessionsWidgetReloader::Dependencies::forThisMachine(std::function<void()> reload,
-                                                                                        Scheduler& scheduler) {
+SessionsWidgetReloader::Dependencies SessionsWidgetReloader::Dependencies::forThisMachine(
+    std::function<void()> reload, Scheduler& scheduler, std::shared_ptr<SessionRecordsShare> records) {
   Dependencies deps;
   deps.load = defaultLoad;
+  if (records) deps.load = [records] { return mainSessions(records->sessions()); };
   deps.reload = std::move(reload);
   deps.scheduler = &scheduler;
   return deps;
@@ -69,13 +70,21 @@ void SessionsWidgetReloader::compare(long taken, std::vector<AgentSession> visib
 std::vector<AgentSession> SessionsWidgetReloader::visibleSessions(std::vector<AgentSession> sessions,
                                                                   Dates::Date now) {
   std::erase_if(sessions, [&](const AgentSession& session) { return !SessionStore::isRecent(session, now); });
-  std::stable_sort(sessions.begin(), sessions.end(),
-                   [](const AgentSession& a, const AgentSession& b) { return a.id() < b.id(); });
-  return sessions;
+  // Each file name is made once, not at every comparison: there may be tens of thousands.
+  std::vector<std::pair<std::string, std::size_t>> order;
+  order.reserve(sessions.size());
+  for (std::size_t i = 0; i < sessions.size(); ++i) order.emplace_back(sessions[i].id(), i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<AgentSession> sorted;
+  sorted.reserve(sessions.size());
+  for (const auto& entry : order) sorted.push_back(std::move(sessions[entry.second]));
+  return sorted;
 }
 
-std::vector<AgentSession> SessionsWidgetReloader::defaultLoad() {
-  return CodexMainChatsStore::load().filtering(SessionStore::loadAll());
+std::vector<AgentSession> SessionsWidgetReloader::defaultLoad() { return mainSessions(SessionStore::loadAll()); }
+
+std::vector<AgentSession> SessionsWidgetReloader::mainSessions(std::vector<AgentSession> sessions) {
+  return CodexMainChatsStore::load().filtering(sessions);
 }
 
 

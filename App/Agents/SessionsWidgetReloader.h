@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Sessions/AgentSession.h"
+#include "Core/Sessions/SessionRecordsShare.h"
 #include "Platform/Log.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/Scheduler.h"
@@ -28,8 +29,9 @@ class SessionsWidgetReloader {
     std::function<void()> reload;           // asks vesk-widgets to reload the sessions widget
     Scheduler* scheduler = nullptr;         // its clock gives now
 
-    // The session store's records (defaultLoad) on `scheduler`.
-    static Dependencies forThisMachine(std::function<void()> reload, Scheduler& scheduler);
+    // The session store's records (defaultLoad) on `scheduler`, taken from `records` when given.
+    static Dependencies forThisMachine(std::function<void()> reload, Scheduler& scheduler,
+                                       std::shared_ptr<SessionRecordsShare> records = nullptr);
   };
 
   explicit SessionsWidgetReloader(Dependencies dependencies);
@@ -51,6 +53,7 @@ class SessionsWidgetReloader {
   static std::vector<AgentSession> visibleSessions(std::vector<AgentSession> sessions, Dates::Date now);
   // Both agents' sessions without the Codex threads that are not main chats.
   static std::vector<AgentSession> defaultLoad();
+  static std::vector<AgentSession> mainSessions(std::vector<AgentSession> sessions);
 
  private:
   void schedule();

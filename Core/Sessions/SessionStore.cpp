@@ -132,6 +132,19 @@ std::vector<AgentSession> loadAll(std::optional<Provider> provider) {
   return sessions;
 }
 
+std::vector<Record> loadRecords() {
+  std::vector<Record> records;
+  auto folder = openFolder();
+  if (!folder) return records;
+  auto names = folder->names();
+  records.reserve(names.size());
+  for (auto& name : names) {
+    if (!isRecordName(name)) continue;
+    if (auto session = loadRecord(*folder, name)) records.push_back({std::move(name), std::move(*session)});
+  }
+  return records;
+}
+
 std::optional<AgentSession> load(Provider provider, std::string_view sessionID) {
   if (!isValidSessionID(sessionID)) return std::nullopt;
   auto folder = openFolder();
@@ -161,19 +174,26 @@ void removeDone(Provider provider) {
   }
 }
 
-void prune(Dates::Date now) {
+void prune(Dates::Date now, const std::vector<Record>* listed) {
   auto folder = openFolder();
   if (!folder) return;
+  // Read again just before the deletion: the hook may have brought the session back to life.
+  auto removeIfOld = [&](const std::string& name) {
+    auto session = loadRecord(*folder, name);
+    if (session && !isRecent(*session, now)) folder->remove(name);
+  };
   const auto staleBefore = std::chrono::system_clock::to_time_t(now - kStaleTemporaryAge);
   for (const auto& name : folder->names()) {
     if (isTemporaryName(name)) {
       const auto status = folder->entryStatus(name);
       if (status && S_ISREG(status->st_mode) && status->st_mtim.tv_sec < staleBefore) folder->remove(name);
-      continue;
+    } else if (!listed && isRecordName(name)) {
+      removeIfOld(name);
     }
-    if (!isRecordName(name)) continue;
-    auto session = loadRecord(*folder, name);
-    if (session && !isRecent(*session, now)) folder->remove(name);
+  }
+  if (!listed) return;
+  for (const auto& record : *listed) {
+    if (!isRecent(record.session, now) && isRecordName(record.name)) removeIfOld(record.name);
   }
 }
 

@@ -40,6 +40,15 @@ bool isRecent(const AgentSession& session, Dates::Date now);
 // Every decodable "*.json" record, in folder order, of one agent or of both. One agent's listing
 // does not read the files named for the other ("claude-…" when Codex's are asked for).
 std::vector<AgentSession> loadAll(std::optional<Provider> provider = std::nullopt);
+
+// A decodable record and the name of its file.
+struct Record {
+  std::string name;
+  AgentSession session;
+  bool operator==(const Record&) const = default;
+};
+// Every decodable record of both agents with its file name, in folder order.
+std::vector<Record> loadRecords();
 // The record of one session; none when the id is invalid or the file is missing or undecodable.
 std::optional<AgentSession> load(Provider provider, std::string_view sessionID);
 
@@ -51,7 +60,9 @@ void apply(const SessionTransition& transition, Provider provider, std::string_v
 // Deletes every finished record of `provider`, whatever its age; other records stay.
 void removeDone(Provider provider);
 
-// Deletes the records that are no longer recent at `now`.
-void prune(Dates::Date now);
+// Deletes the records that are no longer recent at `now`, and the writers' temporaries left for
+// an hour. With `listed` (the records as read a moment earlier) only the records it gives as no
+// longer recent are read again, and each is deleted only when its file still says so.
+void prune(Dates::Date now, const std::vector<Record>* listed = nullptr);
 
 }  // namespace vesk::SessionStore

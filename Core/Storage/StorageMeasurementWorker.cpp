@@ -94,6 +94,9 @@ struct StorageMeasurementWorker::Walk {
 
   std::string sessionID;
   StorageOverviewLocation location;
+  // The measured folder as the walk proves it again: its trusted anchor and the way below it.
+  std::string anchorPath;
+  std::string belowAnchor;
   Clock::Instant started{};
   std::vector<Frame> frames;
   std::vector<std::unique_ptr<char[]>> buffers;  // one per depth reached, kept for the walk
@@ -148,9 +151,7 @@ struct StorageMeasurementWorker::Walk {
   // The folders held open are still the ones that were opened: the root reached again from
   // "/", then each frame's name in its parent naming the same directory.
   bool validate() const {
-    // rootDescriptor proves it a local directory.
-    const Root root = rootDescriptor(location, device);
-    if (!root.fd || root.stamp.identity.device != device || root.stamp.identity.inode != rootInode) return false;
+    if (!rootStillThere()) return false;
     for (size_t i = 1; i < frames.size(); ++i) {
       FolderWalk::Entry entry;
       if (!FolderWalk::examine(frames[i - 1].fd(), frames[i].name.c_str(), entry) || !entry.isDirectory() ||
@@ -158,6 +159,19 @@ struct StorageMeasurementWorker::Walk {
         return false;
     }
     return true;
+  }
+
+  // The measured folder reached again from "/" is still the recorded directory. The kernel
+  // resolves the anchor and the way below it without links and without leaving the anchor's
+  // mount (hence its device, proved local when the walk began), and the result is examined
+  // without being opened for reading; where it cannot resolve so, the anchored access opens the
+  // path component by component, as at the walk's start.
+  bool rootStillThere() const {
+    FolderWalk::Entry entry;
+    if (!anchorPath.empty() && FolderWalk::examineResolved(anchorPath, belowAnchor, entry))
+      return entry.isDirectory() && entry.device == device && entry.inode == rootInode;
+    const Root root = rootDescriptor(location, device);  // proves it a local directory
+    return root.fd && root.stamp.identity.device == device && root.stamp.identity.inode == rootInode;
   }
 
   // Adds blocks × 512; false when the block count or the total is too large to keep.
@@ -219,6 +233,13 @@ StorageMeasurementUpdate StorageMeasurementWorker::begin(const std::string& sess
   }
   walk.device = root.stamp.identity.device;
   walk.rootInode = root.stamp.identity.inode;
+  const auto target = trustedPath(location.url);
+  const auto anchor = trustedPath(location.anchorURL.value_or(location.url));
+  if (target && anchor) {
+    walk.anchorPath = *anchor;
+    walk.belowAnchor = target->substr(std::min(target->size(), anchor->size()));
+    while (!walk.belowAnchor.empty() && walk.belowAnchor.front() == '/') walk.belowAnchor.erase(0, 1);
+  }
   FolderWalk::Entry rootStatus;
   if (FolderWalk::examineFolder(root.fd.get(), rootStatus)) walk.rootMount = rootStatus.mount;
   walk.frames.emplace_back(std::move(root.fd), std::string(), walk.rootInode, 0);

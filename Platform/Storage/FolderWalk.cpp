@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -26,7 +28,22 @@ bool statusOf(int directory, const char* name, int flags, Entry& entry) {
   return true;
 }
 
+// A path handle (O_PATH): enough to examine, without the work of opening a folder for reading.
+UniqueFd resolve(int base, const char* path, std::uint64_t resolve) {
+  struct open_how how {};
+  how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = resolve | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, base, path, &how, sizeof how);
+  return fd < 0 ? UniqueFd() : UniqueFd(static_cast<int>(fd));
+}
+
 }  // namespace
+
+bool examineResolved(const std::string& anchor, const std::string& below, Entry& entry) {
+  UniqueFd folder = resolve(AT_FDCWD, anchor.c_str(), 0);
+  if (folder && !below.empty()) folder = resolve(folder.get(), below.c_str(), RESOLVE_NO_XDEV | RESOLVE_BENEATH);
+  return folder && statusOf(folder.get(), "", AT_EMPTY_PATH, entry);
+}
 
 bool Entry::isDirectory() const { return S_ISDIR(mode); }
 bool Entry::isRegularFile() const { return S_ISREG(mode); }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Platform/UniqueFd.h"
 
@@ -31,6 +32,12 @@ struct Entry {
 bool examine(int folder, const char* name, Entry& entry);
 // The open folder itself.
 bool examineFolder(int folder, Entry& entry);
+
+// The folder `below` (relative, may be empty) under the folder `anchor` (absolute), as the
+// kernel resolves both in place without following a link and without leaving the anchor's mount
+// below it, examined without opening it for reading; false with errno when it cannot be (also
+// where the kernel has no such resolution: ENOSYS, or EPERM from a filter).
+bool examineResolved(const std::string& anchor, const std::string& below, Entry& entry);
 
 // The next part of an open folder's listing: how many bytes went into `buffer`, 0 at its end,
 // negative when reading failed.

@@ -74,6 +74,33 @@ TEST(RegularFile, ReadsOnlyRegularFilesAndSaysWhyNot) {
   }
 }
 
+// A read ends at the size the file had when it was opened, or later when it grew since: every
+// byte is read, whatever the size against the read's own pieces.
+TEST(RegularFile, ReadAllReturnsEveryByte) {
+  test::TempHome home;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{16384}, std::size_t{40000}}) {
+    SCOPED_TRACE(size);
+    const fs::path path = home.root() / ("f" + std::to_string(size));
+    std::string text(size, 'x');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+    test::writeText(path, text);
+    auto file = RegularFile::open(path, RegularFile::Links::refuse);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->readAll(1 << 20).value_or("?"), text);
+  }
+  const fs::path growing = home.root() / "growing";
+  test::writeText(growing, "12345678");
+  auto file = RegularFile::open(growing, RegularFile::Links::refuse);
+  ASSERT_TRUE(file);
+  {
+    const int fd = ::open(growing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "90", 2), 2);
+    ::close(fd);
+  }
+  EXPECT_EQ(file->readAll(1024).value_or("?"), "1234567890");
+}
+
 TEST(RegularFile, FailureTextNamesTheReason) {
   EXPECT_EQ((ReadFailure{ReadFailure::Kind::tooLarge, 0}.describe("/a")), "/a is too large");
   EXPECT_EQ((ReadFailure{ReadFailure::Kind::ioError, EIO}.describe()), "cannot be read: Input/output error");

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "App/System/Detail/KeptText.h"
 #include "Shared/Style/DetailStyle.h"
 #include "Platform/StringTable.h"
 
@@ -36,8 +37,11 @@ class SectionHeader : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text_);
+    if (textWidth_ < 0 || font() != measuredFont_) {
+      measuredFont_ = font();
+      textWidth_ = QFontMetrics(measuredFont_).horizontalAdvance(text_);
+    }
+    const int textWidth = textWidth_;
     const int rowTop = kTopPadding;
     const int rowHeight = height() - kTopPadding;
     const int hairline = std::max(0, (width() - textWidth - 2 * kTitleSpacing) / 2);
@@ -45,12 +49,14 @@ class SectionHeader : public QWidget {
     painter.fillRect(QRect(0, midY, hairline, 1), DetailStyle::quaternary(palette()));
     painter.fillRect(QRect(width() - hairline, midY, hairline, 1), DetailStyle::quaternary(palette()));
     painter.setPen(DetailStyle::tertiary(palette()));
-    painter.drawText(QRect(hairline + kTitleSpacing, rowTop, textWidth, rowHeight),
-                     Qt::AlignCenter | Qt::TextSingleLine, text_);
+    shown_.draw(painter, QRect(hairline + kTitleSpacing, rowTop, textWidth, rowHeight), Qt::AlignCenter, text_);
   }
 
  private:
   QString text_;
+  KeptText shown_;
+  QFont measuredFont_;
+  int textWidth_ = -1;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "App/System/Detail/HistoryCharts.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -53,15 +54,36 @@ QRectF ChartPanel::plotRect() const {
 }
 
 void ChartPanel::paintEvent(QPaintEvent*) {
+  const qreal ratio = devicePixelRatioF();
+  if (backdrop_.isNull() || backdrop_.devicePixelRatio() != ratio) {
+    backdrop_ = QPixmap(size() * ratio);
+    backdrop_.setDevicePixelRatio(ratio);
+    backdrop_.fill(Qt::transparent);
+    QPainter picture(&backdrop_);
+    picture.setRenderHint(QPainter::Antialiasing);
+    QPainterPath background;
+    background.addRoundedRect(QRectF(rect()), 6, 6);
+    picture.fillPath(background, withOpacity(DetailStyle::quaternary(palette()), 0.5));
+    picture.setClipRect(plotRect());
+    drawBackdrop(picture, plotRect());
+  }
   QPainter painter(this);
+  painter.drawPixmap(0, 0, backdrop_);
   painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath background;
-  background.addRoundedRect(QRectF(rect()), 6, 6);
-  painter.fillPath(background, withOpacity(DetailStyle::quaternary(palette()), 0.5));
-  painter.save();
   painter.setClipRect(plotRect());
   drawPlot(painter, plotRect());
-  painter.restore();
+}
+
+void ChartPanel::drawBackdrop(QPainter&, const QRectF&) {}
+
+void ChartPanel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) backdropChanged();
+  QWidget::changeEvent(event);
+}
+
+void ChartPanel::resizeEvent(QResizeEvent* event) {
+  backdropChanged();
+  QWidget::resizeEvent(event);
 }
 
 UsageAreaChart::UsageAreaChart(QColor color, std::optional<Domain> domain, int height, QWidget* parent)
@@ -176,23 +198,40 @@ QColor CoreBars::color(const std::vector<QColor>& colors, size_t index) {
 
 void CoreBars::set(std::vector<double> values, std::vector<QColor> colors) {
   if (values == values_ && colors == colors_) return;
+  if (values.size() != values_.size()) backdropChanged();
   values_ = std::move(values);
   colors_ = std::move(colors);
   update();
 }
 
+namespace {
+constexpr double kCoreGap = 2;
+
+double coreSlot(const QRectF& plot, std::size_t bars) {
+  const double count = static_cast<double>(bars);
+  return std::max(0.0, (plot.width() - kCoreGap * (count - 1)) / count);
+}
+}  // namespace
+
+void CoreBars::drawBackdrop(QPainter& painter, const QRectF& plot) {
+  if (values_.empty()) return;
+  const double slot = coreSlot(plot, values_.size());
+  const QColor track = withOpacity(DetailStyle::quaternary(palette()), 0.6);
+  painter.setPen(Qt::NoPen);
+  QPainterPath tracks;
+  for (size_t i = 0; i < values_.size(); ++i) {
+    const double x = plot.left() + static_cast<double>(i) * (slot + kCoreGap);
+    tracks.addRoundedRect(QRectF(x, plot.bottom() - kBarHeight, slot, kBarHeight), 2, 2);
+  }
+  painter.fillPath(tracks, track);
+}
+
 void CoreBars::drawPlot(QPainter& painter, const QRectF& plot) {
   if (values_.empty()) return;
-  constexpr double kGap = 2;
-  const double count = static_cast<double>(values_.size());
-  const double slot = std::max(0.0, (plot.width() - kGap * (count - 1)) / count);
-  QColor track = withOpacity(DetailStyle::quaternary(palette()), 0.6);
+  const double slot = coreSlot(plot, values_.size());
   painter.setPen(Qt::NoPen);
   for (size_t i = 0; i < values_.size(); ++i) {
-    const double x = plot.left() + static_cast<double>(i) * (slot + kGap);
-    QPainterPath trackPath;
-    trackPath.addRoundedRect(QRectF(x, plot.bottom() - kBarHeight, slot, kBarHeight), 2, 2);
-    painter.fillPath(trackPath, track);
+    const double x = plot.left() + static_cast<double>(i) * (slot + kCoreGap);
     const double level = levelHeight(values_[i]);
     QPainterPath levelPath;
     levelPath.addRoundedRect(QRectF(x, plot.bottom() - level, slot, level), 2, 2);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QPixmap>
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
@@ -22,7 +23,10 @@ inline int position(size_t index, size_t count) {
 double x(const QRectF& plot, double position);
 }  // namespace ChartSlots
 
-// Padding and rounded background around a plot; subclasses draw inside plotRect().
+// Padding and rounded background around a plot; subclasses draw inside plotRect(). The
+// background and what a subclass draws under its plot that does not change with its values (the
+// backdrop) are drawn once into a picture that each repaint copies, until the size, the palette
+// or the backdrop changes: the open detail repaints its charts at every sample.
 class ChartPanel : public QWidget {
   Q_OBJECT
  public:
@@ -32,7 +36,15 @@ class ChartPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   virtual void drawPlot(QPainter& painter, const QRectF& plot) = 0;
+  virtual void drawBackdrop(QPainter& painter, const QRectF& plot);
+  // The backdrop is drawn again at the next repaint.
+  void backdropChanged() { backdrop_ = QPixmap(); }
+
+ private:
+  QPixmap backdrop_;
 };
 
 // A filled area of one metric's recent values.
@@ -103,6 +115,7 @@ class CoreBars : public ChartPanel {
 
  protected:
   void drawPlot(QPainter& painter, const QRectF& plot) override;
+  void drawBackdrop(QPainter& painter, const QRectF& plot) override;  // the bars' tracks
 
  private:
   std::vector<double> values_;

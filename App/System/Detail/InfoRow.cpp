@@ -1,5 +1,6 @@
 #include "App/System/Detail/InfoRow.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,14 +40,26 @@ InfoRow::Layout InfoRow::layout(QSize size, const QFontMetrics& metrics, const Q
 void InfoRow::setValue(QString value) {
   if (value == value_) return;
   value_ = std::move(value);
+  placed_.reset();
   setAccessibleName(label_ + QStringLiteral(" ") + value_);
   update();
 }
 
 void InfoRow::setSwatch(std::optional<QColor> swatch) {
   if (swatch == swatch_) return;
+  if (swatch.has_value() != swatch_.has_value()) placed_.reset();
   swatch_ = std::move(swatch);
   update();
+}
+
+void InfoRow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) placed_.reset();
+  QWidget::changeEvent(event);
+}
+
+void InfoRow::resizeEvent(QResizeEvent* event) {
+  placed_.reset();
+  QWidget::resizeEvent(event);
 }
 
 QSize InfoRow::sizeHint() const {
@@ -61,17 +74,18 @@ QSize InfoRow::minimumSizeHint() const { return {0, sizeHint().height()}; }
 void InfoRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const auto placed = layout(size(), QFontMetrics(font()), label_, value_, swatch_.has_value());
+  if (!placed_) placed_ = layout(size(), QFontMetrics(font()), label_, value_, swatch_.has_value());
+  const Layout& placed = *placed_;
   if (placed.swatch) {
     QPainterPath path;
     path.addRoundedRect(QRectF(*placed.swatch), 2.5, 2.5);
     painter.fillPath(path, *swatch_);
   }
   painter.setPen(DetailStyle::secondary(palette()));
-  painter.drawText(placed.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, placed.shownLabel);
+  shownLabel_.draw(painter, placed.label, Qt::AlignLeft | Qt::AlignVCenter, placed.shownLabel);
   painter.setFont(DetailStyle::monospacedDigits(font()));
   painter.setPen(DetailStyle::primary(palette()));
-  painter.drawText(placed.value, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, placed.shownValue);
+  shownValue_.draw(painter, placed.value, Qt::AlignRight | Qt::AlignVCenter, placed.shownValue);
 }
 
 StatusBadge::StatusBadge(bool isUp, QWidget* parent) : QWidget(parent), isUp_(isUp) {

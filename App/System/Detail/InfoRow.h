@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "App/System/Detail/KeptText.h"
+
 namespace vesk {
 
 // A label–value line with an optional colour swatch. Texts are shown as given: callers
@@ -44,11 +46,18 @@ class InfoRow : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QString label_;
   QString value_;
   std::optional<QColor> swatch_;
+  // Measuring and shaping are kept from one repaint to the next until a text, the swatch, the
+  // size or the font changes.
+  std::optional<Layout> placed_;
+  KeptText shownLabel_;
+  KeptText shownValue_;
 };
 
 // The small "UP" / "DOWN" badge of a link state, 58 × 16 points.

@@ -89,7 +89,7 @@ void Ring::paintEvent(QPaintEvent*) {
   }
   painter.setFont(centre_->font);
   painter.setPen(DetailStyle::primary(palette()));
-  painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, centre_->shown);
+  centreText_.draw(painter, textBox, Qt::AlignCenter, centre_->shown);
 }
 
 namespace GaugeArc {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "App/System/Detail/KeptText.h"
 #include "App/System/Detail/RingSegment.h"
 
 namespace vesk {
@@ -57,6 +58,7 @@ class Ring : public QWidget {
   int lineWidth_;
   // Finding the font shapes the text at each size tried; it changes only with the text.
   std::optional<Centre> centre_;
+  KeptText centreText_;
 };
 
 // The half-circle shapes of the pressure gauge, for a rectangle r: centred on the middle of

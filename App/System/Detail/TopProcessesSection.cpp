@@ -12,6 +12,7 @@
 
 #include "App/System/Detail/DetailInputs.h"
 #include "App/System/Detail/DetailSection.h"
+#include "App/System/Detail/KeptText.h"
 #include "Shared/Style/DetailStyle.h"
 #include "App/System/ProcessFeed.h"
 #include "Core/System/MetricFormat.h"
@@ -41,6 +42,7 @@ class ProcessRow : public QWidget {
 
   void setTexts(ProcessTable::RowTexts texts) {
     if (texts.name == texts_.name && texts.values == texts_.values) return;
+    if (texts.name != texts_.name) elidedName_ = QString();
     texts_ = std::move(texts);
     setAccessibleName(texts_.name);
     update();
@@ -64,21 +66,30 @@ class ProcessRow : public QWidget {
     if (texts_.values.size() == 2) {
       for (int i = 1; i >= 0; --i) {
         x -= kValueColumn;
-        painter.drawText(QRect(x, 0, kValueColumn, h), Qt::AlignRight | Qt::AlignVCenter, texts_.values[static_cast<size_t>(i)]);
+        shown_[static_cast<size_t>(i)].draw(painter, QRect(x, 0, kValueColumn, h), Qt::AlignRight | Qt::AlignVCenter,
+                                            texts_.values[static_cast<size_t>(i)]);
       }
     } else if (!texts_.values.empty()) {
       const int w = std::min(metrics.horizontalAdvance(texts_.values[0]), valuesWidth * 2);
       x -= w;
-      painter.drawText(QRect(x, 0, w, h), Qt::AlignRight | Qt::AlignVCenter, texts_.values[0]);
+      shown_[0].draw(painter, QRect(x, 0, w, h), Qt::AlignRight | Qt::AlignVCenter, texts_.values[0]);
     }
     const int nameLeft = kIconSide + 6;
     const int nameWidth = std::max(0, x - 6 - nameLeft);
-    painter.drawText(QRect(nameLeft, 0, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(texts_.name, Qt::ElideRight, nameWidth));
+    if (nameWidth != elidedWidth_ || elidedName_.isNull()) {
+      elidedName_ = metrics.elidedText(texts_.name, Qt::ElideRight, nameWidth);
+      elidedWidth_ = nameWidth;
+    }
+    shownName_.draw(painter, QRect(nameLeft, 0, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter, elidedName_);
   }
 
  private:
   ProcessTable::RowTexts texts_;
+  // Shaped once per text: a process keeps its row, and its name, across the feed's lists.
+  KeptText shown_[2];
+  KeptText shownName_;
+  QString elidedName_;
+  int elidedWidth_ = -1;
 };
 
 // "Process" and either "Usage" or the two colour squares above the rate columns.

@@ -176,14 +176,40 @@ TEST(SessionStore, PruneAtTheLimits) {
       {"done-young", AgentSession::State::done, 86'399, true},
       {"done-old", AgentSession::State::done, 86'400, false},
   };
-  for (const auto& c : cases) {
-    SessionStore::apply(SessionTransition::upsert(session(Provider::claude, c.id, c.state, now - c.age)),
-                        Provider::claude, c.id);
+  // Pruning reads the store itself, or takes the records as read a moment earlier.
+  for (const bool fromListing : {false, true}) {
+    SCOPED_TRACE(fromListing ? "from a listing" : "reading the store");
+    for (const auto& c : cases) {
+      SessionStore::apply(SessionTransition::upsert(session(Provider::claude, c.id, c.state, now - c.age)),
+                          Provider::claude, c.id);
+    }
+    test::writeText(sessionsDir() / "junk.json", "{}");
+    const auto listed = SessionStore::loadRecords();
+    EXPECT_EQ(listed.size(), std::size(cases)) << "the undecodable file is not a record";
+    SessionStore::prune(at(now), fromListing ? &listed : nullptr);
+    for (const auto& c : cases) EXPECT_EQ(SessionStore::load(Provider::claude, c.id).has_value(), c.survives) << c.id;
+    EXPECT_TRUE(fs::exists(sessionsDir() / "junk.json"));
   }
-  test::writeText(sessionsDir() / "junk.json", "{}");
-  SessionStore::prune(at(now));
-  for (const auto& c : cases) EXPECT_EQ(SessionStore::load(Provider::claude, c.id).has_value(), c.survives) << c.id;
-  EXPECT_TRUE(fs::exists(sessionsDir() / "junk.json"));
+}
+
+// A listing is a moment old: a session it shows as old may have come back to life since, and
+// the hook may have written a new old-looking one under a name the listing does not know.
+TEST(SessionStore, PruneFromAListingReadsEachOldRecordAgain) {
+  test::TempHome home;
+  const double now = 2'000'000'000;
+  const auto old = [&](const char* id) { return session(Provider::codex, id, AgentSession::State::done, now - 90'000); };
+  for (const char* id : {"revived", "stale"}) SessionStore::apply(SessionTransition::upsert(old(id)), Provider::codex, id);
+  const auto listed = SessionStore::loadRecords();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(std::ranges::any_of(listed, [](const auto& r) { return r.name == "codex-stale.json"; }));
+
+  SessionStore::apply(SessionTransition::upsert(session(Provider::codex, "revived", AgentSession::State::running, now)),
+                      Provider::codex, "revived");
+  SessionStore::apply(SessionTransition::upsert(old("unlisted")), Provider::codex, "unlisted");
+  SessionStore::prune(at(now), &listed);
+  EXPECT_TRUE(SessionStore::load(Provider::codex, "revived")) << "read again before deletion";
+  EXPECT_FALSE(SessionStore::load(Provider::codex, "stale"));
+  EXPECT_TRUE(SessionStore::load(Provider::codex, "unlisted")) << "left to the next pruning";
 }
 
 // A Sessions folder that is a link: nothing in its target may be listed, read or deleted.

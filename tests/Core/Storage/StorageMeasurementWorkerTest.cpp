@@ -221,23 +221,49 @@ TEST(StorageMeasurementWorker, SessionsBeginOnceCancelOnlyTheirOwnAndRepeatTheir
                ProcessRunner::CancellationError);
 }
 
+// A folder the paused walk holds given another name, the measured folder itself replaced, or a
+// folder on the way to it below its anchor replaced by a link: the next slice's proof fails.
 TEST(StorageMeasurementWorker, AFolderRenamedWhileThePausedWalkHoldsItEndsUnavailable) {
-  test::FakeTree tree;
-  for (int i = 0; i < 40; ++i) tree.write("r/sub/file" + std::to_string(i), "x");
-  Harness harness(StorageMeasurementWorker::Limits{3, 20ms, 64, 65536, 6h});
-  auto& worker = harness.worker;
-  worker.begin("s", at(tree.root() / "r", tree.root()), Clock::Date{}, {});
-  auto update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
-  update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
-  ASSERT_FALSE(update.result);
-  ASSERT_GT(update.allocatedBytes, 0u);
-  fs::rename(tree.root() / "r/sub", tree.root() / "r/moved");
-  update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
-  ASSERT_TRUE(update.result);
-  EXPECT_EQ(update.result->status, Status::unavailable);
-  EXPECT_EQ(update.result->allocatedBytes, 0u);
-  EXPECT_TRUE(update.result->partialReasons.empty());
-  EXPECT_GT(update.result->entryCount, 0);
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& root)> change;
+  } cases[] = {
+      {"a held subfolder renamed", [](const fs::path& root) { fs::rename(root / "way/r/sub", root / "way/r/moved"); }},
+      {"a new folder under the measured one's name",
+       [](const fs::path& root) {
+         fs::rename(root / "way/r", root / "way/old");
+         fs::create_directories(root / "way/r/sub");
+       }},
+      {"a link to it under its name",
+       [](const fs::path& root) {
+         fs::rename(root / "way/r", root / "way/old");
+         fs::create_directory_symlink(root / "way/old", root / "way/r");
+       }},
+      {"a link on the way to it",
+       [](const fs::path& root) {
+         fs::rename(root / "way", root / "moved");
+         fs::create_directory_symlink(root / "moved", root / "way");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeTree tree;
+    for (int i = 0; i < 40; ++i) tree.write("way/r/sub/file" + std::to_string(i), "x");
+    Harness harness(StorageMeasurementWorker::Limits{3, 20ms, 64, 65536, 6h});
+    auto& worker = harness.worker;
+    worker.begin("s", at(tree.root() / "way/r", tree.root()), Clock::Date{}, {});
+    auto update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+    update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+    ASSERT_FALSE(update.result);
+    ASSERT_GT(update.allocatedBytes, 0u);
+    c.change(tree.root());
+    update = worker.step("s", StorageMeasurementPace::normal, Clock::Date{}, {});
+    ASSERT_TRUE(update.result);
+    EXPECT_EQ(update.result->status, Status::unavailable);
+    EXPECT_EQ(update.result->allocatedBytes, 0u);
+    EXPECT_TRUE(update.result->partialReasons.empty());
+    EXPECT_GT(update.result->entryCount, 0);
+  }
 }
 
 TEST(StorageMeasurementWorker, SlicesKeepToTheirPaceAndAgeLimit) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "App/System/Detail/ConnectivityGrid.h"
@@ -54,6 +55,49 @@ TEST(Ring, DrawsTheCentreOfItsNewTextAfterAChange) {
   changed.grab();  // draws, and so picks the centre font, for the first text
   changed.set({}, longText);
   Ring fresh({}, longText, 72, 8);
+  EXPECT_EQ(changed.grab().toImage(), fresh.grab().toImage());
+}
+
+// The row keeps its measured and shaped texts between repaints: after any change it must draw
+// what a row made with the new state draws.
+TEST(InfoRow, DrawsItsNewStateAfterEachChange) {
+  test::qtApp();
+  const struct {
+    const char* name;
+    std::function<void(InfoRow&)> change;
+    QString value;
+    std::optional<QColor> swatch;
+    QSize size;
+  } cases[] = {
+      {"a new value", [](InfoRow& row) { row.setValue("12.5 %"); }, "12.5 %", std::nullopt, {220, 18}},
+      {"a swatch", [](InfoRow& row) { row.setSwatch(QColor(Qt::red)); }, "3 %", QColor(Qt::red), {220, 18}},
+      {"narrower, so the value is cut", [](InfoRow& row) { row.resize(70, 18); }, "3 %", std::nullopt, {70, 18}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InfoRow changed("Processor load", "3 %");
+    changed.resize(220, 18);
+    changed.grab();
+    c.change(changed);
+    InfoRow fresh("Processor load", c.value, c.swatch);
+    fresh.resize(c.size);
+    EXPECT_EQ(changed.grab().toImage(), fresh.grab().toImage());
+  }
+}
+
+// The bars' tracks are kept as a picture; another number of cores or another size draws anew.
+TEST(CoreBars, DrawTheirNewTracksAfterTheCoreCountOrSizeChanges) {
+  test::qtApp();
+  const std::vector<QColor> colors(8, Qt::blue);
+  CoreBars changed;
+  changed.resize(240, changed.height());
+  changed.set(std::vector<double>(4, 0.5), std::vector<QColor>(4, Qt::blue));
+  changed.grab();
+  changed.set(std::vector<double>(8, 0.25), colors);
+  changed.resize(300, changed.height());
+  CoreBars fresh;
+  fresh.resize(300, fresh.height());
+  fresh.set(std::vector<double>(8, 0.25), colors);
   EXPECT_EQ(changed.grab().toImage(), fresh.grab().toImage());
 }
 

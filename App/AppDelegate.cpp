@@ -68,9 +68,9 @@ long long AppDelegate::currentBuild() {
   return major * 10000LL + minor * 100LL + patch;
 }
 
-AppDelegate::AppDelegate(QObject* parent)
+AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     : QObject(parent),
-      environment_(AppEnvironment::forThisMachine()),
+      environment_(std::move(environment)),
       quit_(std::make_unique<QuitPath>(QuitPath::Dependencies::forThisMachine(
           environment_.scheduler, environment_.cleanupRegistry, [this] {
             return (cleanup_ && cleanup_->isMoving()) || (uninstall_ && uninstall_->isRemoving());
@@ -91,11 +91,10 @@ AppDelegate::AppDelegate(QObject* parent)
       [this] { websites_->monitor().forgetAccount(); });
   websites_ = std::make_unique<WebsitesFeature>(environment_, cloud_->account());
   storage_ = std::make_unique<StorageFeature>(environment_);
-  diskHistory_ = std::make_unique<DiskHistoryFeature>(DiskHistoryFeature::Dependencies{
-      &storage_->diskGrowth(), environment_.notifier, &system_->monitor(), environment_.clock, environment_.workspace,
-      [] { return AppLocale::current(); }, environment_.powerProfile});
+  diskHistory_ = std::make_unique<DiskHistoryFeature>(environment_, storage_->diskGrowth(), system_->monitor());
   auto cleanup = CleanupFeature::Dependencies::forThisMachine(*environment_.fileRevealer, *environment_.workspace,
-                                                              environment_.defaults, environment_.powerProfile,
+                                                              environment_.defaults, environment_.scheduler,
+                                                              environment_.powerProfile,
                                                               environment_.cleanupRegistry);
   cleanup.makeHistorySection = [this] { return diskHistory_->makeView(); };
   cleanup.history = &storage_->diskGrowth();
@@ -107,7 +106,7 @@ AppDelegate::AppDelegate(QObject* parent)
                                                 websites_->alerts(), agents_->upkeep());
   // Self-updates: the app quits after an installation through the quit guard.
   updates_ = std::make_unique<UpdatesFeature>(UpdatesFeature::Dependencies::forThisMachine(
-      environment_.defaults, CloudClient::liveBaseURL(environment_.defaults),
+      environment_.defaults, environment_.scheduler, CloudClient::liveBaseURL(environment_.defaults),
       [this] { quit_->request(QuitPath::Request::user); }, environment_.fileRevealer, environment_.cleanupRegistry));
 
   AppController::Dependencies deps;

@@ -39,7 +39,7 @@ class WidgetRetirement;
 class AppDelegate : public QObject {
   Q_OBJECT
  public:
-  explicit AppDelegate(QObject* parent = nullptr);
+  explicit AppDelegate(AppEnvironment environment, QObject* parent = nullptr);
   ~AppDelegate() override;
 
   // Once the event loop runs: retires a stale widget host, creates the tray items and starts

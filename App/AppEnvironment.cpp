@@ -2,8 +2,6 @@
 
 #include "Platform/Defaults.h"
 #include "Platform/InstallLocation.h"
-#include "Platform/Log.h"
-#include "Platform/Paths.h"
 #include "Platform/WidgetReload.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
@@ -17,24 +15,9 @@
 #include "PlatformUI/Workspace.h"
 
 namespace vesk {
-namespace {
 
-Defaults* sharedSuite() {
-  try {
-    Paths::sharedContainer();
-    return &Defaults::shared();
-  } catch (const std::exception& error) {
-    Log("app").error(std::string("The shared container is unavailable: ") + error.what());
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-AppEnvironment AppEnvironment::forThisMachine() {
-  Defaults& defaults = Defaults::standard();
+AppEnvironment AppEnvironment::forThisMachine(Defaults& defaults, Defaults* shared, Scheduler& scheduler) {
   auto workspace = std::make_shared<Workspace>(Workspace::forThisMachine(DesktopApplicationCatalog::forThisMachine()));
-  Defaults* shared = sharedSuite();
   const auto executable = InstallLocation::executable();
   auto reloadNow = [bus = SessionSignalBus::forThisMachine()](const std::string& kind) {
     bus->emitSignal(WidgetReload::kObjectPath, WidgetReload::kInterface, WidgetReload::kMember, kind);
@@ -51,13 +34,13 @@ AppEnvironment AppEnvironment::forThisMachine() {
   return {defaults,
           shared,
           std::make_shared<SystemClock>(),
-          Scheduler::main(),
+          scheduler,
           std::move(workspace),
           DesktopNotifications::forThisMachine(),
           std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
           std::move(profile),
           std::make_shared<CleanupRegistry>(),
-          TrayHost::forThisMachine(Scheduler::main()),
+          TrayHost::forThisMachine(scheduler),
           reloadAfterWrites,
           reloadNow,
           executable,

@@ -44,10 +44,11 @@ struct AppEnvironment {
   // Whether the app runs from an install prefix (InstallLocation::isInstalledPrefix).
   bool installed = false;
 
-  // This machine's: the standard and shared defaults, the system clock, the Qt main loop, the
-  // desktop's applications, notifications and file manager, the power profile, the cleanup
-  // registry, and the session bus to the widget host.
-  static AppEnvironment forThisMachine();
+  // This machine's over the suites and the main loop's scheduler that the program's entry point
+  // hands over (`shared` none: unavailable): the system clock, the desktop's applications,
+  // notifications and file manager, the power profile, the cleanup registry, and the session
+  // bus to the widget host.
+  static AppEnvironment forThisMachine(Defaults& defaults, Defaults* shared, Scheduler& scheduler);
 };
 
 }  // namespace vesk

@@ -1,12 +1,18 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 #include "App/AppDelegate.h"
+#include "App/AppEnvironment.h"
+#include "Platform/Defaults.h"
 #include "Platform/Log.h"
+#include "Platform/Paths.h"
 #include "Platform/ProgramInfo.h"
 #include "PlatformUI/DisplayPlatform.h"
 #include "PlatformUI/MainThread.h"
+#include "PlatformUI/Scheduler.h"
 #include "PlatformUI/SingleInstance.h"
 #include "PlatformUI/TerminationSignals.h"
 
@@ -28,6 +34,16 @@ void chooseOffscreenWithoutDisplay() {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+vesk::Defaults* sharedSuite() {
+  try {
+    vesk::Paths::sharedContainer();
+    return &vesk::Defaults::shared();
+  } catch (const std::exception& error) {
+    vesk::Log("app").error(std::string("The shared container is unavailable: ") + error.what());
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -63,7 +79,10 @@ int main(int argc, char** argv) {
   vesk::TerminationSignals terminations([&running] {
     if (running) running->quitPath().request(vesk::QuitPath::Request::unattended);
   });
-  vesk::AppDelegate delegate;
+  // The one place the program's settings suites and main loop are taken; everything else is
+  // handed them through the environment.
+  vesk::AppDelegate delegate(
+      vesk::AppEnvironment::forThisMachine(vesk::Defaults::standard(), sharedSuite(), vesk::Scheduler::main()));
   running = &delegate;
   QObject::connect(&instance, &vesk::SingleInstance::urlsReceived, &delegate,
                    [&delegate](const QStringList& received) { delegate.open(received); });

@@ -47,8 +47,7 @@ class StatusNotifierItem final : public StatusItem, protected QDBusContext {
 
   // `id` names the item to the host (stable per item, e.g. "vesk-cpu"); `scheduler` times the
   // icon interval.
-  StatusNotifierItem(QString id, QString title, Connect connect = sessionBus(), Scheduler& scheduler = Scheduler::main(),
-                     QObject* parent = nullptr);
+  StatusNotifierItem(QString id, QString title, Connect connect, Scheduler& scheduler, QObject* parent = nullptr);
   ~StatusNotifierItem() override;
 
   void setImage(const QImage& image) override;

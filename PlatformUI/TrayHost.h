@@ -26,6 +26,8 @@ class TrayHost : public QObject {
   static std::unique_ptr<TrayHost> forThisMachine(Scheduler& scheduler);
 
   bool isAvailable();
+  // The scheduler it waits on, which the items waiting for it use too.
+  Scheduler& scheduler() const { return scheduler_; }
   // Starts watching when no host is there yet; becameAvailable() follows when one appears.
   void waitForHost();
   bool hasReportedMissing() const { return reportedMissing_; }

@@ -25,9 +25,9 @@ constexpr const char* kNoTerminal = "No terminal emulator could be started. Inst
 
 AgentLauncher::AgentLauncher(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
-AgentLauncher::Dependencies AgentLauncher::forThisMachine(std::shared_ptr<Workspace> workspace,
+AgentLauncher::Dependencies AgentLauncher::forThisMachine(std::shared_ptr<Workspace> workspace, Scheduler& scheduler,
                                                           std::shared_ptr<Notifier> notifier) {
-  Dependencies dependencies{AgentWorkspace::desktop(std::move(workspace)), &Scheduler::main()};
+  Dependencies dependencies{AgentWorkspace::desktop(std::move(workspace)), &scheduler};
   dependencies.agentCLI = [](Provider provider) {
     return provider == Provider::claude ? AgentDetection::claudeCLIExecutable(Paths::home())
                                         : AgentDetection::codexExecutable(Paths::home());

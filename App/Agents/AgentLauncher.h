@@ -36,9 +36,10 @@ class AgentLauncher {
     // Tells the user why nothing opened (a title and a sentence).
     std::function<void(const std::string& title, const std::string& body)> reportFailure;
   };
-  // The desktop's workspace and terminal, the main scheduler, and failure notices through
-  // `notifier`.
-  static Dependencies forThisMachine(std::shared_ptr<Workspace> workspace, std::shared_ptr<Notifier> notifier);
+  // The desktop's workspace and terminal, the main loop's `scheduler`, and failure notices
+  // through `notifier`.
+  static Dependencies forThisMachine(std::shared_ptr<Workspace> workspace, Scheduler& scheduler,
+                                     std::shared_ptr<Notifier> notifier);
 
   explicit AgentLauncher(Dependencies dependencies);
 

@@ -45,7 +45,8 @@ void requestCodex(BackgroundWork& work, const std::string& method, const std::st
 }  // namespace
 
 AgentsFeature::AgentsFeature(const AppEnvironment& environment, std::function<void()> refreshUsage)
-    : launcher_(std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(environment.workspace, environment.notifier))),
+    : launcher_(std::make_shared<AgentLauncher>(
+          AgentLauncher::forThisMachine(environment.workspace, environment.scheduler, environment.notifier))),
       codexRequests_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex")),
       hookInstaller_(std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home())) {
   auto reloadWidgets = environment.reloadWidgets;

@@ -11,13 +11,13 @@ namespace vesk {
 
 CleanupFeature::Dependencies CleanupFeature::Dependencies::forThisMachine(FileRevealer& revealer,
                                                                           const Workspace& workspace,
-                                                                          Defaults& defaults,
+                                                                          Defaults& defaults, Scheduler& scheduler,
                                                                           std::shared_ptr<const PowerProfileWatcher> powerProfile,
                                                                           std::shared_ptr<CleanupRegistry> registry) {
   Dependencies deps;
   // Made at the window's first opening.
-  deps.measurement = [powerProfile = std::move(powerProfile)] {
-    return StorageMeasurementController::Dependencies::forThisMachine(powerProfile, Scheduler::main());
+  deps.measurement = [powerProfile = std::move(powerProfile), &scheduler] {
+    return StorageMeasurementController::Dependencies::forThisMachine(powerProfile, scheduler);
   };
   deps.analyses = [registry = std::move(registry)](StorageMeasurementController& measurement) {
     return CleanupModel::Dependencies::forThisMachine(measurement, registry);

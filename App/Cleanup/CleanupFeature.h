@@ -35,9 +35,11 @@ class CleanupFeature : public QObject {
     // The disk growth history's switches, read by the footer; none: recording.
     DiskGrowthSettings* history = nullptr;
 
-    // This machine's measurement and services; the file manager through `revealer`, folders
-    // and the Trash through `workspace`, the frame in `defaults` (all three outlive the feature).
+    // This machine's measurement and services on the main loop's `scheduler`; the file manager
+    // through `revealer`, folders and the Trash through `workspace`, the frame in `defaults` (all
+    // four outlive the feature).
     static Dependencies forThisMachine(FileRevealer& revealer, const Workspace& workspace, Defaults& defaults,
+                                       Scheduler& scheduler,
                                        std::shared_ptr<const PowerProfileWatcher> powerProfile,
                                        std::shared_ptr<CleanupRegistry> registry);
   };

@@ -56,17 +56,16 @@ Body pkceStart(const PKCE& pkce) { return {{"code_challenge", pkce.challenge}, {
 }  // namespace
 
 CloudClient::CloudClient(std::string baseURL, std::shared_ptr<HTTPTransport> transport, TokenSource token)
-    : baseURL_(baseURL.starts_with("https://") ? std::move(baseURL) : liveBaseURL()),
+    : baseURL_(baseURL.starts_with("https://") ? std::move(baseURL) : defaultBaseURL()),
       transport_(std::move(transport)),
       token_(std::move(token)) {}
 
 std::string CloudClient::liveBaseURL(const Defaults& defaults) {
   const auto stored = defaults.stringValue(kHostKey);
-  const std::string host = stored && Url::isHostName(*stored) ? *stored : kDefaultHost;
-  return "https://" + host + "/api/v1/";
+  return stored && Url::isHostName(*stored) ? "https://" + *stored + "/api/v1/" : defaultBaseURL();
 }
 
-std::string CloudClient::liveBaseURL() { return liveBaseURL(Defaults::standard()); }
+std::string CloudClient::defaultBaseURL() { return std::string("https://") + kDefaultHost + "/api/v1/"; }
 
 std::string CloudClient::send(const char* method, const std::string& path, const std::optional<Body>& body,
                               bool authenticated, std::stop_token stop) const {

@@ -39,12 +39,13 @@ class CloudClient {
   static constexpr const char* kDefaultHost = "cloud.vesk.halvendrik.app";
   static constexpr std::chrono::seconds kTimeout{20};
 
-  // `baseURL` that is not https is refused: the live base URL is used instead.
+  // `baseURL` that is not https is refused: the default host's base URL is used instead.
   CloudClient(std::string baseURL, std::shared_ptr<HTTPTransport> transport, TokenSource token);
 
   // https://<the host setting, when it is a plain host name, else the default>/api/v1/
   static std::string liveBaseURL(const Defaults& defaults);
-  static std::string liveBaseURL();
+  // https://<the default host>/api/v1/
+  static std::string defaultBaseURL();
 
   const std::string& baseURL() const { return baseURL_; }
 

@@ -2,10 +2,12 @@
 
 #include <QUrl>
 
+#include "App/AppEnvironment.h"
 #include "App/DiskHistory/DiskGrowthView.h"
 #include "App/DiskHistory/DiskHistoryMonitor.h"
 #include "App/System/MetricTrayModel.h"
 #include "Core/DiskHistory/DiskHistoryAlert.h"
+#include "Core/Text/AppLocale.h"
 #include "Platform/Clock.h"
 #include "Platform/Dates.h"
 #include "Platform/Log.h"
@@ -23,11 +25,12 @@ const Log& log() {
 
 }  // namespace
 
-DiskHistoryFeature::DiskHistoryFeature(Dependencies dependencies) : deps_(std::move(dependencies)) {
-  const MetricTrayModel* system = deps_.systemMonitor;
+DiskHistoryFeature::DiskHistoryFeature(const AppEnvironment& environment, DiskGrowthSettings& switches,
+                                       const MetricTrayModel& systemMonitor)
+    : environment_(environment) {
   monitor_ = std::make_unique<DiskHistoryMonitor>(DiskHistoryMonitor::Dependencies::forThisMachine(
-      *deps_.switches, notifications(deps_.notifier, deps_.locale),
-      [system] { return processorUse(system->reading()); }, deps_.powerProfile));
+      environment.scheduler, switches, notifications(environment.notifier, [] { return AppLocale::current(); }),
+      [system = &systemMonitor] { return processorUse(system->reading()); }, environment.powerProfile));
 }
 
 DiskHistoryFeature::~DiskHistoryFeature() = default;
@@ -37,9 +40,9 @@ DiskGrowthModel& DiskHistoryFeature::model() { return *monitor_; }
 
 QWidget* DiskHistoryFeature::makeView(QWidget* parent) const {
   DiskGrowthView::Dependencies view;
-  view.now = [clock = deps_.clock] { return Dates::secondsSince2001(clock->now()); };
-  view.locale = deps_.locale();
-  view.openFolder = [workspace = deps_.workspace](const std::filesystem::path& folder) {
+  view.now = [clock = environment_.clock] { return Dates::secondsSince2001(clock->now()); };
+  view.locale = AppLocale::current();
+  view.openFolder = [workspace = environment_.workspace](const std::filesystem::path& folder) {
     const auto opened = workspace->open(QUrl(QString::fromLatin1(Url::file(folder).toString())));
     if (!opened) log().error("Could not open a watched folder: " + opened.message.toStdString());
   };

@@ -11,15 +11,13 @@ class QWidget;
 
 namespace vesk {
 
-class Clock;
+struct AppEnvironment;
 class DiskGrowthModel;
-class PowerProfileWatcher;
 class DiskGrowthSettings;
 class DiskHistoryMonitor;
 class MetricTrayModel;
 class Notifier;
 class Service;
-class Workspace;
 
 // The disk growth history as the app puts it together: the monitor over this machine, its
 // alert shown through the app's one notifier, the processor load taken from the system monitor,
@@ -27,17 +25,9 @@ class Workspace;
 // the disk growth screen for the cleanup window. Main thread.
 class DiskHistoryFeature {
  public:
-  struct Dependencies {
-    DiskGrowthSettings* switches = nullptr;  // all required
-    std::shared_ptr<Notifier> notifier;
-    const MetricTrayModel* systemMonitor = nullptr;  // outlives the feature
-    std::shared_ptr<const Clock> clock;
-    std::shared_ptr<Workspace> workspace;  // opens watched folders
-    std::function<std::string()> locale;
-    std::shared_ptr<const PowerProfileWatcher> powerProfile;
-  };
-
-  explicit DiskHistoryFeature(Dependencies dependencies);
+  // `switches` and `systemMonitor` outlive the feature.
+  DiskHistoryFeature(const AppEnvironment& environment, DiskGrowthSettings& switches,
+                     const MetricTrayModel& systemMonitor);
   ~DiskHistoryFeature();
 
   // The monitor, to register with the controller after the system monitor: the controller
@@ -55,7 +45,7 @@ class DiskHistoryFeature {
   static std::optional<double> processorUse(const std::optional<SystemReading>& reading);
 
  private:
-  Dependencies deps_;
+  const AppEnvironment& environment_;
   std::unique_ptr<DiskHistoryMonitor> monitor_;
 };
 

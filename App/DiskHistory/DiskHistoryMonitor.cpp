@@ -34,7 +34,7 @@ struct DiskHistoryMonitor::TickReply {
 };
 
 DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachine(
-    DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
+    Scheduler& scheduler, DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
     std::function<std::optional<double>()> processorUse,
     std::shared_ptr<const PowerProfileWatcher> powerProfile) {
   Dependencies deps;
@@ -53,7 +53,7 @@ DiskHistoryMonitor::Dependencies DiskHistoryMonitor::Dependencies::forThisMachin
   const QDBusConnection none(QStringLiteral("app.halvendrik.Vesk.no-bus"));
   deps.systemSleep = std::make_unique<DBusScreenWatcher>(none, QDBusConnection::systemBus());
   deps.displaySleep = std::make_unique<DBusScreenWatcher>(QDBusConnection::sessionBus(), none);
-  deps.scheduler = &Scheduler::main();
+  deps.scheduler = &scheduler;
   return deps;
 }
 

@@ -62,9 +62,10 @@ class DiskHistoryMonitor final : public QObject, public Service, public DiskGrow
     Scheduler* scheduler = nullptr;  // the schedule's waits and the wall clock of its dates
 
     // The live worker, the machine's conditions with power-profiles-daemon's profile, logind's
-    // PrepareForSleep and the screen saver's ActiveChanged, and the main scheduler. The app
-    // gives what it owns: its switches, its notifier and its system monitor's reading.
-    static Dependencies forThisMachine(DiskGrowthSettings& switches, DiskHistoryNotifications notifications,
+    // PrepareForSleep and the screen saver's ActiveChanged. The app gives what it owns: the main
+    // loop's scheduler, its switches, its notifier and its system monitor's reading.
+    static Dependencies forThisMachine(Scheduler& scheduler, DiskGrowthSettings& switches,
+                                       DiskHistoryNotifications notifications,
                                        std::function<std::optional<double>()> processorUse,
                                        std::shared_ptr<const PowerProfileWatcher> powerProfile);
   };

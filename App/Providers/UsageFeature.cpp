@@ -8,9 +8,10 @@
 namespace vesk {
 
 UsageFeature::UsageFeature(const AppEnvironment& environment, std::function<void(Done)> afterPass) {
-  refresher_ = UsageRefresher::live(
-      environment.clock, [reload = environment.reloadWidgetsNow] { reload(WidgetReload::kAILimitsWidget); });
-  auto usage = UsageRefreshService::Dependencies::forThisMachine(refresher_);
+  refresher_ = UsageRefresher::live(environment.defaults, environment.clock, [reload = environment.reloadWidgetsNow] {
+    reload(WidgetReload::kAILimitsWidget);
+  });
+  auto usage = UsageRefreshService::Dependencies::forThisMachine(refresher_, environment.scheduler);
   usage.afterPass = std::move(afterPass);
   service_ = std::make_unique<UsageRefreshService>(std::move(usage));
 }

@@ -8,9 +8,9 @@
 namespace vesk {
 
 UsageRefreshService::Dependencies UsageRefreshService::Dependencies::forThisMachine(
-    std::shared_ptr<UsageRefresher> refresher) {
+    std::shared_ptr<UsageRefresher> refresher, Scheduler& scheduler) {
   Dependencies deps;
-  deps.scheduler = &Scheduler::main();
+  deps.scheduler = &scheduler;
   deps.loadSnapshot = [] { return SnapshotStore::load(); };
   deps.refresh = [refresher = std::move(refresher)](std::function<void(std::optional<UsageSnapshot>)> done) {
     refresher->refreshAsync(std::move(done));

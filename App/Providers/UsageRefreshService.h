@@ -38,8 +38,8 @@ class UsageRefreshService : public QObject, public Service {
     // Runs after each loop pass's refresh; the loop sleeps once it calls back.
     std::function<void(Done)> afterPass;
 
-    // The refresher's passes on its own threads, the stored snapshot, the Qt main loop.
-    static Dependencies forThisMachine(std::shared_ptr<UsageRefresher> refresher);
+    // The refresher's passes on its own threads, the stored snapshot, the main loop's scheduler.
+    static Dependencies forThisMachine(std::shared_ptr<UsageRefresher> refresher, Scheduler& scheduler);
   };
 
   explicit UsageRefreshService(Dependencies dependencies, QObject* parent = nullptr);

@@ -53,10 +53,10 @@ UsageRefresher::UsageRefresher(std::vector<std::shared_ptr<UsageProviding>> prov
 
 UsageRefresher::~UsageRefresher() = default;
 
-std::shared_ptr<UsageRefresher> UsageRefresher::live(std::shared_ptr<const Clock> clock,
+std::shared_ptr<UsageRefresher> UsageRefresher::live(Defaults& defaults, std::shared_ptr<const Clock> clock,
                                                     std::function<void()> reloadLimitsWidget) {
   std::vector<std::shared_ptr<UsageProviding>> providers{
-      ClaudeUsageProvider::forThisMachine(Defaults::standard(), clock),
+      ClaudeUsageProvider::forThisMachine(defaults, clock),
       std::make_shared<CodexUsageProvider>(CodexAppServer(CodexAppServer::kTimeout))};
   auto publish = [store = std::make_shared<SnapshotPublisher>(SnapshotStore::jsonFile()),
                   reloader = std::make_shared<UsageWidgetReloader>(std::move(reloadLimitsWidget)),
@@ -64,7 +64,7 @@ std::shared_ptr<UsageRefresher> UsageRefresher::live(std::shared_ptr<const Clock
     store->save(snapshot);
     reloader->reloadIfNeeded(snapshot, clock->now());
   };
-  return std::make_shared<UsageRefresher>(std::move(providers), SnapshotStore::load, publish, Defaults::standard(),
+  return std::make_shared<UsageRefresher>(std::move(providers), SnapshotStore::load, publish, defaults,
                                           std::move(clock));
 }
 

@@ -33,9 +33,9 @@ class UsageRefresher {
                  Defaults& defaults, std::shared_ptr<const Clock> clock);
   ~UsageRefresher();
 
-  // Claude, then Codex (25 s app-server timeout); snapshot.json; the limits-widget reload
-  // through `reloadLimitsWidget` (called on the refresher's worker).
-  static std::shared_ptr<UsageRefresher> live(std::shared_ptr<const Clock> clock,
+  // Claude, then Codex (25 s app-server timeout); snapshot.json; the backoff kept in `defaults`;
+  // the limits-widget reload through `reloadLimitsWidget` (called on the refresher's worker).
+  static std::shared_ptr<UsageRefresher> live(Defaults& defaults, std::shared_ptr<const Clock> clock,
                                               std::function<void()> reloadLimitsWidget);
 
   // One pass on the calling thread. None when a pass is already running, or when nothing was

@@ -31,10 +31,11 @@ std::string formatIntegers(std::string format, std::initializer_list<long long> 
 
 }  // namespace
 
-ConnectionWatchdog::Dependencies ConnectionWatchdog::Dependencies::forThisMachine(NetworkProbe& probe,
+ConnectionWatchdog::Dependencies ConnectionWatchdog::Dependencies::forThisMachine(Scheduler& scheduler,
+                                                                                 NetworkProbe& probe,
                                                                                  std::shared_ptr<Notifier> notifier) {
   Dependencies dependencies;
-  dependencies.scheduler = &Scheduler::main();
+  dependencies.scheduler = &scheduler;
   dependencies.probe = [&probe](ProbeDone done) { probe.latencyAsync(4, std::move(done)); };
   dependencies.notifier = std::move(notifier);
   return dependencies;

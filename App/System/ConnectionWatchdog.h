@@ -54,7 +54,7 @@ class ConnectionWatchdog : public QObject, public Service {
 
     // The main loop's scheduler, 4 latency samples of `probe` (which must outlive the
     // watchdog) and the app's notifier.
-    static Dependencies forThisMachine(NetworkProbe& probe, std::shared_ptr<Notifier> notifier);
+    static Dependencies forThisMachine(Scheduler& scheduler, NetworkProbe& probe, std::shared_ptr<Notifier> notifier);
   };
 
   ConnectionWatchdog(LinkStateSource& monitor, Defaults& defaults, Dependencies dependencies, QObject* parent = nullptr);

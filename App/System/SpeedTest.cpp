@@ -18,22 +18,13 @@ std::optional<SpeedTestResult> run(const SpeedMeasurement::Options& options, std
   return SpeedTestParser::result(*output);
 }
 
-std::optional<SpeedTestResult> run(std::stop_token stop) {
-  SpeedMeasurement::Options options;
-  options.server = server(Defaults::standard());
-  return SpeedTest::run(options, stop);
-}
-
 namespace {
 
 class Run final : public Running {
  public:
-  Run(std::function<void(std::optional<SpeedTestResult>)> done, std::optional<SpeedMeasurement::Options> options) {
+  Run(std::function<void(std::optional<SpeedTestResult>)> done, SpeedMeasurement::Options options) {
     work_.run(
-        nullptr,
-        [options = std::move(options)](std::stop_token stop) {
-          return options ? SpeedTest::run(*options, stop) : SpeedTest::run(stop);
-        },
+        nullptr, [options = std::move(options)](std::stop_token stop) { return SpeedTest::run(options, stop); },
         std::move(done));
   }
   void cancel() override { work_.cancelAll(); }
@@ -45,8 +36,16 @@ class Run final : public Running {
 }  // namespace
 
 std::unique_ptr<Running> start(std::function<void(std::optional<SpeedTestResult>)> done,
-                               std::optional<SpeedMeasurement::Options> options) {
+                               SpeedMeasurement::Options options) {
   return std::make_unique<Run>(std::move(done), std::move(options));
+}
+
+Start starter(const Defaults& defaults) {
+  return [&defaults](std::function<void(std::optional<SpeedTestResult>)> done) {
+    SpeedMeasurement::Options options;
+    options.server = server(defaults);
+    return start(std::move(done), std::move(options));
+  };
 }
 
 }  // namespace vesk::SpeedTest

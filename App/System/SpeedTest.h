@@ -24,7 +24,6 @@ inline constexpr const char* kDefaultServer = "https://speed.cloudflare.com";
 std::string server(const Defaults& defaults);
 
 // Blocks the calling thread (never the UI thread) for about 20 seconds.
-std::optional<SpeedTestResult> run(std::stop_token stop = {});
 std::optional<SpeedTestResult> run(const SpeedMeasurement::Options& options, std::stop_token stop = {});
 
 // A test running on a thread of its own; destroying or cancelling it ends the measurement
@@ -36,7 +35,11 @@ class Running {
 };
 // Starts a test; `done` runs on the main thread with the result unless cancelled first.
 std::unique_ptr<Running> start(std::function<void(std::optional<SpeedTestResult>)> done,
-                               std::optional<SpeedMeasurement::Options> options = std::nullopt);
+                               SpeedMeasurement::Options options);
+
+using Start = std::function<std::unique_ptr<Running>(std::function<void(std::optional<SpeedTestResult>)>)>;
+// Starts each test against the server `defaults` name at that moment; `defaults` outlives it.
+Start starter(const Defaults& defaults);
 
 }  // namespace SpeedTest
 }  // namespace vesk

@@ -7,6 +7,7 @@
 #include "App/System/Detail/MetricDetailView.h"
 #include "App/System/Detail/SystemMonitorDetailSource.h"
 #include "App/System/NetworkProbe.h"
+#include "App/System/SpeedTest.h"
 #include "App/System/SystemMonitor.h"
 #include "App/System/SystemMonitorLink.h"
 #include "App/System/SystemStatusItems.h"
@@ -18,12 +19,14 @@ namespace vesk {
 
 SystemFeature::SystemFeature(const AppEnvironment& environment)
     : environment_(environment),
-      monitor_(std::make_unique<SystemMonitor>(environment.defaults, SystemMonitor::Dependencies::forThisMachine())),
+      monitor_(std::make_unique<SystemMonitor>(environment.defaults,
+                                               SystemMonitor::Dependencies::forThisMachine(environment.scheduler))),
       link_(std::make_unique<SystemMonitorLink>(*monitor_)),
       probe_(std::make_shared<NetworkProbe>(NetworkProbe::Dependencies::forThisMachine(environment.defaults,
                                                                                       environment.clock))),
-      watchdog_(std::make_unique<ConnectionWatchdog>(*link_, environment.defaults,
-                                                     ConnectionWatchdog::Dependencies::forThisMachine(*probe_, environment.notifier))) {}
+      watchdog_(std::make_unique<ConnectionWatchdog>(
+          *link_, environment.defaults,
+          ConnectionWatchdog::Dependencies::forThisMachine(environment.scheduler, *probe_, environment.notifier))) {}
 
 SystemFeature::~SystemFeature() = default;
 
@@ -42,7 +45,8 @@ void SystemFeature::showTrayItems(std::shared_ptr<AgentLauncher> launcher, DiskD
                                                     FailureNotice::show(*notifier, title, body);
                                                   }},
                                                  DiskLabelLinks::forThisMachine(), probe_,
-                                                 ProcessFeed::forThisMachine(environment_.scheduler), std::move(disk)}),
+                                                 ProcessFeed::forThisMachine(environment_.scheduler), std::move(disk),
+                                                 &environment_.scheduler, SpeedTest::starter(environment_.defaults)}),
       environment_.clock);
 }
 

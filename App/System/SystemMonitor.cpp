@@ -92,13 +92,13 @@ SystemMonitor::SystemMonitor(Defaults& defaults, Dependencies dependencies, QObj
 
 SystemMonitor::~SystemMonitor() { stop(); }
 
-SystemMonitor::Dependencies SystemMonitor::Dependencies::forThisMachine() {
+SystemMonitor::Dependencies SystemMonitor::Dependencies::forThisMachine(Scheduler& scheduler) {
   Dependencies services;
   services.sampler = std::make_unique<QueuedSampler>(SystemSampler::forThisMachine());
   services.screens = DBusScreenWatcher::forThisMachine();
   services.link = std::make_unique<NetlinkLinkWatcher>();
   services.hardware = std::make_unique<PoolHardwareLoader>();
-  services.scheduler = &Scheduler::main();
+  services.scheduler = &scheduler;
   return services;
 }
 

@@ -39,8 +39,8 @@ class SystemMonitor : public QObject, public Service, public MetricTrayModel {
     std::unique_ptr<HardwareLoader> hardware;
     Scheduler* scheduler = nullptr;
 
-    // The machine's own sampler, desktop services and the main scheduler.
-    static Dependencies forThisMachine();
+    // The machine's own sampler and desktop services, and the main loop's `scheduler`.
+    static Dependencies forThisMachine(Scheduler& scheduler);
   };
 
   static constexpr size_t historyLength = 60;

@@ -42,8 +42,8 @@ UninstallModel::Dependencies UninstallModel::Dependencies::of(UninstallInventory
                              std::stop_token stop) {
     return service.uninstall(plan, ids, includesLocalData, std::move(stop));
   };
-  deps.loadRecoveries = [](const std::filesystem::path& root, std::stop_token stop) {
-    return UninstallRecoveryLog::load(root, std::move(stop));
+  deps.loadRecoveries = [clock = service.clock](const std::filesystem::path& root, std::stop_token stop) {
+    return UninstallRecoveryLog::load(root, *clock, std::move(stop));
   };
   return deps;
 }

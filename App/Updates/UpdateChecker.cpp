@@ -68,7 +68,7 @@ struct UpdateChecker::Outcome {
 };
 
 UpdateChecker::Dependencies UpdateChecker::Dependencies::forThisMachine(
-    Defaults& defaults, const std::string& apiBaseURL, std::function<void()> requestQuit,
+    Defaults& defaults, Scheduler& scheduler, const std::string& apiBaseURL, std::function<void()> requestQuit,
     std::function<void(const std::filesystem::path&)> reveal, std::shared_ptr<CleanupRegistry> registry) {
   URLSessionTransport::Options options;
   options.maxResponseBytes = UpdateInstaller::Dependencies{}.maxDownloadBytes;  // each request caps itself lower
@@ -76,7 +76,7 @@ UpdateChecker::Dependencies UpdateChecker::Dependencies::forThisMachine(
   auto installer =
       std::make_shared<UpdateInstaller>(UpdateInstaller::Dependencies::forThisMachine(transport, std::move(reveal), std::move(registry)));
   Dependencies deps;
-  deps.scheduler = &Scheduler::main();
+  deps.scheduler = &scheduler;
   deps.transport = transport;
   deps.defaults = &defaults;
   // The machine's wake-ups only (logind): a screen saver ending is no reason to check.

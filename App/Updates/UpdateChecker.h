@@ -52,10 +52,10 @@ class UpdateChecker : public UpdateStatusSource {
     Install install;
     std::function<void()> requestQuit;  // after an installation; passes the quit guard
 
-    // The Qt main loop, this machine's HTTPS transport, logind's wake-ups, the built-in key
+    // The main loop's scheduler, this machine's HTTPS transport, logind's wake-ups, the built-in key
     // and build, and the installer for this install folder. `apiBaseURL` is the cloud
     // service's (CloudClient::liveBaseURL); `reveal` shows a file in the file manager.
-    static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
+    static Dependencies forThisMachine(Defaults& defaults, Scheduler& scheduler, const std::string& apiBaseURL,
                                        std::function<void()> requestQuit,
                                        std::function<void(const std::filesystem::path&)> reveal,
                                        std::shared_ptr<CleanupRegistry> registry);

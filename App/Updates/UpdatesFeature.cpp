@@ -13,7 +13,7 @@
 
 namespace vesk {
 
-UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(Defaults& defaults,
+UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(Defaults& defaults, Scheduler& scheduler,
                                                                          const std::string& apiBaseURL,
                                                                          std::function<void()> requestQuit,
                                                                          std::shared_ptr<FileRevealer> revealer,
@@ -23,8 +23,8 @@ UpdatesFeature::Dependencies UpdatesFeature::Dependencies::forThisMachine(Defaul
     MainThread::post(revealer, [item](FileRevealer& shown) { shown.reveal(item, {}); });
   };
   Dependencies deps;
-  deps.checker = UpdateChecker::Dependencies::forThisMachine(defaults, apiBaseURL, std::move(requestQuit), std::move(reveal),
-                                                             std::move(registry));
+  deps.checker = UpdateChecker::Dependencies::forThisMachine(defaults, scheduler, apiBaseURL, std::move(requestQuit),
+                                                             std::move(reveal), std::move(registry));
   deps.notesTransport = deps.checker.transport;
   deps.releaseNotesURL = UpdateConfiguration::releaseNotesURL(apiBaseURL);
   deps.currentVersion = UpdateConfiguration::currentVersion();

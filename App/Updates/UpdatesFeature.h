@@ -39,7 +39,7 @@ class UpdatesFeature : public QObject {
     // shows an archive it cannot install in the file manager, the release notes over the same
     // transport, the built-in version and the app's locale. `requestQuit` ends the app after an
     // installation through the quit guard.
-    static Dependencies forThisMachine(Defaults& defaults, const std::string& apiBaseURL,
+    static Dependencies forThisMachine(Defaults& defaults, Scheduler& scheduler, const std::string& apiBaseURL,
                                        std::function<void()> requestQuit, std::shared_ptr<FileRevealer> revealer,
                                        std::shared_ptr<CleanupRegistry> registry);
   };

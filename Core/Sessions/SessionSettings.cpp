@@ -21,8 +21,6 @@ std::set<Provider> installedProviders(const Defaults& suite) {
   return providers;
 }
 
-std::set<Provider> installedProviders() { return installedProviders(Defaults::shared()); }
-
 void setInstalledProviders(Defaults& suite, const std::set<Provider>& providers) {
   std::vector<std::string> names;
   for (Provider provider : providers) names.emplace_back(rawValue(provider));
@@ -33,7 +31,5 @@ void setInstalledProviders(Defaults& suite, const std::set<Provider>& providers)
     Log("app").error(std::string("Could not store the installed agents: ") + error.what());
   }
 }
-
-void setInstalledProviders(const std::set<Provider>& providers) { setInstalledProviders(Defaults::shared(), providers); }
 
 }  // namespace vesk::SessionSettings

@@ -13,10 +13,8 @@ inline constexpr const char* kInstalledProvidersKey = "installedProviders";
 
 // Both agents when the key is missing or not an array of strings; unknown names are skipped.
 std::set<Provider> installedProviders(const Defaults& suite);
-std::set<Provider> installedProviders();
 // Stores the raw names sorted ascending.
 void setInstalledProviders(Defaults& suite, const std::set<Provider>& providers);
-void setInstalledProviders(const std::set<Provider>& providers);
 
 }  // namespace SessionSettings
 }  // namespace vesk

@@ -379,7 +379,6 @@ UninstallInventoryService::UninstallInventoryService(std::vector<std::filesystem
       timeLimit(std::max(timeLimit_, std::chrono::nanoseconds(0))),
       clock(std::move(clock_)),
       undeclaredIdentity(std::move(undeclaredIdentity_)) {
-  if (!clock) clock = [] { return SystemClock().continuous(); };
   if (!undeclaredIdentity) {
     undeclaredIdentity = [signatures = AbsentCodeSignatures::forThisMachine()](const std::filesystem::path& url) {
       return undeclaredIdentityUnderPolicy(*signatures, url);

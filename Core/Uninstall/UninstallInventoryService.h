@@ -38,10 +38,10 @@ struct UninstallInventoryService {
   std::function<Clock::Instant()> clock;  // the continuous clock
   UndeclaredIdentity undeclaredIdentity;
 
-  // A negative time limit counts as zero; without `undeclaredIdentity` the default probe over
-  // this machine's code signatures is used.
+  // A negative time limit counts as zero, measured on `clock`; without `undeclaredIdentity` the
+  // default probe over this machine's code signatures is used.
   UninstallInventoryService(std::vector<std::filesystem::path> roots, long long maximumEntries, int maximumDepth,
-                            std::chrono::nanoseconds timeLimit, std::function<Clock::Instant()> clock = {},
+                            std::chrono::nanoseconds timeLimit, std::function<Clock::Instant()> clock,
                             UndeclaredIdentity undeclaredIdentity = {});
   // "/Applications" and the user's own Applications folder, 2000 entries, depth 2, 5 seconds
   // on `clock`.

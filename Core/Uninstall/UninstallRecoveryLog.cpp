@@ -119,10 +119,11 @@ void UninstallRecoveryLog::createPrivateDirectory(const std::filesystem::path& f
   if (last.owner != UserID::effective() || !CleanupEntries::restrictToOwner(current.get())) fail(UninstallFailure::unsafe);
 }
 
-std::vector<UninstallRecoveryRecord> UninstallRecoveryLog::load(const std::filesystem::path& root, std::stop_token stop) {
+std::vector<UninstallRecoveryRecord> UninstallRecoveryLog::load(const std::filesystem::path& root, const Clock& clock,
+                                                                std::stop_token stop) {
   const UniqueFd folder = UninstallFiles::openDirectory(root);
   CleanupBudget budget{std::numeric_limits<long long>::max(), Clock::Instant::max(),
-                       [] { return SystemClock().continuous(); }, stop};
+                       [&clock] { return clock.continuous(); }, stop};
   std::vector<std::string> names;
   try {
     names = CleanupFiles::names(folder.get(), budget);

@@ -7,6 +7,7 @@
 #include "Core/Uninstall/UninstallItem.h"
 #include "Core/Uninstall/UninstallPlan.h"
 #include "Core/Uninstall/UninstallRecoveryRecord.h"
+#include "Platform/Clock.h"
 
 namespace vesk {
 
@@ -35,8 +36,10 @@ class UninstallRecoveryLog {
   // The most recent valid records in `root`, newest first: at most 100, each of its user's own
   // single-link regular files of 1 to 512 KiB named "<UUID>.json", with at most 100 entries, of
   // which only those that moved and lie where an uninstall can have put them are kept. Throws
-  // when the folder cannot be opened or listed, a file cannot be read, or `stop` fires.
-  static std::vector<UninstallRecoveryRecord> load(const std::filesystem::path& root, std::stop_token stop = {});
+  // when the folder cannot be opened or listed, a file cannot be read, or `stop` fires. The
+  // listing is timed on `clock`.
+  static std::vector<UninstallRecoveryRecord> load(const std::filesystem::path& root, const Clock& clock,
+                                                   std::stop_token stop = {});
   // Whether an entry may be shown: both paths clean, the original inside a removal root, the
   // current one in a Trash folder (`trashDirectories`, else this machine's) or in a staging
   // folder beside the original.

@@ -1,5 +1,7 @@
 // Core keeps the rules and leaves the file system and the process environment to the platform
-// layer, and the programs get what they use handed to them: no process-wide instance of their own.
+// layer, and the programs get what they use handed to them: no process-wide instance of their
+// own, and the platform's (the settings suites, the main loop's scheduler) taken only where a
+// program starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +57,10 @@ const char* const kFilesystemOnlyNames[] = {
 // Reads of the process environment.
 const char* const kEnvironmentReads[] = {"getenv", "secure_getenv", "environ"};
 const char* const kProgramFolders[] = {"App", "Core", "Shared", "Widget", "Hook"};
+const char* const kProductFolders[] = {"App", "Core", "Shared", "Widget", "Hook", "Platform", "PlatformUI"};
+// The platform's process-wide instances, and the entry points that hand them to the rest.
+const char* const kProcessAccessors[] = {"Scheduler::main", "Defaults::standard", "Defaults::shared"};
+const char* const kEntryPoints[] = {"App/main.cpp", "Widget/main.cpp"};
 
 std::string_view wordAfter(const std::string& code, std::size_t at) {
   std::size_t end = at;
@@ -172,7 +178,7 @@ std::set<Use> fileWorkInCore(const fs::path& root) {
 }
 
 // A process-wide instance the programs' own code offers: a static "shared()" declared, or one
-// defined ("X::shared() {"). Using the platform layers' (the shared defaults suite) is fine.
+// defined ("X::shared() {"). The platform's own are the next rule's.
 std::set<Use> sharedAccessors(const fs::path& root) {
   std::set<Use> uses;
   SourceScan::forEachSource(root, {std::begin(kProgramFolders), std::end(kProgramFolders)},
@@ -186,6 +192,30 @@ std::set<Use> sharedAccessors(const fs::path& root) {
       const bool declared = before.find("static ") != std::string::npos;
       const bool defined = at >= 2 && code.compare(at - 2, 2, "::") == 0 && after < code.size() && code[after] == '{';
       if (declared || defined) uses.insert({file, lineAt(code, at), "shared()"});
+    }
+  });
+  return uses;
+}
+
+// A call of the platform's process-wide instances ("Scheduler::main()", "Defaults::standard()",
+// "Defaults::shared()") outside the programs' entry points; their definitions are not calls.
+std::set<Use> processAccessorCalls(const fs::path& root) {
+  std::set<Use> uses;
+  SourceScan::forEachSource(root, {std::begin(kProductFolders), std::end(kProductFolders)},
+                            [&](const std::string& file, const std::string& code) {
+    if (std::find(std::begin(kEntryPoints), std::end(kEntryPoints), file) != std::end(kEntryPoints)) return;
+    for (const std::string accessor : kProcessAccessors) {
+      for (auto at = code.find(accessor); at != std::string::npos; at = code.find(accessor, at + 1)) {
+        if (at > 0 && isWordCharacter(code[at - 1])) continue;
+        std::size_t after = at + accessor.size();
+        if (after < code.size() && isWordCharacter(code[after])) continue;
+        after = skipSpaces(code, after);
+        if (after >= code.size() || code[after] != '(') continue;
+        after = skipSpaces(code, after + 1);
+        if (after >= code.size() || code[after] != ')') continue;
+        if (const std::size_t next = skipSpaces(code, after + 1); next < code.size() && code[next] == '{') continue;
+        uses.insert({file, lineAt(code, at), accessor + "()"});
+      }
     }
   });
   return uses;
@@ -209,6 +239,12 @@ TEST(LayerRules, TheProgramsOfferNoSharedInstances) {
   ASSERT_TRUE(fs::exists(SourceScan::sourceRoot() / "App"));
   for (const auto& use : sharedAccessors(SourceScan::sourceRoot()))
     ADD_FAILURE() << use.file << ":" << use.line << " declares " << use.what;
+}
+
+TEST(LayerRules, OnlyTheEntryPointsTakeTheProcessWideInstances) {
+  ASSERT_TRUE(fs::exists(SourceScan::sourceRoot() / "App/main.cpp"));
+  for (const auto& use : processAccessorCalls(SourceScan::sourceRoot()))
+    ADD_FAILURE() << use.file << ":" << use.line << " calls " << use.what;
 }
 
 TEST(LayerRules, TheChecksFindEachUseAndNameItsLine) {
@@ -281,4 +317,26 @@ TEST(LayerRules, TheFileWorkCheckFindsEachSpellingAndNamesItsLine) {
       {"App/Launch.cpp", "const char* t = std::getenv(\"TERMINAL\");", 1, nullptr},
   };
   EXPECT_EQ(fileWorkInCore(root), SourceScan::writeCases(root, cases));
+}
+
+TEST(LayerRules, TheAccessorCheckFindsEachCallOutsideTheEntryPoints) {
+  TempHome home;
+  const fs::path root = home.root() / "tree";
+  const std::vector<SourceScan::Case> calls = {
+      {"App/System/Loop.cpp", "PeriodicTask loop(Scheduler::main(), 1s, 0s, pass);", 1, "Scheduler::main()"},
+      {"App/Cloud/Client.cpp", "\nstd::string url() { return url(Defaults::standard()); }", 2, "Defaults::standard()"},
+      {"Core/Sessions/Installed.cpp", "#include <set>\n\nauto p = installed(vesk::Defaults::shared());", 3,
+       "Defaults::shared()"},
+      {"Widget/Host.cpp", "deps.scheduler = &vesk::Scheduler::main ( );", 1, "Scheduler::main()"},
+      {"PlatformUI/Item.h", "Item(QString id, Scheduler& s = Scheduler::main());", 1, "Scheduler::main()"},
+      {"App/main.cpp", "AppDelegate d(forThisMachine(Defaults::standard(), &Defaults::shared(), Scheduler::main()));",
+       1, nullptr},
+      {"Widget/main.cpp", "deps.scheduler = &vesk::Scheduler::main();", 1, nullptr},
+      {"PlatformUI/Scheduler.cpp", "Scheduler& Scheduler::main() {\n  static QtScheduler s;", 1, nullptr},
+      {"Platform/Defaults.cpp", "Defaults& Defaults::standard() {", 1, nullptr},
+      {"App/Other.cpp", "ManualScheduler::main(); Defaults::standardFile(); auto d = Defaults::shared;", 1, nullptr},
+      {"App/Said.cpp", "// Scheduler::main() and Defaults::standard()", 1, nullptr},
+  };
+  const std::set<Use> expected = SourceScan::writeCases(root, calls);
+  EXPECT_EQ(processAccessorCalls(root), expected);
 }

@@ -58,7 +58,7 @@ struct Panel {
 
 // A panel showing one item.
 struct PanelWithItem : Panel {
-  StatusNotifierItem item{QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(bus)};
+  StatusNotifierItem item{QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(bus), Scheduler::main()};
   PanelWithItem() {
     item.setPicture(square);
     item.setVisible(true);
@@ -72,7 +72,8 @@ TEST(StatusNotifierItemTest, AHostReadsTheItemsPropertiesAndHearsItsLabel) {
   Panel panel;
   ASSERT_TRUE(panel.watcher.registered);
   registerStatusNotifierTypes();
-  StatusNotifierItem item(QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(panel.bus));
+  StatusNotifierItem item(QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(panel.bus),
+                          Scheduler::main());
   item.setPicture(square);
   item.setToolTip(QStringLiteral("Processor 42%"));
   item.setLabel(QStringLiteral("42%"));
@@ -129,7 +130,8 @@ TEST(StatusNotifierItemTest, LearnsWhetherItsHostIsGnomeShell) {
     if (gnome) {
       ASSERT_TRUE(panel.host.registerService(StatusNotifierItem::kGnomeShellService));
     }
-    StatusNotifierItem item(QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(panel.bus));
+    StatusNotifierItem item(QStringLiteral("vesk-cpu"), QStringLiteral("Processor"), connectTo(panel.bus),
+                            Scheduler::main());
     int hostChanges = 0;
     QObject::connect(&item, &StatusItem::hostChanged, [&] { ++hostChanges; });
     item.setPicture(square);
@@ -266,7 +268,7 @@ TEST(StatusNotifierItemTest, ActivateFromGnomeShellIsAnsweredAsCancelled) {
 
 TEST(StatusNotifierItemTest, RegistersAgainWhenThePanelStartsLater) {
   test::PrivateBus bus;
-  StatusNotifierItem item(QStringLiteral("vesk-memory"), QStringLiteral("Memory"), connectTo(bus));
+  StatusNotifierItem item(QStringLiteral("vesk-memory"), QStringLiteral("Memory"), connectTo(bus), Scheduler::main());
   item.setPicture(square);
   item.setVisible(true);
   QDBusConnection host = bus.connect();

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App/Agents/AgentLauncher.h"
@@ -10,6 +11,7 @@
 #include "App/System/Detail/MetricDetailView.h"
 #include "App/System/NetworkProbe.h"
 #include "PlatformUI/Workspace.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/FakeApplicationCatalog.h"
 #include "tests/support/FakeOSRelease.h"
 #include "tests/support/FakeVolumeLabels.h"
@@ -51,8 +53,22 @@ struct TestDesktop {
               failures->emplace_back(title, body);
             }};
   }
+  // A speed test runs against a port that refuses it.
+  ClosedPort speedTestServer;
+
   MetricDetailView::Dependencies details(ConnectionWatchdog* watchdog = nullptr) const {
-    return {watchdog, handoff(), volumeLabels, probe, ProcessFeed::forThisMachine(Scheduler::main())};
+    return {watchdog,
+            handoff(),
+            volumeLabels,
+            probe,
+            ProcessFeed::forThisMachine(Scheduler::main()),
+            {},
+            &Scheduler::main(),
+            [port = speedTestServer.port()](std::function<void(std::optional<SpeedTestResult>)> done) {
+              SpeedMeasurement::Options options;
+              options.server = "http://127.0.0.1:" + std::to_string(port);
+              return SpeedTest::start(std::move(done), std::move(options));
+            }};
   }
 };
 

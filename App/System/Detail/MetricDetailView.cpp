@@ -119,7 +119,9 @@ MetricContent* MetricDetailView::makeContent(SystemMetric metric, const Dependen
     case SystemMetric::gpu: return new GPUDetail;
     case SystemMetric::memory: return new MemoryDetail;
     case SystemMetric::disk: return new DiskDetail(dependencies.volumeLabels, dependencies.disk);
-    case SystemMetric::network: return new NetworkDetail(dependencies.watchdog, dependencies.probe, locale);
+    case SystemMetric::network:
+      return new NetworkDetail(dependencies.watchdog, dependencies.probe, locale, *dependencies.scheduler,
+                               dependencies.speedTest);
     case SystemMetric::temperature: return new TemperatureDetail;
   }
   return new TemperatureDetail;

@@ -9,6 +9,7 @@
 #include "App/System/Detail/DiskDetail.h"
 #include "App/System/Detail/HandoffButtons.h"
 #include "App/System/ProcessFeed.h"
+#include "App/System/SpeedTest.h"
 
 class QLabel;
 class QPushButton;
@@ -47,6 +48,8 @@ class MetricDetailView : public QWidget {
     std::shared_ptr<NetworkProbe> probe;               // the network detail's latency and public address
     ProcessFeed::Maker processFeed;                    // a new top-process list at each opening
     DiskDetail::Actions disk;                          // the disk detail's cleanup and uninstaller windows
+    Scheduler* scheduler = nullptr;                    // the network detail's refreshes
+    SpeedTest::Start speedTest;                        // the network detail's speed test
   };
 
   MetricDetailView(SystemMetric metric, DetailSource& source, Dependencies dependencies,

@@ -96,12 +96,12 @@ std::optional<QString> optionalText(const std::optional<std::string>& text) {
 }  // namespace
 
 NetworkDetail::NetworkDetail(ConnectionWatchdog* watchdog, std::shared_ptr<NetworkProbe> probe, std::string locale,
-                             QWidget* parent)
+                             Scheduler& scheduler, SpeedTest::Start speedTest, QWidget* parent)
     : MetricContent(parent),
       watchdog_(watchdog),
       probe_(std::move(probe)),
       locale_(std::move(locale)),
-      loop_(Scheduler::main(), kRefreshInterval, Scheduler::Duration::zero(),
+      loop_(scheduler, kRefreshInterval, Scheduler::Duration::zero(),
             [this](PeriodicTask::Done done) { refreshPass(std::move(done)); }),
       download_(DetailStyle::plainLabel({}, DetailStyle::title2())),
       upload_(DetailStyle::plainLabel({}, DetailStyle::title2())),
@@ -113,7 +113,7 @@ NetworkDetail::NetworkDetail(ConnectionWatchdog* watchdog, std::shared_ptr<Netwo
       latency_(new RowList),
       interface_(new RowList),
       address_(new RowList),
-      speedTest_(new SpeedTestSection(locale_)) {
+      speedTest_(new SpeedTestSection(locale_, std::move(speedTest))) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(10);

@@ -5,6 +5,7 @@
 
 #include "App/System/Detail/DetailInputs.h"
 #include "App/System/Detail/RowList.h"
+#include "App/System/SpeedTest.h"
 #include "Platform/System/NetworkFacts.h"
 #include "PlatformUI/BackgroundWork.h"
 #include "PlatformUI/PeriodicTask.h"
@@ -51,9 +52,10 @@ class NetworkDetail : public MetricContent {
     std::vector<RowModel> address;
   };
 
-  // `probe` measures the latency and finds the public address.
+  // `probe` measures the latency and finds the public address; the refreshes wait on
+  // `scheduler`, the speed test begins with `speedTest`.
   NetworkDetail(ConnectionWatchdog* watchdog, std::shared_ptr<NetworkProbe> probe, std::string locale,
-                QWidget* parent = nullptr);
+                Scheduler& scheduler, SpeedTest::Start speedTest, QWidget* parent = nullptr);
   ~NetworkDetail() override;
 
   // "Wi-Fi (wlp2s0)", the interface name alone, or the absent mark without one.

@@ -23,10 +23,10 @@ void SpeedTestState::finished(std::optional<SpeedTestResult> next) {
 
 void SpeedTestState::cancelled() { isRunning = false; }
 
-SpeedTestSection::SpeedTestSection(std::string locale, QWidget* parent)
+SpeedTestSection::SpeedTestSection(std::string locale, Start start, QWidget* parent)
     : QWidget(parent),
       locale_(std::move(locale)),
-      start_([](auto done) { return SpeedTest::start(std::move(done)); }),
+      start_(std::move(start)),
       rows_(new RowList),
       button_(new QPushButton) {
   auto* stack = new QVBoxLayout(this);

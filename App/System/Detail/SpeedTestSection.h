@@ -30,9 +30,9 @@ struct SpeedTestState {
 class SpeedTestSection : public QWidget {
   Q_OBJECT
  public:
-  using Start = std::function<std::unique_ptr<SpeedTest::Running>(std::function<void(std::optional<SpeedTestResult>)>)>;
+  using Start = SpeedTest::Start;
 
-  explicit SpeedTestSection(std::string locale, QWidget* parent = nullptr);
+  SpeedTestSection(std::string locale, Start start, QWidget* parent = nullptr);
 
   static std::vector<RowModel> rows(const SpeedTestState& state, const std::string& locale);
   // The failure text shows only when no earlier result is on screen.
@@ -42,7 +42,6 @@ class SpeedTestSection : public QWidget {
   void run();
   // Ends a running measurement (the section leaves the screen).
   void cancel();
-  void setStart(Start start) { start_ = std::move(start); }
   const SpeedTestState& state() const { return state_; }
 
  protected:

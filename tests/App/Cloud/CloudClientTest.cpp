@@ -218,15 +218,15 @@ TEST_F(CloudClientTest, RequestsCarryTheirMethodPathAndBody) {
 }
 
 TEST(CloudClientBase, OnlyHttpsBaseURLsAreUsed) {
+  const std::string fallback = std::string("https://") + CloudClient::kDefaultHost + "/api/v1/";
   auto transport = std::make_shared<URLSessionTransport>();
   EXPECT_EQ(CloudClient("https://127.0.0.1:9/api/v1/", transport, {}).baseURL(), "https://127.0.0.1:9/api/v1/");
   for (const char* refused : {"http://cloud.example/api/v1/", "file:///etc/", "ftp://x/", ""})
-    EXPECT_EQ(CloudClient(refused, transport, {}).baseURL(), CloudClient::liveBaseURL()) << refused;
+    EXPECT_EQ(CloudClient(refused, transport, {}).baseURL(), fallback) << refused;
 
   // The host is a setting; anything but a plain host name leaves the default in place.
   test::TempHome home;
   Defaults defaults(home.root() / "defaults.json");
-  const std::string fallback = std::string("https://") + CloudClient::kDefaultHost + "/api/v1/";
   EXPECT_EQ(CloudClient::liveBaseURL(defaults), fallback);
   const std::vector<std::pair<nlohmann::json, std::string>> stored = {
       {"cloud.example.org", "https://cloud.example.org/api/v1/"},

@@ -13,7 +13,7 @@ namespace vesk::test {
 class PrivateScreens {
  public:
   SystemMonitor::Dependencies monitorDependencies() {
-    auto dependencies = SystemMonitor::Dependencies::forThisMachine();
+    auto dependencies = SystemMonitor::Dependencies::forThisMachine(Scheduler::main());
     // The bus stands in for both the session bus and the system bus: nobody sends on it.
     dependencies.screens = std::make_unique<DBusScreenWatcher>(bus_.connect(), bus_.connect());
     return dependencies;

@@ -27,6 +27,7 @@ class UninstallInventoryTest : public ::testing::Test {
   fs::path system = base / "system/Applications";
   fs::path user = fs::canonical(home.home()) / "Applications";
   std::vector<fs::path> undeclared;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
 
   fs::path bundle(const fs::path& root, const std::string& name, const std::string& plist) {
     const fs::path folder = root / name;
@@ -37,7 +38,8 @@ class UninstallInventoryTest : public ::testing::Test {
 
   UninstallInventoryService service(long long entries = 2000, std::vector<fs::path> roots = {}) {
     return UninstallInventoryService(roots.empty() ? std::vector<fs::path>{system, user} : roots, entries, 2,
-                                     std::chrono::seconds(5), {}, [this](const fs::path& url) {
+                                     std::chrono::seconds(5), [clock = clock] { return clock->continuous(); },
+                                     [this](const fs::path& url) {
                                        undeclared.push_back(url);
                                        return UninstallIdentitySource::signedBy("com.example.signed");
                                      });

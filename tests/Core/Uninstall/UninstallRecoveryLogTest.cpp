@@ -10,6 +10,7 @@
 
 #include "Platform/Paths.h"
 #include "Platform/Uninstall/UninstallStaging.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UninstallChecks.h"
 
@@ -22,6 +23,7 @@ namespace {
 class UninstallRecoveryLogTest : public ::testing::Test {
  protected:
   test::TempHome temporary;
+  ManualClock clock;
   fs::path home = fs::canonical(temporary.home());
   fs::path root = Paths::resolved(Paths::dataHome()) / "Vesk/Uninstall Recovery";
   fs::path trash = Paths::resolved(Paths::dataHome()) / "Trash/files";
@@ -77,11 +79,11 @@ TEST_F(UninstallRecoveryLogTest, RecordsEveryMoveAndShowsOnlyMovedItems) {
   const std::string text = test::readText(log.url());
   EXPECT_TRUE(text.starts_with("{\"id\":\"" + log.value().id.text() + "\",\"application\":\"Foo\",\"entries\":[{\"original\":"))
       << text;
-  EXPECT_TRUE(UninstallRecoveryLog::load(root).empty());
+  EXPECT_TRUE(UninstallRecoveryLog::load(root, clock).empty());
 
   const fs::path inStaging = staged(bundle);
   log.location(bundle, inStaging);
-  auto records = UninstallRecoveryLog::load(root);
+  auto records = UninstallRecoveryLog::load(root, clock);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].id, log.value().id);
   EXPECT_EQ(records[0].application, "Foo");
@@ -89,7 +91,7 @@ TEST_F(UninstallRecoveryLogTest, RecordsEveryMoveAndShowsOnlyMovedItems) {
             (std::vector<UninstallRecoveryRecord::Entry>{{bundle.native(), inStaging.native()}}));
 
   log.location(cache, trash / "com.example.foo");
-  records = UninstallRecoveryLog::load(root);
+  records = UninstallRecoveryLog::load(root, clock);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].entries.size(), 2u);
 
@@ -141,7 +143,7 @@ TEST_F(UninstallRecoveryLogTest, ReadsOnlyPlainRecordFilesWithinTheLimits) {
   writeRecord(Uuid::random().text() + ".json", "{\"id\": 1}", 1'700'000'200);
 
   std::vector<std::string> shown;
-  for (const auto& record : UninstallRecoveryLog::load(root)) shown.push_back(record.application);
+  for (const auto& record : UninstallRecoveryLog::load(root, clock)) shown.push_back(record.application);
   EXPECT_EQ(shown, (std::vector<std::string>{"Exact", "Hundred", "Lower"}));
 }
 
@@ -155,7 +157,7 @@ TEST_F(UninstallRecoveryLogTest, TheNewestHundredComeFirstAndNamesAreCut) {
   }
   // A damaged file among the newest does not count.
   writeRecord(Uuid::random().text() + ".json", "{", 1'800'000'000);
-  const auto records = UninstallRecoveryLog::load(root);
+  const auto records = UninstallRecoveryLog::load(root, clock);
   ASSERT_EQ(records.size(), 100u);
   EXPECT_EQ(records[0].application, std::string(200, 'n'));
   // Newest first: the last record alone, then each pair in name order; the oldest is left out.

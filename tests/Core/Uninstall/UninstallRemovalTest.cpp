@@ -115,7 +115,7 @@ TEST_F(UninstallRemovalTest, MovesEveryChosenItemToTheTrashRecordsItAndCanBeRest
   EXPECT_EQ(cleared, std::vector<std::string>{"com.example.foo: backup of com.example.foo"});
 
   // The record names every item's place in the Trash; moving each back restores the home.
-  const auto records = UninstallRecoveryLog::load(*engine.recoveryRoot);
+  const auto records = UninstallRecoveryLog::load(*engine.recoveryRoot, *engine.clock);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].application, "Foo");
   ASSERT_EQ(records[0].entries.size(), 6u);
@@ -253,7 +253,7 @@ TEST_F(UninstallRemovalTest, AnItemThatChangesWhileAnotherMovesIsPutBack) {
   EXPECT_EQ(readText(library / "Caches/com.example.foo/late"), "late");
   EXPECT_TRUE(stagingFolders().empty());
   // The record shows the bundle in the Trash and the rest back where it was.
-  const auto records = UninstallRecoveryLog::load(*engine.recoveryRoot);
+  const auto records = UninstallRecoveryLog::load(*engine.recoveryRoot, *engine.clock);
   ASSERT_EQ(records.size(), 1u);
   ASSERT_EQ(records[0].entries.size(), 1u);
   EXPECT_EQ(records[0].entries[0].original, bundle.native());
@@ -305,7 +305,8 @@ TEST_F(UninstallRemovalTest, ATrashThatReportsAnotherPlaceLeavesTheItemUnverifie
   // Where the witness found it.
   EXPECT_EQ(result.outcomes[0].recoveryURL, trashFolder / "Foo.app");
   for (std::size_t i = 1; i < result.outcomes.size(); ++i) EXPECT_EQ(result.outcomes[i].status, Status::skipped);
-  EXPECT_EQ(UninstallRecoveryLog::load(*engine.recoveryRoot).at(0).entries.at(0).current, (trashFolder / "Foo.app").native());
+  EXPECT_EQ(UninstallRecoveryLog::load(*engine.recoveryRoot, *engine.clock).at(0).entries.at(0).current,
+            (trashFolder / "Foo.app").native());
 }
 
 TEST_F(UninstallRemovalTest, APreferenceFileWrittenBackEmptyFollowsToTheTrash) {
@@ -369,7 +370,7 @@ TEST_F(UninstallRemovalTest, AnInterruptedRemovalIsFinishedFromItsRecord) {
   EXPECT_FALSE(fs::exists(bundle));
   EXPECT_EQ(stagingFolders().size(), 5u);
 
-  const auto records = UninstallRecoveryLog::load(*engine.recoveryRoot);
+  const auto records = UninstallRecoveryLog::load(*engine.recoveryRoot, *engine.clock);
   ASSERT_EQ(records.size(), 1u);
   ASSERT_EQ(records[0].entries.size(), 6u);
   EXPECT_EQ(records[0].entries[0].current, (trashFolder / "Foo.app").native());

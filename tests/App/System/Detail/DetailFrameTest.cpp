@@ -75,8 +75,7 @@ TEST(SpeedTestSection, CancellingEndsTheProgressLine) {
   };
   bool cancelled = false;
   std::function<void(std::optional<SpeedTestResult>)> finish;
-  SpeedTestSection section("en");
-  section.setStart([&](auto done) {
+  SpeedTestSection section("en", [&](auto done) {
     finish = std::move(done);
     return std::make_unique<Running>(&cancelled);
   });

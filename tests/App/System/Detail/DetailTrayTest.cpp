@@ -125,7 +125,8 @@ TEST(DetailTray, EachMetricsPopoverOpensFromItsTrayIconWithLiveData) {
   SystemMonitorLink link(monitor);
   test::TestDesktop apps;
   auto quiet =
-      ConnectionWatchdog::Dependencies::forThisMachine(*apps.probe, std::make_shared<test::RecordingNotifier>());
+      ConnectionWatchdog::Dependencies::forThisMachine(Scheduler::main(), *apps.probe,
+                                                       std::make_shared<test::RecordingNotifier>());
   ConnectionWatchdog watchdog(link, defaults, quiet);
   SystemMonitorDetailSource source(monitor);
   const auto host = TrayHost::forThisMachine(Scheduler::main());

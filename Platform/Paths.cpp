@@ -41,6 +41,16 @@ fs::path configHome() { return xdg("XDG_CONFIG_HOME", ".config"); }
 fs::path cacheHome() { return xdg("XDG_CACHE_HOME", ".cache"); }
 fs::path stateHome() { return xdg("XDG_STATE_HOME", ".local/state"); }
 
+fs::path temporaryFolder() {
+  if (const char* value = std::getenv("TMPDIR"); value && value[0] == '/') return value;
+  return "/tmp";
+}
+
+std::string searchPath() {
+  const char* value = std::getenv("PATH");
+  return value ? value : "";
+}
+
 fs::path sharedContainerPath() { return dataHome() / kContainerName; }
 
 fs::path sharedContainer() {
@@ -80,6 +90,16 @@ std::optional<std::filesystem::path> openedPath(const std::filesystem::path& pat
 bool exists(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+bool isDirectory(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void removeIfPresent(const std::filesystem::path& path) noexcept {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 bool isExecutableFile(const std::filesystem::path& path) {

@@ -14,6 +14,10 @@ std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 std::filesystem::path stateHome();   // $XDG_STATE_HOME or ~/.local/state
+// The folder for temporary files: $TMPDIR when it is absolute, else /tmp.
+std::filesystem::path temporaryFolder();
+// The command search path as set ($PATH); empty when unset.
+std::string searchPath();
 
 // The folder shared by vesk, vesk-widgets and vesk-hook; created with mode 0700 on first use.
 // Throws std::filesystem::filesystem_error when it cannot be created.
@@ -39,8 +43,13 @@ std::optional<std::filesystem::path> canonical(const std::filesystem::path& path
 std::optional<std::filesystem::path> openedPath(const std::filesystem::path& path);
 // Whether something is at `path` (links followed).
 bool exists(const std::filesystem::path& path);
+// Whether `path` is a folder (links followed).
+bool isDirectory(const std::filesystem::path& path);
 // Whether `path` is a regular file (links followed) this user may run.
 bool isExecutableFile(const std::filesystem::path& path);
+// Deletes the file (or empty folder) at `path`; what is missing or cannot be deleted stays,
+// silently.
+void removeIfPresent(const std::filesystem::path& path) noexcept;
 
 // Creates a folder (and its parents) and sets its mode; existing folders get the mode too.
 void createPrivateDirectory(const std::filesystem::path& dir, mode_t mode = 0700);

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <system_error>
 
@@ -21,9 +20,8 @@ namespace fs = std::filesystem;
 ClaudeSignInLauncher::ClaudeSignInLauncher(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
 ClaudeSignInLauncher::Dependencies ClaudeSignInLauncher::forThisMachine(std::shared_ptr<Notifier> notifier) {
-  const char* temporary = std::getenv("TMPDIR");
   return {std::make_shared<DesktopTerminalLauncher>(DesktopTerminalLauncher::forThisMachine()), Paths::home(),
-          temporary && *temporary == '/' ? fs::path(temporary) : fs::path("/tmp"),
+          Paths::temporaryFolder(),
           [notifier = std::move(notifier)](const std::string& title, const std::string& body) {
             FailureNotice::show(*notifier, title, body);
           }};

@@ -92,7 +92,7 @@ HookInstaller::ConfigFileError::ConfigFileError(const fs::path& file, const std:
 HookInstaller::HookInstaller(std::string helperPath, fs::path home, std::optional<std::string> searchPath)
     : helperPath_(std::move(helperPath)),
       home_(home.empty() ? Paths::home() : std::move(home)),
-      searchPath_(searchPath ? std::move(*searchPath) : AgentDetection::searchPath()),
+      searchPath_(searchPath ? std::move(*searchPath) : Paths::searchPath()),
       targets_{{Provider::claude, home_ / ".claude/settings.json", 0644},
                {Provider::codex, home_ / ".codex/hooks.json", 0600}} {}
 

@@ -1,7 +1,6 @@
 #include "Core/Agents/AgentDetection.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "Platform/Paths.h"
 
@@ -17,11 +16,6 @@ std::vector<std::string> executablesIn(const std::vector<std::string>& folders, 
 }
 
 }  // namespace
-
-std::string searchPath() {
-  const char* value = std::getenv("PATH");
-  return value ? value : "";
-}
 
 std::vector<std::string> searchFolders(std::string_view searchPath) {
   std::vector<std::string> folders;
@@ -50,7 +44,7 @@ std::vector<std::string> codexExecutableCandidates(const std::filesystem::path& 
 }
 
 std::vector<std::string> codexExecutableCandidates(const std::filesystem::path& home) {
-  return codexExecutableCandidates(home, searchPath());
+  return codexExecutableCandidates(home, Paths::searchPath());
 }
 
 std::vector<std::string> candidatePaths(Provider provider, const std::filesystem::path& home, std::string_view searchPath) {
@@ -63,7 +57,7 @@ std::vector<std::string> candidatePaths(Provider provider, const std::filesystem
 }
 
 std::vector<std::string> candidatePaths(Provider provider, const std::filesystem::path& home) {
-  return candidatePaths(provider, home, searchPath());
+  return candidatePaths(provider, home, Paths::searchPath());
 }
 
 bool isInstalled(Provider provider, const std::filesystem::path& home, std::string_view searchPath) {
@@ -71,7 +65,9 @@ bool isInstalled(Provider provider, const std::filesystem::path& home, std::stri
   return std::any_of(paths.begin(), paths.end(), [](const std::string& path) { return Paths::exists(path); });
 }
 
-bool isInstalled(Provider provider, const std::filesystem::path& home) { return isInstalled(provider, home, searchPath()); }
+bool isInstalled(Provider provider, const std::filesystem::path& home) {
+  return isInstalled(provider, home, Paths::searchPath());
+}
 
 std::optional<std::string> firstExecutable(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
@@ -85,7 +81,7 @@ std::optional<std::string> claudeCLIExecutable(const std::filesystem::path& home
 }
 
 std::optional<std::string> claudeCLIExecutable(const std::filesystem::path& home) {
-  return claudeCLIExecutable(home, searchPath());
+  return claudeCLIExecutable(home, Paths::searchPath());
 }
 
 std::optional<std::string> codexExecutable(const std::filesystem::path& home) {

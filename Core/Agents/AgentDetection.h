@@ -18,9 +18,6 @@ namespace vesk::AgentDetection {
 
 inline constexpr std::array<std::string_view, 2> kBinaryDirectories{"/usr/local/bin", "/usr/bin"};
 
-// $PATH of this process ("" when unset).
-std::string searchPath();
-
 // The absolute folders of a $PATH value, in order, without repeats (relative entries would depend
 // on the working folder and are never used).
 std::vector<std::string> searchFolders(std::string_view searchPath);

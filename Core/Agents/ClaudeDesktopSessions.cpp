@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/FolderTree.h"
 #include "Platform/Paths.h"
 #include "Platform/JsonParse.h"
 
@@ -34,26 +35,22 @@ bool isValidDesktopID(std::string_view id) {
 fs::path defaultRoot() { return Paths::applicationSupport("Claude") / "claude-code-sessions"; }
 
 std::optional<std::string> desktopID(std::string_view cliSessionID, const fs::path& root) {
-  std::error_code error;
-  // Without follow_directory_symlink the walk never enters a linked folder.
-  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    std::string name = it->path().filename().string();
-    if (name.starts_with('.')) {
-      if (it->is_directory(error)) it.disable_recursion_pending();
-      error.clear();
-      continue;
-    }
-    if (!name.starts_with(kPrefix) || it->path().extension() != ".json") continue;
-    auto bytes = AtomicFile::read(it->path(), kMaxMetadataBytes, AtomicFile::Links::refuse);
-    if (!bytes) continue;
+  std::optional<std::string> found;
+  // The walk never enters a linked folder.
+  FolderTree::walk(root, [&](const FolderTree::Entry& entry) {
+    const std::string name = entry.path.filename().string();
+    if (name.starts_with('.')) return FolderTree::Visit::passOver;
+    if (!name.starts_with(kPrefix) || entry.path.extension() != ".json") return FolderTree::Visit::next;
+    auto bytes = AtomicFile::read(entry.path, kMaxMetadataBytes, AtomicFile::Links::refuse);
+    if (!bytes) return FolderTree::Visit::next;
     auto metadata = JsonParse::parse(*bytes);
-    if (!metadata || !metadata->is_object()) continue;
-    if (stringMember(*metadata, "cliSessionId") != cliSessionID) continue;
+    if (!metadata || !metadata->is_object()) return FolderTree::Visit::next;
+    if (stringMember(*metadata, "cliSessionId") != cliSessionID) return FolderTree::Visit::next;
     // A match whose own id is missing or malformed is passed over; a later file may have one.
-    if (auto id = stringMember(*metadata, "sessionId"); id && isValidDesktopID(*id)) return id;
-  }
-  return std::nullopt;
+    if (auto id = stringMember(*metadata, "sessionId"); id && isValidDesktopID(*id)) found = std::move(id);
+    return found ? FolderTree::Visit::stop : FolderTree::Visit::next;
+  });
+  return found;
 }
 
 }  // namespace vesk::ClaudeDesktopSessions

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Sessions/SessionStore.h"
+#include "Platform/FolderTree.h"
 #include "Platform/JsonParse.h"
+#include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
 
 namespace vesk {
@@ -32,8 +34,7 @@ std::optional<fs::path> folderFromTranscript(const fs::path& transcript, Provide
   auto start = file->readStart(kTranscriptStartBytes);
   if (!start) return std::nullopt;
   auto folder = SessionResume::folderIn(*start, provider);
-  std::error_code error;
-  if (!folder || !fs::is_directory(*folder, error)) return std::nullopt;
+  if (!folder || !Paths::isDirectory(*folder)) return std::nullopt;
   return fs::path(*folder);
 }
 
@@ -65,33 +66,31 @@ std::optional<std::string> SessionResume::folderIn(std::string_view transcriptSt
 
 std::optional<fs::path> SessionResume::folderOf(Provider provider, std::string_view sessionID, const fs::path& home) {
   if (!SessionStore::isValidSessionID(sessionID)) return std::nullopt;
-  std::error_code error;
   if (provider == Provider::claude) {
     // One folder per project, named after its path in a lossy way, so each is looked in.
     const std::string name = std::string(sessionID) + ".jsonl";
-    fs::directory_iterator it(home / ".claude" / "projects", fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-      if (isHidden(it->path()) || !it->is_directory(error) || it->is_symlink(error)) continue;
-      if (auto folder = folderFromTranscript(it->path() / name, provider)) return folder;
+    for (const auto& entry : FolderTree::entries(home / ".claude" / "projects")) {
+      if (isHidden(entry.path) || !entry.isDirectory || entry.isSymbolicLink) continue;
+      if (auto folder = folderFromTranscript(entry.path / name, provider)) return folder;
     }
     return std::nullopt;
   }
   const std::string suffix = "-" + std::string(sessionID) + ".jsonl";
-  fs::recursive_directory_iterator it(home / ".codex" / "sessions", fs::directory_options::skip_permission_denied,
-                                      error);
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (it->is_directory(error)) {
-      if (name.starts_with('.') || it.depth() >= kCodexSessionDepth) it.disable_recursion_pending();
-      continue;
+  std::optional<fs::path> found;
+  FolderTree::walk(home / ".codex" / "sessions", [&](const FolderTree::Entry& entry) {
+    const std::string name = entry.path.filename().string();
+    if (entry.isDirectory) {
+      return name.starts_with('.') || entry.depth >= kCodexSessionDepth ? FolderTree::Visit::passOver
+                                                                          : FolderTree::Visit::next;
     }
     // The whole id, not a tail of another one after one of its hyphens.
     if (!name.starts_with(kCodexPrefix) || !name.ends_with(suffix) ||
         name.size() != kCodexPrefix.size() + kCodexDateLength + suffix.size())
-      continue;
-    if (auto folder = folderFromTranscript(it->path(), provider)) return folder;
-  }
-  return std::nullopt;
+      return FolderTree::Visit::next;
+    found = folderFromTranscript(entry.path, provider);
+    return found ? FolderTree::Visit::stop : FolderTree::Visit::next;
+  });
+  return found;
 }
 
 }  // namespace vesk

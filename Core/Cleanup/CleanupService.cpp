@@ -1,7 +1,5 @@
 #include "Core/Cleanup/CleanupService.h"
 
-#include <cstdlib>
-
 #include "Core/Cleanup/CleanupActivity.h"
 #include "Core/Cleanup/CleanupAnalysis.h"
 #include "Core/Cleanup/CleanupCacheActivity.h"
@@ -48,8 +46,7 @@ CleanupService CleanupService::thisUsersFolders() {
   CleanupService service;
   const auto home = Paths::resolved(Paths::home());
   service.derivedData = home / "Library/Developer/Xcode/DerivedData";
-  const char* tmpdir = std::getenv("TMPDIR");
-  service.temporary = Paths::resolved(tmpdir && *tmpdir == '/' ? tmpdir : "/tmp");
+  service.temporary = Paths::resolved(Paths::temporaryFolder());
   service.sharedTemporary = "/tmp";
   const auto cacheHome = Paths::resolved(Paths::cacheHome());
   const auto configHome = Paths::resolved(Paths::configHome());

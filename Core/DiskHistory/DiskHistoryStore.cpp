@@ -32,10 +32,7 @@ std::filesystem::path DiskHistoryStore::livePath() {
   // The data folder is trusted as the user configured it, so a data home reached through a link
   // (a home under /var/home, a folder kept on another disk) is resolved once here; from it down
   // to the archive no link is followed.
-  std::error_code error;
-  std::filesystem::path data = std::filesystem::canonical(Paths::dataHome(), error);
-  if (error) data = Paths::dataHome();
-  return data / "Vesk" / "disk-history.json";
+  return Paths::canonical(Paths::dataHome()).value_or(Paths::dataHome()) / "Vesk" / "disk-history.json";
 }
 
 DiskHistoryStoreArchive DiskHistoryStore::readArchive(double now) const {

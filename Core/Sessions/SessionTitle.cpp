@@ -32,9 +32,7 @@ fs::path resolved(const fs::path& path) {
   const fs::path normal = path.lexically_normal();
   if (auto opened = Paths::openedPath(normal)) return std::move(*opened);
   // Missing parts (or no /proc): resolve what exists and keep the rest as written.
-  std::error_code error;
-  fs::path result = fs::weakly_canonical(normal, error);
-  return error ? normal : result;
+  return Paths::resolved(normal);
 }
 
 // Collects the lines that hold `marker` from text fed in pieces. The marker is looked for as a

@@ -1,7 +1,6 @@
 #include "Core/Sessions/StatusLineChain.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "Core/Sessions/UnicodeText.h"
 #include "Platform/AtomicFile.h"
@@ -20,8 +19,7 @@ void save(const std::optional<nlohmann::json>& entry) {
   auto file = fileURL();
   if (!file) return;
   if (!entry) {
-    std::error_code ignored;
-    std::filesystem::remove(*file, ignored);
+    Paths::removeIfPresent(*file);
     return;
   }
   Paths::sharedContainer();  // the app may save before anything else made the container

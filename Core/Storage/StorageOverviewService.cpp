@@ -200,9 +200,7 @@ std::filesystem::path rebased(const std::filesystem::path& folder, const std::st
 
 StorageOverviewService StorageOverviewService::live() {
   const std::string home = StoragePaths::standardized(Paths::home());
-  std::error_code error;
-  std::filesystem::path resolved = std::filesystem::canonical(home, error);
-  if (error) resolved = home;
+  const std::filesystem::path resolved = Paths::canonical(home).value_or(home);
   const std::string resolvedHome = resolved.string();
   auto location = [&](std::string id, const char* title, const std::filesystem::path& folder) {
     StorageOverviewLocation entry{std::move(id), localized(title), rebased(folder, home, resolved), std::nullopt};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <system_error>
 
 #include "Core/Cleanup/MoveLock.h"
@@ -12,6 +11,7 @@
 #include "Platform/Http/HTTPTransport.h"
 #include "Platform/InstallLocation.h"
 #include "Platform/Log.h"
+#include "Platform/Paths.h"
 #include "Platform/StringTable.h"
 #include "Platform/Trash/Trash.h"
 #include "Platform/UniqueFd.h"
@@ -89,8 +89,7 @@ UpdateInstaller::Dependencies UpdateInstaller::Dependencies::forThisMachine(
   deps.transport = std::move(transport);
   deps.moveLock = std::move(moveLock);
   deps.installFolder = InstallLocation::installFolder(InstallLocation::executable());
-  const char* temporary = std::getenv("TMPDIR");
-  deps.temporaryFolder = temporary && *temporary == '/' ? temporary : "/tmp";
+  deps.temporaryFolder = Paths::temporaryFolder();
   deps.downloadsFolder = [] { return StandardFolders::userFolder("DOWNLOAD", "Downloads"); };
   deps.reveal = std::move(reveal);
   deps.relaunch = [](pid_t pid, const std::filesystem::path& program) { Relaunch::start(pid, program); };

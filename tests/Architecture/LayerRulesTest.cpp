@@ -1,10 +1,13 @@
-// Core keeps the rules and leaves the file system to the platform layer, and the programs get
-// what they use handed to them: no process-wide instance of their own, and the platform's (the
-// settings suites, the main loop's scheduler) taken only where a program starts.
+// Core keeps the rules and leaves the file system and the process environment to the platform
+// layer, and the programs get what they use handed to them: no process-wide instance of their
+// own, and the platform's (the settings suites, the main loop's scheduler) taken only where a
+// program starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,6 +41,24 @@ const char* const kFileCalls[] = {
     "dup2",    "lseek",    "getxattr",  "fgetxattr", "flock",      "mmap",     "getuid",    "geteuid",   "getpid",
 };
 const char* const kCoreFolders[] = {"Core"};
+
+// The names of std::filesystem that are values and path algebra. Every other one (the free
+// functions, directory_entry and the iterators) reaches the disk.
+const char* const kFilesystemValues[] = {"path",      "filesystem_error", "perms",          "perm_options",
+                                          "file_type", "copy_options",     "directory_options", "file_status",
+                                          "file_time_type", "space_info",  "u8path",         "hash_value"};
+// Operations of std::filesystem whose names nothing else here uses, caught also when they are
+// called unqualified (found through the argument's namespace).
+const char* const kFilesystemOnlyNames[] = {
+    "copy_file",       "copy_symlink",      "create_directories", "create_directory", "create_directory_symlink",
+    "create_hard_link", "create_symlink",   "current_path",       "directory_entry",  "directory_iterator",
+    "file_size",       "hard_link_count",   "is_block_file",      "is_character_file", "is_directory",
+    "is_empty",        "is_fifo",           "is_other",           "is_regular_file",  "is_socket",
+    "is_symlink",      "last_write_time",   "read_symlink",       "recursive_directory_iterator", "remove_all",
+    "resize_file",     "symlink_status",    "temp_directory_path", "weakly_canonical",
+};
+// Reads of the process environment.
+const char* const kEnvironmentReads[] = {"getenv", "secure_getenv", "environ"};
 const char* const kProgramFolders[] = {"App", "Core", "Shared", "Widget", "Hook"};
 const char* const kProductFolders[] = {"App", "Core", "Shared", "Widget", "Hook", "Platform", "PlatformUI"};
 // The platform's process-wide instances, and the entry points that hand them to the rest.
@@ -75,6 +96,85 @@ std::set<Use> fileAccessInCore(const fs::path& root) {
       if (after >= code.size() || code[after] != '(') continue;
       for (const char* call : kFileCalls)
         if (name == call) uses.insert({file, lineAt(code, at), "::" + std::string(name)});
+    }
+  });
+  return uses;
+}
+
+bool isWordAt(const std::string& code, std::size_t at, std::string_view word) {
+  const std::size_t end = at + word.size();
+  return (at == 0 || !isWordCharacter(code[at - 1])) && (end >= code.size() || !isWordCharacter(code[end]));
+}
+
+// The text just before `at`, spaces skipped, ends with `ending` ("." or "->" of a member, "::").
+bool writtenAfter(const std::string& code, std::size_t at, std::string_view ending) {
+  while (at > 0 && std::isspace(static_cast<unsigned char>(code[at - 1]))) --at;
+  return at >= ending.size() && std::string_view(code).substr(at - ending.size(), ending.size()) == ending;
+}
+
+bool isMemberAt(const std::string& code, std::size_t at) { return writtenAfter(code, at, ".") || writtenAfter(code, at, "->"); }
+
+// The word that ends just before `end`, spaces skipped.
+std::string_view wordBefore(const std::string& code, std::size_t end) {
+  while (end > 0 && std::isspace(static_cast<unsigned char>(code[end - 1]))) --end;
+  std::size_t start = end;
+  while (start > 0 && isWordCharacter(code[start - 1])) --start;
+  return std::string_view(code).substr(start, end - start);
+}
+
+// The statement that starts at `at`, up to its ";", without white space: "namespacefs=std::filesystem".
+std::string compactStatement(const std::string& code, std::size_t at) {
+  std::string statement;
+  for (; at < code.size() && code[at] != ';' && code[at] != '{' && statement.size() < 200; ++at)
+    if (!std::isspace(static_cast<unsigned char>(code[at]))) statement += code[at];
+  return statement;
+}
+
+bool namesFilesystem(std::string_view rest) { return rest == "std::filesystem" || rest == "::std::filesystem"; }
+
+// Every use in Core of a std::filesystem operation, however it is spelled (in full, through
+// a namespace alias declared anywhere in Core, through `using`, unqualified), and every read
+// of the environment.
+std::set<Use> fileWorkInCore(const fs::path& root) {
+  const std::vector<std::string> folders(std::begin(kCoreFolders), std::end(kCoreFolders));
+  std::set<std::string, std::less<>> qualifiers = {"filesystem"};
+  SourceScan::forEachSource(root, folders, [&](const std::string&, const std::string& code) {
+    for (auto at = code.find("namespace"); at != std::string::npos; at = code.find("namespace", at + 1)) {
+      if (!isWordAt(code, at, "namespace")) continue;
+      const std::string statement = compactStatement(code, at + 9);
+      const std::size_t equals = statement.find('=');
+      if (equals != std::string::npos && namesFilesystem(std::string_view(statement).substr(equals + 1)))
+        qualifiers.insert(statement.substr(0, equals));
+    }
+  });
+  std::set<Use> uses;
+  SourceScan::forEachSource(root, folders, [&](const std::string& file, const std::string& code) {
+    for (auto at = code.find("using"); at != std::string::npos; at = code.find("using", at + 1)) {
+      const std::string statement = compactStatement(code, at);
+      if (isWordAt(code, at, "using") && statement.starts_with("usingnamespace") &&
+          namesFilesystem(std::string_view(statement).substr(14)))
+        uses.insert({file, lineAt(code, at), "using namespace std::filesystem"});
+    }
+    for (auto at = code.find("::"); at != std::string::npos; at = code.find("::", at + 2)) {
+      if (!qualifiers.contains(wordBefore(code, at))) continue;
+      std::size_t name = at + 2;
+      while (name < code.size() && std::isspace(static_cast<unsigned char>(code[name]))) ++name;
+      const std::string_view member = wordAfter(code, name);
+      if (member.empty() || std::find(std::begin(kFilesystemValues), std::end(kFilesystemValues), member) !=
+                                std::end(kFilesystemValues))
+        continue;
+      uses.insert({file, lineAt(code, at), "std::filesystem::" + std::string(member)});
+    }
+    for (const char* name : kFilesystemOnlyNames) {
+      for (auto at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+        if (!isWordAt(code, at, name) || isMemberAt(code, at) || writtenAfter(code, at, "::")) continue;
+        uses.insert({file, lineAt(code, at), "std::filesystem::" + std::string(name)});
+      }
+    }
+    for (const char* name : kEnvironmentReads) {
+      for (auto at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+        if (isWordAt(code, at, name) && !isMemberAt(code, at)) uses.insert({file, lineAt(code, at), name});
+      }
     }
   });
   return uses;
@@ -166,6 +266,12 @@ TEST(LayerRules, CoreLeavesFileAccessToThePlatformLayer) {
     ADD_FAILURE() << use.file << ":" << use.line << " uses " << use.what;
 }
 
+TEST(LayerRules, CoreLeavesFileWorkAndTheEnvironmentToThePlatformLayer) {
+  ASSERT_TRUE(fs::exists(SourceScan::sourceRoot() / "Core"));
+  for (const auto& use : fileWorkInCore(SourceScan::sourceRoot()))
+    ADD_FAILURE() << use.file << ":" << use.line << " uses " << use.what;
+}
+
 TEST(LayerRules, TheProgramsOfferNoSharedInstances) {
   ASSERT_TRUE(fs::exists(SourceScan::sourceRoot() / "App"));
   for (const auto& use : sharedAccessors(SourceScan::sourceRoot()))
@@ -213,6 +319,47 @@ TEST(LayerRules, TheChecksFindEachUseAndNameItsLine) {
   const std::set<Use> expectedAccessors = SourceScan::writeCases(root, accessors);
   EXPECT_EQ(fileAccessInCore(root), expectedFiles);
   EXPECT_EQ(sharedAccessors(root), expectedAccessors);
+}
+
+TEST(LayerRules, TheFileWorkCheckFindsEachSpellingAndNamesItsLine) {
+  TempHome home;
+  const fs::path root = home.root() / "tree";
+  const std::vector<SourceScan::Case> cases = {
+      {"Core/A/Full.cpp", "#include <filesystem>\nbool e = std::filesystem::exists(p);", 2, "std::filesystem::exists"},
+      {"Core/A/Alias.cpp", "namespace fs = std::filesystem;\nvoid f() { fs::copy_file(a, b); }", 2,
+       "std::filesystem::copy_file"},
+      {"Core/A/Listed.cpp", "for (const auto& e : std::filesystem::directory_iterator(d)) {}", 1,
+       "std::filesystem::directory_iterator"},
+      {"Core/A/Split.cpp", "void f() {\n  auto s = ::std::filesystem ::\n      status(p);\n}", 2,
+       "std::filesystem::status"},
+      // An alias declared in one header is used in another file.
+      {"Core/B/Names.h", "#pragma once\nnamespace disk = ::std::filesystem;", 1, nullptr},
+      {"Core/B/Tidy.cpp", "#include \"Core/B/Names.h\"\nvoid f() {\n  disk::remove_all(p, error);\n}", 3,
+       "std::filesystem::remove_all"},
+      {"Core/B/Taken.cpp", "using std::filesystem::rename;\n", 1, "std::filesystem::rename"},
+      {"Core/B/Opened.cpp", "using namespace std::filesystem;\nbool b = exists(p);", 1,
+       "using namespace std::filesystem"},
+      {"Core/B/Found.cpp", "bool folder(const std::filesystem::path& p) { return is_directory (p); }", 1,
+       "std::filesystem::is_directory"},
+      {"Core/C/Env.cpp", "const char* t = std::getenv(\"TMPDIR\");", 1, "getenv"},
+      {"Core/C/Secure.cpp", "\nauto h = ::secure_getenv(\"HOME\");", 2, "secure_getenv"},
+      {"Core/C/Bare.h", "#pragma once\nextern char** environ;", 2, "environ"},
+      {"Core/C/Plain.cpp", "int f() {\n  return getenv (\"X\") != nullptr;\n}", 2, "getenv"},
+      // Path algebra, the library's values and members of other types of the same names.
+      {"Core/D/Algebra.cpp",
+       "namespace fs = std::filesystem;\nfs::path p = fs::path(a).lexically_normal();\nauto n = p.filename(); "
+       "auto up = p.parent_path();\nauto m = fs::perms::owner_read; char s = fs::path::preferred_separator;\n"
+       "throw std::filesystem::filesystem_error(\"x\", p, ec);",
+       1, nullptr},
+      {"Core/D/Members.cpp",
+       "auto s = job.status(); store.remove(k); e->is_directory(); Store::exists(k); a.file_size();\n"
+       "v.erase(std::remove(v.begin(), v.end(), x)); auto t = SessionTransition::remove(); bool my_is_empty = 0;",
+       1, nullptr},
+      {"Core/D/Said.cpp", "// std::filesystem::remove(p) and getenv(\"X\")\n/* fs::exists */", 1, nullptr},
+      {"Platform/Paths.cpp", "namespace fs = std::filesystem;\nbool b = fs::exists(std::getenv(\"HOME\"));", 2, nullptr},
+      {"App/Launch.cpp", "const char* t = std::getenv(\"TERMINAL\");", 1, nullptr},
+  };
+  EXPECT_EQ(fileWorkInCore(root), SourceScan::writeCases(root, cases));
 }
 
 TEST(LayerRules, TheAccessorCheckFindsEachCallOutsideTheEntryPoints) {

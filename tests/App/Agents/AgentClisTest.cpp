@@ -16,6 +16,7 @@
 #include "Core/Agents/AgentDetection.h"
 #include "Core/Sessions/CodexHookTrust.h"
 #include "Core/Sessions/SessionStore.h"
+#include "Platform/Paths.h"
 #include "tests/support/AgentPeers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DBusSignalListener.h"
@@ -31,7 +32,7 @@ extern char** environ;
 namespace {
 
 bool onPath(const std::string& program) {
-  for (const auto& folder : AgentDetection::searchFolders(AgentDetection::searchPath())) {
+  for (const auto& folder : AgentDetection::searchFolders(Paths::searchPath())) {
     if (AgentDetection::firstExecutable({folder + "/" + program})) return true;
   }
   return false;

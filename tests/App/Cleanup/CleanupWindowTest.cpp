@@ -160,7 +160,7 @@ TEST_F(CleanupWindow, TheMoveQuestionOnlyItsButtonsAnswer) {
   view.redrawNow();
   ASSERT_TRUE(view.question());
   EXPECT_EQ(view.question()->text(), QStringLiteral("Move selected items to Trash?"));
-  EXPECT_EQ(view.question()->informativeText().left(16), QStringLiteral("1 selected item \u00b7"));
+  EXPECT_EQ(view.question()->informativeText().left(17), QStringLiteral("1 selected item \u00b7"));
   view.question()->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
   EXPECT_FALSE(h.model->confirmation());
   EXPECT_EQ(h.model->selectedIDs(), std::set<Uuid>{id});

@@ -8,6 +8,7 @@
 #include "App/Providers/CodexUsageProvider.h"
 #include "App/Providers/ProbeError.h"
 #include "Core/Usage/CodexRateLimitsParser.h"
+#include "Core/Usage/ProviderSetup.h"
 #include "tests/support/AgentPeers.h"
 
 using namespace vesk;
@@ -141,7 +142,7 @@ TEST_F(CodexAppServerTest, ProviderTurnsTheReplyIntoAReadingOrTheParserError) {
   EXPECT_THROW(rejected.fetch({}), ParseError);
 }
 
-TEST(CodexAppServerReal, SignedOutAppServerReportsItsAuthenticationError) {
+TEST(CodexAppServerReal, SignedOutAppServerAsksForASignIn) {
   auto codex = test::installedTool("codex");
   if (!codex) VESK_AGENT_TOOL_MISSING("the Codex CLI is not installed");
   test::TempHome home;
@@ -149,8 +150,8 @@ TEST(CodexAppServerReal, SignedOutAppServerReportsItsAuthenticationError) {
   try {
     provider.fetch({});
     FAIL() << "a signed-out Codex gave a reading";
-  } catch (const ParseError& error) {
-    EXPECT_NE(error.message().find("authentication"), std::string::npos) << error.message();
+  } catch (const SetupRequired& signIn) {
+    EXPECT_EQ(signIn.setup(), ProviderSetup::codexSignedOut) << signIn.message();
   }
   // A batch gets every reply, with notifications interleaved.
   auto replies = CodexAppServer(CodexAppServer::kTimeout, [&] { return codex; })

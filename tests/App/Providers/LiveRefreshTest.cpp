@@ -32,15 +32,15 @@ TEST(LiveRefresh, SignedOutToolsEndInTheSnapshotFile) {
   ASSERT_EQ(result->providers.size(), 2u);
   EXPECT_EQ(result->usage(Provider::claude)->setup, ProviderSetup::claudeCodeSignedOut);
   EXPECT_FALSE(result->usage(Provider::claude)->error);
-  auto codexError = result->usage(Provider::codex)->error.value_or("");
-  EXPECT_NE(codexError.find("authentication"), std::string::npos) << codexError;
+  EXPECT_EQ(result->usage(Provider::codex)->setup, ProviderSetup::codexSignedOut);
+  EXPECT_FALSE(result->usage(Provider::codex)->error);
 
   auto file = nlohmann::json::parse(test::readText(*SnapshotStore::fileURL()));
   ASSERT_EQ(file["providers"].size(), 2u);
   EXPECT_EQ(file["providers"][0], (nlohmann::json{{"provider", "claude"}, {"windows", nlohmann::json::array()},
                                                   {"resetCredits", 0}, {"setup", "claudeCodeSignedOut"}}));
   EXPECT_EQ(file["providers"][1]["provider"], "codex");
-  EXPECT_EQ(file["providers"][1]["error"], codexError);
+  EXPECT_EQ(file["providers"][1]["setup"], "codexSignedOut");
   EXPECT_EQ(SnapshotStore::load(), result);
 
   // A later success would be dated in seconds since 2001.

@@ -32,7 +32,7 @@ struct DetailExpectation {
 inline const std::vector<DetailExpectation>& liveDetailExpectations() {
   static const std::vector<DetailExpectation> expectations = {
       {SystemMetric::cpu, "Processor", {"INSIGHTS", "USAGE HISTORY", "DETAILS", "LOAD AVERAGE", "HARDWARE", "TOP PROCESSES"},
-       {"System", "User", "Idle", "Uptime", "1 minute", "Chip", "Cores"}},
+       {"System", "User", "Idle", "Uptime", "1 minute", "Model", "Cores"}},
       {SystemMetric::gpu, "Graphics", {"INSIGHTS", "USAGE HISTORY", "DETAILS", "TOP PROCESSES"},
        {"Model", "Cores", "Utilization"}},
       {SystemMetric::memory, "Memory", {"INSIGHTS", "USAGE HISTORY", "DETAILS", "TOP PROCESSES"},

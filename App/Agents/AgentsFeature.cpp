@@ -31,7 +31,7 @@ constexpr std::chrono::seconds kKeepSessionRecords{60};
 // not stay in memory.
 void keepSessionRecordsForAWhile(SessionRecordsShare& records) {
   records.afterRead = [weak = records.weak_from_this()](std::uint64_t read) {
-    MainThread::post([weak, read] {
+    MainThread::post(QCoreApplication::instance(), [weak, read] {
       MainThread::after(kKeepSessionRecords, QCoreApplication::instance(), [weak, read] {
         if (auto records = weak.lock()) records->release(read);
       });

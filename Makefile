@@ -19,7 +19,7 @@ build:
 # The installed program, so the hook, the status line, the vesk: handler and the login item
 # name paths that stay valid (a run from the build folder installs none of them).
 run: install
-	$(PREFIX)/lib/vesk/bin/vesk
+	"$(PREFIX)/lib/vesk/bin/vesk"
 
 test: setup
 	cmake --preset test
@@ -33,12 +33,12 @@ bench: setup
 
 # Optimised programs, stripped of their debugging information.
 install: build
-	cmake --install build/release --prefix $(PREFIX) --strip
+	cmake --install build/release --prefix "$(PREFIX)" --strip
 
 # What `make install` put under PREFIX (give the same PREFIX), and nothing else; it stops while
 # Claude Code or Codex still runs Vesk's hook from there.
 uninstall:
-	./scripts/uninstall.sh $(PREFIX)
+	./scripts/uninstall.sh "$(PREFIX)"
 
 # The update artefact: a tarball of the install folder's contents, and its SHA-256 for the
 # signed manifest.

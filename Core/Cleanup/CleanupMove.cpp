@@ -1,6 +1,5 @@
 #include "Core/Cleanup/CleanupMove.h"
 
-
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -10,8 +9,7 @@
 #include "Core/Cleanup/CleanupNames.h"
 #include "Core/Cleanup/CleanupProjectMarkerReader.h"
 #include "Core/Cleanup/CleanupRecoveryError.h"
-#include "Core/Cleanup/CleanupStaging.h"
-#include "Platform/Cleanup/CleanupEntries.h"
+#include "Platform/Cleanup/CleanupStaging.h"
 #include "Platform/Log.h"
 #include "Platform/StringTable.h"
 
@@ -71,18 +69,6 @@ bool equalAfterRename(const std::map<std::string, FileStamp>& moved, const std::
     if (stamp != expected) return false;
   }
   return true;
-}
-
-// The entry `entry` of `folder` is the candidate's item: the same object, of the same kind.
-bool holdsItem(const CleanupCandidate& candidate, int folder, const std::string& entry) {
-  const auto item = candidate.snapshot.find("");
-  if (item == candidate.snapshot.end()) return false;
-  try {
-    const auto stamp = CleanupFiles::stamp(folder, entry);
-    return stamp.identity == item->second.identity && stamp.isSameKind(item->second);
-  } catch (const CleanupError&) {
-    return false;
-  }
 }
 
 std::string movedText() { return localized("Moved to Trash"); }
@@ -218,15 +204,6 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
   return result;
 }
 
-std::optional<std::string> CleanupMove::entryOfItem(const CleanupCandidate& candidate, int folder,
-                                                    const std::string& name) const {
-  if (holdsItem(candidate, folder, name)) return name;
-  CleanupBudget budget{kRecoveryEntries, service_.monotonicNow() + kRecoveryTime, service_.monotonicNow, {}};
-  for (const auto& entry : CleanupFiles::names(folder, budget))
-    if (holdsItem(candidate, folder, entry)) return entry;
-  return std::nullopt;
-}
-
 std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candidate, Dates::Date previewCreatedAt,
                                                  const std::function<Dates::Date()>& currentTime) {
   const std::string name = candidate.url.filename().string();
@@ -242,9 +219,10 @@ std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candida
     if (!candidate.projectMarker || !(marker == *candidate.projectMarker)) fail(CleanupFailure::changed);
   };
   validateMarker();
-  const bool strict = candidate.category == CleanupCategory::caches || candidate.category == CleanupCategory::logs;
-  if (!acceptsKind(candidate.category, CleanupFiles::stamp(parentFd.get(), name))) fail(CleanupFailure::unsafe);
-  const auto tree = CleanupFiles::tree(parentFd.get(), name, budget, false, strict);
+  const CleanupStaging::Walk walk{
+      [&](const FileStamp& stamp) { return acceptsKind(candidate.category, stamp); },
+      candidate.category == CleanupCategory::caches || candidate.category == CleanupCategory::logs};
+  const auto tree = CleanupStaging::inspect(parentFd.get(), name, walk, budget);
   if (tree.stamps != candidate.snapshot) fail(CleanupFailure::changed);
   const Dates::Date threshold = CleanupAnalysis::cutoff(candidate.category, now1);
   if (!(tree.lastUsed < threshold)) fail(CleanupFailure::changed);
@@ -256,37 +234,25 @@ std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candida
   if (anyIn(tree.stamps, *active)) fail(CleanupFailure::busy);
   if (!isCurrent(previewCreatedAt, currentTime())) fail(CleanupFailure::expired);
 
-  CleanupStaging staging(parentFd.get(), candidate.parent);
-  if (!staging.matchesOriginalPath() ||
-      !CleanupEntries::renameExclusive(parentFd.get(), name, staging.fd(), name))
-    fail(CleanupFailure::changed);
-
-  // From here the item sits in the staging folder: every failure first puts it back.
+  CleanupStaging staging(parentFd.get(), candidate.parent,
+                         [this](const std::filesystem::path& folder) { return service_.openDirectory(folder); });
+  // Once the item sits in the staging folder, every failure first puts it back.
   try {
+    const auto moved = staging.stage(name, walk, budget);
     if (service_.isProtected(candidate.category, candidate.url)) fail(CleanupFailure::busy);
     if (cacheIsRunning(candidate)) fail(CleanupFailure::busy);
     const auto active2 = service_.openFiles(stop_);
     if (!active2) fail(CleanupFailure::activityUnavailable);
     if (stop_.stop_requested()) throw CleanupCancelled();
     if (!budget.withinBudget()) fail(CleanupFailure::limit);
-    const auto stagingStillThere = [&] {
-      UniqueFd reopened = service_.openDirectory(staging.originalURL());
-      if (CleanupFiles::stamp(reopened.get()).identity != CleanupFiles::stamp(staging.fd()).identity)
-        fail(CleanupFailure::changed);
-      return reopened;
-    };
-    stagingStillThere();
     validateMarker();
-    if (!acceptsKind(candidate.category, CleanupFiles::stamp(staging.fd(), name))) fail(CleanupFailure::unsafe);
-    const auto moved = CleanupFiles::tree(staging.fd(), name, budget, true, strict);
     if (!(moved.lastUsed < threshold) || !equalAfterRename(moved.stamps, candidate.snapshot))
       fail(CleanupFailure::changed);
     if (anyIn(moved.stamps, *active2)) fail(CleanupFailure::busy);
     if (stop_.stop_requested()) throw CleanupCancelled();
     if (!budget.withinBudget()) fail(CleanupFailure::limit);
     if (cacheIsRunning(candidate)) fail(CleanupFailure::busy);
-    const UniqueFd again = stagingStillThere();
-    if (CleanupFiles::stamp(again.get(), name) != moved.stamps.at("")) fail(CleanupFailure::changed);
+    staging.confirm(name, moved.stamps.at(""));
     if (!isCurrent(previewCreatedAt, currentTime())) fail(CleanupFailure::expired);
     // The Trash records where the item really came from, not the staging folder, and takes
     // only the proven item: whatever was swapped in for it is refused.
@@ -294,33 +260,13 @@ std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candida
     return service_.trash->moveToTrash(staging.fd(), name, candidate.url, moved.stamps.at("").identity);
   } catch (...) {
     const auto failure = std::current_exception();
-    // Only the proven item goes back to the user's folder, never what was swapped in for it.
-    if (holdsItem(candidate, staging.fd(), name) &&
-        CleanupEntries::renameExclusive(staging.fd(), name, parentFd.get(), name)) {
-      bool back = false;
-      try {
-        const UniqueFd reopened = service_.openDirectory(candidate.parent);
-        back = CleanupFiles::stamp(reopened.get()).identity == CleanupFiles::stamp(parentFd.get()).identity &&
-               holdsItem(candidate, reopened.get(), name);
-      } catch (const std::exception&) {
-      }
-      if (back) std::rethrow_exception(failure);
-    }
-    staging.keep();
-    std::optional<std::filesystem::path> location;
-    try {
-      const auto present = CleanupFiles::currentDirectoryPath(staging.fd());
-      if (present) {
-        const UniqueFd reopened = service_.openDirectory(*present);
-        if (CleanupFiles::stamp(reopened.get()).identity == CleanupFiles::stamp(staging.fd()).identity)
-          if (const auto entry = entryOfItem(candidate, reopened.get(), name)) location = *present / *entry;
-      }
-    } catch (const std::exception&) {
-    }
+    CleanupBudget search{kRecoveryEntries, service_.monotonicNow() + kRecoveryTime, service_.monotonicNow, {}};
+    const auto restoration = staging.restore(name, candidate.snapshot.at(""), search);
+    if (restoration.returned) std::rethrow_exception(failure);
     log().error("Could not move " + Log::secret(candidate.url.string()) + " to the Trash nor put it back (" +
                 causeOf(failure) + "); it is kept at " +
-                (location ? Log::secret(location->string()) : std::string("no verifiable place")));
-    throw CleanupRecoveryError(location);
+                (restoration.keptAt ? Log::secret(restoration.keptAt->string()) : std::string("no verifiable place")));
+    throw CleanupRecoveryError(restoration.keptAt);
   }
 }
 

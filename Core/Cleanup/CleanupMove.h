@@ -26,9 +26,6 @@ class CleanupMove {
   // Returns where the item went in the Trash.
   std::filesystem::path moveValidated(const CleanupCandidate& candidate, Dates::Date previewCreatedAt,
                                       const std::function<Dates::Date()>& currentTime);
-  // The entry of the open folder `folder` that is still the candidate's item: `name`, else any
-  // other entry there (a same-user process may have renamed it); nothing when none is.
-  std::optional<std::string> entryOfItem(const CleanupCandidate& candidate, int folder, const std::string& name) const;
   bool isAllowed(const CleanupCandidate& candidate) const;
   bool cacheIsRunning(const CleanupCandidate& candidate) const;
 

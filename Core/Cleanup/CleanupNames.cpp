@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Cleanup/CleanupStaging.h"
 #include "Platform/Uuid.h"
 
 namespace vesk::CleanupNames {
@@ -49,7 +50,8 @@ bool endsAsLog(std::string_view name) {
 }  // namespace
 
 bool isStagingName(std::string_view name) {
-  return name.starts_with(kStagingPrefix) && Uuid::parse(name.substr(kStagingPrefix.size())).has_value();
+  constexpr std::string_view prefix = CleanupStaging::kPrefix;
+  return name.starts_with(prefix) && Uuid::parse(name.substr(prefix.size())).has_value();
 }
 
 bool isUpdateDirectory(std::string_view name) {

@@ -4,7 +4,6 @@
 // The names the cleanup engine recognises.
 namespace vesk::CleanupNames {
 
-inline constexpr std::string_view kStagingPrefix = ".vesk-cleanup-";
 inline constexpr std::string_view kUpdatePrefix = "vesk-update-";
 
 // ".vesk-cleanup-" followed by a UUID: a staging folder of an interrupted cleanup.

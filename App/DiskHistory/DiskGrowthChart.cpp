@@ -64,6 +64,12 @@ std::vector<QPointF> DiskGrowthChart::place(const std::vector<DiskGrowthScreen::
   return placed;
 }
 
+QString DiskGrowthChart::tickLabel(double value, const Axis& axis, std::string_view locale) {
+  const double step = axis.ticks.size() > 1 ? axis.ticks[1] - axis.ticks[0] : 1;
+  const int stepDigits = step > 0 && step < 1 ? static_cast<int>(std::ceil(-std::log10(step) - 1e-9)) : 0;
+  return QString::fromStdString(LocaleFormat::decimal(value, stepDigits, std::max(stepDigits, value < 10 ? 1 : 0), locale));
+}
+
 void DiskGrowthChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -73,9 +79,7 @@ void DiskGrowthChart::paintEvent(QPaintEvent*) {
   painter.setFont(caption);
   const QFontMetricsF metrics(caption);
   const Axis scale = axis(points_);
-  const auto tickText = [this](double value) {
-    return QString::fromStdString(LocaleFormat::decimal(value, 0, value < 10 ? 1 : 0, locale_));
-  };
+  const auto tickText = [this, &scale](double value) { return tickLabel(value, scale, locale_); };
   double labelWidth = 0;
   for (double tick : scale.ticks) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tickText(tick)));
   // The axis title runs upwards beside the tick labels.

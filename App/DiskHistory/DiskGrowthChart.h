@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QWidget>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "App/DiskHistory/DiskGrowthScreen.h"
@@ -34,6 +35,8 @@ class DiskGrowthChart : public QWidget {
   // The points in `plot`: the period from `start` to `end` left to right, the axis bottom to top.
   static std::vector<QPointF> place(const std::vector<DiskGrowthScreen::ChartPoint>& points, double start, double end,
                                     const Axis& axis, const QRectF& plot);
+  // A tick's label, with as many fraction digits as the axis step needs (64.5 beside 64.0).
+  static QString tickLabel(double value, const Axis& axis, std::string_view locale);
 
   QSize sizeHint() const override { return {480, kHeight}; }
 

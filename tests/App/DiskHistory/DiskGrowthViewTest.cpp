@@ -147,8 +147,24 @@ TEST(DiskGrowthViewStyle, TonesAndTheChartsGeometry) {
       {{{0, 480}, {1, 512}}, {480, 520, {480, 500, 520}}},
       {{{0, 95}, {1, 35}}, {20, 100, {20, 40, 60, 80, 100}}},
       {{{0, 0}}, {0, 1, {0, 1}}},  // never below zero
+      {{{0, 63.99}, {1, 64.9}}, {63.5, 65, {63.5, 64, 64.5, 65}}},
   };
   for (const auto& c : cases) EXPECT_EQ(DiskGrowthChart::axis(c.points), c.axis) << c.points.size();
+  // Labels keep the step's fraction digits, so no two ticks read the same.
+  const struct {
+    DiskGrowthChart::Axis axis;
+    QStringList labels;
+  } labelCases[] = {
+      {{63.5, 65, {63.5, 64, 64.5, 65}}, {"63.5", "64.0", "64.5", "65.0"}},
+      {{480, 520, {480, 500, 520}}, {"480", "500", "520"}},
+      {{0, 1, {0, 1}}, {"0", "1"}},
+      {{1.8, 2.1, {1.8, 1.9, 2.0, 2.1}}, {"1.8", "1.9", "2.0", "2.1"}},
+  };
+  for (const auto& c : labelCases) {
+    QStringList labels;
+    for (double tick : c.axis.ticks) labels << DiskGrowthChart::tickLabel(tick, c.axis, "en");
+    EXPECT_EQ(labels, c.labels);
+  }
   // The period runs left to right and the axis bottom to top.
   const DiskGrowthChart::Axis axis{400, 600, {400, 500, 600}};
   const auto placed =

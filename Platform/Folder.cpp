@@ -70,7 +70,7 @@ std::vector<std::string> Folder::names() const {
 }
 
 ReadResult<RegularFile> Folder::openFile(const std::string& name, RegularFile::Links links) const {
-  return RegularFile::openAt(fd_, name, links);
+  return RegularFile::openAt(fd_, name.c_str(), links);
 }
 
 std::optional<struct stat> Folder::entryStatus(const std::string& name) const {

@@ -41,7 +41,11 @@ ReadResult<RegularFile> RegularFile::open(const std::filesystem::path& path, Lin
 }
 
 ReadResult<RegularFile> RegularFile::openAt(int folder, const std::filesystem::path& name, Links links) {
-  return adopt(::openat(folder, name.c_str(), flagsFor(links)));
+  return openAt(folder, name.c_str(), links);
+}
+
+ReadResult<RegularFile> RegularFile::openAt(int folder, const char* name, Links links) {
+  return adopt(::openat(folder, name, flagsFor(links)));
 }
 
 ReadResult<std::string> RegularFile::read(const std::filesystem::path& path, std::size_t maxBytes, Links links) {

@@ -21,6 +21,8 @@ class RegularFile {
   static ReadResult<RegularFile> open(const std::filesystem::path& path, Links links = Links::follow);
   // `name` relative to the folder descriptor `folder` (see openat).
   static ReadResult<RegularFile> openAt(int folder, const std::filesystem::path& name, Links links = Links::follow);
+  // The same without building a path (a folder of many small files).
+  static ReadResult<RegularFile> openAt(int folder, const char* name, Links links = Links::follow);
 
   // The whole file when it holds at most `maxBytes`.
   static ReadResult<std::string> read(const std::filesystem::path& path, std::size_t maxBytes, Links links = Links::follow);

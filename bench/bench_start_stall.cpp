@@ -31,8 +31,11 @@
 #include <vector>
 
 #include "App/AppDelegate.h"
+#include "App/AppEnvironment.h"
 #include "Core/Sessions/SessionStore.h"
+#include "Platform/Defaults.h"
 #include "PlatformUI/MainThread.h"
+#include "PlatformUI/Scheduler.h"
 #include "bench/LoadAverage.h"
 
 extern char** environ;
@@ -111,7 +114,9 @@ int child(int records, int seconds) {
   std::unique_ptr<vesk::AppDelegate> delegate;
   vesk::MainThread::post([&] {
     launchStart = clock.nsecsElapsed();
-    delegate = std::make_unique<vesk::AppDelegate>();
+    // As the program's entry point builds it; the sandbox always has a shared container.
+    delegate = std::make_unique<vesk::AppDelegate>(vesk::AppEnvironment::forThisMachine(
+        vesk::Defaults::standard(), &vesk::Defaults::shared(), vesk::Scheduler::main()));
     delegate->applicationDidFinishLaunching();
     launchEnd = clock.nsecsElapsed();
   });

@@ -90,9 +90,11 @@ void CodexSessionsResolver::startRun(long generation, bool force, Loaded loaded)
   auto run = std::make_shared<Run>();
   run->generation = generation;
   run->stop = pending_->stop.get_token();
+  run->candidates.reserve(loaded.sessions.size());
   for (auto& session : loaded.sessions) {
     if (SessionStore::isRecent(session, now)) run->candidates.push_back(std::move(session));
   }
+  run->toAsk.reserve(run->candidates.size());
   for (const auto& session : run->candidates) {
     auto settled = checked_.find(session.sessionID);
     if (force || settled == checked_.end() || settled->second != session.updatedAt) run->toAsk.push_back(session);

@@ -84,7 +84,7 @@ std::vector<AgentSession> SessionsWidgetReloader::visibleSessions(std::vector<Ag
 std::vector<AgentSession> SessionsWidgetReloader::defaultLoad() { return mainSessions(SessionStore::loadAll()); }
 
 std::vector<AgentSession> SessionsWidgetReloader::mainSessions(std::vector<AgentSession> sessions) {
-  return CodexMainChatsStore::load().filtering(sessions);
+  return CodexMainChatsStore::load().filtering(std::move(sessions));
 }
 
 

@@ -114,15 +114,13 @@ std::set<std::string> CodexMainChats::apply(const std::vector<std::string>& repl
   return handled;
 }
 
-std::vector<AgentSession> CodexMainChats::filtering(const std::vector<AgentSession>& sessions) const {
-  std::vector<AgentSession> kept;
-  for (const auto& session : sessions) {
-    if (session.provider != Provider::codex ||
-        (SessionStore::isValidSessionID(session.sessionID) && threadIDs.contains(session.sessionID))) {
-      kept.push_back(session);
-    }
-  }
-  return kept;
+std::vector<AgentSession> CodexMainChats::filtering(std::vector<AgentSession> sessions) const {
+  // In place: the listing may hold tens of thousands.
+  std::erase_if(sessions, [&](const AgentSession& session) {
+    return session.provider == Provider::codex &&
+           !(SessionStore::isValidSessionID(session.sessionID) && threadIDs.contains(session.sessionID));
+  });
+  return sessions;
 }
 
 namespace CodexMainChatsStore {

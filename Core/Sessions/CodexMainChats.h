@@ -41,7 +41,7 @@ struct CodexMainChats {
   std::set<std::string> apply(const std::vector<std::string>& replies, const std::vector<std::string>& sessionIDs);
 
   // The sessions without the Codex ones that are not main chats, order kept.
-  std::vector<AgentSession> filtering(const std::vector<AgentSession>& sessions) const;
+  std::vector<AgentSession> filtering(std::vector<AgentSession> sessions) const;
 };
 
 // CodexMainChats.json beside the Sessions folder; written only by the app, read by the app and

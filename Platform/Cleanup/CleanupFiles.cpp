@@ -17,6 +17,10 @@ namespace {
 
 constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+// A folder only passed through is held as a path handle: that needs search permission alone,
+// so a folder one may search but not list does not stop the way. O_DIRECTORY with O_NOFOLLOW
+// still refuses a link.
+constexpr int kPassageFlags = O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
 
 [[noreturn]] void fail(CleanupFailure failure) { throw CleanupError(failure); }
 
@@ -76,7 +80,7 @@ void checkBudget(const CleanupBudget& budget) {
 // The first `count` components resolved from "/" by the kernel in one call that follows no
 // link; nothing when it cannot (an old kernel, a filter that refuses the call) or the
 // resolution fails. Directories on the way are searched, not opened.
-UniqueFd openResolved(const std::vector<std::string>& parts, std::size_t count) {
+UniqueFd openResolved(const std::vector<std::string>& parts, std::size_t count, int flags) {
   std::string path;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = parts[i];
@@ -86,7 +90,7 @@ UniqueFd openResolved(const std::vector<std::string>& parts, std::size_t count) 
   }
   if (path.empty()) return {};
   struct open_how how {};
-  how.flags = kDirectoryFlags;
+  how.flags = static_cast<std::uint64_t>(flags);
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
   return fd < 0 ? UniqueFd() : UniqueFd(static_cast<int>(fd));
@@ -108,14 +112,22 @@ void addBytes(Tree& tree, std::uint64_t bytes) {
 
 std::uint64_t sameDevice(const std::filesystem::path&, std::uint64_t device) { return device; }
 
-UniqueFd openSubdirectory(int parent, const std::string& name) {
-  const int fd = ::openat(parent, name.c_str(), kDirectoryFlags);
+namespace {
+
+UniqueFd openSubdirectoryWith(int parent, const std::string& name, int flags) {
+  const int fd = ::openat(parent, name.c_str(), flags);
   if (fd < 0) {
     if (errno == ENOENT) fail(CleanupFailure::missing);
     if (errno == ENOTDIR || errno == ELOOP) fail(CleanupFailure::unsafe);
     fail(CleanupFailure::unreadable);
   }
   return UniqueFd(fd);
+}
+
+}  // namespace
+
+UniqueFd openSubdirectory(int parent, const std::string& name) {
+  return openSubdirectoryWith(parent, name, kDirectoryFlags);
 }
 
 std::vector<std::string> components(const std::filesystem::path& path) {
@@ -136,8 +148,11 @@ UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesy
   return openDirectory(directory, anchor, deviceForDirectory, opened);
 }
 
-UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
-                       const DeviceMapping& deviceForDirectory, FileStamp& opened) {
+namespace {
+
+// `finalFlags` opens the folder asked for; every folder before it is a path handle.
+UniqueFd openAnchored(const std::filesystem::path& directory, const std::filesystem::path& anchor,
+                      const DeviceMapping& deviceForDirectory, FileStamp& opened, int finalFlags) {
   if (directory.native().empty() || directory.native().front() != '/') fail(CleanupFailure::unsafe);
   const auto target = components(directory);
   const auto anchorParts = components(anchor);
@@ -149,12 +164,13 @@ UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesy
   // resolution fails, one component at a time, which also names the failure.
   std::size_t index = 0;
   std::filesystem::path currentPath = "/";
-  UniqueFd current = openResolved(target, anchorParts.size());
+  const auto flagsAt = [&](std::size_t count) { return count == target.size() ? finalFlags : kPassageFlags; };
+  UniqueFd current = openResolved(target, anchorParts.size(), flagsAt(anchorParts.size()));
   if (current) {
     index = anchorParts.size();
     for (std::size_t i = 0; i < index; ++i) currentPath /= target[i];
   } else {
-    current = UniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    current = UniqueFd(::open("/", flagsAt(0)));
     if (!current) fail(CleanupFailure::unreadable);
   }
   std::optional<Status> status;
@@ -169,7 +185,7 @@ UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesy
   for (; index < target.size(); ++index) {
     const std::string& component = target[index];
     if (component == "." || component == "..") fail(CleanupFailure::unsafe);
-    current = openSubdirectory(current.get(), component);
+    current = openSubdirectoryWith(current.get(), component, flagsAt(index + 1));
     currentPath /= component;
     status = descriptorStatus(current.get());
     if (!status) fail(CleanupFailure::unreadable);
@@ -182,6 +198,18 @@ UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesy
   }
   opened = status->stamp;
   return current;
+}
+
+}  // namespace
+
+UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
+                       const DeviceMapping& deviceForDirectory, FileStamp& opened) {
+  return openAnchored(directory, anchor, deviceForDirectory, opened, kDirectoryFlags);
+}
+
+UniqueFd openPassage(const std::filesystem::path& directory, const std::filesystem::path& anchor,
+                     const DeviceMapping& deviceForDirectory, FileStamp& opened) {
+  return openAnchored(directory, anchor, deviceForDirectory, opened, kPassageFlags);
 }
 
 std::vector<std::string> names(int directory, CleanupBudget& budget) {

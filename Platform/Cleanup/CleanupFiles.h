@@ -42,13 +42,18 @@ std::vector<std::string> components(const std::filesystem::path& path);
 
 // Opens `directory` from "/" without following a link: the way to `anchor` in one kernel
 // resolution where the kernel offers one, else one component at a time; below `anchor` one
-// component at a time, every directory on the anchor's device. missing / unsafe / unreadable
-// as the failure says.
+// component at a time, every directory on the anchor's device. Folders only passed through
+// are held as path handles, so they need search permission, not read. missing / unsafe /
+// unreadable as the failure says.
 UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
                        const DeviceMapping& deviceForDirectory = sameDevice);
 // The same, also giving the opened directory's stamp.
 UniqueFd openDirectory(const std::filesystem::path& directory, const std::filesystem::path& anchor,
                        const DeviceMapping& deviceForDirectory, FileStamp& opened);
+// The same, with `directory` itself held as a path handle too: enough to stat it, create in it
+// or open below it, not to list it.
+UniqueFd openPassage(const std::filesystem::path& directory, const std::filesystem::path& anchor,
+                     const DeviceMapping& deviceForDirectory, FileStamp& opened);
 
 // The subdirectory `name` of `parent`, opened without following a link: missing when absent,
 // unsafe when it is a link or not a directory, unreadable on any other failure.

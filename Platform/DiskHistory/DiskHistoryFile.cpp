@@ -40,26 +40,34 @@ UniqueFd openFolder(const std::filesystem::path& folder, FileStamp& stamp) {
   return CleanupFiles::openDirectory(folder, folder, CleanupFiles::sameDevice, stamp);
 }
 
+// A folder on the way, only created in and passed through: a path handle, which needs search
+// permission alone.
+UniqueFd openPassage(const std::filesystem::path& folder, FileStamp& stamp) {
+  return CleanupFiles::openPassage(folder, folder, CleanupFiles::sameDevice, stamp);
+}
+
 bool isLocal(int fd) { return VolumeInfo::isLocal(fd).value_or(false); }
 
 // Opens the folder from "/" and creates each missing folder on the way (0700), on local file
 // systems only; every folder is reached again from "/" after it was made.
 UniqueFd createFolders(const std::filesystem::path& folder, FileStamp& stamp) {
-  UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const auto parts = CleanupFiles::components(folder);
+  UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!current) fail(Failure::unreadable);
   std::filesystem::path prefix = "/";
-  for (const std::string& component : CleanupFiles::components(folder)) {
-    prefix /= component;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    prefix /= parts[i];
+    const auto reach = [&] { return i + 1 == parts.size() ? openFolder(prefix, stamp) : openPassage(prefix, stamp); };
     try {
-      current = openFolder(prefix, stamp);
+      current = reach();
       continue;
     } catch (const CleanupError& error) {
       if (error.failure() != CleanupFailure::missing) fail(failureOf(error));
     }
     if (!isLocal(current.get())) fail(Failure::unsafeLocation);
-    if (::mkdirat(current.get(), component.c_str(), 0700) != 0 && errno != EEXIST) fail(Failure::unreadable);
+    if (::mkdirat(current.get(), parts[i].c_str(), 0700) != 0 && errno != EEXIST) fail(Failure::unreadable);
     try {
-      current = openFolder(prefix, stamp);
+      current = reach();
     } catch (const CleanupError& error) {
       fail(failureOf(error));
     }

@@ -1,6 +1,7 @@
 #include "tests/support/ChildReport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,14 @@ std::string reportFromAChild(const std::function<std::string()>& work) {
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the child ended without a report";
+}
+
+std::string reportFromAChildAs(uid_t user, const std::function<std::string()>& work) {
+  return reportFromAChild([&]() -> std::string {
+    const bool asUser = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 &&
+                                             ::setresuid(user, user, user) == 0);
+    return asUser ? work() : std::string("cannot give up root");
+  });
 }
 
 }  // namespace vesk::test

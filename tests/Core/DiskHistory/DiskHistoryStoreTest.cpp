@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "Core/DiskHistory/DiskHistoryCoding.h"
 #include "Platform/DiskHistory/DiskHistoryFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ChildReport.h"
 #include "tests/support/FakeTree.h"
 #include "tests/support/TempHome.h"
 
@@ -220,6 +222,42 @@ TEST_F(DiskHistoryStoreTest, FoldersOnTheWayMustBeRealPrivateLocalFolders) {
     DiskHistoryStore odd{fs::path(bad)};
     EXPECT_EQ(failureOf([&] { odd.readArchive(kNow); }), Failure::unsafeLocation) << bad;
   }
+}
+
+// A home below a folder its user may search but not list (as a root-owned 0711 folder): the
+// first save creates the data folders below it and the archive reads back; a link on the way is
+// still refused. Root reads every folder, so the store runs as another user.
+TEST(DiskHistoryStorePermissions, FoldersOnTheWayNeedOnlyBeSearchable) {
+  constexpr uid_t kUser = 65534;  // nobody
+  test::FakeTree tree;
+  const fs::path closed = tree.root() / "closed";
+  const fs::path home = closed / "home";
+  fs::create_directories(home);
+  fs::create_directory_symlink(home, closed / "link");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(home.c_str(), kUser, kUser), 0);
+  }
+  fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_EQ(::chmod(closed.c_str(), 0311), 0);
+
+  const std::string outcome = test::reportFromAChildAs(kUser, [&]() -> std::string {
+    const DiskHistoryStore store(home / "share" / "Vesk" / "disk-history.json");
+    std::optional<DiskHistoryStoreRevision> saved;
+    const auto failure = failureOf([&] {
+      if (store.readArchive(kNow).revision) throw std::runtime_error("an archive before the first save");
+      saved = store.save(oneSample(), DiskHistoryStoreExpectation::absent());
+      const auto read = store.readArchive(kNow);
+      if (read.state != oneSample() || read.revision != saved) throw std::runtime_error("another archive read back");
+    });
+    if (failure) return "failed with " + std::to_string(static_cast<int>(*failure));
+    const DiskHistoryStore throughLink(closed / "link" / "Vesk" / "disk-history.json");
+    if (failureOf([&] { throughLink.save(oneSample(), DiskHistoryStoreExpectation::absent()); }) !=
+        Failure::unsafeLocation)
+      return "a link on the way was followed";
+    return {};
+  });
+  ::chmod(closed.c_str(), 0755);
+  EXPECT_EQ(outcome, "");
 }
 
 TEST_F(DiskHistoryStoreTest, ASecondWriterFailsAtOnceWhileTheLockIsHeld) {

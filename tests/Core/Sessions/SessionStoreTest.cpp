@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "Platform/JsonParse.h"
 #include "Platform/Paths.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
@@ -77,6 +78,67 @@ TEST(SessionStore, UndecodableRecords) {
   }
   EXPECT_FALSE(SessionStore::decode("[]"));
   EXPECT_FALSE(SessionStore::decode("not json"));
+}
+
+// Records are read in one pass without the JSON parser when they look as the hook writes them;
+// whatever the text, the answer must be the parser's: the same refusals, the same values.
+TEST(SessionStore, DecodingAgreesWithTheParser) {
+  const std::string members = R"({"provider":"codex","sessionID":"s-1","project":"p","state":"running",)";
+  const std::string times = R"("updatedAt":1,"turnStartedAt":2)";
+  // What follows the members: the times and more, each followed by "}".
+  const std::string rests[] = {
+      times,
+      times + R"(,"title":"a\"b\\c\/d\n\t\b\f\r")",
+      times + R"(,"title":"\u00e9\ud83d\ude00")",
+      times + R"(,"title":"\u12")",
+      times + R"(,"title":"\x")",
+      times + R"(,"title":null)",
+      times + R"(,"title":"")",
+      times + ",\"title\":\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\"",
+      times + ",\"title\":\"\xC0\xAF\"",          // overlong
+      times + ",\"title\":\"\xED\xA0\x80\"",      // a surrogate
+      times + ",\"title\":\"\xF4\x90\x80\x80\"",  // past U+10FFFF
+      times + ",\"title\":\"\xE2\x80\"",          // cut short
+      times + ",\"title\":\"a\x01\"",             // a control character
+      times + ",\"title\":\"a\x7F\"",
+      times + ",\"title\":\"a" + '\0' + "b\"",
+      times + R"(,"provider":"claude")",  // repeated: the parser keeps the last
+      times + R"(,"state":"gone")",
+      times + R"(,"extra":[1,{"a":null}],"more":true,"n":-0.5e-3,"s":"x")",
+      times + R"(,"st\u0061te":"done")",
+      R"("updatedAt":1)",
+      times + ",",
+      R"("updatedAt":1 "turnStartedAt":2)",
+  };
+  const char* const numbers[] = {
+      "1700000000.123456", "-0", "300.0", "1E3", "2e+2", "-9.223372036854775808e18", "18446744073709551615",
+      "18446744073709551616", "123456789012345678901234567890", "1e400", "1e-400", "01", "1.", ".5", "+1", "1e",
+      "0x10", "Infinity", "\"1\"",
+  };
+  std::vector<std::string> cases{
+      SessionStore::encode(session(Provider::claude, "a", AgentSession::State::done, 1'700'000'000.123456, "t")),
+      " \t\r\n" + members + times + "}\n ",
+      "\xEF\xBB\xBF" + members + times + "}",  // byte order mark
+      members + times + "}x",
+      members + times + "}{}",
+      members + times,
+      R"({"sessionID":"s","project":"p","provider":"claude","state":"waiting","turnStartedAt":5,"updatedAt":6})",
+      R"({"sessionID":"s","project":"p","provider":"Claude","state":"waiting","turnStartedAt":5,"updatedAt":6})",
+      "{}", "", "   ", "{", "null", R"({"provider"})",
+  };
+  for (const auto& rest : rests) cases.push_back(members + rest + "}");
+  for (const char* number : numbers)
+    cases.push_back(members + R"("updatedAt":)" + number + R"(,"turnStartedAt":)" + number + "}");
+  for (const auto& text : cases) {
+    std::optional<AgentSession> expected;
+    if (auto json = JsonParse::parse(text)) {
+      try {
+        expected = json->get<AgentSession>();
+      } catch (const std::exception&) {
+      }
+    }
+    EXPECT_EQ(SessionStore::decode(text), expected) << text;
+  }
 }
 
 TEST(SessionStore, ListingKeepsJsonFilesOfTheAskedProvider) {

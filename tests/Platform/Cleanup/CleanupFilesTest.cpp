@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "tests/support/ChildReport.h"
 #include "tests/support/TempHome.h"
 
 using namespace vesk;
@@ -119,6 +120,52 @@ TEST_F(CleanupFilesTest, RefusesPathsThatLeaveTheirAnchorOrPassALink) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(failureOf([&] { CleanupFiles::openDirectory(c.directory, c.anchor); }), c.failure) << c.name;
+}
+
+// A folder one may search but not list (as a root-owned 0711 folder above a home) is only
+// passed through on the way, above or below the anchor: only the folder asked for must be
+// readable, and a link on the way is still refused. Root reads every folder, so the opening
+// runs as another user.
+TEST_F(CleanupFilesTest, PassesThroughFoldersItMaySearchButNotList) {
+  const fs::path closed = root / "closed";
+  makeDirectories(closed / "open" / "inner");
+  fs::create_directory_symlink(closed / "open", closed / "link");
+  fs::permissions(home.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_EQ(::chmod(closed.c_str(), 0311), 0);
+  struct Case {
+    const char* name;
+    fs::path directory;
+    fs::path anchor;
+    std::optional<CleanupFailure> failure;
+  } const cases[] = {
+      {"below the anchor", closed / "open", root, std::nullopt},
+      {"two below the anchor", closed / "open" / "inner", root, std::nullopt},
+      {"as the anchor", closed / "open" / "inner", closed, std::nullopt},
+      {"above the anchor", closed / "open" / "inner", closed / "open" / "inner", std::nullopt},
+      {"the unlisted folder itself", closed, root, CleanupFailure::unreadable},
+      {"a link below it, below the anchor", closed / "link" / "inner", root, CleanupFailure::unsafe},
+      {"a link below it, above the anchor", closed / "link" / "inner", closed / "link" / "inner",
+       CleanupFailure::unsafe},
+  };
+  std::vector<std::optional<CleanupIdentity>> expected;
+  for (const auto& c : cases) expected.push_back(c.failure ? std::nullopt : std::optional(identityOf(c.directory)));
+
+  const std::string outcome = test::reportFromAChildAs(kOtherUser, [&] {
+    std::string wrong;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      std::optional<CleanupIdentity> reached;
+      const auto failure = failureOf([&] {
+        const auto fd = CleanupFiles::openDirectory(cases[i].directory, cases[i].anchor);
+        CleanupBudget budget = roomyBudget();
+        CleanupFiles::names(fd.get(), budget);  // opened for reading
+        reached = identityOf(fd.get());
+      });
+      if (failure != cases[i].failure || reached != expected[i]) wrong += std::string(cases[i].name) + "; ";
+    }
+    return wrong;
+  });
+  ::chmod(closed.c_str(), 0755);
+  EXPECT_EQ(outcome, "");
 }
 
 // /proc is a volume of its own on every Linux machine: reaching into it from an anchor above it

@@ -263,8 +263,14 @@ TEST(WidgetHost, OnlyTheUsersDragChangesTheSavedLayout) {
   sendMouse(limits, QEvent::MouseButtonPress, limits->geometry().center());
   sendMouse(limits, QEvent::MouseMove, limits->geometry().center() + QPoint(30, 40));
   sendMouse(limits, QEvent::MouseButtonRelease, limits->geometry().center());
-  ASSERT_TRUE(settle());
-  const auto stored = WidgetHostStore::load(WidgetHostStore::fileURL());
+  // The platform may tell of the move only once events run: let the settling time pass until
+  // the file holds it.
+  std::vector<WidgetInstance> stored;
+  EXPECT_TRUE(test::waitUntil([&] {
+    if (!settle()) return false;
+    stored = WidgetHostStore::load(WidgetHostStore::fileURL());
+    return stored.size() == 2 && stored[0].position == WidgetPosition{30, 40};
+  })) << "the drag is saved";
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].position, (WidgetPosition{30, 40}));
   EXPECT_EQ(stored[1].position, (WidgetPosition{40, 260}));

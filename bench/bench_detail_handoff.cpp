@@ -14,6 +14,7 @@
 #include "Platform/OSReleaseFile.h"
 #include "PlatformUI/DesktopApplicationCatalog.h"
 #include "PlatformUI/DesktopNotifications.h"
+#include "PlatformUI/Scheduler.h"
 #include "PlatformUI/Workspace.h"
 
 using namespace vesk;
@@ -67,7 +68,7 @@ void BM_OpenDetailForAMinute(benchmark::State& state) {
   reads = 0;
   auto workspace = std::make_shared<Workspace>(Workspace::forThisMachine(catalog));
   auto agents =
-      std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(workspace, DesktopNotifications::forThisMachine()));
+      std::make_shared<AgentLauncher>(AgentLauncher::forThisMachine(workspace, Scheduler::main(), DesktopNotifications::forThisMachine()));
   auto osRelease = OSReleaseFile::forThisMachine();
   DetailInputs inputs;
   for (auto _ : state) {

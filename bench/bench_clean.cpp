@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <grp.h>
@@ -172,6 +173,9 @@ std::vector<pid_t> becomeDesktopUser(const fs::path& root) {
   ::chown(root.c_str(), kUnprivileged, kUnprivileged);
   if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0)
     throw std::runtime_error("cannot give up root");
+  // A process that changed its user is not dumpable, so its /proc entries stay root's and the
+  // open-files check could not read this one: be the user's own process, as a desktop's are.
+  if (::prctl(PR_SET_DUMPABLE, 1) != 0) throw std::runtime_error("cannot become the user's own process");
   for (int i = 1; i < kDesktopProcesses; ++i) {
     pid_t pid = 0;
     char sleep[] = "sleep", forever[] = "infinity";
@@ -231,6 +235,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
       std::fprintf(stderr, "bench_clean: %s\n", error.what());
       status = 1;
+      std::error_code ignored;
+      fs::remove_all(items / "bench-item", ignored);
     }
     vesk::bench::printLoad("now");
   }

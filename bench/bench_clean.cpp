@@ -37,6 +37,7 @@
 #include "Core/Cleanup/MoveLock.h"
 #include "Core/Cleanup/CleanupService.h"
 #include "bench/LoadAverage.h"
+#include "bench/Rounds.h"
 
 extern char** environ;
 
@@ -189,7 +190,7 @@ std::vector<pid_t> becomeDesktopUser(const fs::path& root) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--clean") return cleanInThisProcess(argv[2], std::string(argv[3]) == "proofs");
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = vesk::bench::rounds(argc, argv);
   std::string pattern = (fs::temp_directory_path() / "vesk-bench-clean.XXXXXX").string();
   const fs::path root = ::mkdtemp(pattern.data());
   // A private HOME, Trash and temporary folder on one file system, so every tool uses the same

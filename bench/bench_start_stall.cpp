@@ -37,6 +37,7 @@
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Scheduler.h"
 #include "bench/LoadAverage.h"
+#include "bench/Rounds.h"
 
 extern char** environ;
 
@@ -182,7 +183,7 @@ Run spawnChild(const std::string& self, int records, int seconds) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--child") return child(std::atoi(argv[2]), std::atoi(argv[3]));
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = vesk::bench::rounds(argc, argv);
   const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
   const std::string self = fs::canonical("/proc/self/exe").string();
   const int counts[] = {10, 20000};

@@ -25,6 +25,7 @@
 #include "Core/Storage/StorageMeasurementWorker.h"
 #include "Platform/Clock.h"
 #include "bench/LoadAverage.h"
+#include "bench/Rounds.h"
 
 extern char** environ;
 
@@ -129,7 +130,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = vesk::bench::rounds(argc, argv);
   std::vector<fs::path> trees;
   for (int i = 2; i < argc; ++i) trees.emplace_back(argv[i]);
   fs::path home;

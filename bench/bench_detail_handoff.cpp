@@ -64,7 +64,7 @@ void BM_OpenDetailForAMinute(benchmark::State& state) {
   auto catalog = DesktopApplicationCatalog::forThisMachine();
   int reads = 0;
   QObject::connect(catalog.get(), &DesktopApplicationCatalog::changed, [&reads] { ++reads; });
-  while (!catalog->isAvailable()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!catalog->isAvailable()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   reads = 0;
   auto workspace = std::make_shared<Workspace>(Workspace::forThisMachine(catalog));
   auto agents =

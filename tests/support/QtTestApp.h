@@ -87,7 +87,7 @@ bool waitForTasksHolding(const std::shared_ptr<T>& shared, long holders,
 // or for it not to, is waitUntil's or processPostedEvents' job: never a stretch of time.
 inline void processEvents() {
   qtApp();
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::processEvents();
 }
 
 // A session bus of the test's own: a dbus-daemon that lives as long as the object, so tests

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -77,12 +79,15 @@ TEST_F(UsageRefresherTest, APassFetchesEveryAvailableProviderAndPublishes) {
 // Each fetch waits until the other has started: a pass that fetched one after the other
 // would time out here instead of finishing.
 TEST_F(UsageRefresherTest, TheProvidersAreFetchedAtTheSameTime) {
-  std::latch started(2);
-  auto meet = [&started] {
-    started.count_down();
-    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
-    while (!started.try_wait() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    if (!started.try_wait()) throw ProbeError("the other fetch never started");
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int started = 0;
+  auto meet = [&] {
+    std::unique_lock lock(mutex);
+    ++started;
+    arrived.notify_all();
+    if (!arrived.wait_for(lock, test::kHangGuard, [&] { return started == 2; }))
+      throw ProbeError("the other fetch never started");
     return windowAt(5);
   };
   claude = std::make_shared<FakeProvider>(Provider::claude, meet);
@@ -100,7 +105,11 @@ class WaitingProvider : public UsageProviding {
   bool isAvailable() const override { return true; }
   ProviderReading fetch(std::stop_token stop) override {
     started_.count_down();
-    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+    // Woken by the cancel itself, not by polling.
+    std::mutex mutex;
+    std::condition_variable_any cancelled;
+    std::unique_lock lock(mutex);
+    cancelled.wait(lock, stop, [] { return false; });
     throw ProbeError("cancelled");
   }
 

@@ -59,11 +59,14 @@ TEST(TrayOnDesktop, ShowsTheRenderedIconAndReportsClicks) {
   }));
   item.setToolTip("CPU 42%");
   item.setVisible(true);
-  // Until the host has embedded the icon Qt reports it at the origin.
-  ASSERT_TRUE(guard.waitUntil([&] { return item.geometry() && item.geometry()->topLeft() != QPoint(0, 0); }))
-      << "the tray host did not embed the icon";
+  // Until the host has embedded the icon Qt reports it at the origin; right after, trayer (its
+  // width follows its icons, aligned right) may still be growing and moving into place.
+  const QRect screenArea = QGuiApplication::primaryScreen()->geometry();
+  ASSERT_TRUE(guard.waitUntil([&] {
+    const auto geometry = item.geometry();
+    return geometry && geometry->topLeft() != QPoint(0, 0) && screenArea.contains(*geometry);
+  })) << "the tray host did not embed the icon on screen";
   const QRect where = *item.geometry();
-  EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(where));
 
   // The X server shows the picture in the tray once the host has drawn it.
   const QString screen = QDir(QString::fromStdString(::testing::TempDir())).filePath("vesk-tray-on-desktop.png");

@@ -130,6 +130,10 @@ UniqueFd openSubdirectory(int parent, const std::string& name) {
   return openSubdirectoryWith(parent, name, kDirectoryFlags);
 }
 
+UniqueFd openSubdirectoryPassage(int parent, const std::string& name) {
+  return openSubdirectoryWith(parent, name, kPassageFlags);
+}
+
 std::vector<std::string> components(const std::filesystem::path& path) {
   std::vector<std::string> result;
   const std::string& text = path.native();

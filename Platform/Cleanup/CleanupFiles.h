@@ -58,6 +58,8 @@ UniqueFd openPassage(const std::filesystem::path& directory, const std::filesyst
 // The subdirectory `name` of `parent`, opened without following a link: missing when absent,
 // unsafe when it is a link or not a directory, unreadable on any other failure.
 UniqueFd openSubdirectory(int parent, const std::string& name);
+// The same as a path handle, for a folder only passed through: search permission is enough.
+UniqueFd openSubdirectoryPassage(int parent, const std::string& name);
 
 // The entry names of an open directory in ascending byte order, each costing one unit of the
 // budget; the caller's descriptor stays open and positioned.

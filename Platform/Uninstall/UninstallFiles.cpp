@@ -159,9 +159,14 @@ UniqueFd openDirectory(const std::filesystem::path& folder) {
   if (!safeURL(folder)) fail(UninstallFailure::unsafe);
   UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!current) fail(UninstallFailure::unavailable);
-  for (const std::string& component : CleanupFiles::components(folder)) {
+  const auto components = CleanupFiles::components(folder);
+  for (std::size_t index = 0; index < components.size(); ++index) {
+    // Only the folder asked for is opened for reading: one on the way (a 0711 folder of root's)
+    // need only be searchable.
+    const bool asked = index + 1 == components.size();
     try {
-      current = CleanupFiles::openSubdirectory(current.get(), component);
+      current = asked ? CleanupFiles::openSubdirectory(current.get(), components[index])
+                      : CleanupFiles::openSubdirectoryPassage(current.get(), components[index]);
     } catch (const CleanupError& error) {
       fail(error.failure() == CleanupFailure::missing ? UninstallFailure::missing : UninstallFailure::unsafe);
     }

@@ -36,7 +36,8 @@ std::filesystem::path parentOf(const std::filesystem::path& url);
 
 // The folder, opened from "/" component by component: missing when a component is absent,
 // unsafe for a link, a non-folder, a denied access, a non-local volume or a folder of another
-// user on the way, unavailable when "/" cannot be opened. The caller owns the descriptor.
+// user on the way, unavailable when "/" cannot be opened. Folders on the way need only be
+// searchable; the folder itself is opened for reading. The caller owns the descriptor.
 UniqueFd openDirectory(const std::filesystem::path& folder);
 // The stamp of an open folder on a local volume; unsafe otherwise.
 FileStamp directoryInfo(int descriptor);

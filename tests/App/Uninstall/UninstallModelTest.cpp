@@ -228,7 +228,9 @@ TEST_F(UninstallModelTest, AConfirmationNeverOutlivesAChange) {
       [&] { m.back(); },
   };
   for (const auto& change : changes) {
-    if (!m.plan()) ASSERT_TRUE(h.inspectFoo());
+    if (!m.plan()) {
+      ASSERT_TRUE(h.inspectFoo());
+    }
     m.requestConfirmation();
     ASSERT_TRUE(m.confirmation());
     const auto issued = m.confirmation();

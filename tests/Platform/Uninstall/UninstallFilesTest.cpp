@@ -1,5 +1,6 @@
 #include "Platform/Uninstall/UninstallFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ChildReport.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UninstallChecks.h"
@@ -88,6 +90,53 @@ TEST_F(UninstallFilesTest, OpensFoldersOnlyWithoutLinksAndOfRootOrThisUser) {
   // A link is stamped as itself.
   EXPECT_TRUE(UninstallFiles::stamp(root / "link").isSymbolicLink());
   EXPECT_EQ(failureOf([&] { UninstallFiles::stamp(root / "absent"); }), UninstallFailure::missing);
+}
+
+// A folder of root's that others may search but not list (mode 0311) on the way to the user's
+// items: the uninstaller reaches through it as the user does in a file manager.
+TEST_F(UninstallFilesTest, PassesThroughRootsFoldersItMaySearchButNotList) {
+  constexpr uid_t kOtherUser = 65534;  // nobody
+  const fs::path closed = root / "closed";
+  write("closed/open/app/file");
+  fs::create_directory_symlink(closed / "open", closed / "link");
+  fs::permissions(home.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_EQ(::chmod(closed.c_str(), 0311), 0);
+  struct Case {
+    const char* name;
+    fs::path folder;
+    std::optional<UninstallFailure> failure;
+  } const cases[] = {
+      {"below it", closed / "open", std::nullopt},
+      {"two below it", closed / "open" / "app", std::nullopt},
+      {"the unlisted folder itself", closed, UninstallFailure::unsafe},
+      {"a link below it", closed / "link" / "app", UninstallFailure::unsafe},
+  };
+
+  const std::string outcome = test::reportFromAChildAs(kOtherUser, [&] {
+    std::string wrong;
+    for (const auto& c : cases) {
+      std::optional<UninstallFailure> failure;
+      bool listed = false;
+      try {
+        const UniqueFd folder = UninstallFiles::openDirectory(c.folder);
+        DIR* listing = ::fdopendir(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+        listed = listing != nullptr;
+        if (listing) ::closedir(listing);
+      } catch (const UninstallError& error) {
+        failure = error.failure();
+      }
+      if (failure != c.failure || listed != !c.failure) wrong += std::string(c.name) + "; ";
+    }
+    try {
+      if (!UninstallFiles::snapshot(closed / "open" / "app", 100, std::chrono::seconds(10), clock).entries.contains("file"))
+        wrong += "the snapshot below it; ";
+    } catch (const UninstallError&) {
+      wrong += "the snapshot below it; ";
+    }
+    return wrong;
+  });
+  ::chmod(closed.c_str(), 0755);
+  EXPECT_EQ(outcome, "");
 }
 
 TEST_F(UninstallFilesTest, SnapshotRecordsEveryObjectOnceAndLinksAsLinks) {

@@ -16,4 +16,7 @@ std::string reportFromAChild(const std::function<std::string()>& work);
 // this program's own user.
 std::string reportFromAChildAs(uid_t user, const std::function<std::string()>& work);
 
+// The user the permission checks run as: nobody.
+inline constexpr uid_t kNobody = 65534;
+
 }  // namespace vesk::test

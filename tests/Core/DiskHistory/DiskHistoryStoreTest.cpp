@@ -21,6 +21,7 @@
 #include "tests/support/ChildReport.h"
 #include "tests/support/FakeTree.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UnlistedFolder.h"
 
 namespace vesk {
 namespace {
@@ -228,7 +229,7 @@ TEST_F(DiskHistoryStoreTest, FoldersOnTheWayMustBeRealPrivateLocalFolders) {
 // first save creates the data folders below it and the archive reads back; a link on the way is
 // still refused. Root reads every folder, so the store runs as another user.
 TEST(DiskHistoryStorePermissions, FoldersOnTheWayNeedOnlyBeSearchable) {
-  constexpr uid_t kUser = 65534;  // nobody
+  constexpr uid_t kUser = test::kNobody;
   test::FakeTree tree;
   const fs::path closed = tree.root() / "closed";
   const fs::path home = closed / "home";
@@ -237,8 +238,8 @@ TEST(DiskHistoryStorePermissions, FoldersOnTheWayNeedOnlyBeSearchable) {
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(home.c_str(), kUser, kUser), 0);
   }
-  fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  ASSERT_EQ(::chmod(closed.c_str(), 0311), 0);
+  const test::UnlistedFolder unlisted(closed, tree.root());
+  ASSERT_TRUE(unlisted.made());
 
   const std::string outcome = test::reportFromAChildAs(kUser, [&]() -> std::string {
     const DiskHistoryStore store(home / "share" / "Vesk" / "disk-history.json");
@@ -256,7 +257,6 @@ TEST(DiskHistoryStorePermissions, FoldersOnTheWayNeedOnlyBeSearchable) {
       return "a link on the way was followed";
     return {};
   });
-  ::chmod(closed.c_str(), 0755);
   EXPECT_EQ(outcome, "");
 }
 

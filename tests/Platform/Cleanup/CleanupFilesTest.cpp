@@ -12,13 +12,14 @@
 
 #include "tests/support/ChildReport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UnlistedFolder.h"
 
 using namespace vesk;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr uid_t kOtherUser = test::kNobody;
 
 CleanupBudget roomyBudget(long long entries = 1'000'000) {
   CleanupBudget budget;
@@ -130,8 +131,8 @@ TEST_F(CleanupFilesTest, PassesThroughFoldersItMaySearchButNotList) {
   const fs::path closed = root / "closed";
   makeDirectories(closed / "open" / "inner");
   fs::create_directory_symlink(closed / "open", closed / "link");
-  fs::permissions(home.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  ASSERT_EQ(::chmod(closed.c_str(), 0311), 0);
+  const test::UnlistedFolder unlisted(closed, home.root());
+  ASSERT_TRUE(unlisted.made());
   struct Case {
     const char* name;
     fs::path directory;
@@ -150,7 +151,7 @@ TEST_F(CleanupFilesTest, PassesThroughFoldersItMaySearchButNotList) {
   std::vector<std::optional<CleanupIdentity>> expected;
   for (const auto& c : cases) expected.push_back(c.failure ? std::nullopt : std::optional(identityOf(c.directory)));
 
-  const std::string outcome = test::reportFromAChildAs(kOtherUser, [&] {
+  const std::string outcome = test::reportFromAChildAs(test::kNobody, [&] {
     std::string wrong;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       std::optional<CleanupIdentity> reached;
@@ -164,7 +165,6 @@ TEST_F(CleanupFilesTest, PassesThroughFoldersItMaySearchButNotList) {
     }
     return wrong;
   });
-  ::chmod(closed.c_str(), 0755);
   EXPECT_EQ(outcome, "");
 }
 

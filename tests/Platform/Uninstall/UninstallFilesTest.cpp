@@ -15,6 +15,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UninstallChecks.h"
+#include "tests/support/UnlistedFolder.h"
 
 using namespace vesk;
 using test::failureOf;
@@ -95,12 +96,11 @@ TEST_F(UninstallFilesTest, OpensFoldersOnlyWithoutLinksAndOfRootOrThisUser) {
 // A folder of root's that others may search but not list (mode 0311) on the way to the user's
 // items: the uninstaller reaches through it as the user does in a file manager.
 TEST_F(UninstallFilesTest, PassesThroughRootsFoldersItMaySearchButNotList) {
-  constexpr uid_t kOtherUser = 65534;  // nobody
   const fs::path closed = root / "closed";
   write("closed/open/app/file");
   fs::create_directory_symlink(closed / "open", closed / "link");
-  fs::permissions(home.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  ASSERT_EQ(::chmod(closed.c_str(), 0311), 0);
+  const test::UnlistedFolder unlisted(closed, home.root());
+  ASSERT_TRUE(unlisted.made());
   struct Case {
     const char* name;
     fs::path folder;
@@ -112,7 +112,7 @@ TEST_F(UninstallFilesTest, PassesThroughRootsFoldersItMaySearchButNotList) {
       {"a link below it", closed / "link" / "app", UninstallFailure::unsafe},
   };
 
-  const std::string outcome = test::reportFromAChildAs(kOtherUser, [&] {
+  const std::string outcome = test::reportFromAChildAs(test::kNobody, [&] {
     std::string wrong;
     for (const auto& c : cases) {
       std::optional<UninstallFailure> failure;
@@ -135,7 +135,6 @@ TEST_F(UninstallFilesTest, PassesThroughRootsFoldersItMaySearchButNotList) {
     }
     return wrong;
   });
-  ::chmod(closed.c_str(), 0755);
   EXPECT_EQ(outcome, "");
 }
 

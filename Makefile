@@ -35,8 +35,9 @@ bench: setup
 install: build
 	cmake --install build/release --prefix "$(PREFIX)" --strip
 
-# What `make install` put under PREFIX (give the same PREFIX), and nothing else; it stops while
-# Claude Code or Codex still runs Vesk's hook from there.
+# What `make install` put under PREFIX (give the same PREFIX) and the login entries starting a
+# program from there, and nothing else; it stops while Claude Code or Codex still runs Vesk's
+# hook from there, or a Vesk program runs from there.
 uninstall:
 	./scripts/uninstall.sh "$(PREFIX)"
 

@@ -219,7 +219,9 @@ TEST(AgentLauncherCommandLine, RecordedSessionsResumeInTheirFolder) {
     EXPECT_EQ(desktop.terminal->programs, c.programs);
     EXPECT_EQ(desktop.terminal->folders, c.folders);
     EXPECT_EQ(desktop.failures, c.failure ? std::vector<std::string>{c.failure} : std::vector<std::string>{});
-    if (c.handler) EXPECT_EQ(desktop.workspace->events.back(), "launch claude.desktop");
+    if (c.handler) {
+      EXPECT_EQ(desktop.workspace->events.back(), "launch claude.desktop");
+    }
   }
 }
 

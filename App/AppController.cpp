@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "Platform/Defaults.h"
 #include "App/SharedSetting.h"

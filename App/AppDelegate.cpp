@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 #include "App/Agents/AgentsFeature.h"
 #include "App/AppController.h"
 #include "App/AppServices.h"

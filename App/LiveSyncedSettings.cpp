@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 #include "App/Websites/AlertNotifier.h"
 #include "App/System/ConnectionWatchdog.h"
 #include "App/System/SystemMonitor.h"

@@ -2,7 +2,7 @@
 
 #include <QDBusConnection>
 
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 #include "App/Agents/AgentLauncher.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/Agents/HookInstaller.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 #include "App/Settings/SettingsForm.h"
 #include "Platform/StringTable.h"
 #include "Shared/Style/SystemColors.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/AppController.h"
 #include "App/AppServices.h"
@@ -15,14 +15,12 @@
 #include "Platform/AutostartEntry.h"
 #include "App/Providers/UsageRefreshService.h"
 #include "App/Providers/UsageRefresher.h"
-#include "Core/Agents/SessionLink.h"
-#include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
-#include "Platform/AtomicFile.h"
 #include "tests/App/Cloud/CloudTestService.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/StoredSession.h"
 #include "tests/support/TempHome.h"
 
 namespace vesk {
@@ -127,16 +125,6 @@ struct Harness {
     auto done = std::move(pendingRefreshes.front());
     pendingRefreshes.pop_front();
     done(std::move(result));
-  }
-
-  void storeSession(Provider provider, const std::string& id, AgentSession::State state) {
-    AgentSession session;
-    session.provider = provider;
-    session.sessionID = id;
-    session.project = "proj";
-    session.state = state;
-    session.updatedAt = session.turnStartedAt = clock->now();
-    SessionStore::apply(SessionTransition::upsert(session), provider, id);
   }
 
   UsageSnapshot snapshotUpdated(Clock::Date at) {
@@ -512,56 +500,9 @@ TEST(AppControllerTest, SettingsStoreTheirKeys) {
 namespace vesk {
 namespace {
 
-TEST(AgentUpkeepTest, SessionLinksOpenTheAgentAppAndRetireFinishedSessions) {
-  Harness h;
-  h.storeSession(Provider::claude, "cli-done", AgentSession::State::done);
-  h.storeSession(Provider::claude, "cli-running", AgentSession::State::running);
-  h.storeSession(Provider::codex, "thread-main", AgentSession::State::waiting);
-  h.storeSession(Provider::codex, "thread-sub", AgentSession::State::running);
-  CodexMainChatsStore::save(CodexMainChats{{"thread-main"}});
-  std::filesystem::create_directories(h.home.root() / "claude-code-sessions/proj");
-  AtomicFile::write(h.home.root() / "claude-code-sessions/proj/local_abc-1.json",
-                    R"({"sessionId":"local_abc-1","cliSessionId":"cli-done"})");
-
-  struct Case {
-    const char* link;
-    std::optional<std::string> opens;  // the agent-app link, none = ignored
-    bool keepsRecord;
-  };
-  const Case cases[] = {
-      {"vesk://session?provider=claude&id=cli-done", "claude://code/continue?session=local_abc-1", false},
-      {"vesk://session?id=cli-running&provider=claude", "claude://", true},  // no desktop counterpart
-      {"vesk://session?provider=codex&id=thread-main", "codex://threads/thread-main", true},
-      {"vesk://session?provider=codex&id=thread-sub", std::nullopt, true},  // not a main chat
-      {"vesk://session?provider=claude&id=missing", std::nullopt, true},
-      {"vesk://session?provider=claude&id=..", std::nullopt, true},
-      {"vesk://auth/callback", std::nullopt, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.link);
-    h.openedLinks.clear();
-    h.reloads.clear();
-    const auto reference = SessionLink::parse(std::string_view(c.link));
-    const bool existed = reference && SessionStore::load(reference->provider, reference->sessionID).has_value();
-    bool handled = false;
-    h.agents->openSession(c.link, [&] { handled = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return handled; }));
-    if (c.opens) {
-      ASSERT_EQ(h.openedLinks.size(), 1u);
-      EXPECT_EQ(h.openedLinks[0].first, *c.opens);
-    } else {
-      EXPECT_TRUE(h.openedLinks.empty());
-    }
-    if (existed) {
-      EXPECT_EQ(SessionStore::load(reference->provider, reference->sessionID).has_value(), c.keepsRecord);
-      EXPECT_EQ(std::count(h.reloads.begin(), h.reloads.end(), "AISessionsWidget"), c.keepsRecord ? 0 : 1);
-    }
-  }
-}
-
 TEST(AppControllerTest, TheLoopAsksCodexAboutRecentSessionsAndStopCancelsTheRequest) {
   Harness h;
-  h.storeSession(Provider::codex, "thread-1", AgentSession::State::running);
+  test::storeSession(Provider::codex, "thread-1", AgentSession::State::running, h.clock->now());
   h.controller->start();
   h.finishRefresh();  // the rest of the loop pass: agents, hook trust, pruning, main chats
   // The resolver reads the session records on its worker before it asks Codex.
@@ -574,46 +515,6 @@ TEST(AppControllerTest, TheLoopAsksCodexAboutRecentSessionsAndStopCancelsTheRequ
   EXPECT_FALSE(h.codex->stops[0].stop_requested());
   h.controller->stop();
   EXPECT_TRUE(h.codex->stops[0].stop_requested());
-}
-
-}  // namespace
-}  // namespace vesk
-
-namespace vesk {
-namespace {
-
-TEST(AgentUpkeepTest, HookChangesRunOffTheMainThreadAndApplyTheirOutcomeOnIt) {
-  struct Case {
-    const char* name;
-    const char* settings;  // ~/.claude/settings.json before the change
-    bool tracks;
-    bool fails;
-  };
-  const Case cases[] = {
-      {"valid settings", "{}", true, false},
-      {"settings that are not an object", "[1]", false, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Harness h;
-    test::writeText(h.home.home() / ".claude/settings.json", c.settings);
-    HookInstaller installer("/usr/bin/vesk-hook", h.home.home(), "");
-    AgentUpkeep::Dependencies deps;
-    deps.defaults = &h.defaults;
-    deps.sharedDefaults = &h.shared;
-    deps.scheduler = &h.scheduler;
-    deps.home = h.home.home();
-    deps.hookInstaller = &installer;
-    AgentUpkeep upkeep(std::move(deps));
-    bool done = false;
-    upkeep.setTracksSessions(true, [&] { done = true; });
-    EXPECT_FALSE(upkeep.tracksSessions()) << "applied before the main thread ran again";
-    ASSERT_TRUE(test::waitUntil([&] { return done; }));
-    EXPECT_EQ(upkeep.tracksSessions(), c.tracks);
-    EXPECT_EQ(h.shared.boolValue("tracksSessions"), c.tracks);
-    EXPECT_EQ(upkeep.sessionTrackingError().has_value(), c.fails);
-    EXPECT_EQ(test::readText(h.home.home() / ".claude/settings.json") == c.settings, c.fails);
-  }
 }
 
 }  // namespace

@@ -200,18 +200,26 @@ std::set<Use> sharedAccessors(const fs::path& root) {
   return uses;
 }
 
-// The folder of App/ a path of the app's sources is in ("System" for App/System/Detail/X.h);
-// none for the app's own files at the top of App/.
+// The files at the top of App/ that assemble the folders: the entry point, the delegate that
+// builds the features, the services it takes from them in their order, and the synced settings
+// it joins from their services. They include the folders by design and belong to none of them.
+const char* const kAppAssemblers[] = {"main", "AppDelegate", "AppServices", "LiveSyncedSettings"};
+
+// The part of App/ a path of the app's sources is in: its folder ("System" for
+// App/System/Detail/X.h), or for a file at the top of App/ that file itself ("QuitPath" for
+// App/QuitPath.h and .cpp); none for the assemblers.
 std::optional<std::string> appFolder(const std::string& path) {
   if (!path.starts_with("App/")) return std::nullopt;
   const std::size_t slash = path.find('/', 4);
-  if (slash == std::string::npos) return std::nullopt;
-  return path.substr(4, slash - 4);
+  if (slash != std::string::npos) return path.substr(4, slash - 4);
+  const std::string name = fs::path(path).stem().string();
+  if (std::find(std::begin(kAppAssemblers), std::end(kAppAssemblers), name) != std::end(kAppAssemblers))
+    return std::nullopt;
+  return name;
 }
 
-// Two folders of App/ that include each other: for each way, its first include, named by the
-// folder it reaches. The files at the top of App/ (the controller, the delegate, the
-// environment) assemble the folders and are not one of them.
+// Two parts of App/ that include each other: for each way, its first include, named by the
+// part it reaches.
 std::set<Use> foldersIncludingEachOther(const fs::path& root) {
   std::map<std::pair<std::string, std::string>, Use> first;
   SourceScan::forEachSource(root, {"App"}, [&](const std::string& file, const std::string& code) {
@@ -392,10 +400,19 @@ TEST(LayerRules, TheFolderCheckFindsEachWayOfACircle) {
       {"App/Settings/Tabs.cpp", "#include <QWidget>\n#include \"App/System/SystemMonitor.h\"", 2, "App/System"},
       {"App/Settings/Window.cpp", "\n\n#include \"App/System/Watchdog.h\"", 3, nullptr},
       {"App/System/Detail/Feature.cpp", "#include \"App/Settings/SettingsPage.h\"", 1, "App/Settings"},
-      // One way only, and the top of App/ both ways: allowed.
+      // A file at the top of App/ is a part of its own: an engine there and the folder whose
+      // feature it serves include each other.
+      {"App/Upkeep.cpp", "#include \"App/Upkeep.h\"\n#include \"App/Agents/Resolver.h\"", 2, "App/Agents"},
+      {"App/Upkeep.h", "#pragma once\n#include \"App/Agents/HookInstaller.h\"", 2, nullptr},
+      {"App/Agents/Feature.cpp", "#include \"App/Agents/Feature.h\"\n#include \"App/Upkeep.h\"", 2, "App/Upkeep"},
+      // One way only, and an assembler at the top of App/ both ways: allowed.
       {"App/Cleanup/View.cpp", "#include \"App/FileLists/CleanupBlock.h\"", 1, nullptr},
       {"App/Cloud/Feature.cpp", "#include \"App/AppEnvironment.h\"", 1, nullptr},
-      {"App/Delegate.cpp", "#include \"App/Cloud/CloudFeature.h\"", 1, nullptr},
+      {"App/FailureNotice.cpp", "#include \"App/FailureNotice.h\"", 1, nullptr},
+      {"App/Cloud/Link.cpp", "#include \"App/FailureNotice.h\"", 1, nullptr},
+      {"App/AppDelegate.cpp", "#include \"App/Cloud/CloudFeature.h\"", 1, nullptr},
+      {"App/LiveSyncedSettings.cpp", "#include \"App/Settings/SyncedSettings.h\"", 1, nullptr},
+      {"App/Settings/Sync.cpp", "#include \"App/LiveSyncedSettings.h\"", 1, nullptr},
       // Said, not included; and the same folder.
       {"App/FileLists/Block.cpp", "// #include \"App/Cleanup/CleanupModel.h\"", 1, nullptr},
       {"App/Websites/Row.cpp", "#include \"App/Websites/SiteRow.h\"", 1, nullptr},

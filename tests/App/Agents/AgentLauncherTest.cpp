@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 #include "Core/Agents/AgentDetection.h"
 #include "Core/Agents/SessionLink.h"
 #include "Core/Sessions/SessionStore.h"

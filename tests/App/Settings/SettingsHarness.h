@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QTabWidget>
 
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 #include "App/AppController.h"
 #include "App/Cloud/CloudSession.h"
 #include "App/Providers/UsageRefreshService.h"

@@ -1,4 +1,4 @@
-#include "App/AgentUpkeep.h"
+#include "App/Agents/AgentUpkeep.h"
 
 #include <nlohmann/json.hpp>
 

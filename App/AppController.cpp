@@ -79,17 +79,21 @@ void AppController::startServices(bool whateverTheDecision) {
   }
 }
 
-void AppController::stop() {
+std::vector<Service*> AppController::stopOrder() const {
   // The given order first, then the services it leaves out in reverse of registration.
   std::vector<Service*> order;
   for (Service* service : stopOrder_) {
     const bool registered = std::any_of(services_.begin(), services_.end(),
-                                        [service](const Registered& entry) { return entry.service == service; });
+                                        [service](const Registration& entry) { return entry.service == service; });
     if (registered) order.push_back(service);
   }
   for (auto entry = services_.rbegin(); entry != services_.rend(); ++entry)
     if (std::find(order.begin(), order.end(), entry->service) == order.end()) order.push_back(entry->service);
-  for (Service* service : order) service->stop();
+  return order;
+}
+
+void AppController::stop() {
+  for (Service* service : stopOrder()) service->stop();
   disconnect(updateObserver_);
   loginItemWork_.drain();  // a login item change asked for just before quitting still lands
 }

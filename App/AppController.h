@@ -71,6 +71,15 @@ class AppController : public OverviewModel, public GeneralSettings {
   // reverse order of registration (all of them, without an order).
   void setStopOrder(std::vector<Service*> order);
 
+  // What the app registered, for the test of its assembly: the services with their gate rules
+  // in the order of registration, and the order stop() stops them in.
+  struct Registration {
+    Service* service;
+    UpdateGate gate;
+  };
+  const std::vector<Registration>& services() const { return services_; }
+  std::vector<Service*> stopOrder() const;
+
   // --- lifecycle
   void start();
   void stop();
@@ -110,10 +119,6 @@ class AppController : public OverviewModel, public GeneralSettings {
   void settingsChanged();  // launchAtLogin, sendsInstallCount, asksClaudeCodeForUsage
 
  private:
-  struct Registered {
-    Service* service;
-    UpdateGate gate;
-  };
   void startServices(bool whateverTheDecision);
   void observeUpdates();
   void suspendServices();
@@ -124,7 +129,7 @@ class AppController : public OverviewModel, public GeneralSettings {
   Dependencies deps_;
   UsageRefreshService& usage_;
   AgentUpkeep& agents_;
-  std::vector<Registered> services_;
+  std::vector<Registration> services_;
   std::vector<Service*> stopOrder_;
   Observable<bool> launchAtLogin_;
   Observable<bool> sendsInstallCount_;

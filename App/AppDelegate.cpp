@@ -114,8 +114,15 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
   // A version's first launch redraws every widget with what it brings.
   connect(updates_.get(), &UpdatesFeature::firstLaunchOfVersion, controller_.get(), &AppController::reloadAllWidgets);
 
-  AppServices{agents_->upkeep(), updates_->status(), system_->monitor(), diskHistory_->service(), system_->watchdog(),
-              websites_->monitor(), cloud_->session(), sync_->sync(), usage_->service()}
+  AppServices{.sessionTracking = agents_->upkeep(),
+              .updateChecker = updates_->status(),
+              .systemMonitor = system_->monitor(),
+              .diskHistory = diskHistory_->service(),
+              .connectionWatchdog = system_->watchdog(),
+              .websiteMonitor = websites_->monitor(),
+              .cloudSession = cloud_->session(),
+              .settingsSync = sync_->sync(),
+              .usageLoop = usage_->service()}
       .registerWith(*controller_);
 }
 

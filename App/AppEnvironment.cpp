@@ -34,22 +34,22 @@ AppEnvironment AppEnvironment::forThisMachine(Defaults& defaults, Defaults* shar
   };
   std::shared_ptr<PowerProfileWatcher> profile = PowerProfileWatcher::forThisMachine();
   profile->start();
-  return {defaults,
-          shared,
-          std::make_shared<SystemClock>(),
-          scheduler,
-          std::move(workspace),
-          DesktopNotifications::forThisMachine(),
-          std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
-          std::move(profile),
-          std::make_shared<MoveLock>(),
-          TrayHost::forThisMachine(scheduler),
-          reloadAfterWrites,
-          reloadNow,
-          executable,
-          InstallLocation::isInstalledPrefix(executable),
-          std::make_shared<SharedScreenWatcher>(DBusScreenWatcher::forMachineSleep()),
-          std::make_shared<SharedScreenWatcher>(DBusScreenWatcher::forScreenSaver())};
+  return {.defaults = defaults,
+          .sharedDefaults = shared,
+          .clock = std::make_shared<SystemClock>(),
+          .scheduler = scheduler,
+          .workspace = std::move(workspace),
+          .notifier = DesktopNotifications::forThisMachine(),
+          .fileRevealer = std::make_shared<DesktopFileRevealer>(DesktopFileRevealer::forThisMachine()),
+          .powerProfile = std::move(profile),
+          .moveLock = std::make_shared<MoveLock>(),
+          .trayHost = TrayHost::forThisMachine(scheduler),
+          .reloadWidgets = reloadAfterWrites,
+          .reloadWidgetsNow = reloadNow,
+          .executable = executable,
+          .installed = InstallLocation::isInstalledPrefix(executable),
+          .machineSleep = std::make_shared<SharedScreenWatcher>(DBusScreenWatcher::forMachineSleep()),
+          .screenSaver = std::make_shared<SharedScreenWatcher>(DBusScreenWatcher::forScreenSaver())};
 }
 
 std::unique_ptr<ScreenWatcher> AppEnvironment::screensAsleep() const {

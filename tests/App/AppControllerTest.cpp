@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <memory>
 
 #include "App/Agents/AgentUpkeep.h"
 #include "App/Agents/CodexSessionsResolver.h"
 #include "App/AppController.h"
-#include "App/AppServices.h"
+#include "App/AppDelegate.h"
 #include "App/Cloud/CloudAccount.h"
 #include "App/Cloud/CloudSession.h"
 #include "App/Cloud/TelegramSettings.h"
+#include "App/DiskHistory/DiskHistoryMonitor.h"
+#include "App/Settings/SettingsSync.h"
+#include "App/System/ConnectionWatchdog.h"
+#include "App/System/SystemMonitor.h"
+#include "App/Updates/UpdateChecker.h"
 #include "App/Websites/AccountWebsiteCloud.h"
 #include "App/Websites/WebsiteMonitor.h"
 #include "Platform/AutostartEntry.h"
@@ -22,6 +29,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/StoredSession.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace vesk {
 namespace {
@@ -372,13 +380,45 @@ TEST(AppControllerTest, EachServiceMeetsTheUpdateGateByItsRule) {
   }
 }
 
-// The app's own services, as AppServices registers them: they start in the order the app needs
-// them, a required update holds the monitors in that order (at launch they are never started),
-// and quitting cancels the pending sessions-widget reload first, then stops the settings sync,
-// the update checker, the connection watchdog, the website monitor, the system monitor, the disk
-// history and the usage loop, and the cloud session last.
+// The services the app assembles, as AppDelegate registers them with its controller: each
+// named by what it is, with its gate rule, and the order the controller stops them in.
+struct Assembly {
+  std::vector<std::pair<std::string, AppController::UpdateGate>> services;
+  std::vector<std::string> stopOrder;
+};
+
+std::string serviceName(const Service* service) {
+  if (dynamic_cast<const AgentUpkeep*>(service)) return "tracking";
+  if (dynamic_cast<const UpdateChecker*>(service)) return "checker";
+  if (dynamic_cast<const SystemMonitor*>(service)) return "monitor";
+  if (dynamic_cast<const DiskHistoryMonitor*>(service)) return "disk history";
+  if (dynamic_cast<const ConnectionWatchdog*>(service)) return "watchdog";
+  if (dynamic_cast<const WebsiteMonitor*>(service)) return "websites";
+  if (dynamic_cast<const CloudSession*>(service)) return "cloud";
+  if (dynamic_cast<const SettingsSync*>(service)) return "sync";
+  if (dynamic_cast<const UsageRefreshService*>(service)) return "usage";
+  return "an unknown service";
+}
+
+Assembly appAssembly() {
+  test::TestEnvironment environment;
+  AppDelegate app(environment.environment);
+  Assembly assembly;
+  for (const auto& [service, gate] : app.controller().services())
+    assembly.services.emplace_back(serviceName(service), gate);
+  for (const Service* service : app.controller().stopOrder()) assembly.stopOrder.push_back(serviceName(service));
+  return assembly;
+}
+
+// The app's own services, as the delegate builds and registers them, each replaced by a
+// recorder of its name: they start in the order the app needs them, a required update holds the
+// monitors in that order (at launch they are never started), and quitting cancels the pending
+// sessions-widget reload first, then stops the settings sync, the update checker, the connection
+// watchdog, the website monitor, the system monitor, the disk history and the usage loop, and
+// the cloud session last.
 TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
   using Log = std::vector<std::string>;
+  const Assembly assembly = appAssembly();
   const Log quit{"tracking stop", "sync stop",    "checker stop", "watchdog stop", "websites stop",
                  "monitor stop",  "disk history stop", "usage stop", "cloud stop"};
   const Log held{"tracking suspend", "monitor suspend", "monitor stop", "disk history suspend", "disk history stop",
@@ -407,12 +447,15 @@ TEST(AppControllerTest, TheAppsServicesStartHoldAndStopInTheirOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Log log;
-    RecordingService tracking("tracking", log), checker("checker", log), monitor("monitor", log),
-        disk("disk history", log), watchdog("watchdog", log), websites("websites", log), cloud("cloud", log),
-        sync("sync", log), usage("usage", log);
-    const AppServices services{tracking, checker, monitor, disk, watchdog, websites, cloud,
-                               sync, usage};
-    Harness h(false, std::nullopt, [&](AppController& controller) { services.registerWith(controller); }, false);
+    std::map<std::string, std::unique_ptr<RecordingService>> recorders;
+    for (const auto& [name, gate] : assembly.services)
+      recorders.emplace(name, std::make_unique<RecordingService>(name, log));
+    Harness h(false, std::nullopt, [&](AppController& controller) {
+      for (const auto& [name, gate] : assembly.services) controller.addService(*recorders.at(name), gate);
+      std::vector<Service*> stopOrder;
+      for (const auto& name : assembly.stopOrder) stopOrder.push_back(recorders.at(name).get());
+      controller.setStopOrder(std::move(stopOrder));
+    }, false);
     if (c.requiredAtLaunch) h.updates.value = UpdateDecision::Kind::required;
 
     h.controller->start();

@@ -43,28 +43,28 @@ struct TestEnvironment {
   FakeScreenWatcher* machineSleep = new FakeScreenWatcher;
   FakeScreenWatcher* screenSaver = new FakeScreenWatcher;
   AppEnvironment environment{
-      defaults,
-      &shared,
-      clock,
-      scheduler,
-      std::make_shared<Workspace>(Workspace::Dependencies{
+      .defaults = defaults,
+      .sharedDefaults = &shared,
+      .clock = clock,
+      .scheduler = scheduler,
+      .workspace = std::make_shared<Workspace>(Workspace::Dependencies{
           catalog,
           [this](const QString& program, const QStringList& arguments) {
             started.push_back(QStringList{program} + arguments);
             return true;
           }}),
-      notifier,
-      revealer,
-      std::make_shared<PowerProfileWatcher>(
+      .notifier = notifier,
+      .fileRevealer = revealer,
+      .powerProfile = std::make_shared<PowerProfileWatcher>(
           QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("vesk-test-no-power"))),
-      std::make_shared<MoveLock>(),
-      std::make_shared<TrayHost>(scheduler, [] { return false; }),
-      [this](const std::string& kind) { reloads.push_back(kind); },
-      [this](const std::string& kind) { immediateReloads.push_back(kind); },
-      home.root() / "bin/vesk",
-      false,
-      std::make_shared<SharedScreenWatcher>(std::unique_ptr<ScreenWatcher>(machineSleep)),
-      std::make_shared<SharedScreenWatcher>(std::unique_ptr<ScreenWatcher>(screenSaver))};
+      .moveLock = std::make_shared<MoveLock>(),
+      .trayHost = std::make_shared<TrayHost>(scheduler, [] { return false; }),
+      .reloadWidgets = [this](const std::string& kind) { reloads.push_back(kind); },
+      .reloadWidgetsNow = [this](const std::string& kind) { immediateReloads.push_back(kind); },
+      .executable = home.root() / "bin/vesk",
+      .installed = false,
+      .machineSleep = std::make_shared<SharedScreenWatcher>(std::unique_ptr<ScreenWatcher>(machineSleep)),
+      .screenSaver = std::make_shared<SharedScreenWatcher>(std::unique_ptr<ScreenWatcher>(screenSaver))};
 };
 
 }  // namespace vesk::test

@@ -27,18 +27,6 @@ namespace {
 // the start's reload, main-chat check and pruning come within seconds of each other.
 constexpr std::chrono::seconds kKeepSessionRecords{60};
 
-// Lets the records of each read go once they have served the start, so that many records do
-// not stay in memory.
-void keepSessionRecordsForAWhile(SessionRecordsShare& records) {
-  records.afterRead = [weak = records.weak_from_this()](std::uint64_t read) {
-    MainThread::post(QCoreApplication::instance(), [weak, read] {
-      MainThread::after(kKeepSessionRecords, QCoreApplication::instance(), [weak, read] {
-        if (auto records = weak.lock()) records->release(read);
-      });
-    });
-  };
-}
-
 // One request to Codex's app server, off the main thread; the answer comes back on it.
 void requestCodex(BackgroundWork& work, const std::string& method, const std::string& paramsJSON,
                   std::function<void(std::optional<std::string>, std::string)> done) {
@@ -62,14 +50,42 @@ void requestCodex(BackgroundWork& work, const std::string& method, const std::st
 
 }  // namespace
 
+// Lets the records of each read go once they have served the start, so that many records do
+// not stay in memory: a while after the read, on the main loop's scheduler. Only the newest
+// read's release lets anything go, so one timer, for the newest read heard of, serves.
+struct AgentsFeature::RecordsRelease {
+  Scheduler& scheduler;
+  std::weak_ptr<SessionRecordsShare> records;
+  std::uint64_t timedRead = 0;
+  std::unique_ptr<Scheduler::Timer> timer;
+
+  // What the share calls on its reading thread after each read.
+  static SessionRecordsShare::AfterRead afterEachRead(std::weak_ptr<RecordsRelease> release) {
+    return [release = std::move(release)](std::uint64_t read) {
+      MainThread::post(release, [read](RecordsRelease& self) { self.releaseLater(read); });
+    };
+  }
+
+  void releaseLater(std::uint64_t read) {
+    // Reads on two threads may be heard of out of order; an older one has nothing left to let go.
+    if (read < timedRead) return;
+    timedRead = read;
+    timer = scheduler.schedule(kKeepSessionRecords, kKeepSessionRecords / 10, [weak = records, read] {
+      if (auto share = weak.lock()) share->release(read);
+    });
+  }
+};
+
 AgentsFeature::AgentsFeature(const AppEnvironment& environment, std::function<void()> refreshUsage)
-    : sessionRecords_(std::make_shared<SessionRecordsShare>()),
+    : recordsRelease_(std::make_shared<RecordsRelease>(RecordsRelease{.scheduler = environment.scheduler})),
+      sessionRecords_(std::make_shared<SessionRecordsShare>(SessionStore::loadRecords,
+                                                            RecordsRelease::afterEachRead(recordsRelease_))),
       launcher_(std::make_shared<AgentLauncher>(
           AgentLauncher::forThisMachine(environment.workspace, environment.scheduler, environment.notifier))),
       codexRequests_(std::make_unique<BackgroundWork>("app.halvendrik.Vesk.codex")),
       hookInstaller_(std::make_unique<HookInstaller>(InstallLocation::hookExecutable().string(), Paths::home())) {
   auto reloadWidgets = environment.reloadWidgets;
-  keepSessionRecordsForAWhile(*sessionRecords_);
+  recordsRelease_->records = sessionRecords_;
   sessionsReloader_ = std::make_unique<SessionsWidgetReloader>(SessionsWidgetReloader::Dependencies::forThisMachine(
       [reloadWidgets] { reloadWidgets(WidgetReload::kAISessionsWidget); }, environment.scheduler, sessionRecords_));
   // vesk-hook writes into the shared container; without one there is nothing to hear.

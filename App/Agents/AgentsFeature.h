@@ -39,7 +39,13 @@ class AgentsFeature {
   SettingsRows sessionTrackingRows();
   SettingsRows claudeLimitsRows();
 
+  // The session records the sessions widget's reload, the main-chat resolver and the pruning
+  // share; each read's records are let go a minute after it.
+  SessionRecordsShare& sessionRecords() { return *sessionRecords_; }
+
  private:
+  struct RecordsRelease;
+  std::shared_ptr<RecordsRelease> recordsRelease_;       // before the share, which calls on it
   std::shared_ptr<SessionRecordsShare> sessionRecords_;  // read at most once for all, see its class
   std::shared_ptr<AgentLauncher> launcher_;
   std::unique_ptr<BackgroundWork> codexRequests_;

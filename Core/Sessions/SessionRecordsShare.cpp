@@ -4,7 +4,8 @@
 
 namespace vesk {
 
-SessionRecordsShare::SessionRecordsShare(Read read) : read_(std::move(read)) {}
+SessionRecordsShare::SessionRecordsShare(Read read, AfterRead afterRead)
+    : read_(std::move(read)), afterRead_(std::move(afterRead)) {}
 
 SessionRecordsShare::Records SessionRecordsShare::records() {
   std::unique_lock lock(mutex_);
@@ -34,7 +35,7 @@ SessionRecordsShare::Records SessionRecordsShare::records() {
   const std::uint64_t number = ++reads_;
   finished_.notify_all();
   lock.unlock();
-  if (afterRead) afterRead(number);
+  if (afterRead_) afterRead_(number);
   return fresh;
 }
 

@@ -16,15 +16,14 @@ namespace vesk {
 // which with many records was the start's largest cost. A caller takes the records of a read
 // that began after the last change it was told of: it waits for such a read while one runs, and
 // takes its result once it ended; otherwise it reads. Thread-safe; reading blocks the caller.
-class SessionRecordsShare : public std::enable_shared_from_this<SessionRecordsShare> {
+class SessionRecordsShare {
  public:
   using Records = std::shared_ptr<const std::vector<SessionStore::Record>>;
   using Read = std::function<std::vector<SessionStore::Record>()>;
-
-  explicit SessionRecordsShare(Read read = SessionStore::loadRecords);
-
   // Called on the reading thread after each read with its number, for a release(number) later.
-  std::function<void(std::uint64_t read)> afterRead;
+  using AfterRead = std::function<void(std::uint64_t read)>;
+
+  explicit SessionRecordsShare(Read read = SessionStore::loadRecords, AfterRead afterRead = {});
 
   // The records as of a read that began after the last storeChanged() before this call.
   Records records();
@@ -38,7 +37,8 @@ class SessionRecordsShare : public std::enable_shared_from_this<SessionRecordsSh
   std::uint64_t readCount() const;
 
  private:
-  Read read_;
+  const Read read_;
+  const AfterRead afterRead_;
   mutable std::mutex mutex_;
   std::condition_variable finished_;
   std::uint64_t generation_ = 0;  // one more after every storeChanged()

@@ -88,9 +88,8 @@ TEST(SessionRecordsShare, AChangeMakesTheNextCallerReadAgain) {
 TEST(SessionRecordsShare, ReleaseLetsOnlyItsOwnReadGo) {
   GatedRead gate;
   gate.allow(10);
-  SessionRecordsShare share(gate.function());
   std::vector<std::uint64_t> reads;
-  share.afterRead = [&](std::uint64_t read) { reads.push_back(read); };
+  SessionRecordsShare share(gate.function(), [&](std::uint64_t read) { reads.push_back(read); });
   const std::weak_ptr<const std::vector<SessionStore::Record>> first = share.records();
   ASSERT_EQ(reads, std::vector<std::uint64_t>{1});
   EXPECT_FALSE(first.expired()) << "kept for later callers";

@@ -81,21 +81,38 @@ CleanupStaging::Restoration CleanupStaging::restore(const std::string& name, con
         return {true, std::nullopt};
     } catch (const std::exception&) {
     }
+    // Back in its folder, but that folder is no longer at its path (renamed meanwhile): the
+    // item lies wherever the folder is now. This folder is empty again and goes.
+    try {
+      if (const auto folder = reachedAgain(parent_.get()); folder && holds(folder->second.get(), name, item))
+        return {false, folder->first / name};
+    } catch (const std::exception&) {
+    }
+    return {false, std::nullopt};
   }
-  keep();
-  return {false, locate(name, item, search)};
+  const auto keptAt = locate(name, item, search);
+  // Only a folder that holds the item is kept; an empty one goes as usual.
+  if (keptAt) keep();
+  return {false, keptAt};
+}
+
+std::optional<std::pair<std::filesystem::path, UniqueFd>> CleanupStaging::reachedAgain(int folder) const {
+  const auto present = CleanupFiles::currentDirectoryPath(folder);
+  if (!present) return std::nullopt;
+  UniqueFd again = open_(*present);
+  if (CleanupFiles::stamp(again.get()).identity != CleanupFiles::stamp(folder).identity) return std::nullopt;
+  return std::pair{*present, std::move(again)};
 }
 
 std::optional<std::filesystem::path> CleanupStaging::locate(const std::string& name, const FileStamp& item,
                                                             CleanupBudget& search) const {
   try {
-    const auto present = CleanupFiles::currentDirectoryPath(fd_.get());
-    if (!present) return std::nullopt;
-    const UniqueFd folder = open_(*present);
-    if (CleanupFiles::stamp(folder.get()).identity != identity_) return std::nullopt;
-    if (holds(folder.get(), name, item)) return *present / name;
-    for (const auto& entry : CleanupFiles::names(folder.get(), search))
-      if (holds(folder.get(), entry, item)) return *present / entry;
+    const auto folder = reachedAgain(fd_.get());
+    if (!folder) return std::nullopt;
+    const auto& [present, fd] = *folder;
+    if (holds(fd.get(), name, item)) return present / name;
+    for (const auto& entry : CleanupFiles::names(fd.get(), search))
+      if (holds(fd.get(), entry, item)) return present / entry;
   } catch (const std::exception&) {
   }
   return std::nullopt;

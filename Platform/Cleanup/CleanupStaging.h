@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Cleanup/CleanupBudget.h"
 #include "Platform/Cleanup/CleanupFiles.h"
@@ -16,7 +17,7 @@ namespace vesk {
 // A private folder ".vesk-cleanup-<UUID>" (0700) made beside an item, which holds it between one
 // exclusive rename out of its place and the Trash. Each step of the move on the files is one call
 // here; which item may move, on which proof, stays with the caller. The folder is left behind
-// only when the item can be neither trashed nor put back.
+// only when it still holds the item, which could be neither trashed nor put back.
 class CleanupStaging {
  public:
   static constexpr std::string_view kPrefix = ".vesk-cleanup-";
@@ -29,8 +30,8 @@ class CleanupStaging {
     std::function<bool(const FileStamp&)> acceptsKind;
     bool strict = false;
   };
-  // After a failure: whether the item is back at its place, else where it is kept, when that
-  // place can be proven.
+  // After a failure: whether the item is back at its place, else where it lies, when that place
+  // can be proven (in this folder, or back in its own folder that was renamed meanwhile).
   struct Restoration {
     bool returned = false;
     std::optional<std::filesystem::path> keptAt;
@@ -58,9 +59,11 @@ class CleanupStaging {
   void confirm(const std::string& name, const FileStamp& expected) const;
   // Puts the staged entry back at its place when it is still `item` (the same object, of the
   // same kind: never what was swapped in for it) and the parent, reached again from its path,
-  // shows it there. Otherwise keeps this folder and looks for the item in it, under `name` or
-  // under another name (a process of the same user may have renamed it), within `search`.
-  // Returns at once when nothing was staged.
+  // shows it there. When the parent was renamed meanwhile, the item is back in it but not at
+  // its place: where the parent is now is reported. When the entry could not go back, looks for
+  // the item in this folder, under `name` or under another name (a process of the same user may
+  // have renamed it), within `search`, and keeps the folder when it is found. Returns at once
+  // when nothing was staged.
   Restoration restore(const std::string& name, const FileStamp& item, CleanupBudget& search);
 
   int fd() const { return fd_.get(); }
@@ -75,6 +78,9 @@ class CleanupStaging {
  private:
   // This folder reached again from its path; changed when that is not the folder made.
   UniqueFd reopened() const;
+  // The path the open folder `folder` has now and the folder reached again from it; none when
+  // that path leads elsewhere.
+  std::optional<std::pair<std::filesystem::path, UniqueFd>> reachedAgain(int folder) const;
   std::optional<std::filesystem::path> locate(const std::string& name, const FileStamp& item,
                                               CleanupBudget& search) const;
 

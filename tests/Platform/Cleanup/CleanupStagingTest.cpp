@@ -30,12 +30,21 @@ class CleanupStagingTest : public ::testing::Test {
   }
   void reset() {
     fs::remove_all(parentURL);
+    fs::remove_all(home.root() / "renamed");
     fs::create_directories(parentURL);
     parent = UniqueFd(::open(parentURL.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   }
   // Time stands still: only the entry count limits a walk here.
   static CleanupBudget budget(long long entries = 1000) {
     return {entries, Clock::Instant(1), [] { return Clock::Instant(0); }, {}};
+  }
+
+  // Every staging folder left in the home's root, at any depth.
+  std::vector<fs::path> stagingFolders() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(home.root()))
+      if (entry.path().filename().string().starts_with(CleanupStaging::kPrefix)) found.push_back(entry.path());
+    return found;
   }
 
   test::TempHome home;
@@ -115,26 +124,36 @@ TEST_F(CleanupStagingTest, AParentItCannotWriteToIsUnreadable) {
 // The move's steps on the files: what each leaves where, when the item or the folder is
 // tampered with between them.
 TEST_F(CleanupStagingTest, StagesConfirmsAndRestoresOnlyTheProvenItem) {
+  using Place = std::function<fs::path(const fs::path& folder)>;
   struct Case {
     const char* what;
     // Between staging and the last proof; the staged item is at `item`.
     std::function<void(const fs::path& item)> meanwhile;
     bool confirmed;
-    bool returned;            // restore() put it back at its place
-    const char* keptUnder;    // else: the entry of the staging folder reported, "" for none
+    bool returned;  // restore() put it back at its place
+    Place keptAt;   // else: where the item is reported to lie, from the staging folder as made; none for nowhere
   };
   const Case cases[] = {
-      {"nothing", [](const fs::path&) {}, true, true, ""},
-      {"its contents changed", [](const fs::path& item) { test::writeText(item / "new", "x"); }, false, true, ""},
+      {"nothing", [](const fs::path&) {}, true, true, nullptr},
+      {"its contents changed", [](const fs::path& item) { test::writeText(item / "new", "x"); }, false, true, nullptr},
       {"renamed inside the staging folder",
-       [](const fs::path& item) { fs::rename(item, item.parent_path() / "elsewhere"); }, false, false, "elsewhere"},
+       [](const fs::path& item) { fs::rename(item, item.parent_path() / "elsewhere"); }, false, false,
+       [](const fs::path& folder) { return folder / "elsewhere"; }},
       {"swapped for another folder",
        [](const fs::path& item) {
          fs::rename(item, item.parent_path() / "original");
          fs::create_directory(item);
        },
-       false, false, "original"},
-      {"gone", [](const fs::path& item) { fs::remove_all(item); }, false, false, ""},
+       false, false, [](const fs::path& folder) { return folder / "original"; }},
+      {"gone", [](const fs::path& item) { fs::remove_all(item); }, false, false, nullptr},
+      // The staging folder moves with its parent: the item goes back into the parent, which is
+      // no longer at the item's place.
+      {"its parent renamed",
+       [](const fs::path& item) {
+         const fs::path itsFolder = item.parent_path().parent_path();
+         fs::rename(itsFolder, itsFolder.parent_path() / "renamed");
+       },
+       false, false, [](const fs::path& folder) { return folder.parent_path().parent_path() / "renamed" / "item"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,36 +161,43 @@ TEST_F(CleanupStagingTest, StagesConfirmsAndRestoresOnlyTheProvenItem) {
     test::writeText(parentURL / "item" / "file", "data");
     CleanupBudget walk = budget();
     const auto before = CleanupStaging::inspect(parent.get(), "item", anyKind, walk);
-    CleanupStaging staging(parent.get(), parentURL, opener);
-    const auto staged = staging.stage("item", anyKind, walk);
+    std::optional<CleanupStaging> staging(std::in_place, parent.get(), parentURL, opener);
+    const fs::path folder = staging->originalURL();
+    const auto staged = staging->stage("item", anyKind, walk);
     EXPECT_FALSE(fs::exists(parentURL / "item"));
     EXPECT_EQ(staged.stamps.at("").identity, before.stamps.at("").identity);
     EXPECT_EQ(staged.stamps.size(), before.stamps.size());
 
-    c.meanwhile(staging.originalURL() / "item");
+    c.meanwhile(folder / "item");
     bool confirmed = true;
     try {
-      staging.confirm("item", staged.stamps.at(""));
+      staging->confirm("item", staged.stamps.at(""));
     } catch (const CleanupError&) {
       confirmed = false;
     }
     EXPECT_EQ(confirmed, c.confirmed);
 
     CleanupBudget search = budget();
-    const auto restoration = staging.restore("item", before.stamps.at(""), search);
+    const auto restoration = staging->restore("item", before.stamps.at(""), search);
+    staging.reset();
     EXPECT_EQ(restoration.returned, c.returned);
     if (c.returned) {
       EXPECT_EQ(test::readText(parentURL / "item" / "file"), "data");
       EXPECT_FALSE(restoration.keptAt);
-    } else if (*c.keptUnder) {
+    } else if (c.keptAt) {
       ASSERT_TRUE(restoration.keptAt);
-      EXPECT_EQ(*restoration.keptAt, staging.originalURL() / c.keptUnder);
+      EXPECT_EQ(*restoration.keptAt, c.keptAt(folder));
       EXPECT_EQ(test::readText(*restoration.keptAt / "file"), "data");
       // Whatever was swapped in stays out of the user's folder.
       EXPECT_FALSE(fs::exists(fs::symlink_status(parentURL / "item")));
     } else {
       EXPECT_FALSE(restoration.keptAt);
     }
+    // A staging folder stays only while it holds the item.
+    const auto kept = restoration.keptAt ? restoration.keptAt->parent_path() : fs::path();
+    EXPECT_EQ(stagingFolders(), kept.filename().string().starts_with(CleanupStaging::kPrefix)
+                                    ? std::vector<fs::path>{kept}
+                                    : std::vector<fs::path>{});
     reset();
   }
 }

@@ -44,6 +44,12 @@ struct ProtectedItem {
   std::string reason;
 };
 
+// A failure behind the staging rename after which the item went back to its place; the text is
+// the failure's.
+struct PutBack : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 bool acceptsKind(CleanupCategory category, const FileStamp& stamp) {
   switch (category) {
     case CleanupCategory::temporary: return true;
@@ -189,6 +195,11 @@ CleanupResult CleanupMove::clean(const CleanupScan& scan, const std::set<Uuid>& 
         outcome.detail = message(CleanupFailure::recoveryUnverified);
         stopped = true;
       }
+    } catch (const PutBack& failure) {
+      log().error("Could not move " + Log::secret(candidate->url.string()) + " to the Trash (" + failure.what() +
+                  "); it was put back");
+      outcome.status = CleanupOutcome::Status::failed;
+      outcome.detail = trashFailedText();
     } catch (const std::exception& error) {
       log().error("Could not move " + Log::secret(candidate->url.string()) + " to the Trash: " + error.what());
       outcome.status = CleanupOutcome::Status::failed;
@@ -262,10 +273,20 @@ std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candida
     const auto failure = std::current_exception();
     CleanupBudget search{kRecoveryEntries, service_.monotonicNow() + kRecoveryTime, service_.monotonicNow, {}};
     const auto restoration = staging.restore(name, candidate.snapshot.at(""), search);
-    if (restoration.returned) std::rethrow_exception(failure);
-    log().error("Could not move " + Log::secret(candidate.url.string()) + " to the Trash nor put it back (" +
-                causeOf(failure) + "); it is kept at " +
-                (restoration.keptAt ? Log::secret(restoration.keptAt->string()) : std::string("no verifiable place")));
+    if (restoration.returned) {
+      // A refusal is the user's answer as it is; any other failure is logged once, as put back.
+      try {
+        std::rethrow_exception(failure);
+      } catch (const CleanupError&) {
+        throw;
+      } catch (...) {
+        throw PutBack(causeOf(failure));
+      }
+    }
+    log().error("Could not move " + Log::secret(candidate.url.string()) + " to the Trash (" + causeOf(failure) +
+                "); it could not be put back and " +
+                (restoration.keptAt ? "lies at " + Log::secret(restoration.keptAt->string())
+                                    : std::string("where it lies could not be verified")));
     throw CleanupRecoveryError(restoration.keptAt);
   }
 }

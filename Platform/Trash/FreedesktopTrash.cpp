@@ -179,7 +179,8 @@ void verifyArrival(const Bin& bin, const std::string& trashed, const std::string
     return;
   if (::renameat2(bin.files.get(), trashed.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0) {
     ::unlinkat(bin.info.get(), infoName.c_str(), 0);
-    fail(bin.label + ": the entry that reached files/ was not the item that was checked; it was put back");
+    fail(bin.label +
+         ": the entry that reached files/ was not the item that was checked; that entry went back where it came from");
   }
   const int error = errno;
   if (error == ENOENT) {

@@ -83,8 +83,9 @@ TEST_F(CleanupTrashStep, KeepsWhereEachMovedItemWentInTheTrash) {
 
 // A same-user process swaps the staged item for a link just before the Trash step: nothing is
 // reported moved, the link goes neither to the Trash nor to the item's place, and the outcome
-// names where the item now lies.
+// and the log name where the item now lies.
 TEST_F(CleanupTrashStep, AnEntrySwappedInJustBeforeTheTrashIsNotReportedAsMoved) {
+  ::setenv("VESK_LOG_STDERR", "1", 1);
   test::writeText(tmp / "old-build" / "output.bin", "the data");
   FreedesktopTrash real(data);
   const auto swapping = std::make_shared<test::FakeTrash>(
@@ -94,7 +95,14 @@ TEST_F(CleanupTrashStep, AnEntrySwappedInJustBeforeTheTrashIsNotReportedAsMoved)
           throw std::runtime_error("cannot swap");
         return real.moveToTrash(staging, name, original, expected);
       });
+  testing::internal::CaptureStderr();
   const auto outcome = clean(service(swapping), "old-build");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Could not move <private> to the Trash (the entry is no longer the item that was checked; "
+                     "nothing was moved); it could not be put back and lies at <private>\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("old-build"), std::string::npos) << log;
   EXPECT_EQ(outcome.status, CleanupOutcome::Status::failed);
   EXPECT_EQ(outcome.detail, recoveryText());
   EXPECT_FALSE(outcome.trashedURL);
@@ -143,8 +151,8 @@ TEST_F(CleanupTrashStep, ARacerSwappingStagedItemsNeverHasALinkReportedAsMoved) 
   RecordProperty("roundsWithASwap", swapped);
 }
 
-// Every refusal of the Trash shows the one Trash text; the log says what really failed, with
-// the user's paths left out.
+// Every refusal of the Trash shows the one Trash text; the log says what really failed and that
+// the item went back, with the user's paths left out.
 TEST_F(CleanupTrashStep, AFailedTrashStepShowsItsTextAndLogsTheRealCause) {
   // Each test runs in a process of its own: this decides where this process's log goes.
   ::setenv("VESK_LOG_STDERR", "1", 1);
@@ -182,7 +190,8 @@ TEST_F(CleanupTrashStep, AFailedTrashStepShowsItsTextAndLogsTheRealCause) {
               localized("Could not move to Trash. The item has been kept; check permissions and try again."))
         << c.name;
     EXPECT_EQ(test::readText(tmp / name / "out"), "stays") << c.name;
-    EXPECT_NE(log.find("Could not move <private> to the Trash: " + c.cause), std::string::npos) << c.name << ": " << log;
+    EXPECT_NE(log.find("Could not move <private> to the Trash (" + c.cause + "); it was put back\n"), std::string::npos)
+        << c.name << ": " << log;
     EXPECT_EQ(log.find(name), std::string::npos) << log;
   }
 }

@@ -286,7 +286,7 @@ TEST(FreedesktopTrashArrival, PutsBackWhatARacerSwapsInDuringTheMove) {
     for (const auto& entry : fs::directory_iterator(data / "Trash/files"))
       EXPECT_FALSE(fs::is_symlink(entry.symlink_status())) << round << ": " << entry.path() << " " << *refused;
     EXPECT_EQ(test::readText(staging / "item.kept" / "file"), "real " + std::to_string(round)) << *refused;
-    if (refused->find("it was put back") != std::string::npos) {
+    if (refused->find("that entry went back where it came from") != std::string::npos) {
       ++putBack;
       EXPECT_TRUE(fs::is_symlink(staging / "item")) << round << ": the racer's link is not back in its place";
     }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "Core/Cleanup/MoveLock.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Core/Updates/UpdateError.h"
 #include "Core/Updates/UpdateVerifier.h"
 #include "Platform/Folder.h"
@@ -65,22 +66,31 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-
-}  // namespace
-
-const char* UpdateInstaller::InstallError::what() const noexcept {
-  switch (kind_) {
+// The English text of each failure; the status fills in "%lld".
+const char* formatOf(UpdateInstaller::InstallError::Kind kind) {
+  using Kind = UpdateInstaller::InstallError::Kind;
+  switch (kind) {
     case Kind::notWritable:
       return "Vesk can't replace itself here; the update archive was saved in your Downloads folder. Unpack it "
              "over Vesk's install folder (for example with sudo) to install it.";
     case Kind::mountFailed: return "The update archive couldn't be opened.";
     case Kind::appMissing: return "The update archive doesn't contain Vesk.";
     case Kind::checkFailed: return "The new version didn't pass its check, so the current version was kept.";
+    case Kind::downloadFailed: return "The update couldn't be downloaded: the server answered HTTP %lld.";
   }
   return "The update archive couldn't be opened.";
 }
 
-std::string UpdateInstaller::InstallError::message() const { return localized(what()); }
+}  // namespace
+
+UpdateInstaller::InstallError::InstallError(Kind kind, long status)
+    : kind_(kind), status_(status), english_(LocaleFormat::fill(formatOf(kind), {std::to_string(status)})) {}
+
+const char* UpdateInstaller::InstallError::what() const noexcept { return english_.c_str(); }
+
+std::string UpdateInstaller::InstallError::message() const {
+  return LocaleFormat::fill(localized(formatOf(kind_)), {std::to_string(status_)});
+}
 
 UpdateInstaller::Dependencies UpdateInstaller::Dependencies::forThisMachine(
     std::shared_ptr<HTTPTransport> transport, std::function<void(const std::filesystem::path&)> reveal,
@@ -144,7 +154,7 @@ std::filesystem::path UpdateInstaller::download(const ReleaseManifest& manifest,
   request.maxResponseBytes = deps_.maxDownloadBytes;
   request.followRedirects = true;  // carries no credential; the digest authenticates the bytes
   const auto response = deps_.transport->download(request, out.get(), stop);
-  if (response.status != 200) throw UpdateError(UpdateError::Kind::malformed);
+  if (response.status != 200) throw InstallError(InstallError::Kind::downloadFailed, response.status);
   out.reset();
   if (UpdateVerifier::sha256(file) != lowercase(manifest.sha256))
     throw UpdateError(UpdateError::Kind::checksumMismatch);

@@ -40,15 +40,20 @@ class UpdateInstaller {
       // does not run as the new version after the exchange, which was then undone. The archive
       // itself is authentic (its digest is signed): none of these is tampering.
       checkFailed,
+      // The download was answered with `status()` instead of 200.
+      downloadFailed,
     };
-    explicit InstallError(Kind kind) : kind_(kind) {}
+    explicit InstallError(Kind kind, long status = 0);
     Kind kind() const { return kind_; }
+    long status() const { return status_; }
     std::string message() const;  // localized
-    const char* what() const noexcept override;
-    bool operator==(const InstallError& other) const { return kind_ == other.kind_; }
+    const char* what() const noexcept override;  // the English text
+    bool operator==(const InstallError& other) const { return kind_ == other.kind_ && status_ == other.status_; }
 
    private:
     Kind kind_;
+    long status_;
+    std::string english_;
   };
 
   static constexpr const char* kWorkingPrefix = "vesk-update-";
@@ -85,8 +90,8 @@ class UpdateInstaller {
 
   // Returns once the new version is in place and the relaunch has been started (or could not
   // be: the new version then runs at the next start); the caller then asks the application to
-  // quit. Throws InstallError, UpdateError (a download not answered with 200, a digest that
-  // differs) or the platform's error of the failing step. Every way out removes the working
+  // quit. Throws InstallError (a download not answered with 200 among them), UpdateError (a
+  // digest that differs) or the platform's error of the failing step. Every way out removes the working
   // folder and its entry among the move lock's update folders; every failure but one in undoing the
   // exchange leaves the running version in the install folder.
   void install(const ReleaseManifest& manifest, std::stop_token stop = {}) const;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Platform/Http/CurlSupport.h"
+#include "Platform/StringTable.h"
 
 namespace vesk::Http {
 namespace {
@@ -130,15 +131,15 @@ MultiHandle newMultiHandle() {
 
 std::string Error::message() const {
   switch (kind) {
-    case Kind::invalidRequest: return "The request is not valid.";
-    case Kind::cannotConnect: return "The server can't be reached.";
-    case Kind::timedOut: return "The server took too long to answer.";
-    case Kind::insecure: return "A secure connection to the server could not be made.";
-    case Kind::tooLarge: return "The server's answer is too large.";
-    case Kind::cancelled: return "The request was cancelled.";
-    case Kind::failed: return "The request failed.";
+    case Kind::invalidRequest: return localized("The request is not valid.");
+    case Kind::cannotConnect: return localized("The server can't be reached.");
+    case Kind::timedOut: return localized("The server took too long to answer.");
+    case Kind::insecure: return localized("A secure connection to the server could not be made.");
+    case Kind::tooLarge: return localized("The server's answer is too large.");
+    case Kind::cancelled: return localized("The request was cancelled.");
+    case Kind::failed: return localized("The request failed.");
   }
-  return "The request failed.";
+  return localized("The request failed.");
 }
 
 bool carriesCredentials(const Request& request) {

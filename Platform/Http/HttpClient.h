@@ -37,7 +37,7 @@ struct Error : std::runtime_error {
   enum class Kind { invalidRequest, cannotConnect, timedOut, insecure, tooLarge, cancelled, failed };
   Error(Kind k, const std::string& detail) : std::runtime_error(detail), kind(k) {}
   Kind kind;
-  // A short text for the user.
+  // A short text for the user, localized.
   std::string message() const;
 };
 

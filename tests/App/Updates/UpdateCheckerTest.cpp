@@ -259,6 +259,9 @@ TEST(UpdateChecker, AFailedInstallationShowsItsMessageAndCanBeTriedAgain) {
        "The update archive couldn't be opened.", "couldn't be opened"},
       {std::make_exception_ptr(UpdateInstaller::InstallError(UpdateInstaller::InstallError::Kind::checkFailed)),
        "The new version didn't pass its check, so the current version was kept.", "the current version was kept"},
+      {std::make_exception_ptr(
+           UpdateInstaller::InstallError(UpdateInstaller::InstallError::Kind::downloadFailed, 404)),
+       "The update couldn't be downloaded: the server answered HTTP 404.", "answered HTTP 404"},
       {std::make_exception_ptr(Http::Error(Http::Error::Kind::timedOut, "slow")), "The server took too long to answer.",
        "took too long"},
       {std::make_exception_ptr(std::runtime_error("disk full")), fixed, "disk full"},

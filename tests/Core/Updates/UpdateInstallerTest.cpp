@@ -18,6 +18,7 @@
 #include "Core/Updates/UpdateError.h"
 #include "Core/Updates/UpdateInstaller.h"
 #include "Core/Updates/UpdateVerifier.h"
+#include "Platform/StringTable.h"
 #include "Platform/Updates/InstallFolderPlacement.h"
 #include "tests/support/FakeHTTPTransport.h"
 #include "tests/support/FakeTrash.h"
@@ -150,7 +151,7 @@ TEST_F(UpdateInstallerTest, EveryFailureLeavesTheRunningVersionAndNoWorkingFolde
   };
   const Case cases[] = {
       {"download answered 404", [](auto& t) { t.transport->on(kURL, {404, "gone", std::nullopt}); },
-       {std::nullopt, UpdateKind::malformed}},
+       {InstallKind::downloadFailed, std::nullopt}},
       {"tampered archive", [](auto& t) { t.manifest.sha256 = std::string(64, '0'); },
        {std::nullopt, UpdateKind::checksumMismatch}},
       {"link out of the tree",
@@ -193,6 +194,28 @@ TEST_F(UpdateInstallerTest, EveryFailureLeavesTheRunningVersionAndNoWorkingFolde
     EXPECT_TRUE(relaunches.empty()) << c.name;
     EXPECT_FALSE(fs::exists(home.root() / "outside")) << c.name;
   }
+}
+
+// A download not answered with 200 says so, with the status, in the user's language.
+TEST_F(UpdateInstallerTest, ADownloadNotAnsweredWith200SaysHowItWasAnswered) {
+  transport->on(kURL, {503, "busy", std::nullopt});
+  const std::string format = "The update couldn't be downloaded: the server answered HTTP %lld.";
+  for (const auto& [translation, expected] :
+       {std::pair<std::string, std::string>{"", "The update couldn't be downloaded: the server answered HTTP 503."},
+        {"Das Update konnte nicht geladen werden (HTTP %lld).", "Das Update konnte nicht geladen werden (HTTP 503)."}}) {
+    if (!translation.empty()) StringTable::shared().set(format, translation);
+    try {
+      installer(installFolder).install(manifest);
+      ADD_FAILURE() << "installed";
+    } catch (const UpdateInstaller::InstallError& error) {
+      EXPECT_EQ(error.kind(), InstallKind::downloadFailed);
+      EXPECT_EQ(error.status(), 503);
+      EXPECT_EQ(error.message(), expected);
+      EXPECT_STREQ(error.what(), "The update couldn't be downloaded: the server answered HTTP 503.");
+    }
+  }
+  StringTable::shared().clear();
+  EXPECT_EQ(installedVersion(), "1.0");
 }
 
 // Every entry below `folder` with what it holds: a file's bytes and mode, a link's target.

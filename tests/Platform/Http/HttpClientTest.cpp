@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "Platform/StringTable.h"
 #include "Platform/UniqueFd.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/HangGuard.h"
@@ -102,6 +103,18 @@ TEST(HttpClient, FailuresAreTypedErrors) {
 
   const test::ClosedPort closed;
   EXPECT_EQ(kindOf({.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/"}), Http::Error::Kind::cannotConnect);
+}
+
+// The user reads the transport's texts (the update check shows them) in their own language.
+TEST(HttpClient, ErrorMessagesAreLocalized) {
+  using Kind = Http::Error::Kind;
+  for (const Kind kind : {Kind::invalidRequest, Kind::cannotConnect, Kind::timedOut, Kind::insecure, Kind::tooLarge,
+                          Kind::cancelled, Kind::failed}) {
+    const std::string english = Http::Error(kind, "detail").message();
+    StringTable::shared().set(english, "übersetzt: " + english);
+    EXPECT_EQ(Http::Error(kind, "detail").message(), "übersetzt: " + english);
+  }
+  StringTable::shared().clear();
 }
 
 TEST(HttpClient, StopEndsARequestThatIsWaitingForItsAnswer) {

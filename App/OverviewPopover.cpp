@@ -16,6 +16,7 @@
 #include "App/Websites/WebsitesOverview.h"
 #include "Core/Text/AppLocale.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "PlatformUI/MainThread.h"
 #include "PlatformUI/Symbols.h"
 #include "PlatformUI/WidgetSwap.h"
@@ -25,8 +26,6 @@
 
 namespace vesk {
 namespace {
-
-QString localizedText(const char* english) { return QString::fromStdString(localized(english)); }
 
 QFrame* divider() {
   auto* line = new QFrame;

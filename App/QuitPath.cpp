@@ -7,7 +7,7 @@
 
 #include "Core/Cleanup/MoveLock.h"
 #include "Platform/Log.h"
-#include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 
 namespace vesk {
 namespace {
@@ -17,7 +17,6 @@ const Log& quitLog() {
   return log;
 }
 
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 }  // namespace
 
@@ -33,9 +32,9 @@ QuitPath::Dependencies QuitPath::Dependencies::forThisMachine(Scheduler& schedul
   deps.showBusyAlert = [open = std::make_shared<QPointer<QMessageBox>>()] {
     if (!*open) {
       auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vesk"),
-                                    text("A file operation is still in progress"));
-      alert->setInformativeText(text("Wait for the operation to finish before quitting Vesk."));
-      alert->addButton(text("OK"), QMessageBox::AcceptRole);
+                                    localizedText("A file operation is still in progress"));
+      alert->setInformativeText(localizedText("Wait for the operation to finish before quitting Vesk."));
+      alert->addButton(localizedText("OK"), QMessageBox::AcceptRole);
       alert->setWindowModality(Qt::ApplicationModal);
       alert->setAttribute(Qt::WA_DeleteOnClose);
       *open = alert;

@@ -6,12 +6,12 @@
 #include "App/Agents/AgentUpkeep.h"
 #include "App/Settings/SettingsForm.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "Shared/Style/SystemColors.h"
 
 namespace vesk::AgentsSettingsTabs {
 
 namespace {
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 void followAgents(AgentUpkeep& agents, SettingsForm& form) {
   QObject::connect(&agents, &AgentUpkeep::changed, &form, &SettingsForm::refresh, Qt::UniqueConnection);
@@ -20,10 +20,10 @@ void followAgents(AgentUpkeep& agents, SettingsForm& form) {
 
 SettingsRows sessionTracking(AgentUpkeep& agents) {
   return [&agents](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Track agent sessions"), [&agents] { return agents.tracksSessions(); },
+    form.addSwitch(section, localizedText("Track agent sessions"), [&agents] { return agents.tracksSessions(); },
                    [&agents](bool on) { agents.setTracksSessions(on); });
     form.addNote(section,
-                 text("Adds hooks to Claude Code and Codex so the AI Sessions widget shows running and finished tasks"));
+                 localizedText("Adds hooks to Claude Code and Codex so the AI Sessions widget shows running and finished tasks"));
     form.addLine(section, [&agents]() -> std::optional<SettingsTexts::Line> {
       if (!agents.tracksSessions() || !agents.codexHooksNeedApproval()) return std::nullopt;
       return SettingsTexts::Line{localized("Codex hooks need approval: run codex, type /hooks and trust the vesk-hook "
@@ -40,13 +40,13 @@ SettingsRows sessionTracking(AgentUpkeep& agents) {
 
 SettingsRows claudeLimits(AgentUpkeep& agents) {
   return [&agents](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Read Claude limits from Claude Code"), [&agents] { return agents.readsClaudeLimits(); },
+    form.addSwitch(section, localizedText("Read Claude limits from Claude Code"), [&agents] { return agents.readsClaudeLimits(); },
                    [&agents](bool on) { agents.setReadsClaudeLimits(on); });
     form.addLine(section, [&agents]() -> std::optional<SettingsTexts::Line> {
       if (!agents.claudeLimitsError()) return std::nullopt;
       return SettingsTexts::Line{*agents.claudeLimitsError(), SettingsTexts::Tone::error};
     });
-    form.addNote(section, text("Claude Code passes your plan's 5-hour and weekly usage to its status line. Vesk adds "
+    form.addNote(section, localizedText("Claude Code passes your plan's 5-hour and weekly usage to its status line. Vesk adds "
                                "itself there and keeps showing your own status line if you have one."));
     followAgents(agents, form);
   };

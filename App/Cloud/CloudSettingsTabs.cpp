@@ -21,6 +21,7 @@
 #include "App/Settings/SettingsTexts.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "PlatformUI/Symbols.h"
 #include "Shared/Style/ButtonStyle.h"
 #include "Shared/Style/SystemColors.h"
@@ -28,7 +29,6 @@
 namespace vesk::CloudSettingsTabs {
 
 namespace {
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 QString fill(const char* english, std::initializer_list<std::string> values) {
   return QString::fromStdString(LocaleFormat::fill(localized(english), values));
 }
@@ -54,9 +54,9 @@ QWidget* accountContent(AccountModel& account) {
   auto* outBox = new QWidget;
   auto* out = new QVBoxLayout(outBox);
   out->setContentsMargins(0, 0, 0, 0);
-  auto* signedOutSection = form->section(text("Vesk account"));
+  auto* signedOutSection = form->section(localizedText("Vesk account"));
   signedOutSection->addWidget(outBox);
-  auto* apple = new QPushButton(text("Sign in with Apple"));
+  auto* apple = new QPushButton(localizedText("Sign in with Apple"));
   apple->setObjectName(QStringLiteral("signInWithApple"));
   apple->setMinimumHeight(30);
   apple->setStyleSheet(ButtonStyle::signInWithApple());
@@ -67,22 +67,22 @@ QWidget* accountContent(AccountModel& account) {
   auto* waitingRow = new QHBoxLayout(waiting);
   waitingRow->setContentsMargins(0, 0, 0, 0);
   auto* waitingText = plainLabel();
-  waitingText->setText(text("Finish signing in in your browser."));
-  auto* cancelWait = new QPushButton(text("Cancel"));
+  waitingText->setText(localizedText("Finish signing in in your browser."));
+  auto* cancelWait = new QPushButton(localizedText("Cancel"));
   cancelWait->setObjectName(QStringLiteral("cancelBrowserWait"));
   waitingRow->addWidget(waitingText, 1);
   waitingRow->addWidget(cancelWait);
   out->addWidget(waiting);
-  out->addWidget(new SettingsNote(text("Signing in lets the Vesk server check your websites around the clock. Apple can "
+  out->addWidget(new SettingsNote(localizedText("Signing in lets the Vesk server check your websites around the clock. Apple can "
                                        "hide your email; this computer keeps its own revocable token in the keyring.")));
-  auto* emailSection = form->section(text("Or sign in with a code sent to your email"));
+  auto* emailSection = form->section(localizedText("Or sign in with a code sent to your email"));
   auto* emailRow = new QWidget;
   auto* emailLayout = new QHBoxLayout(emailRow);
   emailLayout->setContentsMargins(0, 0, 0, 0);
   auto* email = new QLineEdit;
   email->setObjectName(QStringLiteral("email"));
   email->setPlaceholderText(QStringLiteral("you@example.com"));
-  auto* sendCode = new QPushButton(text("Send code"));
+  auto* sendCode = new QPushButton(localizedText("Send code"));
   emailLayout->addWidget(email, 1);
   emailLayout->addWidget(sendCode);
   emailSection->addWidget(emailRow);
@@ -98,14 +98,14 @@ QWidget* accountContent(AccountModel& account) {
   QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   codeFont.setPointSizeF(code->font().pointSizeF() * 1.3);
   code->setFont(codeFont);
-  auto* signIn = new QPushButton(text("Sign in"));
+  auto* signIn = new QPushButton(localizedText("Sign in"));
   signIn->setDefault(true);
   codeRow->addWidget(code, 1);
   codeRow->addWidget(signIn);
   codeLayout->addLayout(codeRow);
   auto* linkRow = new QHBoxLayout;
-  auto* differentEmail = new QPushButton(text("Use a different email"));
-  auto* newCode = new QPushButton(text("Send a new code"));
+  auto* differentEmail = new QPushButton(localizedText("Use a different email"));
+  auto* newCode = new QPushButton(localizedText("Send a new code"));
   for (auto* link : {differentEmail, newCode}) link->setFlat(true);
   linkRow->addWidget(differentEmail);
   linkRow->addStretch(1);
@@ -119,20 +119,20 @@ QWidget* accountContent(AccountModel& account) {
   emailSection->addWidget(outBusy);
 
   // Signed in: the account's rows, sign-out and deletion.
-  auto* inSection = form->section(text("Vesk account"));
+  auto* inSection = form->section(localizedText("Vesk account"));
   auto* rows = new QFormLayout;
   auto* emailValue = plainLabel();
   auto* planValue = plainLabel();
   auto* sitesValue = plainLabel();
   auto* checksValue = plainLabel();
-  rows->addRow(text("Email"), emailValue);
-  rows->addRow(text("Plan"), planValue);
-  rows->addRow(text("Websites"), sitesValue);
-  rows->addRow(text("Checks"), checksValue);
+  rows->addRow(localizedText("Email"), emailValue);
+  rows->addRow(localizedText("Plan"), planValue);
+  rows->addRow(localizedText("Websites"), sitesValue);
+  rows->addRow(localizedText("Checks"), checksValue);
   inSection->addLayout(rows);
   auto* signOutRow = new QHBoxLayout;
   auto* inBusy = busyIndicator();
-  auto* signOut = new QPushButton(text("Sign out"));
+  auto* signOut = new QPushButton(localizedText("Sign out"));
   signOutRow->addStretch(1);
   signOutRow->addWidget(inBusy);
   signOutRow->addWidget(signOut);
@@ -141,10 +141,10 @@ QWidget* accountContent(AccountModel& account) {
   auto* inError = plainLabel();
   applyTone(inError, SettingsTexts::Tone::error);
   deleteSection->addWidget(inError);
-  auto* remove = new QPushButton(text("Delete account…"));
+  auto* remove = new QPushButton(localizedText("Delete account…"));
   remove->setStyleSheet(ButtonStyle::destructive());
   deleteSection->addWidget(remove, 0, Qt::AlignLeft);
-  deleteSection->addWidget(new SettingsNote(text("Deletes your account, websites, their history and alert settings on "
+  deleteSection->addWidget(new SettingsNote(localizedText("Deletes your account, websites, their history and alert settings on "
                                                  "the Vesk server. This can't be undone.")));
   form->finish();
 
@@ -174,10 +174,10 @@ QWidget* accountContent(AccountModel& account) {
   });
   QObject::connect(signOut, &QPushButton::clicked, form, [&account] { account.signOut(); });
   QObject::connect(remove, &QPushButton::clicked, form, [&account, remove] {
-    QMessageBox confirm(QMessageBox::Warning, text("Delete your Vesk account?"),
-                        text("Your websites stop being monitored and their history is deleted."), QMessageBox::Cancel,
+    QMessageBox confirm(QMessageBox::Warning, localizedText("Delete your Vesk account?"),
+                        localizedText("Your websites stop being monitored and their history is deleted."), QMessageBox::Cancel,
                         remove->window());
-    auto* destroy = confirm.addButton(text("Delete account"), QMessageBox::DestructiveRole);
+    auto* destroy = confirm.addButton(localizedText("Delete account"), QMessageBox::DestructiveRole);
     confirm.exec();
     if (confirm.clickedButton() == destroy) account.deleteAccount();
   });
@@ -233,15 +233,15 @@ QWidget* telegramRows(TelegramModel& telegram, AccountModel& account, SettingsFo
   auto* savedRow = new QWidget;
   auto* saved = new QHBoxLayout(savedRow);
   saved->setContentsMargins(0, 0, 0, 0);
-  saved->addWidget(new QLabel(text("Bot token")));
+  saved->addWidget(new QLabel(localizedText("Bot token")));
   saved->addStretch(1);
   auto* lock = new QLabel;
   lock->setPixmap(symbol(QStringLiteral("lock.fill")).pixmap(12, 12));
   saved->addWidget(lock);
-  auto* savedText = new QLabel(text("Saved on the server"));
+  auto* savedText = new QLabel(localizedText("Saved on the server"));
   applyTone(savedText, SettingsTexts::Tone::note);
   saved->addWidget(savedText);
-  auto* remove = new QPushButton(text("Remove"));
+  auto* remove = new QPushButton(localizedText("Remove"));
   saved->addWidget(remove);
   layout->addWidget(savedRow);
 
@@ -249,10 +249,10 @@ QWidget* telegramRows(TelegramModel& telegram, AccountModel& account, SettingsFo
   auto* token = new QLineEdit;
   token->setObjectName(QStringLiteral("botToken"));
   token->setEchoMode(QLineEdit::Password);
-  token->setPlaceholderText(text("From @BotFather"));
-  auto* saveToken = new QPushButton(text("Save"));
+  token->setPlaceholderText(localizedText("From @BotFather"));
+  auto* saveToken = new QPushButton(localizedText("Save"));
   saveToken->setObjectName(QStringLiteral("saveBotToken"));
-  tokenRow->addWidget(new QLabel(text("Bot token")));
+  tokenRow->addWidget(new QLabel(localizedText("Bot token")));
   tokenRow->addWidget(token, 1);
   tokenRow->addWidget(saveToken);
   layout->addLayout(tokenRow);
@@ -261,12 +261,12 @@ QWidget* telegramRows(TelegramModel& telegram, AccountModel& account, SettingsFo
   auto* chatID = new QLineEdit;
   chatID->setObjectName(QStringLiteral("chatID"));
   chatID->setPlaceholderText(QStringLiteral("123456789"));
-  auto* find = new QPushButton(text("Find"));
+  auto* find = new QPushButton(localizedText("Find"));
   find->setObjectName(QStringLiteral("findChats"));
-  find->setToolTip(text("Paste the bot token first; it's used once to look up who messaged the bot."));
-  auto* saveChat = new QPushButton(text("Save"));
+  find->setToolTip(localizedText("Paste the bot token first; it's used once to look up who messaged the bot."));
+  auto* saveChat = new QPushButton(localizedText("Save"));
   saveChat->setObjectName(QStringLiteral("saveChatID"));
-  chatRow->addWidget(new QLabel(text("Chat ID")));
+  chatRow->addWidget(new QLabel(localizedText("Chat ID")));
   chatRow->addWidget(chatID, 1);
   chatRow->addWidget(find);
   chatRow->addWidget(saveChat);
@@ -276,12 +276,12 @@ QWidget* telegramRows(TelegramModel& telegram, AccountModel& account, SettingsFo
   auto* pickerLayout = new QHBoxLayout(pickerRow);
   pickerLayout->setContentsMargins(0, 0, 0, 0);
   auto* chats = new QComboBox;
-  pickerLayout->addWidget(new QLabel(text("Chat")));
+  pickerLayout->addWidget(new QLabel(localizedText("Chat")));
   pickerLayout->addWidget(chats, 1);
   layout->addWidget(pickerRow);
 
   auto* testRow = new QHBoxLayout;
-  auto* sendTest = new QPushButton(text("Send test message"));
+  auto* sendTest = new QPushButton(localizedText("Send test message"));
   auto* busy = new QProgressBar;
   busy->setRange(0, 0);
   busy->setMaximumSize(60, 10);
@@ -380,11 +380,11 @@ SettingsRows telegram(TelegramModel& telegram, AccountModel& account) {
     auto* hintIcon = new QLabel;
     hintIcon->setPixmap(symbol(QStringLiteral("person.crop.circle.badge.exclamationmark")).pixmap(16, 16));
     hintRow->addWidget(hintIcon);
-    hintRow->addWidget(new QLabel(text("Sign in to your Vesk account in the Account tab.")), 1);
+    hintRow->addWidget(new QLabel(localizedText("Sign in to your Vesk account in the Account tab.")), 1);
     section->addWidget(hint);
     auto* rows = telegramRows(telegram, account, &form);
     section->addWidget(rows);
-    form.addNote(section, text("The Vesk server sends website alerts to Telegram, also while this computer is asleep. "
+    form.addNote(section, localizedText("The Vesk server sends website alerts to Telegram, also while this computer is asleep. "
                                "Create a bot with @BotFather, save its token, send the bot any message and press Find."));
     form.bind([hint, rows, &account] {
       hint->setVisible(!account.isSignedIn());

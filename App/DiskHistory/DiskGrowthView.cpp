@@ -17,6 +17,7 @@
 #include "App/DiskHistory/DiskGrowthModel.h"
 #include "App/System/Detail/InfoRow.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "PlatformUI/Symbols.h"
 #include "PlatformUI/WidgetSwap.h"
 #include "Shared/Style/DetailStyle.h"
@@ -29,7 +30,6 @@ using DiskGrowthScreen::Piece;
 using DiskGrowthScreen::Style;
 using DiskGrowthScreen::Tone;
 
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 QString qt(const std::string& value) { return QString::fromStdString(value); }
 
 QLabel* plain(const std::string& value, Style style, Tone tone, const QPalette& palette, bool wraps = true) {
@@ -71,7 +71,7 @@ DiskGrowthView::DiskGrowthView(DiskGrowthModel& model, Dependencies dependencies
   const QPalette& colours = palette();
   layout->addWidget(plain(localized("Where is disk space going?"), Style::headline, Tone::primary, colours));
 
-  tracking_ = new QCheckBox(text("Track disk growth on this computer"));
+  tracking_ = new QCheckBox(localizedText("Track disk growth on this computer"));
   tracking_->setObjectName(QStringLiteral("tracking"));
   connect(tracking_, &QCheckBox::toggled, this, [this](bool on) { model_.setEnabled(on); });
   layout->addWidget(tracking_);
@@ -82,14 +82,14 @@ DiskGrowthView::DiskGrowthView(DiskGrowthModel& model, Dependencies dependencies
 
   auto* periods = new QWidget;
   periods->setObjectName(QStringLiteral("period"));
-  periods->setAccessibleName(text("History period"));
+  periods->setAccessibleName(localizedText("History period"));
   periods->setMaximumWidth(260);
   auto* segments = new QHBoxLayout(periods);
   segments->setContentsMargins(0, 0, 0, 0);
   segments->setSpacing(0);
   period_ = new QButtonGroup(this);
   for (const int days : DiskGrowthScreen::kPeriods) {
-    auto* segment = new QPushButton(days == 7 ? text("7 days") : text("30 days"));
+    auto* segment = new QPushButton(days == 7 ? localizedText("7 days") : localizedText("30 days"));
     segment->setCheckable(true);
     segment->setChecked(days == choices_.days);
     period_->addButton(segment, days);
@@ -116,10 +116,10 @@ DiskGrowthView::DiskGrowthView(DiskGrowthModel& model, Dependencies dependencies
   sortDirection_->setObjectName(QStringLiteral("sortDirection"));
   sortDirection_->setMaximumWidth(160);
   for (const auto direction : kCleanupSortDirections) sortDirection_->addItem(qt(title(direction)));
-  sorting->addWidget(new QLabel(text("Sort by")), 0, Qt::AlignVCenter);
+  sorting->addWidget(new QLabel(localizedText("Sort by")), 0, Qt::AlignVCenter);
   sorting->addWidget(sortField_, 0, Qt::AlignVCenter);
   sorting->addSpacing(12);
-  sorting->addWidget(new QLabel(text("Order")), 0, Qt::AlignVCenter);
+  sorting->addWidget(new QLabel(localizedText("Order")), 0, Qt::AlignVCenter);
   sorting->addWidget(sortDirection_, 0, Qt::AlignVCenter);
   sorting->addStretch(1);
   connect(sortField_, &QComboBox::activated, this, [this](int index) {
@@ -137,7 +137,7 @@ DiskGrowthView::DiskGrowthView(DiskGrowthModel& model, Dependencies dependencies
   rows_ = column(nullptr, 8);
   layout->addLayout(rows_);
 
-  alerts_ = new QCheckBox(text("Notify about rapid disk space loss"));
+  alerts_ = new QCheckBox(localizedText("Notify about rapid disk space loss"));
   alerts_->setObjectName(QStringLiteral("alerts"));
   connect(alerts_, &QCheckBox::toggled, this, [this](bool on) { model_.setAlertsEnabled(on); });
   layout->addWidget(alerts_);
@@ -284,7 +284,7 @@ QWidget* DiskGrowthView::folderRow(const DiskGrowthScreen::FolderRow& row) {
   auto* open = new QToolButton;
   open->setObjectName(QStringLiteral("open"));
   open->setIcon(symbol(QStringLiteral("folder")));
-  open->setToolTip(text("Show in file manager"));
+  open->setToolTip(localizedText("Show in file manager"));
   open->setAccessibleName(open->toolTip());
   open->setAutoRaise(true);
   open->setEnabled(row.canOpen);

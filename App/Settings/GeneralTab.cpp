@@ -11,12 +11,12 @@
 #include "Core/Text/AppLocale.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "Shared/Style/SystemColors.h"
 
 namespace vesk::SettingsTabs {
 
 namespace {
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 // The Claude web app whose usage page the General tab links to.
 constexpr const char* kClaudeWebHost = "claude.ai";
 
@@ -31,9 +31,9 @@ void followApp(GeneralSettings& app, SettingsForm& form) {
 
 SettingsRows launchAtLogin(GeneralSettings& app) {
   return [&app](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Launch at login"), [&app] { return app.launchAtLogin(); },
+    form.addSwitch(section, localizedText("Launch at login"), [&app] { return app.launchAtLogin(); },
                    [&app](bool on) { app.setLaunchAtLogin(on); }, [&app] { return app.canManageLoginItem(); });
-    form.addNote(section, text("Available only when Vesk is installed, not run from a build folder"),
+    form.addNote(section, localizedText("Available only when Vesk is installed, not run from a build folder"),
                  [&app] { return !app.canManageLoginItem(); });
     followApp(app, form);
   };
@@ -41,9 +41,9 @@ SettingsRows launchAtLogin(GeneralSettings& app) {
 
 SettingsRows installCount(GeneralSettings& app) {
   return [&app](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Send an anonymous install count"), [&app] { return app.sendsInstallCount(); },
+    form.addSwitch(section, localizedText("Send an anonymous install count"), [&app] { return app.sendsInstallCount(); },
                    [&app](bool on) { app.setSendsInstallCount(on); });
-    form.addNote(section, text("The hourly update check carries a random ID and the app version, so we know how many "
+    form.addNote(section, localizedText("The hourly update check carries a random ID and the app version, so we know how many "
                                "computers use Vesk. It isn't linked to your account, and no IP address is stored."));
     followApp(app, form);
   };
@@ -51,7 +51,7 @@ SettingsRows installCount(GeneralSettings& app) {
 
 SettingsRows usageCommand(GeneralSettings& app, OpenURL openURL) {
   return [&app, openURL = std::move(openURL)](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Ask Claude Code for detailed usage"), [&app] { return app.asksClaudeCodeForUsage(); },
+    form.addSwitch(section, localizedText("Ask Claude Code for detailed usage"), [&app] { return app.asksClaudeCodeForUsage(); },
                    [&app](bool on) { app.setAsksClaudeCodeForUsage(on); });
     form.addNote(section, QString::fromStdString(LocaleFormat::fill(
                               localized("Every few minutes Vesk runs Claude Code's own /usage command for your plan size, "
@@ -76,15 +76,15 @@ SettingsRows usageCommand(GeneralSettings& app, OpenURL openURL) {
 SettingsRows settingsSync(SettingsSync& sync, ChooseFolder chooseFolder, Now now) {
   return [&sync, chooseFolder = std::move(chooseFolder), now = std::move(now)](SettingsForm& form, QVBoxLayout* section) {
     // Without a folder nothing syncs, so the switch shows off; choosing a folder is the way in.
-    form.addSwitch(section, text("Back up and sync settings through a sync folder"),
+    form.addSwitch(section, localizedText("Back up and sync settings through a sync folder"),
                    [&sync] { return sync.isAvailable() && sync.isEnabled(); }, [&sync](bool on) { sync.setEnabled(on); },
                    [&sync] { return sync.isAvailable(); });
     auto* folderRow = new QHBoxLayout;
     auto* folder = new QLineEdit;
     folder->setReadOnly(true);
     folder->setFocusPolicy(Qt::NoFocus);
-    folder->setPlaceholderText(text("No folder chosen"));
-    auto* choose = new QPushButton(text("Choose…"));
+    folder->setPlaceholderText(localizedText("No folder chosen"));
+    auto* choose = new QPushButton(localizedText("Choose…"));
     folderRow->addWidget(folder, 1);
     folderRow->addWidget(choose);
     section->addLayout(folderRow);
@@ -97,7 +97,7 @@ SettingsRows settingsSync(SettingsSync& sync, ChooseFolder chooseFolder, Now now
       return SettingsTexts::syncStatus(sync.isAvailable(), sync.isEnabled(), sync.lastSynced(), sync.lastError(), now(),
                                        AppLocale::current());
     });
-    form.addNote(section, text("Your panel items, alert switches and session tracking are saved to a Vesk folder "
+    form.addNote(section, localizedText("Your panel items, alert switches and session tracking are saved to a Vesk folder "
                                "in the sync folder and restored on your other computers that use it."));
     QObject::connect(&sync, &SettingsSync::changed, &form, &SettingsForm::refresh, Qt::UniqueConnection);
   };

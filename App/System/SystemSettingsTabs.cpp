@@ -15,6 +15,7 @@
 #include "App/System/SystemMonitor.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "PlatformUI/Symbols.h"
 #include "Shared/Style/Emphasis.h"
 
@@ -22,7 +23,6 @@ namespace vesk::SystemSettingsTabs {
 
 namespace {
 constexpr int kMetricRole = Qt::UserRole + 1;
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 // Draws each row as usual, with the metric's short label at the trailing edge.
 class ShortLabelDelegate : public QStyledItemDelegate {
@@ -110,9 +110,9 @@ SettingsPage menuBar(SystemMonitor& monitor) {
 
 SettingsRows connectionAlerts(ConnectionWatchdog& watchdog, std::string latencyHost) {
   return [&watchdog, latencyHost = std::move(latencyHost)](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Notify when offline"), [&watchdog] { return watchdog.alertsEnabled(); },
+    form.addSwitch(section, localizedText("Notify when offline"), [&watchdog] { return watchdog.alertsEnabled(); },
                    [&watchdog](bool on) { watchdog.setAlertsEnabled(on); });
-    form.addSwitch(section, text("Monitor latency and notify when the connection is poor"),
+    form.addSwitch(section, localizedText("Monitor latency and notify when the connection is poor"),
                    [&watchdog] { return watchdog.latencyMonitoringEnabled(); },
                    [&watchdog](bool on) { watchdog.setLatencyMonitoringEnabled(on); },
                    [&watchdog] { return watchdog.alertsEnabled(); });

@@ -11,13 +11,12 @@
 #include "App/Settings/SettingsForm.h"
 #include "App/Settings/SettingsNote.h"
 #include "App/Settings/SettingsTexts.h"
-#include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "PlatformUI/Symbols.h"
 
 namespace vesk::UpdatesSettingsTabs {
 
 namespace {
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 // The product website and the tip link.
 const QUrl kWebsite(QStringLiteral("https://vesk.halvendrik.app"));
 const QUrl kSupport(QStringLiteral("https://vesk.halvendrik.app/support"));
@@ -44,27 +43,27 @@ QWidget* aboutContent(const AboutFacts& facts, const std::function<QWidget*()>& 
   title.setWeight(QFont::DemiBold);
   name->setFont(title);
   names->addWidget(name);
-  names->addWidget(new SettingsNote(text("System monitoring, AI subscription limits and agent sessions in your tray.")));
+  names->addWidget(new SettingsNote(localizedText("System monitoring, AI subscription limits and agent sessions in your tray.")));
   header->addLayout(names, 1);
   intro->addLayout(header);
   auto* tip = new QHBoxLayout;
   tip->setSpacing(12);
-  tip->addWidget(new SettingsNote(text("Vesk is made by one developer. A tip helps pay for the server that checks your "
+  tip->addWidget(new SettingsNote(localizedText("Vesk is made by one developer. A tip helps pay for the server that checks your "
                                        "websites.")), 1);
-  auto* support = new QPushButton(symbol(QStringLiteral("cup.and.saucer.fill")), text("Support development"));
+  auto* support = new QPushButton(symbol(QStringLiteral("cup.and.saucer.fill")), localizedText("Support development"));
   QObject::connect(support, &QPushButton::clicked, form, [open = facts.openURL] { open(kSupport); });
   tip->addWidget(support);
   intro->addLayout(tip);
 
-  auto* updateSection = form->section(text("Updates"));
+  auto* updateSection = form->section(localizedText("Updates"));
   auto* versionRow = new QFormLayout;
   auto* version = new QLabel(QString::fromStdString(SettingsTexts::versionText(facts.version, facts.build)));
   applyTone(version, SettingsTexts::Tone::note);
-  versionRow->addRow(text("Version"), version);
+  versionRow->addRow(localizedText("Version"), version);
   updateSection->addLayout(versionRow);
   updateSection->addWidget(makeUpdateStatus());
 
-  auto* notes = form->section(text("What's new"));
+  auto* notes = form->section(localizedText("What's new"));
   notes->addWidget(makeReleaseNotes());
 
   auto* links = form->section({});
@@ -73,7 +72,7 @@ QWidget* aboutContent(const AboutFacts& facts, const std::function<QWidget*()>& 
   website->setTextFormat(Qt::RichText);
   website->setOpenExternalLinks(false);
   QObject::connect(website, &QLabel::linkActivated, form, [open = facts.openURL] { open(kWebsite); });
-  websiteRow->addRow(text("Website"), website);
+  websiteRow->addRow(localizedText("Website"), website);
   links->addLayout(websiteRow);
   form->finish();
 

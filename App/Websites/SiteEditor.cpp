@@ -9,16 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "Shared/Style/SystemColors.h"
 #include "Shared/Usage/UsageFonts.h"
 
 namespace vesk {
-namespace {
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
-
-}  // namespace
 
 bool SiteEditor::hasAddress(const QString& address) {
   for (QChar c : address) {
@@ -29,12 +24,12 @@ bool SiteEditor::hasAddress(const QString& address) {
 
 SiteEditor::SiteEditor(const MonitoredSite& site, WebsiteMonitor& monitor, QWidget* parent)
     : QDialog(parent), site_(site), monitor_(monitor) {
-  setWindowTitle(text("Edit website"));
+  setWindowTitle(localizedText("Edit website"));
   setFixedWidth(kWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
-  auto* title = new QLabel(text("Edit website"), this);
+  auto* title = new QLabel(localizedText("Edit website"), this);
   QFont titleFont = title->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
   titleFont.setWeight(QFont::DemiBold);
@@ -46,12 +41,12 @@ SiteEditor::SiteEditor(const MonitoredSite& site, WebsiteMonitor& monitor, QWidg
   address_ = new QLineEdit(QString::fromStdString(site_.url.text()), form_);
   address_->setPlaceholderText(QString::fromLatin1(kAddressPlaceholder));
   name_ = new QLineEdit(QString::fromStdString(site_.name), form_);
-  name_->setPlaceholderText(text("My website"));
+  name_->setPlaceholderText(localizedText("My website"));
   keyword_ = new QLineEdit(QString::fromStdString(site_.keyword.value_or("")), form_);
-  keyword_->setPlaceholderText(text("e.g. Sign in"));
-  fields->addRow(text("Address"), address_);
-  fields->addRow(text("Name (optional)"), name_);
-  fields->addRow(text("Required text on the page (optional)"), keyword_);
+  keyword_->setPlaceholderText(localizedText("e.g. Sign in"));
+  fields->addRow(localizedText("Address"), address_);
+  fields->addRow(localizedText("Name (optional)"), name_);
+  fields->addRow(localizedText("Required text on the page (optional)"), keyword_);
   error_ = new QLabel(form_);
   error_->setObjectName(QStringLiteral("inputError"));
   error_->setWordWrap(true);
@@ -65,11 +60,11 @@ SiteEditor::SiteEditor(const MonitoredSite& site, WebsiteMonitor& monitor, QWidg
   busy_->setTextVisible(false);
   busy_->setMaximumWidth(60);
   buttons->addWidget(busy_);
-  auto* cancel = new QPushButton(text("Cancel"), this);
+  auto* cancel = new QPushButton(localizedText("Cancel"), this);
   cancel->setObjectName(QStringLiteral("cancel"));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addWidget(cancel);
-  save_ = new QPushButton(text("Save"), this);
+  save_ = new QPushButton(localizedText("Save"), this);
   save_->setObjectName(QStringLiteral("save"));
   save_->setDefault(true);
   connect(save_, &QPushButton::clicked, this, &SiteEditor::save);

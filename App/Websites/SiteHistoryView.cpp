@@ -11,6 +11,7 @@
 #include "App/Websites/ResponseTimeChart.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "PlatformUI/Symbols.h"
 #include "PlatformUI/WidgetSwap.h"
 #include "Shared/Style/Emphasis.h"
@@ -20,8 +21,6 @@
 
 namespace vesk {
 namespace {
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 QLabel* plainLabel(const std::string& value, QFont font, const QColor& color, QWidget* parent = nullptr) {
   auto* label = new QLabel(parent);
@@ -115,7 +114,7 @@ void SiteHistoryView::rebuild() {
   }
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* done = new QPushButton(text("Done"), body_);
+  auto* done = new QPushButton(localizedText("Done"), body_);
   done->setObjectName(QStringLiteral("done"));
   done->setDefault(true);
   connect(done, &QPushButton::clicked, this, &QDialog::accept);

@@ -16,6 +16,7 @@
 #include "App/Websites/SiteRow.h"
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 #include "PlatformUI/Symbols.h"
 #include "PlatformUI/WidgetSwap.h"
 #include "Shared/Style/Emphasis.h"
@@ -24,8 +25,6 @@
 
 namespace vesk {
 namespace {
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 QLabel* note(const std::string& value, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -94,7 +93,7 @@ QWidget* WebsitesSettings::signedOut() {
   icon->setPixmap(Symbols::tinted(QStringLiteral("person.crop.circle.badge.exclamationmark"), QSize(16, 16),
                                   devicePixelRatioF(), palette().color(QPalette::WindowText)));
   row->addWidget(icon);
-  row->addWidget(new QLabel(text("Sign in to your Vesk account in the Account tab."), section), 1);
+  row->addWidget(new QLabel(localizedText("Sign in to your Vesk account in the Account tab."), section), 1);
   layout->addLayout(row);
   layout->addWidget(note(localized("Websites are checked by the Vesk server around the clock, even when this computer is "
                                    "asleep, and alerts go to Telegram."),
@@ -108,7 +107,7 @@ QWidget* WebsitesSettings::siteList() {
   section->setObjectName(QStringLiteral("siteList"));
   auto* layout = new QVBoxLayout(section);
   auto* header = new QHBoxLayout;
-  auto* title = new QLabel(text("Websites"), section);
+  auto* title = new QLabel(localizedText("Websites"), section);
   QFont bold = title->font();
   bold.setWeight(QFont::DemiBold);
   title->setFont(bold);
@@ -142,19 +141,19 @@ QWidget* WebsitesSettings::siteList() {
 }
 
 QWidget* WebsitesSettings::addForm() {
-  auto* section = new QGroupBox(text("Add website"), body_);
+  auto* section = new QGroupBox(localizedText("Add website"), body_);
   section->setObjectName(QStringLiteral("addForm"));
   auto* layout = new QVBoxLayout(section);
   auto* fields = new QFormLayout;
   address_ = new QLineEdit(address_text_, section);
   address_->setPlaceholderText(QString::fromLatin1(SiteEditor::kAddressPlaceholder));
   name_ = new QLineEdit(name_text_, section);
-  name_->setPlaceholderText(text("My website"));
+  name_->setPlaceholderText(localizedText("My website"));
   keyword_ = new QLineEdit(keyword_text_, section);
-  keyword_->setPlaceholderText(text("e.g. Sign in"));
-  fields->addRow(text("Address"), address_);
-  fields->addRow(text("Name (optional)"), name_);
-  fields->addRow(text("Required text on the page (optional)"), keyword_);
+  keyword_->setPlaceholderText(localizedText("e.g. Sign in"));
+  fields->addRow(localizedText("Address"), address_);
+  fields->addRow(localizedText("Name (optional)"), name_);
+  fields->addRow(localizedText("Required text on the page (optional)"), keyword_);
   layout->addLayout(fields);
   error_ = new QLabel(section);
   error_->setObjectName(QStringLiteral("inputError"));
@@ -164,7 +163,7 @@ QWidget* WebsitesSettings::addForm() {
   buttons->addStretch(1);
   adding_ = spinner(section);
   buttons->addWidget(adding_);
-  add_ = new QPushButton(text("Add"), section);
+  add_ = new QPushButton(localizedText("Add"), section);
   add_->setObjectName(QStringLiteral("add"));
   add_->setDefault(true);
   add_->setAutoDefault(true);
@@ -217,7 +216,7 @@ QWidget* WebsitesSettings::intervalSection() {
   connect(interval_, &QComboBox::activated, this, [this, model](int index) {
     monitor_.setIntervalMinutes(model->item(index)->data().toLongLong());
   });
-  pick->addRow(text("Check every"), interval_);
+  pick->addRow(localizedText("Check every"), interval_);
   layout->addLayout(pick);
   auto* row = new QHBoxLayout;
   row->addWidget(note(LocaleFormat::fill(localized("Your plan allows checks every %lld min or less often."),
@@ -225,7 +224,7 @@ QWidget* WebsitesSettings::intervalSection() {
                       section),
                  1);
   if (monitor_.isSyncing()) row->addWidget(spinner(section));
-  auto* refresh = new QPushButton(text("Refresh"), section);
+  auto* refresh = new QPushButton(localizedText("Refresh"), section);
   refresh->setObjectName(QStringLiteral("refresh"));
   refresh->setAutoDefault(false);
   refresh->setEnabled(!monitor_.isSyncing());

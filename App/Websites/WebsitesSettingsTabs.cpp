@@ -6,12 +6,11 @@
 #include "App/Websites/AlertNotifier.h"
 #include "App/Websites/WebsitesSettings.h"
 #include "Core/Text/AppLocale.h"
-#include "Platform/StringTable.h"
+#include "PlatformUI/LocalizedText.h"
 
 namespace vesk::WebsitesSettingsTabs {
 
 namespace {
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 }  // namespace
 
 SettingsPage websites(WebsiteMonitor& monitor) {
@@ -21,7 +20,7 @@ SettingsPage websites(WebsiteMonitor& monitor) {
 
 SettingsRows websiteAlerts(AlertNotifier& alerts) {
   return [&alerts](SettingsForm& form, QVBoxLayout* section) {
-    form.addSwitch(section, text("Show website alerts as notifications"), [&alerts] { return alerts.desktopEnabled(); },
+    form.addSwitch(section, localizedText("Show website alerts as notifications"), [&alerts] { return alerts.desktopEnabled(); },
                    [&alerts](bool on) { alerts.setDesktopEnabled(on); });
     QObject::connect(&alerts, &AlertNotifier::desktopEnabledChanged, &form, &SettingsForm::refresh, Qt::UniqueConnection);
   };

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -27,6 +28,22 @@ inline std::string missingProgram(std::initializer_list<const char*> programs) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) return program;
   return {};
 }
+
+// Keeps a test's clicks single: two clicks within the desktop's double-click time make a double
+// click, which the items leave alone, so the rest of that time after the last click passes first.
+class SingleClicks {
+ public:
+  // Runs `press` (one click) once the double-click time since the last one has passed.
+  void click(const std::function<void()>& press) {
+    const qint64 apart = QApplication::doubleClickInterval() + 100;
+    if (last_.isValid() && last_.elapsed() < apart) QThread::msleep(static_cast<unsigned long>(apart - last_.elapsed()));
+    press();
+    last_.start();
+  }
+
+ private:
+  QElapsedTimer last_;
+};
 
 // Xvfb with `trayer` along the top right, in `tint` (0xRRGGBB). Xvfb picks a free display number
 // itself (-displayfd), so tests that start their own servers at the same time never share one,
@@ -56,15 +73,12 @@ class XDesktop {
 
   bool isRunning() const { return !display_.isEmpty() && trayer_.state() == QProcess::Running; }
 
-  // Clicks at `at` on the screen. Two clicks within the double-click time make a double click,
-  // which the items leave alone: the rest of that time after the last click passes first.
+  // Clicks at `at` on the screen, never as the second half of a double click.
   void click(QPoint at) {
-    const qint64 apart = QApplication::doubleClickInterval() + 100;
-    if (lastClick_.isValid() && lastClick_.elapsed() < apart)
-      QThread::msleep(static_cast<unsigned long>(apart - lastClick_.elapsed()));
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    lastClick_.start();
+    clicks_.click([&] {
+      QProcess::execute(QStringLiteral("xdotool"),
+                        {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    });
   }
 
   // The screen as the X server shows it, also saved to `file`.
@@ -84,7 +98,7 @@ class XDesktop {
   QString display_;
   QProcess xvfb_;
   QProcess trayer_;
-  QElapsedTimer lastClick_;
+  SingleClicks clicks_;
 };
 
 }  // namespace vesk::test

@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -167,14 +166,10 @@ class Desktop {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
 
-  // Clicks with xdotool at `where` ("--window ID X Y", or "X Y" on the screen). A click within
-  // the desktop's double-click time of the one before is a double-click, which the items
-  // ignore: the rest of that time is waited out first.
+  // Clicks with xdotool at `where` ("--window ID X Y", or "X Y" on the screen), never as the
+  // second half of a double click.
   void click(const QStringList& where) {
-    const qint64 apart = QApplication::doubleClickInterval() + 100;
-    if (lastClick_.isValid() && lastClick_.elapsed() < apart) QThread::msleep(static_cast<unsigned long>(apart - lastClick_.elapsed()));
-    run(QStringList{"xdotool", "mousemove"} + where + QStringList{"click", "1"});
-    lastClick_.start();
+    clicks_.click([&] { run(QStringList{"xdotool", "mousemove"} + where + QStringList{"click", "1"}); });
   }
 
   // A window's place on the screen.
@@ -206,7 +201,7 @@ class Desktop {
   QProcess xvfb_;
   QProcess panel_;
   bool ready_ = false;
-  QElapsedTimer lastClick_;
+  test::SingleClicks clicks_;
 };
 
 // Why the real app cannot run on a desktop here (a missing program, no vesk build); empty when

@@ -148,15 +148,23 @@ TEST_F(UpdateArchiveTest, SparseEntriesEndAtTheirDeclaredSize) {
 }
 
 // The cap counts what an entry declares, holes included: two 700 MiB files that are all hole
-// take 1.4 GiB once unpacked.
+// take 1.4 GiB once unpacked. The refusal is the cap's, at the entry that passes it.
 TEST_F(UpdateArchiveTest, SparseEntriesCountTheirWholeSizeTowardTheCap) {
+  const auto refusal = [&](const UpdateArchive::Limits& limits) -> std::string {
+    try {
+      UpdateArchive::unpack(archive, destination, limits);
+    } catch (const UpdateArchive::Refused& refused) {
+      return refused.what();
+    }
+    return "unpacked";
+  };
   if (hasTar()) {
     const auto tree = sandbox / "tree";
     writeSparse(tree / "first", std::uintmax_t{700} << 20, {});
     writeSparse(tree / "second", std::uintmax_t{700} << 20, {});
     const std::string command = "tar -C '" + tree.string() + "' --sparse -czf '" + archive.string() + "' first second";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_THROW(UpdateArchive::unpack(archive, destination, {}), UpdateArchive::Refused);
+    EXPECT_EQ(refusal({}), "second: too large");
     fs::remove_all(destination);
     fs::create_directories(destination);
   }
@@ -164,7 +172,7 @@ TEST_F(UpdateArchiveTest, SparseEntriesCountTheirWholeSizeTowardTheCap) {
   small.maxBytes = 5000;
   writeArchive(archive, {{"a", AE_IFREG, "", "", "", 0644, 3000, {{3000, 0}}},
                          {"b", AE_IFREG, "", "", "", 0644, 3000, {{3000, 0}}}});
-  EXPECT_THROW(UpdateArchive::unpack(archive, destination, small), UpdateArchive::Refused);
+  EXPECT_EQ(refusal(small), "b: too large");
 }
 
 TEST_F(UpdateArchiveTest, HostileArchivesAreRefusedAndWriteNothingOutside) {

@@ -1,5 +1,6 @@
 #include "PlatformUI/StatusNotifierItem.h"
 
+#include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "Platform/Log.h"
+#include "PlatformUI/NativePixels.h"
 #include "PlatformUI/StatusNotifierItemAdaptor.h"
 
 namespace vesk {
@@ -118,7 +120,7 @@ std::optional<QRect> StatusNotifierItem::geometry() const {
 }
 
 void StatusNotifierItem::activate(int x, int y) {
-  activatedAt_ = QPoint(x, y);
+  activatedAt_ = NativePixels::fromHost(QPoint(x, y), QCursor::pos(), NativePixels::screens());
   emit clicked();
 }
 

@@ -56,7 +56,8 @@ class StatusNotifierItem final : public StatusItem, protected QDBusContext {
   void setLabel(const QString& text) override;
   void setVisible(bool visible) override;
   bool isVisible() const override { return wanted_; }
-  // A 1×1 rectangle at the point of the last Activate, none before the first.
+  // A 1×1 rectangle at the point of the last Activate, in logical pixels (NativePixels::fromHost),
+  // none before the first.
   std::optional<QRect> geometry() const override;
   // Hosts fetch and redraw the whole picture on every change (GNOME's extension inside the
   // compositor), so a turning sparkle would keep the panel busy.

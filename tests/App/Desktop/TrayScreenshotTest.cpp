@@ -35,6 +35,7 @@
 #include "App/System/MetricTrayModel.h"
 #include "Core/Usage/SnapshotStore.h"
 #include "Platform/Defaults.h"
+#include "PlatformUI/Popover.h"
 #include "PlatformUI/TrayStatusItem.h"
 #include "tests/support/FakeOverviewModel.h"
 #include "tests/support/ManualScheduler.h"
@@ -87,10 +88,12 @@ class Desktop {
   // The tray host: trayer's XEmbed tray at the top right, or an LXQt panel along the top that
   // shows StatusNotifierItems (and is their watcher on the session bus).
   enum class Panel { trayer, statusNotifier };
-  static constexpr int kPanelHeight = 28;
+  static constexpr int kPanelHeight = 28;  // logical pixels
 
-  // `tint`: the panel's colour. Whether the panel came up is `ready()`.
-  Desktop(const test::WaitBudget& budget, const QString& tint, QSize screen, Panel panel = Panel::trayer) {
+  // `tint`: the panel's colour; `scale`: the panel's scale factor, so it is kPanelHeight ×
+  // `scale` device pixels high. Whether the panel came up is `ready()`.
+  Desktop(const test::WaitBudget& budget, const QString& tint, QSize screen, Panel panel = Panel::trayer, int scale = 1)
+      : panelHeight_(kPanelHeight * scale) {
     // Xvfb picks a free display itself and names it once it accepts clients, so tests running
     // at the same time never share one.
     const QString depth = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
@@ -100,8 +103,8 @@ class Desktop {
       return xvfb_.canReadLine();
     });
     display_ = QStringLiteral(":") + QString::fromLatin1(xvfb_.readLine()).trimmed();
-    const QString height = QString::number(kPanelHeight);
     if (panel == Panel::trayer) {
+      const QString height = QString::number(panelHeight_);
       panel_.setProcessEnvironment(environment());
       panel_.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                                               height, "--transparent", "false", "--tint", tint, "--SetDockType", "true"});
@@ -119,17 +122,18 @@ class Desktop {
                     std::string("[General]\ntheme=") + (dark ? "dark" : "light") + "\n");
     test::writeText(fs::path(panelConfig_.path().toStdString()) / "lxqt/panel.conf",
                     "[General]\n__userfile__=true\npanels=panel1\n[panel1]\nplugins=statusnotifier\nposition=Top\n"
-                    "panelSize=" + height.toStdString() + "\niconSize=22\nbackground-color=" + colour.toStdString() +
+                    "panelSize=" + std::to_string(kPanelHeight) + "\niconSize=22\nbackground-color=" + colour.toStdString() +
                     "\nopacity=100\n[statusnotifier]\ntype=statusnotifier\n");
     auto env = environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), panelConfig_.path());
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
     panel_.setProcessEnvironment(env);
     panel_.start(QStringLiteral("lxqt-panel"), {});
     // The panel owns the watcher's name once it can take items, and draws itself a moment
     // later: wait for both, so a screenshot taken now shows the empty panel.
     const fs::path probe = fs::path(panelConfig_.path().toStdString()) / "drawn.png";
     ready_ = poll(budget, [&] { return hasWatcher(); }) &&
-             poll(budget, [&] { return screenshot(probe).pixelColor(screen.width() / 2, kPanelHeight / 2) == QColor(colour); });
+             poll(budget, [&] { return screenshot(probe).pixelColor(screen.width() / 2, panelHeight_ / 2) == QColor(colour); });
   }
   ~Desktop() {
     for (QProcess* p : {&panel_, &xvfb_}) {
@@ -141,6 +145,8 @@ class Desktop {
 
   // The X server runs and the panel is up, ready to take items.
   bool ready() const { return ready_; }
+  // In device pixels.
+  int panelHeight() const { return panelHeight_; }
 
   bool hasWatcher() const {
     QString answer;
@@ -196,6 +202,7 @@ class Desktop {
   }
 
  private:
+  int panelHeight_;
   QString display_;
   QTemporaryDir panelConfig_;
   QProcess xvfb_;
@@ -235,8 +242,8 @@ class DesktopRun {
   const test::WaitBudget& budget() const { return budget_; }
 
   Desktop& openDesktop(const QString& tint = QStringLiteral("0x303030"), QSize screen = {1280, 800},
-                       Desktop::Panel panel = Desktop::Panel::trayer) {
-    desktop_ = std::make_unique<Desktop>(budget_, tint, screen, panel);
+                       Desktop::Panel panel = Desktop::Panel::trayer, int scale = 1) {
+    desktop_ = std::make_unique<Desktop>(budget_, tint, screen, panel, scale);
     return *desktop_;
   }
   // Starts vesk on the desktop; `environment` adds to the desktop's.
@@ -440,38 +447,39 @@ std::vector<std::pair<QString, QRect>> trayWindows(const Desktop& desktop, qint6
 }
 
 // The places of the items a panel draws itself (StatusNotifierItems): the runs of columns of
-// the panel's strip that changed since `empty`.
-std::vector<QRect> itemsInStrip(const QImage& empty, const QImage& now) {
+// the panel's strip, `height` pixels high, that changed since `empty`.
+std::vector<QRect> itemsInStrip(const QImage& empty, const QImage& now, int height) {
   std::vector<QRect> items;
   std::optional<int> start;
   for (int x = 0; x <= now.width(); ++x) {
     bool changed = false;
-    for (int y = 0; x < now.width() && y < Desktop::kPanelHeight && !changed; ++y) changed = empty.pixel(x, y) != now.pixel(x, y);
+    for (int y = 0; x < now.width() && y < height && !changed; ++y) changed = empty.pixel(x, y) != now.pixel(x, y);
     if (changed && !start) start = x;
     if (!changed && start) {
-      items.emplace_back(*start, 0, x - *start, Desktop::kPanelHeight);
+      items.emplace_back(*start, 0, x - *start, height);
       start.reset();
     }
   }
   return items;
 }
 
-// On a 1600x900 screen with a panel along the top and no usage data yet: a click on each item
-// opens its popover under that item, inside the screen and clear of the panel, at the
-// content's width (plus the scroll bar of a detail taller than the room); a second click on
-// the item closes it. The screenshots stay in the test's temporary folder for a look.
-void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
+// On a 1600x900 screen (at scale 2, 3200x1800 with the panel and the app at scale 2) with a
+// panel along the top and no usage data yet: a click on each item opens its popover under that
+// item, 4 logical pixels away from it, inside the screen, at the content's width (plus the
+// scroll bar of a detail taller than the room); a second click on the item closes it. The
+// screenshots stay in the test's temporary folder for a look.
+void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const std::string& name, int scale = 1) {
   if (const auto missing = missingForDesktopRun({"Xvfb", "trayer", "lxqt-panel", "dbus-send", "xdotool", "import"});
       !missing.empty())
     GTEST_SKIP() << missing;
   DesktopRun run(R"(["cpu"])");
   if (!run.busStarted()) GTEST_SKIP() << "dbus-daemon is not available";
   const fs::path shots = shotsFolder(std::string("popovers-") + name);
-  const QRect screen(0, 0, 1600, 900);
-  Desktop& desktop = run.openDesktop(QStringLiteral("0x303030"), screen.size(), panel);
+  const QRect screen(0, 0, 1600 * scale, 900 * scale);
+  Desktop& desktop = run.openDesktop(QStringLiteral("0x303030"), screen.size(), panel, scale);
   ASSERT_TRUE(desktop.ready()) << "Xvfb or the panel did not start";
   const QImage empty = desktop.screenshot(shots / "empty.png");
-  ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1")}}));
+  ASSERT_TRUE(run.launch({{QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale)}}));
   // The main item and the processor's.
   std::vector<QRect> items;
   poll(run.budget(), [&] {
@@ -479,7 +487,7 @@ void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
     if (panel == Desktop::Panel::trayer) {
       for (const auto& [window, area] : trayWindows(desktop, run.app().processId())) items.push_back(area);
     } else {
-      items = itemsInStrip(empty, desktop.screenshot(shots / "items.png"));
+      items = itemsInStrip(empty, desktop.screenshot(shots / "items.png"), desktop.panelHeight());
     }
     return items.size() == 2;
   });
@@ -500,7 +508,8 @@ void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
     const QRect area = desktop.geometry(*popup);
     const std::string trace = title.toStdString() + " at " + std::to_string(area.x()) + "," + std::to_string(area.y()) +
                               " " + std::to_string(area.width()) + "x" + std::to_string(area.height()) +
-                              " for the item at " + std::to_string(item.x()) + "; see " + shots.string();
+                              " for the item at " + std::to_string(item.x()) + "," + std::to_string(item.y()) + " " +
+                              std::to_string(item.width()) + "x" + std::to_string(item.height()) + "; see " + shots.string();
     // Its first redraw, for the picture.
     QImage drawn;
     EXPECT_TRUE(poll(run.budget(), [&] {
@@ -509,10 +518,14 @@ void expectPopoversOpenUnderTheirItems(Desktop::Panel panel, const char* name) {
     })) << "blank: " << trace;
     drawn.save(QString::fromStdString((shots / (title.toStdString() + "-only.png")).string()));
     EXPECT_TRUE(screen.contains(area)) << trace;
-    EXPECT_GE(area.top(), Desktop::kPanelHeight) << "over the panel: " << trace;
+    EXPECT_GE(area.top(), desktop.panelHeight()) << "over the panel: " << trace;
+    // An XEmbed icon's window may stop short of the panel's edge; a panel's own item reaches it.
+    // At scale 2 an edge on an odd device pixel rounds to the logical pixel after it.
+    EXPECT_NEAR(area.top(), item.bottom() + 1 + Popover::kGap * scale, scale - 1)
+        << "not 4 logical pixels under the item: " << trace;
     EXPECT_TRUE(area.left() <= item.center().x() && item.center().x() <= area.right()) << "away from its item: " << trace;
-    EXPECT_GE(area.width(), OverviewPopover::kWidth) << trace;
-    EXPECT_LE(area.width(), OverviewPopover::kWidth + 24) << trace;
+    EXPECT_GE(area.width(), OverviewPopover::kWidth * scale) << trace;
+    EXPECT_LE(area.width(), (OverviewPopover::kWidth + 24) * scale) << trace;
     EXPECT_GT(area.height(), 100) << trace;
 
     desktop.click(atItem);
@@ -527,6 +540,13 @@ TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsInTheXEmbedTray) {
 }
 TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsOnAStatusNotifierPanel) {
   expectPopoversOpenUnderTheirItems(Desktop::Panel::statusNotifier, "lxqt");
+}
+// The hosts report the display's pixels or their own; Qt's windows count in logical ones.
+TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsInTheXEmbedTrayAtScaleTwo) {
+  expectPopoversOpenUnderTheirItems(Desktop::Panel::trayer, "trayer-2x", 2);
+}
+TEST(TrayScreenshotTest, PopoversOpenUnderTheirItemsOnAStatusNotifierPanelAtScaleTwo) {
+  expectPopoversOpenUnderTheirItems(Desktop::Panel::statusNotifier, "lxqt-2x", 2);
 }
 
 // The digits tesseract reads in `crop` (one tray icon at 1x) when the plate has the grey

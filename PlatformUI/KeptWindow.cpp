@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "PlatformUI/WindowKeys.h"
 #include "PlatformUI/WindowPlacement.h"
 
 namespace vesk {
@@ -16,10 +17,18 @@ KeptWindow::KeptWindow(QWidget* content, const QString& objectName, const QStrin
   auto* layout = new QVBoxLayout(window_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);
-  window_->setMinimumSize(frame_.minimumSize);
-  window_->resize(frame_.size);
-  WindowPlacement::restore(*window_, defaults_, frame_.key, WindowPlacement::Kept::frame, frame_.minimumSize);
+  if (frame_.resizable) {
+    window_->setMinimumSize(frame_.minimumSize);
+    window_->resize(frame_.size);
+  } else {
+    // No maximize button for a window that cannot grow.
+    window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                            Qt::WindowMinimizeButtonHint);
+    window_->setFixedSize(frame_.size);
+  }
+  WindowPlacement::restore(*window_, defaults_, frame_.key, kept(), frame_.minimumSize);
   window_->installEventFilter(this);
+  new WindowKeys(*window_, WindowKeys::Closing::byKeys);
 }
 
 KeptWindow::~KeptWindow() {
@@ -34,9 +43,11 @@ void KeptWindow::show() {
   window_->activateWindow();
 }
 
-void KeptWindow::remember() {
-  WindowPlacement::remember(*window_, defaults_, frame_.key, WindowPlacement::Kept::frame);
+WindowPlacement::Kept KeptWindow::kept() const {
+  return frame_.resizable ? WindowPlacement::Kept::frame : WindowPlacement::Kept::origin;
 }
+
+void KeptWindow::remember() { WindowPlacement::remember(*window_, defaults_, frame_.key, kept()); }
 
 bool KeptWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_) return QObject::eventFilter(watched, event);

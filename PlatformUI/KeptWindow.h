@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "PlatformUI/WindowPlacement.h"
+
 class QWidget;
 
 namespace vesk {
@@ -15,8 +17,10 @@ class Defaults;
 // One top-level window of the app that its owner makes once and then only hides and shows
 // again: it opens at its first size, centred, or where the user left it while that place lies
 // on a screen (WindowPlacement under `key` in the app's defaults, never smaller than the least
-// size), and where it is is remembered whenever it hides and when it goes. The owner says
-// whether a close may happen and what an allowed close does. Main thread only.
+// size; a window of one fixed size keeps only its place), and where it is is remembered
+// whenever it hides and when it goes. The owner says whether a close may happen and what an
+// allowed close does. Return and Enter press the focused button; Escape and Ctrl+W close the
+// window as its close button does (WindowKeys). Main thread only.
 class KeptWindow : public QObject {
   Q_OBJECT
  public:
@@ -24,6 +28,7 @@ class KeptWindow : public QObject {
     std::string key;
     QSize size;
     QSize minimumSize;
+    bool resizable = true;  // false: always `size`, and only the place is kept
   };
   struct Hooks {
     std::function<bool()> mayClose;      // none: always
@@ -46,6 +51,7 @@ class KeptWindow : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  WindowPlacement::Kept kept() const;
   void remember();
 
   Frame frame_;

@@ -13,6 +13,7 @@
 
 #include "PlatformUI/DesktopPanels.h"
 #include "PlatformUI/StatusItem.h"
+#include "PlatformUI/WindowKeys.h"
 
 namespace vesk {
 
@@ -76,6 +77,7 @@ Popover::Popover(QWidget* parent, std::shared_ptr<const Clock> clock, Placement 
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(scroller_);
   scroller_->viewport()->installEventFilter(this);
+  new WindowKeys(*this, WindowKeys::Closing::elsewhere);
 }
 
 Popover::~Popover() { std::erase(openPopovers(), this); }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 
+#include <memory>
 #include <vector>
 
 #include "App/Settings/SettingsPage.h"
@@ -11,10 +11,12 @@ class QWidget;
 namespace vesk {
 
 class Defaults;
+class KeptWindow;
 
 // The settings window: the tabs its features hand over, made at the first show() and kept
 // (closing only hides it), 580 × 560, not resizable. It opens centred, or where it was last
-// closed while that place is on a screen. Main thread only.
+// closed while that place is on a screen. Escape and Ctrl+W close it (KeptWindow). Main thread
+// only.
 class SettingsWindowController : public QObject {
   Q_OBJECT
  public:
@@ -33,14 +35,12 @@ class SettingsWindowController : public QObject {
   // Shows the window, making it on first use, and brings it to the front.
   void show();
   // The window once made.
-  QWidget* window() const { return window_; }
+  QWidget* window() const;
 
  private:
-  QWidget* makeWindow();
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void rememberOrigin();
+  void makeWindow();
   Dependencies deps_;
-  QPointer<QWidget> window_;
+  std::unique_ptr<KeptWindow> window_;
 };
 
 }  // namespace vesk

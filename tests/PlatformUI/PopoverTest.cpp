@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <optional>
 #include <string_view>
@@ -259,4 +262,36 @@ TEST(Popover, OpeningOneClosesTheOtherAtOnce) {
   EXPECT_TRUE(second.isVisible());
   EXPECT_FALSE(first.isVisible());
   second.hide();
+}
+
+// Return and the keypad's Enter press the focused button, as in the desktop's dialogs; Escape
+// closes the popover.
+TEST(Popover, EnterPressesTheFocusedButtonAndEscapeCloses) {
+  test::qtApp();
+  Popover popover(nullptr, std::make_shared<ManualClock>());
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* field = new QLineEdit;
+  auto* button = new QPushButton(QStringLiteral("Settings"));
+  layout->addWidget(field);
+  layout->addWidget(button);
+  popover.setContent(content);
+  int pressed = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+  popover.showAnchored(QRect(400, 0, 24, 24));
+
+  button->setFocus();
+  test::pressKey(popover, Qt::Key_Return);
+  EXPECT_EQ(pressed, 1);
+  test::pressKey(popover, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(pressed, 2);
+  test::pressKey(popover, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(pressed, 2);
+  field->setFocus();  // Enter in a field presses no button
+  test::pressKey(popover, Qt::Key_Return);
+  EXPECT_EQ(pressed, 2);
+  EXPECT_TRUE(popover.isVisible());
+
+  test::pressKey(popover, Qt::Key_Escape);
+  EXPECT_FALSE(popover.isVisible());
 }

@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryFile>
+#include <QWidget>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -88,6 +91,18 @@ bool waitForTasksHolding(const std::shared_ptr<T>& shared, long holders,
 inline void processEvents() {
   qtApp();
   QCoreApplication::processEvents();
+}
+
+// A key pressed and released while `window` is the active window: the events go to its focused
+// widget (the window when none has the focus), and a key that widget leaves alone goes on to
+// its parents, as the application delivers the keyboard.
+inline void pressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QPointer<QWidget> target = window.focusWidget() ? window.focusWidget() : &window;
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(target, &press);
+  // The press may have replaced the widget (a view redrawn by the button it pressed).
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  if (target) QApplication::sendEvent(target, &release);
 }
 
 // A session bus of the test's own: a dbus-daemon that lives as long as the object, so tests

@@ -111,6 +111,49 @@ TEST_F(CleanupWindow, ClosingIsRefusedWhileItemsMoveToTheTrash) {
   EXPECT_TRUE(h.model->result());  // closing keeps the model's results
 }
 
+// The keyboard as in the desktop's dialogs: Return or the keypad's Enter presses the focused
+// button, and Escape or Ctrl+W close the window as its close button does: not while items move
+// to the Trash.
+TEST_F(CleanupWindow, EnterPressesTheFocusedButtonAndEscapeOrCtrlWCloseAsTheCloseButtonDoes) {
+  CleanupWindowController controller(dependencies());
+  controller.show();
+  QWidget& window = *controller.window();
+  CleanupView& view = *controller.view();
+  const auto focus = [&](const char* name) {
+    auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    if (button) button->setFocus();
+    return button != nullptr;
+  };
+  ASSERT_TRUE(focus("analyze"));
+  test::pressKey(window, Qt::Key_Return);
+  EXPECT_NE(h.model->phase(), Phase::idle);
+  ASSERT_TRUE(test::waitUntil([&] { return h.model->scan().has_value(); }));
+
+  view.setSection(CleanupSection::cleanup);
+  h.model->setSelectedIDs({h.model->scan()->candidates[0].id});
+  view.redrawNow();
+  ASSERT_TRUE(focus("moveSelected"));
+  test::pressKey(window, Qt::Key_Enter, Qt::KeypadModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return view.question() != nullptr; }));
+  h.fakes->moveGate.close();
+  view.question()->findChild<QAbstractButton*>(QStringLiteral("confirm"))->click();
+  ASSERT_TRUE(h.model->isMoving());
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}}) {
+    test::pressKey(window, key, modifiers);
+    EXPECT_TRUE(window.isVisible()) << key;
+  }
+  h.fakes->moveGate.open();
+  ASSERT_TRUE(test::waitUntil([&] { return h.model->phase() == Phase::finished; }));
+
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}}) {
+    controller.show();
+    ASSERT_TRUE(window.isVisible());
+    test::pressKey(window, key, modifiers);
+    EXPECT_FALSE(window.isVisible()) << key;
+  }
+  EXPECT_TRUE(h.model->result());  // closed as by its button: the results stay
+}
+
 TEST_F(CleanupWindow, ClosingCancelsTheAnalysisAndStopsTheMeasurement) {
   CleanupWindowController controller(dependencies());
   controller.show();

@@ -62,6 +62,36 @@ TEST(SettingsWindow, OpensWhereItWasLastClosed) {
   }
 }
 
+// The keyboard as in the desktop's dialogs: Return or the keypad's Enter presses the focused
+// button (a switch flips, as with Space), and Escape or Ctrl+W close the window as its close
+// button does.
+TEST(SettingsWindow, EnterPressesTheFocusedButtonAndEscapeOrCtrlWClose) {
+  Harness h;
+  h.window->show();
+  QWidget& window = *h.window->window();
+  QCheckBox* offline = h.switchNamed(QStringLiteral("Notify when offline"));
+  ASSERT_TRUE(offline);
+  for (int tab = 0; tab < h.tabs()->count(); ++tab)
+    if (h.tabs()->widget(tab)->isAncestorOf(offline)) h.tabs()->setCurrentIndex(tab);
+  const bool before = offline->isChecked();
+  offline->setFocus();
+  ASSERT_EQ(window.focusWidget(), offline);
+  test::pressKey(window, Qt::Key_Return);
+  EXPECT_EQ(h.watchdog->alertsEnabled(), !before);
+  test::pressKey(window, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(h.watchdog->alertsEnabled(), before);
+  EXPECT_TRUE(window.isVisible());
+
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}}) {
+    h.window->show();
+    ASSERT_TRUE(window.isVisible());
+    test::pressKey(window, key, modifiers);
+    EXPECT_FALSE(window.isVisible()) << key;
+  }
+  h.window->show();
+  EXPECT_EQ(h.window->window(), &window);  // closed, not gone
+}
+
 // Each switch stores its key and sets its running service; the switches follow changes made
 // elsewhere.
 TEST(SettingsWindow, EverySwitchChangesItsKeyAndItsService) {

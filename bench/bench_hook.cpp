@@ -21,7 +21,7 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 
-// The Stop path reads the transcript's tail for its title: 360 KB (360,000 bytes, within one line's
+// The Stop path reads the transcript's tail for its title: 360 kB (360,000 bytes, within one line's
 // length of it), as docs/speed.md states.
 constexpr std::size_t kTranscriptBytes = 360'000;
 

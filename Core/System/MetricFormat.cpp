@@ -12,12 +12,12 @@ namespace vesk {
 
 namespace {
 
-// The adaptive byte-count rules: bytes and KB without fraction digits, MB with one, GB and
-// above with two; trailing zeros dropped.
+// The adaptive byte-count rules: bytes and kB (KiB) without fraction digits, MB (MiB) with one,
+// GB (GiB) and above with two; trailing zeros dropped.
 int fractionDigits(size_t unit) { return unit <= 1 ? 0 : unit == 2 ? 1 : 2; }
 
 // Picks the unit within [first, last] and rounds, moving up a unit when rounding reaches
-// the next multiple (1023.99 KB is 1 MB).
+// the next multiple (1023.99 KiB is 1 MiB).
 struct Scaled {
   double value;
   size_t unit;
@@ -34,30 +34,38 @@ Scaled scale(double count, double base, size_t first, size_t last) {
   return {value, unit};
 }
 
-constexpr std::array<std::string_view, 7> byteUnits{"B", "KB", "MB", "GB", "TB", "PB", "EB"};
+// Decimal units with the SI prefixes (lower-case k), binary units with the IEC ones: a unit
+// name always says which multiple it counts in.
+using Units = std::array<std::string_view, 7>;
+constexpr Units decimalUnits{"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+constexpr Units binaryUnits{"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
 
-std::string withUnit(const Scaled& scaled, std::string_view locale) {
+std::string withUnit(const Scaled& scaled, const Units& units, std::string_view locale) {
   std::string text = LocaleFormat::decimal(scaled.value, 0, fractionDigits(scaled.unit), locale);
-  return text + " " + localized(byteUnits[scaled.unit]);
+  return text + " " + localized(units[scaled.unit]);
 }
 
 // A byte count in multiples of `base`, every unit allowed.
-std::string byteCount(uint64_t count, double base, std::string_view locale) {
+std::string byteCount(uint64_t count, double base, const Units& units, std::string_view locale) {
   constexpr auto largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (count > largest) count = largest;
-  return withUnit(scale(static_cast<double>(count), base, 0, byteUnits.size() - 1), locale);
+  return withUnit(scale(static_cast<double>(count), base, 0, units.size() - 1), units, locale);
 }
 
 }  // namespace
 
-std::string MetricFormat::memoryBytes(uint64_t count, std::string_view locale) { return byteCount(count, 1024, locale); }
+std::string MetricFormat::memoryBytes(uint64_t count, std::string_view locale) {
+  return byteCount(count, 1024, binaryUnits, locale);
+}
 
-std::string MetricFormat::fileBytes(uint64_t count, std::string_view locale) { return byteCount(count, 1000, locale); }
+std::string MetricFormat::fileBytes(uint64_t count, std::string_view locale) {
+  return byteCount(count, 1000, decimalUnits, locale);
+}
 
 std::string MetricFormat::rate(double bytesPerSecond, std::string_view locale) {
   double rounded = std::round(bytesPerSecond);  // halves away from zero
   if (!std::isfinite(rounded) || rounded < 0) rounded = 0;
-  std::string count = withUnit(scale(rounded, 1000, 1, 3), locale);
+  std::string count = withUnit(scale(rounded, 1000, 1, 3), decimalUnits, locale);
   std::string text = localized("%@/s");  // Transfer rate, e.g. 12 MB/s
   if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, count);
   return text;

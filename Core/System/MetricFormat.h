@@ -9,14 +9,14 @@ namespace vesk {
 // BCP-47 ("de-DE") form; callers pass the user-interface locale. All functions are pure and
 // thread-safe.
 namespace MetricFormat {
-// Memory style: multiples of 1024, every unit from B up ("0 B", "1,023 B", "1 KB"), as the
-// memory detail shows memory.
+// Memory style: multiples of 1024 in binary units, every unit from B up ("0 B", "1,023 B",
+// "1 KiB", "23.54 GiB"), as the memory detail shows memory.
 std::string memoryBytes(uint64_t count, std::string_view locale);
-// File style: the same rules with multiples of 1000, for files, folders and disks ("0 B",
-// "999 B", "1.5 MB", "69.46 GB"); a count above the largest signed 64-bit value is formatted as
-// that value.
+// File style: the same rules with multiples of 1000 in decimal units, for files, folders and
+// disks ("0 B", "999 B", "1 kB", "1.5 MB", "69.46 GB"); a count above the largest signed 64-bit
+// value is formatted as that value.
 std::string fileBytes(uint64_t count, std::string_view locale);
-// Decimal style (multiples of 1000) in KB, MB or GB, followed by "/s" ("12 MB/s").
+// Decimal style (multiples of 1000) in kB, MB or GB, followed by "/s" ("12 MB/s").
 std::string rate(double bytesPerSecond, std::string_view locale);
 // A fraction as a whole percentage, ties to even ("42%").
 std::string percent(double fraction, std::string_view locale);

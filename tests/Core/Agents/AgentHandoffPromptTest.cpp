@@ -29,7 +29,7 @@ const std::string kWebSteps =
 
 TEST(AgentHandoffPrompt, FullPromptForAnAgent) {
   std::string prompt = AgentHandoffPrompt::make(
-      SystemMetric::cpu, {"CPU: 97%", "RAM: 12 GB / 16 GB, swap 1 GB"},
+      SystemMetric::cpu, {"CPU: 97%", "RAM: 12 GiB / 16 GiB, swap 1 GiB"},
       {{"The processor is busy", "Most of it comes from cc1plus (97 %)."}}, {"cc1plus", "ld"},
       "AMD Ryzen 7, Fedora Linux 40", Audience::agent);
   EXPECT_EQ(prompt,
@@ -37,7 +37,7 @@ TEST(AgentHandoffPrompt, FullPromptForAnAgent) {
             "\n"
             "Machine: AMD Ryzen 7, Fedora Linux 40\n"
             "- CPU: 97%\n"
-            "- RAM: 12 GB / 16 GB, swap 1 GB\n"
+            "- RAM: 12 GiB / 16 GiB, swap 1 GiB\n"
             "\n"
             "Findings:\n"
             "- The processor is busy: Most of it comes from cc1plus (97 %).\n"

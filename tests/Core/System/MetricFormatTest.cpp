@@ -39,45 +39,46 @@ TEST(MetricFormatTest, PanelRateTakesThreeGlyphsAtMost) {
   }
 }
 
-TEST(MetricFormatTest, BytesCountInMultiplesOf1024) {
+// Memory counts in 1024s and says so (KiB, MiB, GiB, as free -h); files and disks count in 1000s
+// with the SI prefixes (kB, MB, GB, as GNOME's tools). Each count is written both ways, at the
+// edges of each unit, where a wrong base or a wrong name shows.
+TEST(MetricFormatTest, MemoryCountsInBinaryUnitsAndFilesInDecimalOnes) {
   struct Case {
     uint64_t count;
     const char* locale;
-    const char* text;
+    const char* memory;
+    const char* file;
   } cases[] = {
-      {0, "en", "0 B"},
-      {1, "en", "1 B"},
-      {1023, "en", "1,023 B"},
-      {1536, "en", "2 KB"},
-      {1'048'575, "en", "1 MB"},
-      {1'572'864, "en", "1.5 MB"},
-      {17'179'869'184ULL, "en", "16 GB"},
-      {2'576'980'378ULL, "de_DE", "2,4 GB"},
-      {UINT64_MAX, "en", "8 EB"},
+      {0, "en", "0 B", "0 B"},
+      {1, "en", "1 B", "1 B"},
+      {999, "en", "999 B", "999 B"},
+      {1'000, "en", "1,000 B", "1 kB"},
+      {1'023, "en", "1,023 B", "1 kB"},
+      {1'024, "en", "1 KiB", "1 kB"},
+      {1'536, "en", "2 KiB", "2 kB"},
+      {999'499, "en", "976 KiB", "999 kB"},
+      {999'500, "en", "976 KiB", "1 MB"},
+      {1'048'575, "en", "1 MiB", "1 MB"},
+      {1'048'576, "en", "1 MiB", "1 MB"},
+      {1'572'864, "en", "1.5 MiB", "1.6 MB"},
+      {999'949'999, "en", "953.6 MiB", "999.9 MB"},
+      {999'950'000, "en", "953.6 MiB", "1 GB"},
+      {1'000'000'000, "en", "953.7 MiB", "1 GB"},
+      {1'073'741'823, "en", "1 GiB", "1.07 GB"},
+      {1'073'741'824, "en", "1 GiB", "1.07 GB"},
+      {10'737'418'240ULL, "en", "10 GiB", "10.74 GB"},
+      {17'179'869'184ULL, "en", "16 GiB", "17.18 GB"},
+      {25'274'445'824ULL, "en", "23.54 GiB", "25.27 GB"},
+      {1'000'000'000'000ULL, "en", "931.32 GiB", "1 TB"},
+      {1'099'511'627'776ULL, "en", "1 TiB", "1.1 TB"},
+      {2'576'980'378ULL, "de_DE", "2,4 GiB", "2,58 GB"},
+      {2'456'000'000ULL, "de_DE", "2,29 GiB", "2,46 GB"},
+      {UINT64_MAX, "en", "8 EiB", "9.22 EB"},  // counted as 2^63 − 1
   };
-  for (const Case& c : cases) EXPECT_EQ(MetricFormat::memoryBytes(c.count, c.locale), c.text) << c.count;
-}
-
-TEST(MetricFormatTest, FileBytesCountInMultiplesOf1000) {
-  struct Case {
-    uint64_t count;
-    const char* locale;
-    const char* text;
-  } cases[] = {
-      {0, "en", "0 B"},
-      {1, "en", "1 B"},
-      {999, "en", "999 B"},
-      {1'000, "en", "1 KB"},
-      {1'023, "en", "1 KB"},
-      {999'499, "en", "999 KB"},
-      {999'500, "en", "1 MB"},
-      {1'500'000, "en", "1.5 MB"},
-      {10'737'418'240ULL, "en", "10.74 GB"},
-      {20'000'000'000ULL, "en", "20 GB"},
-      {2'456'000'000ULL, "de_DE", "2,46 GB"},
-      {UINT64_MAX, "en", "9.22 EB"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(MetricFormat::fileBytes(c.count, c.locale), c.text) << c.count;
+  for (const Case& c : cases) {
+    EXPECT_EQ(MetricFormat::memoryBytes(c.count, c.locale), c.memory) << c.count;
+    EXPECT_EQ(MetricFormat::fileBytes(c.count, c.locale), c.file) << c.count;
+  }
 }
 
 TEST(MetricFormatTest, RateCountsInMultiplesOf1000WithinKBToGB) {
@@ -86,9 +87,16 @@ TEST(MetricFormatTest, RateCountsInMultiplesOf1000WithinKBToGB) {
     const char* locale;
     const char* text;
   } cases[] = {
-      {0, "en", "0 KB/s"},
-      {12'000, "en", "12 KB/s"},
+      {0, "en", "0 kB/s"},
+      {-3, "en", "0 kB/s"},
+      {NAN, "en", "0 kB/s"},
+      {999, "en", "1 kB/s"},
+      {12'000, "en", "12 kB/s"},
+      {999'499, "en", "999 kB/s"},
+      {999'500, "en", "1 MB/s"},
+      {1'048'576, "en", "1 MB/s"},
       {1'500'000, "en", "1.5 MB/s"},
+      {1e9, "en", "1 GB/s"},
       {2.5e15, "en", "2,500,000 GB/s"},
       {1'250'000'000, "de-DE", "1,25 GB/s"},
   };

@@ -29,19 +29,25 @@ Fields parseMeminfo(std::string_view text) {
 
 uint64_t saturatingSub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
-// Memory held by zram devices (third column of mm_stat, bytes); none without a zram device.
-std::optional<uint64_t> zramBytes(const std::filesystem::path& sysRoot) {
-  std::optional<uint64_t> total;
+// Memory held by zram devices (third column of mm_stat, bytes), and whether one is set up: the
+// module makes an unconfigured zram0 (disksize 0) on load, which compresses nothing.
+struct Zram {
+  uint64_t bytes = 0;
+  bool configured = false;
+};
+Zram zram(const std::filesystem::path& sysRoot) {
+  Zram found;
   for (const std::string& name : KernelFiles::list(sysRoot / "block")) {
     if (!name.starts_with("zram")) continue;
-    total = total.value_or(0);
-    auto line = KernelFiles::readLine(sysRoot / "block" / name / "mm_stat");
+    const auto device = sysRoot / "block" / name;
+    if (KernelFiles::readUnsigned(device / "disksize").value_or(0) > 0) found.configured = true;
+    auto line = KernelFiles::readLine(device / "mm_stat");
     if (!line) continue;
     auto parts = KernelFiles::fields(*line);
     if (parts.size() < 3) continue;
-    *total += KernelFiles::parseUnsigned(parts[2]).value_or(0);
+    found.bytes += KernelFiles::parseUnsigned(parts[2]).value_or(0);
   }
-  return total;
+  return found;
 }
 
 bool zswapEnabled(const std::filesystem::path& sysRoot) {
@@ -95,10 +101,11 @@ std::optional<KernelMemory> MemoryReader::read(const std::filesystem::path& proc
   memory.wired = get("SUnreclaim") + get("KernelStack") + get("PageTables") +
                  get("SecPageTables") + get("Percpu") +
                  get("HugePages_Total") * get("Hugepagesize");
-  const auto zram = zramBytes(sysRoot);
-  memory.compressed = get("Zswap") + zram.value_or(0);
-  // Pages zswap stored before it was switched off still count.
-  memory.compresses = zram || zswapEnabled(sysRoot) || get("Zswap") > 0;
+  const Zram devices = zram(sysRoot);
+  memory.compressed = get("Zswap") + devices.bytes;
+  // zswap only holds pages on their way to swap: switched on without swap it compresses
+  // nothing. Pages it stored before it was switched off still count.
+  memory.compresses = devices.configured || (zswapEnabled(sysRoot) && get("SwapTotal") > 0) || memory.compressed > 0;
   memory.cached = saturatingSub(get("Cached"), get("Shmem")) + get("Buffers") + get("SReclaimable");
   memory.swapUsed = saturatingSub(get("SwapTotal"), get("SwapFree"));
   if (auto available = fields.find("MemAvailable"); available != fields.end() && memory.total > 0)

@@ -12,7 +12,7 @@ struct KernelMemory {
   uint64_t app = 0;         // AnonPages + Shmem
   uint64_t wired = 0;       // unreclaimable kernel memory and reserved huge pages
   uint64_t compressed = 0;  // zswap pool + zram memory
-  bool compresses = false;  // a zram device exists or zswap is on (or still holds pages)
+  bool compresses = false;  // a zram device is set up, zswap is on with swap, or either holds pages
   uint64_t cached = 0;      // page cache without Shmem, Buffers, reclaimable slab
   uint64_t swapUsed = 0;    // SwapTotal − SwapFree
   std::optional<double> availablePercent;  // MemAvailable / MemTotal × 100

@@ -75,27 +75,34 @@ TEST(MemoryReaderTest, SwapZramPressureAndMissingFields) {
   EXPECT_FALSE(MemoryReader::read(proc.root(), sys.root()));
 }
 
-// Compressed memory is a quantity only where zram or zswap is set up; elsewhere the detail leaves
-// its row out rather than showing zero.
-TEST(MemoryReaderTest, CompressedMemoryExistsOnlyWithZramOrZswap) {
+// Compressed memory is a quantity only where zram or zswap is in use; elsewhere the detail leaves
+// its row out rather than showing zero. A loaded zram module alone makes an unconfigured zram0,
+// and zswap switched on without swap stores nothing.
+TEST(MemoryReaderTest, CompressedMemoryExistsOnlyWithZramOrZswapInUse) {
   const struct {
     const char* label;
-    const char* zswapLine;      // in meminfo
-    const char* zswapEnabled;   // /sys/module/zswap/parameters/enabled, none = no module
-    bool zram;
+    const char* meminfo;       // after MemTotal
+    const char* zswapEnabled;  // /sys/module/zswap/parameters/enabled, none = no module
+    const char* zramDisksize;  // /sys/block/zram0/disksize, none = no device
+    const char* zramStat;      // /sys/block/zram0/mm_stat
     bool compresses;
   } cases[] = {
-      {"neither", "Zswap: 0 kB\n", nullptr, false, false},
-      {"zswap module off", "Zswap: 0 kB\n", "N\n", false, false},
-      {"zswap on, empty pool", "Zswap: 0 kB\n", "Y\n", false, true},
-      {"zswap off, pages still stored", "Zswap: 8 kB\n", "N\n", false, true},
-      {"zram device", "", nullptr, true, true},
+      {"neither", "Zswap: 0 kB\n", nullptr, nullptr, nullptr, false},
+      {"zswap module off", "Zswap: 0 kB\nSwapTotal: 0 kB\n", "N\n", nullptr, nullptr, false},
+      {"zswap on, no swap", "Zswap: 0 kB\nSwapTotal: 0 kB\n", "Y\n", nullptr, nullptr, false},
+      {"zswap on with swap, empty pool", "Zswap: 0 kB\nSwapTotal: 4096 kB\n", "Y\n", nullptr, nullptr, true},
+      {"zswap off, pages still stored", "Zswap: 8 kB\n", "N\n", nullptr, nullptr, true},
+      {"zram module loaded, device unconfigured", "Zswap: 0 kB\n", "N\n", "0\n", "0 0 0 0 0 0 0 0 0\n", false},
+      {"zram device set up, empty", "", nullptr, "8589934592\n", "0 0 0 0 0 0 0 0 0\n", true},
+      {"zram holding pages", "", nullptr, "8589934592\n", "4096 1024 8192 0 8192 0 0 0 0\n", true},
+      {"disksize unreadable, pages held", "", nullptr, nullptr, "4096 1024 8192 0 8192 0 0 0 0\n", true},
   };
   for (const auto& c : cases) {
     FakeTree proc, sys;
-    proc.write("meminfo", std::string("MemTotal: 1000 kB\n") + c.zswapLine);
+    proc.write("meminfo", std::string("MemTotal: 1000 kB\n") + c.meminfo);
     if (c.zswapEnabled) sys.write("module/zswap/parameters/enabled", c.zswapEnabled);
-    if (c.zram) sys.write("block/zram0/mm_stat", "4096 1024 0 0 8192 0 0 0 0\n");
+    if (c.zramDisksize) sys.write("block/zram0/disksize", c.zramDisksize);
+    if (c.zramStat) sys.write("block/zram0/mm_stat", c.zramStat);
     auto memory = MemoryReader::read(proc.root(), sys.root());
     ASSERT_TRUE(memory) << c.label;
     EXPECT_EQ(memory->compresses, c.compresses) << c.label;

@@ -192,6 +192,12 @@ Screen screen(const DiskGrowthModel& model, const Choices& choices, double now, 
   return screen;
 }
 
+std::string alertRule(std::string_view locale) {
+  return LocaleFormat::fill(localized("Alerts require a loss of at least %@ and 2% of disk capacity within an hour. "
+                                     "At most one alert per day. Nothing is cleaned automatically."),
+                            {bytes(DiskHistoryState::kLossMinimum, locale)});
+}
+
 std::string signedBytes(std::int64_t value, bool consumed, std::string_view locale) {
   if (value == 0) return bytes(0, locale);
   const std::uint64_t magnitude = value == std::numeric_limits<std::int64_t>::min()

@@ -96,6 +96,8 @@ struct Screen {
 
 Screen screen(const DiskGrowthModel& model, const Choices& choices, double now, std::string_view locale);
 
+// The caption under the alert switch: the rapid-loss threshold in the screen's own unit.
+std::string alertRule(std::string_view locale);
 // The file-style byte text; 0 without a sign, else "+" or "−" (U+2212) and the magnitude. A
 // `consumed` value counts space used (a volume's lost free space), so a positive one reads "−".
 std::string signedBytes(std::int64_t value, bool consumed, std::string_view locale);

@@ -141,9 +141,7 @@ DiskGrowthView::DiskGrowthView(DiskGrowthModel& model, Dependencies dependencies
   alerts_->setObjectName(QStringLiteral("alerts"));
   connect(alerts_, &QCheckBox::toggled, this, [this](bool on) { model_.setAlertsEnabled(on); });
   layout->addWidget(alerts_);
-  layout->addWidget(plain(localized("Alerts require a loss of at least 10 GiB and 2% of disk capacity within an hour. "
-                                    "At most one alert per day. Nothing is cleaned automatically."),
-                          Style::caption, Tone::secondary, colours));
+  layout->addWidget(plain(DiskGrowthScreen::alertRule(deps_.locale), Style::caption, Tone::secondary, colours));
   layout->addStretch(1);
 
   model_.observe(this, [this] { refresh(); });

@@ -167,6 +167,14 @@ TEST(DiskGrowthScreen, ChangesCarryTheirSignAndZeroNone) {
   }
 }
 
+// The threshold is 10 GiB of bytes; among the screen's decimal sizes it reads in decimal GB.
+TEST(DiskGrowthScreen, TheAlertRuleStatesTheThresholdInTheScreensUnit) {
+  EXPECT_EQ(alertRule("en"),
+            "Alerts require a loss of at least 10.74 GB and 2% of disk capacity within an hour. At most one alert "
+            "per day. Nothing is cleaned automatically.");
+  EXPECT_NE(alertRule("de_DE").find("10,74 GB"), std::string::npos);
+}
+
 TEST(DiskGrowthScreen, TheChartThinsToAtMostThreeHundredPointsPlusTheLast) {
   const struct {
     std::size_t samples;

@@ -53,6 +53,7 @@ TEST_F(DiskGrowthViewTest, TheTrackingSwitchPausesRecordingAndGreysOutTheAlertSw
   EXPECT_TRUE(box("tracking")->isChecked());
   EXPECT_TRUE(box("alerts")->isEnabled());
   EXPECT_TRUE(shownTexts().contains(QStringLiteral("Collecting the first measurements…")));
+  EXPECT_TRUE(shownTexts().contains(QString::fromStdString(DiskGrowthScreen::alertRule("en"))));
 
   box("tracking")->click();
   EXPECT_FALSE(model.enabled);

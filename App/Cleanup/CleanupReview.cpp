@@ -229,8 +229,10 @@ std::vector<CleanupBlock> results(const CleanupResult& result, const CleanupCont
                                   "need them."),
                         Font::callout, Tone::secondary)};
   for (const CleanupVolumeChange& change : result.volumeChanges) {
-    std::vector<Block> column{Block::diskText(change.volume.name, Font::headline),
-                              Block::diskText(change.volume.url.string(), Font::caption, Tone::secondary)};
+    std::vector<Block> column{Block::diskText(change.volume.name, Font::headline)};
+    // A volume named by its mount point (every Linux volume) is named once.
+    if (change.volume.url.string() != change.volume.name)
+      column.push_back(Block::diskText(change.volume.url.string(), Font::caption, Tone::secondary));
     if (!change.before || !change.after) {
       column.push_back(
           Block::textBlock(localized("Free disk space could not be measured."), Font::callout, Tone::secondary));

@@ -2,6 +2,8 @@
 // of the model, and what their controls do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "App/Cleanup/ApplicationCacheOverviewView.h"
 #include "App/Cleanup/CleanupFooter.h"
 #include "App/Cleanup/CleanupReview.h"
@@ -320,6 +322,24 @@ TEST_F(CleanupViews, ResultsCountEveryOutcomeAndSignTheFreeSpaceChange) {
   const Block* plain = find(blocks, "outcome:" + moved.url.string());
   EXPECT_TRUE(hasText(plain->children, moved.url.string()));
   EXPECT_FALSE(find(plain->children, "showRecovery"));
+}
+
+// Each volume after a cleanup is named once: its mount point shows as a second line only when
+// the volume has a name of its own.
+TEST_F(CleanupViews, EachVolumeOfTheResultsIsNamedOnce) {
+  CleanupResult result;
+  result.volumeChanges = {{CleanupVolume{1, "/", "/"}, 1000, 3048},
+                          {CleanupVolume{2, "/run/media/u/Data", "Data"}, 10, 10}};
+  const auto blocks = CleanupReview::results(result, context);
+  const auto volumes = findAll(blocks, "volume");
+  ASSERT_EQ(volumes.size(), 2u);
+  const auto root = test::texts(volumes[0]->children);
+  EXPECT_EQ(std::count(root.begin(), root.end(), "/"), 1);
+  EXPECT_EQ(root.front(), "/");
+  const auto named = test::texts(volumes[1]->children);
+  ASSERT_GE(named.size(), 2u);
+  EXPECT_EQ(named[0], "Data");
+  EXPECT_EQ(named[1], "/run/media/u/Data");
 }
 
 TEST_F(CleanupViews, CandidatesAndResultsShareOneOrder) {

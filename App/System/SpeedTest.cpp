@@ -12,17 +12,19 @@ std::string server(const Defaults& defaults) {
   return *value;
 }
 
-std::optional<SpeedTestResult> run(const SpeedMeasurement::Options& options, std::stop_token stop) {
+Outcome run(const SpeedMeasurement::Options& options, std::stop_token stop) {
   const auto output = SpeedMeasurement::run(options, stop);
-  if (!output) return std::nullopt;
-  return SpeedTestParser::result(*output);
+  if (!output.measurement) return {std::nullopt, output.failure};
+  auto result = SpeedTestParser::result(*output.measurement);
+  if (!result) return {std::nullopt, output.failure};
+  return {std::move(result), Http::Error::Kind::failed};
 }
 
 namespace {
 
 class Run final : public Running {
  public:
-  Run(std::function<void(std::optional<SpeedTestResult>)> done, SpeedMeasurement::Options options) {
+  Run(Done done, SpeedMeasurement::Options options) {
     work_.run(
         nullptr, [options = std::move(options)](std::stop_token stop) { return SpeedTest::run(options, stop); },
         std::move(done));
@@ -35,13 +37,12 @@ class Run final : public Running {
 
 }  // namespace
 
-std::unique_ptr<Running> start(std::function<void(std::optional<SpeedTestResult>)> done,
-                               SpeedMeasurement::Options options) {
+std::unique_ptr<Running> start(Done done, SpeedMeasurement::Options options) {
   return std::make_unique<Run>(std::move(done), std::move(options));
 }
 
 Start starter(const Defaults& defaults) {
-  return [&defaults](std::function<void(std::optional<SpeedTestResult>)> done) {
+  return [&defaults](Done done) {
     SpeedMeasurement::Options options;
     options.server = server(defaults);
     return start(std::move(done), std::move(options));

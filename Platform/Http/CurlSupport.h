@@ -4,6 +4,7 @@
 #include <stop_token>
 
 #include "Platform/Http/CurlLibrary.h"
+#include "Platform/Http/HttpClient.h"
 
 namespace vesk::Http {
 
@@ -20,6 +21,9 @@ using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 // TLS peer and host verified, no signals, no redirects (callers opt in).
 EasyHandle newEasyHandle();
 MultiHandle newMultiHandle();
+
+// What a failed transfer's code means to the user: an unreachable server, a timeout, …
+Error::Kind errorKind(CURLcode code);
 
 // Drives the transfers of `multi`: after every wake-up (at least every `intervalMs`) calls
 // `tick(running)`, which returns whether to go on. Returns false when `stop` ended it.

@@ -72,25 +72,28 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
 }
 
 Error errorFor(CURLcode code, const Transfer& transfer) {
-  const std::string detail = curl().easy_strerror(code);
   if (transfer.tooLarge) return {Error::Kind::tooLarge, "response body too large"};
-  switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return {Error::Kind::timedOut, detail};
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT: return {Error::Kind::cannotConnect, detail};
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE: return {Error::Kind::insecure, detail};
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-    case CURLE_TOO_MANY_REDIRECTS: return {Error::Kind::invalidRequest, detail};
-    default: return {Error::Kind::failed, detail};
-  }
+  return {errorKind(code), curl().easy_strerror(code)};
 }
 
 }  // namespace
+
+Error::Kind errorKind(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return Error::Kind::timedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT: return Error::Kind::cannotConnect;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE: return Error::Kind::insecure;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS: return Error::Kind::invalidRequest;
+    default: return Error::Kind::failed;
+  }
+}
 
 EasyHandle newEasyHandle() {
   EasyHandle handle(curl().easy_init());

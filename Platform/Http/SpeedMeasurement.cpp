@@ -112,6 +112,7 @@ class Measurement {
         if (message->msg != CURLMSG_DONE) continue;
         CURL* done = message->easy_handle;
         const bool ok = message->data.result == CURLE_OK && statusOf(done) == 200;
+        noteFailure(message->data.result);
         Http::curl().multi_remove_handle(multi.get(), done);
         if (done == probe.get()) {
           if (ok) {
@@ -142,6 +143,8 @@ class Measurement {
   }
 
   bool cancelled() const { return stop_.stop_requested(); }
+  // The kind of the last transfer that failed; `failed` while none did.
+  Http::Error::Kind failure() const { return cancelled() ? Http::Error::Kind::cancelled : failure_; }
 
  private:
   std::string downURL(std::size_t bytes) const { return options_.server + "/__down?bytes=" + std::to_string(bytes); }
@@ -175,31 +178,41 @@ class Measurement {
     stream.active = true;
   }
 
-  bool runOne(CURL* handle) { return Http::performOne(handle, stop_) == CURLE_OK; }
+  bool runOne(CURL* handle) {
+    const auto code = Http::performOne(handle, stop_);
+    if (code) noteFailure(*code);
+    return code == CURLE_OK;
+  }
+
+  void noteFailure(CURLcode code) {
+    if (code != CURLE_OK) failure_ = Http::errorKind(code);
+  }
 
   const Options& options_;
   std::stop_token stop_;
+  Http::Error::Kind failure_ = Http::Error::Kind::failed;
 };
 
 }  // namespace
 
-std::optional<std::string> run(const Options& options, std::stop_token stop) {
-  if (!options.server.starts_with("https://") && !options.server.starts_with("http://")) return std::nullopt;
+Outcome run(const Options& options, std::stop_token stop) {
+  if (!options.server.starts_with("https://") && !options.server.starts_with("http://"))
+    return {std::nullopt, Http::Error::Kind::invalidRequest};
   Measurement measurement(options, stop);
   const auto idle = measurement.idleRoundTrip();
-  if (!idle || measurement.cancelled()) return std::nullopt;
+  if (!idle || measurement.cancelled()) return {std::nullopt, measurement.failure()};
   nlohmann::json result = nlohmann::json::object();
   result["base_rtt"] = *idle;
   std::vector<double> loaded;
   if (const auto down = measurement.load(false, loaded)) result["dl_throughput"] = *down * 8;
-  if (measurement.cancelled()) return std::nullopt;
+  if (measurement.cancelled()) return {std::nullopt, measurement.failure()};
   if (const auto up = measurement.load(true, loaded)) result["ul_throughput"] = *up * 8;
-  if (measurement.cancelled()) return std::nullopt;
+  if (measurement.cancelled()) return {std::nullopt, measurement.failure()};
   if (!loaded.empty()) {
     const double mean = std::accumulate(loaded.begin(), loaded.end(), 0.0) / static_cast<double>(loaded.size());
     if (mean > 0) result["responsiveness"] = 60'000.0 / mean;
   }
-  return result.dump();
+  return {result.dump(), measurement.failure()};
 }
 
 }  // namespace vesk::SpeedMeasurement

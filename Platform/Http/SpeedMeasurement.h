@@ -5,6 +5,8 @@
 #include <stop_token>
 #include <string>
 
+#include "Platform/Http/HttpClient.h"
+
 namespace vesk::SpeedMeasurement {
 
 // Measures the connection against a speed-test server that answers
@@ -28,9 +30,16 @@ struct Options {
   std::chrono::milliseconds idleTimeout{5'000};  // each idle round trip
 };
 
-// None when the server is unreachable (no idle round trip succeeded), the server is not an
-// http(s) URL, or `stop` was triggered. Blocks the calling thread for about twice the load
-// duration.
-std::optional<std::string> run(const Options& options, std::stop_token stop = {});
+// A run's JSON object, or none and why: the kind of the last transfer that failed (an
+// unreachable server is cannotConnect), invalidRequest for a server that is no http(s) URL,
+// cancelled when `stop` ended it, failed when the server answered but not as it should.
+struct Outcome {
+  std::optional<std::string> measurement;
+  Http::Error::Kind failure = Http::Error::Kind::failed;
+};
+
+// No measurement when no idle round trip succeeded, the server is not an http(s) URL, or
+// `stop` was triggered. Blocks the calling thread for about twice the load duration.
+Outcome run(const Options& options, std::stop_token stop = {});
 
 }  // namespace vesk::SpeedMeasurement

@@ -64,7 +64,7 @@ struct TestDesktop {
             ProcessFeed::forThisMachine(Scheduler::main()),
             {},
             &Scheduler::main(),
-            [port = speedTestServer.port()](std::function<void(std::optional<SpeedTestResult>)> done) {
+            [port = speedTestServer.port()](SpeedTest::Done done) {
               SpeedMeasurement::Options options;
               options.server = "http://127.0.0.1:" + std::to_string(port);
               return SpeedTest::start(std::move(done), std::move(options));

@@ -12,12 +12,16 @@ namespace vesk {
 
 void SpeedTestState::started() {
   isRunning = true;
-  failed = false;
+  failure.reset();
 }
 
-void SpeedTestState::finished(std::optional<SpeedTestResult> next) {
-  failed = !next.has_value();
-  if (next) result = std::move(next);
+void SpeedTestState::finished(SpeedTest::Outcome outcome) {
+  if (outcome.result) {
+    result = std::move(outcome.result);
+    failure.reset();
+  } else {
+    failure = outcome.failure;
+  }
   isRunning = false;
 }
 
@@ -32,8 +36,9 @@ SpeedTestSection::SpeedTestSection(std::string locale, Start start, QWidget* par
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   auto* section = new DetailSection("Speed test");
-  auto* failure = new QLabel(DetailText::tr("The speed test failed."));
+  auto* failure = new QLabel;
   failure->setTextFormat(Qt::PlainText);
+  failure->setWordWrap(true);
   failure->setFont(DetailStyle::caption());
   QPalette palette = failure->palette();
   palette.setColor(QPalette::WindowText, SystemColors::red());
@@ -67,6 +72,15 @@ std::vector<RowModel> SpeedTestSection::rows(const SpeedTestState& state, const 
   return rows;
 }
 
+QString SpeedTestSection::failureText(Http::Error::Kind failure) {
+  switch (failure) {
+    case Http::Error::Kind::cannotConnect: return DetailText::tr("The test server can't be reached.");
+    case Http::Error::Kind::timedOut: return DetailText::tr("The test server took too long to answer.");
+    case Http::Error::Kind::insecure: return DetailText::tr("A secure connection to the test server could not be made.");
+    default: return DetailText::tr("The speed test failed.");
+  }
+}
+
 QString SpeedTestSection::buttonText(const SpeedTestState& state) {
   if (state.isRunning) return DetailText::tr("Measuring\u2026 (about 20 s)");
   return DetailText::tr(state.result ? "Run again" : "Run speed test");
@@ -76,8 +90,8 @@ void SpeedTestSection::run() {
   if (state_.isRunning) return;
   state_.started();
   refresh();
-  measurement_ = start_([this](std::optional<SpeedTestResult> result) {
-    state_.finished(std::move(result));
+  measurement_ = start_([this](SpeedTest::Outcome outcome) {
+    state_.finished(std::move(outcome));
     measurement_.reset();
     refresh();
   });
@@ -97,6 +111,7 @@ void SpeedTestSection::refresh() {
   rows_->setRows(rows(state_, locale_));
   rows_->setVisible(state_.result.has_value());
   failure_->setVisible(showsFailure(state_));
+  if (state_.failure) failure_->setText(failureText(*state_.failure));
   button_->setText(buttonText(state_));
   button_->setEnabled(!state_.isRunning);
 }

@@ -7,19 +7,20 @@
 #include "App/System/Detail/RowList.h"
 #include "App/System/SpeedTest.h"
 
+class QLabel;
 class QPushButton;
 
 namespace vesk {
 
-// What the speed-test group shows: running or not, the last result, whether the last run failed.
+// What the speed-test group shows: running or not, the last result, how the last run failed.
 struct SpeedTestState {
   bool isRunning = false;
   std::optional<SpeedTestResult> result;
-  bool failed = false;
+  std::optional<Http::Error::Kind> failure;  // the last run's, none when it measured
 
   void started();
-  // A new result replaces the old one; no result keeps it and marks the run failed.
-  void finished(std::optional<SpeedTestResult> next);
+  // A new result replaces the old one; no result keeps it and notes the run's failure.
+  void finished(SpeedTest::Outcome outcome);
   // A cancelled run ends the progress line and changes nothing else.
   void cancelled();
   bool operator==(const SpeedTestState&) const = default;
@@ -36,7 +37,9 @@ class SpeedTestSection : public QWidget {
 
   static std::vector<RowModel> rows(const SpeedTestState& state, const std::string& locale);
   // The failure text shows only when no earlier result is on screen.
-  static bool showsFailure(const SpeedTestState& state) { return !state.result && state.failed; }
+  static bool showsFailure(const SpeedTestState& state) { return !state.result && state.failure; }
+  // Why the last run failed, in the words of the other network errors.
+  static QString failureText(Http::Error::Kind failure);
   static QString buttonText(const SpeedTestState& state);
 
   void run();
@@ -55,7 +58,7 @@ class SpeedTestSection : public QWidget {
   Start start_;
   std::unique_ptr<SpeedTest::Running> measurement_;
   RowList* rows_;
-  QWidget* failure_;
+  QLabel* failure_;
   QPushButton* button_;
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Platform/Defaults.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
@@ -65,7 +66,7 @@ SpeedMeasurement::Options quick(const LocalHttpServer& server) {
 
 TEST(SpeedTest, MeasuresAgainstALocalServer) {
   LocalHttpServer server([](const LocalHttpServer::Request& request) { return speedServer(request); });
-  const auto result = SpeedTest::run(quick(server));
+  const auto result = SpeedTest::run(quick(server)).result;
   ASSERT_TRUE(result);
   EXPECT_GT(result->downloadBitsPerSecond.value_or(0), 0);
   EXPECT_GT(result->uploadBitsPerSecond.value_or(0), 0);
@@ -76,19 +77,26 @@ TEST(SpeedTest, MeasuresAgainstALocalServer) {
 
 TEST(SpeedTest, APhaseThatMovesNothingIsLeftOut) {
   LocalHttpServer server([](const LocalHttpServer::Request& request) { return speedServer(request, true); });
-  const auto result = SpeedTest::run(quick(server));
+  const auto result = SpeedTest::run(quick(server)).result;
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->downloadBitsPerSecond);
   EXPECT_TRUE(result->uploadBitsPerSecond);
 }
 
-TEST(SpeedTest, FailuresGiveNoResult) {
+// A failure gives no result and says what kind it was: the section words it from that.
+TEST(SpeedTest, FailuresGiveNoResultAndTheirKind) {
+  using Kind = Http::Error::Kind;
   LocalHttpServer missing([](const LocalHttpServer::Request&) { return LocalHttpServer::Response{404, {}, "", false}; });
-  EXPECT_FALSE(SpeedTest::run(quick(missing)));
+  EXPECT_EQ(SpeedTest::run(quick(missing)), (SpeedTest::Outcome{std::nullopt, Kind::failed}));
 
   auto options = quick(missing);
   options.server = "ftp://127.0.0.1";
-  EXPECT_FALSE(SpeedTest::run(options));
+  EXPECT_EQ(SpeedTest::run(options), (SpeedTest::Outcome{std::nullopt, Kind::invalidRequest}));
+
+  // Offline: nothing answers where the server should be.
+  const test::ClosedPort closed;
+  options.server = "http://127.0.0.1:" + std::to_string(closed.port());
+  EXPECT_EQ(SpeedTest::run(options), (SpeedTest::Outcome{std::nullopt, Kind::cannotConnect}));
 
   // Cancelled once the load has begun: the run ends long before its load would.
   std::mutex lock;
@@ -110,20 +118,20 @@ TEST(SpeedTest, FailuresGiveNoResult) {
     if (loading.wait(guard, ended, [&] { return loaded; })) stop.request_stop();
   });
   test::HangGuard guard("the cancelled speed test");
-  EXPECT_FALSE(SpeedTest::run(long_, stop.get_token()));
+  EXPECT_EQ(SpeedTest::run(long_, stop.get_token()), (SpeedTest::Outcome{std::nullopt, Kind::cancelled}));
   EXPECT_TRUE(stop.stop_requested()) << "it ended before its load began";
 }
 
 TEST(SpeedTest, StartDeliversOnTheMainThreadUnlessCancelled) {
   test::qtApp();
   LocalHttpServer server([](const LocalHttpServer::Request& request) { return speedServer(request); });
-  std::optional<std::optional<SpeedTestResult>> delivered;
-  auto running = SpeedTest::start([&](std::optional<SpeedTestResult> result) { delivered = result; }, quick(server));
+  std::optional<SpeedTest::Outcome> delivered;
+  auto running = SpeedTest::start([&](SpeedTest::Outcome outcome) { delivered = outcome; }, quick(server));
   ASSERT_TRUE(test::waitUntil([&] { return delivered.has_value(); }, std::chrono::seconds(10)));
-  EXPECT_TRUE(delivered->has_value());
+  EXPECT_TRUE(delivered->result.has_value());
 
   bool called = false;
-  auto cancelled = SpeedTest::start([&](std::optional<SpeedTestResult>) { called = true; }, quick(server));
+  auto cancelled = SpeedTest::start([&](SpeedTest::Outcome) { called = true; }, quick(server));
   cancelled->cancel();
   cancelled.reset();  // joins its thread: whatever it posted is queued by now
   ASSERT_TRUE(test::processPostedEvents());

@@ -41,11 +41,12 @@ TEST(SpeedTestSection, StatesFollowRunsFailuresAndCancellation) {
   EXPECT_EQ(SpeedTestSection::buttonText(state), "Run speed test");
   state.started();
   EXPECT_EQ(SpeedTestSection::buttonText(state), "Measuring\u2026 (about 20 s)");
-  state.finished(std::nullopt);
+  state.finished({std::nullopt, Http::Error::Kind::cannotConnect});
   EXPECT_TRUE(SpeedTestSection::showsFailure(state));
+  EXPECT_EQ(state.failure, Http::Error::Kind::cannotConnect);
   EXPECT_EQ(SpeedTestSection::buttonText(state), "Run speed test");
   state.started();
-  state.finished(SpeedTestResult{812.5e6, 40e6, 812.5, 12});
+  state.finished({SpeedTestResult{812.5e6, 40e6, 812.5, 12}});
   EXPECT_FALSE(SpeedTestSection::showsFailure(state));
   EXPECT_EQ(SpeedTestSection::buttonText(state), "Run again");
   auto rows = SpeedTestSection::rows(state, "en");
@@ -54,12 +55,12 @@ TEST(SpeedTestSection, StatesFollowRunsFailuresAndCancellation) {
   EXPECT_EQ(rows[2].value, "813 RPM");
   EXPECT_EQ(rows[3].value, "12.0 ms");
   state.started();
-  state.finished(std::nullopt);  // a failure keeps the earlier rows and shows no failure text
-  EXPECT_TRUE(state.failed);
+  state.finished({});  // a failure keeps the earlier rows and shows no failure text
+  EXPECT_TRUE(state.failure);
   EXPECT_FALSE(SpeedTestSection::showsFailure(state));
   EXPECT_EQ(SpeedTestSection::rows(state, "en").size(), 4u);
   SpeedTestState partial;
-  partial.finished(SpeedTestResult{std::nullopt, 5e6, 812.4, std::nullopt});
+  partial.finished({SpeedTestResult{std::nullopt, 5e6, 812.4, std::nullopt}});
   auto two = SpeedTestSection::rows(partial, "en");
   ASSERT_EQ(two.size(), 3u);
   EXPECT_EQ(two[0].value, kAbsent);
@@ -74,7 +75,7 @@ TEST(SpeedTestSection, CancellingEndsTheProgressLine) {
     void cancel() override { *cancelled = true; }
   };
   bool cancelled = false;
-  std::function<void(std::optional<SpeedTestResult>)> finish;
+  SpeedTest::Done finish;
   SpeedTestSection section("en", [&](auto done) {
     finish = std::move(done);
     return std::make_unique<Running>(&cancelled);
@@ -84,8 +85,37 @@ TEST(SpeedTestSection, CancellingEndsTheProgressLine) {
   section.cancel();
   EXPECT_TRUE(cancelled);
   EXPECT_FALSE(section.state().isRunning);
-  EXPECT_FALSE(section.state().failed);
+  EXPECT_FALSE(section.state().failure);
   EXPECT_EQ(SpeedTestSection::buttonText(section.state()), "Run speed test");
+}
+
+// A failed run says why, as the other network errors do: offline, the test server can't be
+// reached.
+TEST(SpeedTestSection, AFailureSaysWhy) {
+  test::qtApp();
+  using Kind = Http::Error::Kind;
+  const struct {
+    Kind kind;
+    const char* text;
+  } cases[] = {
+      {Kind::cannotConnect, "The test server can't be reached."},
+      {Kind::timedOut, "The test server took too long to answer."},
+      {Kind::insecure, "A secure connection to the test server could not be made."},
+      {Kind::failed, "The speed test failed."},
+  };
+  for (const auto& c : cases) {
+    SpeedTest::Done finish;
+    SpeedTestSection section("en", [&](SpeedTest::Done done) {
+      finish = std::move(done);
+      return std::unique_ptr<SpeedTest::Running>();
+    });
+    section.run();
+    finish({std::nullopt, c.kind});
+    QStringList shown;
+    for (const QLabel* label : section.findChildren<QLabel*>())
+      if (label->isVisibleTo(&section) && !label->text().isEmpty()) shown << label->text();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << c.text << " in " << shown.join(" | ").toStdString();
+  }
 }
 
 TEST(NetworkDetail, InterfaceAndConnectionTexts) {

@@ -55,7 +55,7 @@ SettingsRows usageCommand(GeneralSettings& app, OpenURL openURL) {
                    [&app](bool on) { app.setAsksClaudeCodeForUsage(on); });
     form.addNote(section, QString::fromStdString(LocaleFormat::fill(
                               localized("Every few minutes Vesk runs Claude Code's own /usage command for your plan size, "
-                                        "per-model weekly limits (e.g. Fable) and use from the Claude app or %@. It needs "
+                                        "weekly limits per model and use from the Claude app or %@. It needs "
                                         "Claude Code installed and signed in, uses no tokens, and Vesk never touches your "
                                         "Claude sign-in."),
                               {kClaudeWebHost})));

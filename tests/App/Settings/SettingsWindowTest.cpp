@@ -150,6 +150,22 @@ TEST(SettingsWindow, EverySwitchChangesItsKeyAndItsService) {
   EXPECT_TRUE(diskAlerts->isEnabled());
 }
 
+// The usage command's note says what the command reads in words every user knows: no model
+// name as an example.
+TEST(SettingsWindow, TheUsageCommandNoteSaysWhatItReads) {
+  Harness h;
+  h.window->show();
+  QStringList notes;
+  for (auto* label : h.window->window()->findChildren<QLabel*>())
+    if (label->text().startsWith(QStringLiteral("Every few minutes Vesk runs Claude Code's own /usage command")))
+      notes << label->text();
+  ASSERT_EQ(notes.size(), 1);
+  EXPECT_EQ(notes[0], QStringLiteral("Every few minutes Vesk runs Claude Code's own /usage command for your plan size, "
+                                     "weekly limits per model and use from the Claude app or claude.ai. It needs Claude "
+                                     "Code installed and signed in, uses no tokens, and Vesk never touches your Claude "
+                                     "sign-in."));
+}
+
 // With no sync folder nothing is synced, so the switch shows off, greyed, whatever was stored;
 // the folder chooser stays usable, and with a folder the stored choice shows again.
 TEST(SettingsWindow, TheSyncSwitchShowsOffWithoutAFolder) {

@@ -99,5 +99,7 @@ rm "$foreign_entry" "$foreign_icon" "$foreign_login"
 diff <(echo "$before") <(snapshot "$prefix") >&2 || fail "uninstall changed other files of the prefix"
 
 # A second run, or one for a prefix without Vesk, removes nothing and says so.
-"$uninstall" "$prefix" | grep -q "not installed" || fail "a second uninstall does not say Vesk is not installed"
+# Into a file: grep -q would stop reading at its match and end the script's later lines with SIGPIPE.
+"$uninstall" "$prefix" >"$root/output"
+grep -q "not installed" "$root/output" || fail "a second uninstall does not say Vesk is not installed"
 exit $status

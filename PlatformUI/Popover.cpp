@@ -98,14 +98,17 @@ int Popover::shownHeight(Content content, int contentHeight, int limit) {
 QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& available) {
   const int centredX = anchor.left() + (anchor.width() - size.width()) / 2;
   const int centredY = anchor.top() + (anchor.height() - size.height()) / 2;
+  // The gap is kept from the item and from the panel's edge of the work area both: a host that
+  // reports only the clicked point (GNOME's top bar) leaves the item short of that edge.
   QPoint position;
   if (anchor.right() < available.left()) {  // panel on the left
-    position = {anchor.right() + 1 + kGap, centredY};
+    position = {std::max(anchor.right(), available.left() - 1) + 1 + kGap, centredY};
   } else if (anchor.left() > available.right()) {  // panel on the right
-    position = {anchor.left() - kGap - size.width(), centredY};
+    position = {std::min(anchor.left(), available.right() + 1) - kGap - size.width(), centredY};
   } else {
     const bool below = anchor.center().y() < available.center().y();
-    position = {centredX, below ? anchor.bottom() + 1 + kGap : anchor.top() - kGap - size.height()};
+    position = {centredX, below ? std::max(anchor.bottom(), available.top() - 1) + 1 + kGap
+                                : std::min(anchor.top(), available.bottom() + 1) - kGap - size.height()};
   }
   // Clamp; a popup larger than the area keeps its top-left corner visible.
   position.setX(std::max(available.left(), std::min(position.x(), available.right() + 1 - size.width())));
@@ -159,8 +162,8 @@ bool Popover::couldBeOnPanel(const QPoint& point, const QList<QRect>& screens, c
 int Popover::maximumHeight(const QRect& anchor, const QRect& available) {
   if (anchor.right() < available.left() || anchor.left() > available.right()) return available.height();
   const bool below = anchor.center().y() < available.center().y();
-  const int room = below ? available.bottom() - std::max(anchor.bottom() + kGap, available.top() - 1)
-                         : std::min(anchor.top() - kGap, available.bottom() + 1) - available.top();
+  const int room = below ? available.bottom() - std::max(anchor.bottom(), available.top() - 1) - kGap
+                         : std::min(anchor.top(), available.bottom() + 1) - kGap - available.top();
   return std::max(0, std::min(room, available.height()));
 }
 

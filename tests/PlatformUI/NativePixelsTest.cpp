@@ -80,8 +80,8 @@ TEST(NativePixels, AtRatioTwoThePopoverOpensFourLogicalPixelsUnderTheItem) {
 
   // An XEmbed tray: Qt's own QSystemTrayIcon::geometry(), already logical (measured under
   // trayer at scale 2: a 44 px icon at device x 2424 comes as 22 px at 1212). Mapping it
-  // again would halve it.
-  const QRect item(1000, 3, 22, 22);
+  // again would halve it. trayer's icon there: 54 device px tall at y 1.
+  const QRect item(1000, 1, 22, 27);
   const QPoint placed = Popover::placement(item, popup, available);
   EXPECT_EQ(placed.y(), item.bottom() + 1 + Popover::kGap);
   EXPECT_EQ(placed.x(), 1000 + (22 - popup.width()) / 2);

@@ -39,6 +39,10 @@ TEST(Popover, Placement) {
       {"right panel: beside", {1248, 780, 32, 24}, {0, 0, 1248, 800}, {1248 - gap - 300, 800 - 200}},
       {"pointer in the middle of the screen", {640, 300, 1, 1}, screen, {640 - 149, 301 + gap}},
       {"popup taller than the area", {600, 0, 24, 24}, {0, 24, 1280, 150}, {462, 24}},
+      // Only the clicked point is known (GNOME's top bar): the gap is kept from the panel's edge.
+      {"top panel, item short of the edge", {600, 0, 1, 17}, {0, 32, 1280, 768}, {600 - 149, 32 + gap}},
+      {"bottom panel, item short of the edge", {600, 785, 1, 15}, {0, 0, 1280, 768}, {600 - 149, 768 - gap - 200}},
+      {"left panel, item short of the edge", {0, 400, 12, 1}, {40, 0, 1240, 800}, {40 + gap, 400 - 99}},
   };
   for (const auto& c : cases) EXPECT_EQ(Popover::placement(c.anchor, popup, c.available), c.expected) << c.what;
 }
@@ -60,7 +64,7 @@ TEST(Popover, PointsStandForItemsAtTheNearestEdgeAndTheRoomBesideThemLimitsTheHe
   const Case cases[] = {
       {"top panel without a strut", {700, 14}, screen, none, {700, 0, 1, 15}, 800 - 15 - gap},
       {"top panel with a strut", {700, 27}, {0, 28, 1280, 772}, none, {700, 0, 1, 28}, 772 - gap},
-      {"bottom panel", {300, 790}, {0, 0, 1280, 772}, none, {300, 790, 1, 10}, 772},
+      {"bottom panel", {300, 790}, {0, 0, 1280, 772}, none, {300, 790, 1, 10}, 772 - gap},
       {"right panel", {1270, 400}, {0, 0, 1240, 800}, none, {1270, 400, 10, 1}, 800},
       // The window under the point tells how far the panel reaches.
       {"top panel under the point", {700, 14}, screen, QRect(0, 0, 1280, 28), {700, 0, 1, 28}, 800 - 28 - gap},

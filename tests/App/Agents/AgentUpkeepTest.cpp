@@ -9,27 +9,16 @@
 #include "Core/Sessions/CodexMainChats.h"
 #include "Core/Sessions/SessionStore.h"
 #include "Platform/AtomicFile.h"
-#include "Platform/Defaults.h"
-#include "tests/support/ManualScheduler.h"
-#include "tests/support/QtTestApp.h"
 #include "tests/support/StoredSession.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace vesk {
 namespace {
 
-// The upkeep over a temporary home, its settings and a manual clock, writing down the widget
-// reloads it asks for and the sessions it opens.
-struct Upkeep {
-  test::TempHome home;
-  Defaults defaults{home.root() / "config/defaults.json"};
-  Defaults shared{home.root() / "container/defaults.json"};
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  ManualScheduler scheduler{clock};
-  std::vector<std::string> reloads;
+// The upkeep over the test environment's home, settings and manual clock, writing down the
+// widget reloads it asks for and the sessions it opens.
+struct Upkeep : test::TestEnvironment {
   std::vector<std::pair<std::string, Provider>> openedLinks;
-
-  Upkeep() { test::qtApp(); }
 
   AgentUpkeep::Dependencies dependencies() {
     AgentUpkeep::Dependencies deps;

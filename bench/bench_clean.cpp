@@ -5,7 +5,8 @@
 // round builds one item per contender and times them in turn (the order rotates); it reports
 // medians and ranges of wall and CPU time (the child's, from wait4), and the load average. "vesk,
 // no open-files proofs" is the same scan and move with the open-files check answering at once,
-// to show what the rest costs.
+// to show what the rest costs; "beside a hidden process" runs while a process of the user hides
+// its files (as ssh-agent does), so each file of the item moves under a lease.
 //
 // The open-files check looks at every process of the user. Run as root (a build machine), the
 // benchmark gives up root for an unprivileged user of its own (nobody) and tops that user up with
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,7 +104,7 @@ Cost runTool(const std::vector<std::string>& arguments) {
 // counts as old: the body of the child process that stands for Vesk (exit status 0 when moved).
 int cleanInThisProcess(const fs::path& item, bool openFilesProofs) {
   CleanupService service = CleanupService::forThisMachine(std::make_shared<MoveLock>());
-  if (!openFilesProofs) service.openFiles = [](std::stop_token) { return CleanupService::Identities{}; };
+  if (!openFilesProofs) service.openFiles = [](std::stop_token) { return CleanupOpenFiles(CleanupService::Identities{}); };
   const Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
   const CleanupScan scan = service.scan(later);
   std::set<Uuid> ids;
@@ -125,6 +127,34 @@ Cost runVesk(const fs::path& item, bool openFilesProofs) {
   static const std::string self = fs::canonical("/proc/self/exe").string();
   return runTool({self, "--clean", item.string(), openFilesProofs ? "proofs" : "no-proofs"});
 }
+
+// A process of the user that hides its files from /proc, as ssh-agent or a password manager does:
+// while it runs, every file of an item moves only under a lease.
+class HiddenProcess {
+ public:
+  HiddenProcess() {
+    int hidden[2];
+    if (::pipe(hidden) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_DUMPABLE, 0);
+      ::close(hidden[1]);  // hidden from here on
+      for (;;) ::pause();
+    }
+    ::close(hidden[1]);
+    char byte;
+    while (::read(hidden[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(hidden[0]);
+  }
+  ~HiddenProcess() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 struct Contender {
   std::string name;
@@ -218,6 +248,12 @@ int main(int argc, char** argv) {
     std::vector<Contender> contenders = {
         {"vesk (scan + clean)", [](const fs::path& item) { return runVesk(item, true); }, {}},
         {"vesk, no open-files proofs", [](const fs::path& item) { return runVesk(item, false); }, {}},
+        {"vesk beside a hidden process",
+         [](const fs::path& item) {
+           const HiddenProcess hidden;
+           return runVesk(item, true);
+         },
+         {}},
         {"gio trash", [](const fs::path& item) { return runTool({"gio", "trash", item.string()}); }, {}},
         {"trash-put", [](const fs::path& item) { return runTool({"trash-put", item.string()}); }, {}},
     };

@@ -12,6 +12,7 @@
 
 #include "Core/Cleanup/CleanupCategory.h"
 #include "Core/Cleanup/CleanupInventoryFailure.h"
+#include "Core/Cleanup/CleanupOpenFiles.h"
 #include "Core/Cleanup/CleanupProcessInventory.h"
 #include "Core/Cleanup/MoveLock.h"
 #include "Platform/Cleanup/CleanupIdentity.h"
@@ -36,27 +37,25 @@ struct OpenFilesSources {
   static OpenFilesSources forUser(std::uint32_t uid, long long maximumRegions);
 };
 
-// Programs that make themselves unreadable to their own user (non-dumpable) and are known to
-// keep no user file open: their sockets only. Matched on the process's own name and on the
-// first word of its command line, for a process of this user.
-bool holdsNoUserFiles(std::string_view commandName, std::string_view executableName);
-
 struct OpenFilesAttempt {
   std::optional<Identities> identities;  // present on success
+  std::vector<CleanupProcessName> hidden;  // with identities: the processes the kernel hides
   CleanupInventoryFailure failure = CleanupInventoryFailure::processList;
-  std::string detail;  // the process concerned, when there is one
+  std::optional<CleanupProcessName> process;  // the process concerned, when there is one
   long long regionsRead = 0;
 };
 
 // One pass: snapshot, every process's descriptors, working and root folders and executable,
-// then every mapped file, with proof that every live process of the user was covered.
+// then every mapped file, with proof that every live process of the user was covered. A process
+// whose files the kernel hides from us (not dumpable) is covered as hidden, not read.
 OpenFilesAttempt openFileAttempt(const OpenFilesSources& sources, Clock::Instant deadline, long long maximumRegions,
                                  std::stop_token stop);
-// The identities of every file the user's processes hold open or mapped, or nothing when that
-// cannot be proven completely within 5 seconds (one retry when processes changed). The reason
-// of a refusal is logged.
-std::optional<Identities> openFiles(const OpenFilesSources& sources, std::stop_token stop = {});
-std::optional<Identities> openFiles(std::stop_token stop = {});
+// The identities of every file the user's readable processes hold open or mapped and the
+// processes whose files are hidden, or a refusal when that cannot be proven completely within 5
+// seconds (one retry when processes changed). The reason of a refusal is logged and names the
+// process concerned, when there is one.
+CleanupOpenFiles openFiles(const OpenFilesSources& sources, std::stop_token stop = {});
+CleanupOpenFiles openFiles(std::stop_token stop = {});
 
 // lsof's field output (-FDift) as a set of identities, or nothing when it does not parse
 // completely. `confirmingEmptyDescriptors` tells whether a process whose descriptors lsof could

@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <array>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -15,8 +13,6 @@ namespace {
 constexpr long long kMaximumRegions = 100000;
 constexpr auto kCheckTime = std::chrono::seconds(5);
 
-std::string named(const std::string& name, std::int32_t pid) { return name + " (pid " + std::to_string(pid) + ")"; }
-
 }  // namespace
 
 OpenFilesSources OpenFilesSources::forUser(std::uint32_t uid, long long maximumRegions) {
@@ -30,31 +26,37 @@ OpenFilesSources OpenFilesSources::forUser(std::uint32_t uid, long long maximumR
   return sources;
 }
 
-bool holdsNoUserFiles(std::string_view commandName, std::string_view executableName) {
-  static constexpr std::array<std::string_view, 2> kAgents = {"ssh-agent", "gpg-agent"};
-  return std::find(kAgents.begin(), kAgents.end(), commandName) != kAgents.end() && commandName == executableName;
-}
-
 OpenFilesAttempt openFileAttempt(const OpenFilesSources& sources, Clock::Instant deadline, long long maximumRegions,
                                  std::stop_token stop) {
   OpenFilesAttempt attempt;
   // The inventory reports its own failures; they win over the step's.
   std::mutex cells;
-  std::optional<std::pair<CleanupInventoryFailure, std::string>> reported;
+  std::optional<std::pair<CleanupInventoryFailure, std::optional<std::int32_t>>> reported;
   CleanupProcessInventory inventory = sources.inventory;
   inventory.maximumRegions = maximumRegions;
-  inventory.reportFailure = [&](CleanupInventoryFailure failure, const std::string& detail) {
+  inventory.reportFailure = [&](CleanupInventoryFailure failure, std::optional<std::int32_t> pid) {
     const std::lock_guard guard(cells);
-    reported = {failure, detail};
+    reported = {failure, pid};
   };
   inventory.didReadRegions = [&](long long regions) {
     const std::lock_guard guard(cells);
     attempt.regionsRead = regions;
   };
-  const auto failWith = [&](CleanupInventoryFailure failure, std::string detail = {}) {
-    const std::lock_guard guard(cells);
-    attempt.failure = reported ? reported->first : failure;
-    attempt.detail = reported ? reported->second : std::move(detail);
+  const auto nameOf = [&](std::int32_t pid) {
+    return CleanupProcessName{sources.executableName ? sources.executableName(pid).value_or("") : "", pid};
+  };
+  const auto failWith = [&](CleanupInventoryFailure failure, std::optional<CleanupProcessName> process = {}) {
+    std::optional<std::pair<CleanupInventoryFailure, std::optional<std::int32_t>>> inventoryFailure;
+    {
+      const std::lock_guard guard(cells);
+      inventoryFailure = reported;
+    }
+    attempt.failure = inventoryFailure ? inventoryFailure->first : failure;
+    attempt.process = std::move(process);
+    if (inventoryFailure) {
+      attempt.process.reset();
+      if (inventoryFailure->second) attempt.process = nameOf(*inventoryFailure->second);
+    }
     return attempt;
   };
 
@@ -63,7 +65,7 @@ OpenFilesAttempt openFileAttempt(const OpenFilesSources& sources, Clock::Instant
 
   Identities identities;
   std::set<std::int32_t> represented;
-  std::set<std::int32_t> withoutFiles;
+  std::set<std::int32_t> hidden;
   for (const auto& [pid, process] : *before) {
     if (stop.stop_requested()) return failWith(CleanupInventoryFailure::cancelled);
     if (sources.now() >= deadline) return failWith(CleanupInventoryFailure::deadline);
@@ -76,28 +78,38 @@ OpenFilesAttempt openFileAttempt(const OpenFilesSources& sources, Clock::Instant
       case CleanupProcessFiles::Kind::gone:
         break;  // a process still alive later is missing from the coverage
       case CleanupProcessFiles::Kind::unreadable:
-        if (!holdsNoUserFiles(files.name, sources.executableName(pid).value_or("")))
-          return failWith(CleanupInventoryFailure::descriptorCoverage, named(files.name, pid));
+        // Whatever it holds, a lease on each file proves free before the file moves.
         represented.insert(pid);
-        withoutFiles.insert(pid);
+        hidden.insert(pid);
+        attempt.hidden.push_back({files.name, pid});
         break;
       case CleanupProcessFiles::Kind::hiddenRegisteredFiles:
-        return failWith(CleanupInventoryFailure::registeredFiles, named(files.name, pid));
+        return failWith(CleanupInventoryFailure::registeredFiles, CleanupProcessName{files.name, pid});
     }
   }
-  auto result = inventory.augment(std::move(identities), represented, *before, deadline, stop, withoutFiles);
+  auto result = inventory.augment(std::move(identities), represented, *before, deadline, stop, hidden);
   if (!result) return failWith(CleanupInventoryFailure::regionRead);
   attempt.identities = std::move(result);
   return attempt;
 }
 
-std::optional<Identities> openFiles(const OpenFilesSources& sources, std::stop_token stop) {
+CleanupOpenFiles openFiles(const OpenFilesSources& sources, std::stop_token stop) {
+  static const Log log("cleanup-inventory");
   const Clock::Instant deadline = sources.now() + kCheckTime;
-  const auto fail = [&](CleanupInventoryFailure failure, const std::string& detail) {
-    static const Log log("cleanup-inventory");
+  const auto fail = [&](CleanupInventoryFailure failure, std::optional<CleanupProcessName> process) {
     log.error("Open-file verification unavailable: " + std::string(rawValue(failure)) +
-              (detail.empty() ? "" : " (" + detail + ")"));
-    return std::optional<Identities>();
+              (process ? " (" + process->name + " (pid " + std::to_string(process->pid) + "))" : ""));
+    CleanupOpenFiles refusal;
+    if (failure != CleanupInventoryFailure::cancelled) refusal.refusedBy = std::move(process);
+    return refusal;
+  };
+  const auto answer = [&](OpenFilesAttempt& attempt) {
+    CleanupOpenFiles result(std::move(attempt.identities));
+    result.hidden = std::move(attempt.hidden);
+    for (const auto& process : result.hidden)
+      log.debug("The files of " + process.name + " (pid " + std::to_string(process.pid) +
+               ") cannot be read; items move only under a lease on each file");
+    return result;
   };
   if (stop.stop_requested()) return fail(CleanupInventoryFailure::cancelled, {});
   if (sources.now() >= deadline) return fail(CleanupInventoryFailure::deadline, {});
@@ -105,19 +117,19 @@ std::optional<Identities> openFiles(const OpenFilesSources& sources, std::stop_t
   if (stop.stop_requested()) return fail(CleanupInventoryFailure::cancelled, {});
   if (sources.now() >= deadline) return fail(CleanupInventoryFailure::deadline, {});
   if (first.regionsRead > kMaximumRegions) return fail(CleanupInventoryFailure::regionLimit, {});
-  if (first.identities) return first.identities;
-  if (first.failure != CleanupInventoryFailure::processesChanged) return fail(first.failure, first.detail);
+  if (first.identities) return answer(first);
+  if (first.failure != CleanupInventoryFailure::processesChanged) return fail(first.failure, first.process);
   if (first.regionsRead == kMaximumRegions) return fail(CleanupInventoryFailure::regionLimit, {});
   const long long remaining = kMaximumRegions - first.regionsRead;
   auto second = openFileAttempt(sources, deadline, remaining, stop);
   if (stop.stop_requested()) return fail(CleanupInventoryFailure::cancelled, {});
   if (sources.now() >= deadline) return fail(CleanupInventoryFailure::deadline, {});
   if (second.regionsRead < 0 || second.regionsRead > remaining) return fail(CleanupInventoryFailure::regionLimit, {});
-  if (second.identities) return second.identities;
-  return fail(second.failure, second.detail);
+  if (second.identities) return answer(second);
+  return fail(second.failure, second.process);
 }
 
-std::optional<Identities> openFiles(std::stop_token stop) {
+CleanupOpenFiles openFiles(std::stop_token stop) {
   return openFiles(OpenFilesSources::forUser(UserID::effective(), kMaximumRegions), stop);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Core/Cleanup/CleanupNames.h"
 #include "Core/Cleanup/CleanupProjectMarkerReader.h"
+#include "Core/Text/LocaleFormat.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/StringTable.h"
 #include "Platform/UserID.h"
@@ -14,7 +15,17 @@ namespace {
 constexpr auto kThirtyDays = std::chrono::seconds(2592000);
 constexpr auto kOneHour = std::chrono::seconds(3600);
 
-std::string text(CleanupFailure failure) { return message(failure); }
+// The refusal of the open-files check names the process that caused it, so the user can act.
+std::string text(CleanupFailure failure, const CleanupOpenFiles& openFiles) {
+  std::string notice = message(failure);
+  if (failure != CleanupFailure::activityUnavailable || !openFiles.refusedBy) return notice;
+  const auto& process = *openFiles.refusedBy;
+  const std::string pid = std::to_string(process.pid);
+  return notice + " " +
+         (process.name.empty() ? LocaleFormat::fill(localized("Quit process %@ to clean up, or try again later."), {pid})
+                               : LocaleFormat::fill(localized("Quit %@ (process %@) to clean up, or try again later."),
+                                                    {process.name, pid}));
+}
 
 std::string runningText() {
   return localized("The application is running or its stopped state could not be verified. Close it and analyze again.");
@@ -52,7 +63,7 @@ void CleanupAnalysis::checkBudget(const CleanupBudget& budget) const {
 
 void CleanupAnalysis::addFailure(const std::filesystem::path& url, CleanupFailure failure) {
   incompleteLocations_.insert(url);
-  notices_.insert(text(failure));
+  notices_.insert(text(failure, activeFiles_));
 }
 
 void CleanupAnalysis::leaveOut(const std::filesystem::path& url) {
@@ -217,7 +228,7 @@ bool CleanupAnalysis::applicationRuns(const CleanupCacheLayout& layout) {
 void CleanupAnalysis::consider(const std::filesystem::path& url, CleanupCategory category, CleanupBudget& budget) {
   checkBudget(budget);
   if (service_.isProtected(category, url)) {
-    notices_.insert(text(CleanupFailure::busy));
+    notices_.insert(message(CleanupFailure::busy));
     return;
   }
   try {
@@ -239,7 +250,7 @@ void CleanupAnalysis::consider(const std::filesystem::path& url, CleanupCategory
     if (!(markerTime < limit && tree.lastUsed < limit && tree.bytes > 0)) return;
 
     std::optional<std::string> protection;
-    if (!isPrivate) protection = text(CleanupFailure::sharedLocation);
+    if (!isPrivate) protection = message(CleanupFailure::sharedLocation);
     const CleanupCacheLayout* layout = category == CleanupCategory::caches ? owningLayout(url) : nullptr;
     if (layout && applicationRuns(*layout)) protection = runningText();
     if (isPrivate) {
@@ -248,10 +259,10 @@ void CleanupAnalysis::consider(const std::filesystem::path& url, CleanupCategory
         if (!inUse && activeFiles_->contains(entry.identity)) inUse = true;
       if (inUse) {
         if (category != CleanupCategory::caches) {
-          notices_.insert(text(CleanupFailure::busy));
+          notices_.insert(message(CleanupFailure::busy));
           return;
         }
-        protection = text(CleanupFailure::busy);
+        protection = message(CleanupFailure::busy);
       }
     }
     if (static_cast<long long>(candidates_.size()) >= service_.maximumCandidates)
@@ -283,7 +294,7 @@ void CleanupAnalysis::consider(const std::filesystem::path& url, CleanupCategory
       case CleanupFailure::limit: throw;
       case CleanupFailure::unreadable:
       case CleanupFailure::changed: addFailure(url, error.failure()); return;
-      default: notices_.insert(text(error.failure())); return;
+      default: notices_.insert(text(error.failure(), activeFiles_)); return;
     }
   }
 }

@@ -45,7 +45,7 @@ class CleanupAnalysis {
   Dates::Date now_;
   std::stop_token stop_;
   Clock::Instant deadline_{};
-  std::optional<Identities> activeFiles_;
+  CleanupOpenFiles activeFiles_;
   std::optional<Identities> sharedIdentities_;
   std::map<std::vector<std::string>, bool> applicationStates_;
   std::map<CleanupCategory, std::set<CleanupIdentity>> visited_;

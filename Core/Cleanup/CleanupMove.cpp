@@ -9,6 +9,7 @@
 #include "Core/Cleanup/CleanupNames.h"
 #include "Core/Cleanup/CleanupProjectMarkerReader.h"
 #include "Core/Cleanup/CleanupRecoveryError.h"
+#include "Platform/Cleanup/CleanupLeases.h"
 #include "Platform/Cleanup/CleanupStaging.h"
 #include "Platform/Log.h"
 #include "Platform/StringTable.h"
@@ -58,8 +59,13 @@ bool acceptsKind(CleanupCategory category, const FileStamp& stamp) {
   }
 }
 
-bool anyIn(const std::map<std::string, FileStamp>& stamps, const CleanupService::Identities& active) {
-  return std::any_of(stamps.begin(), stamps.end(), [&](const auto& entry) { return active.contains(entry.second.identity); });
+// Our own leases hold their files open too; where a lease is held, it is the stronger proof.
+bool anyIn(const std::map<std::string, FileStamp>& stamps, const CleanupOpenFiles::Identities& active,
+           const std::optional<CleanupLeases>& leases = std::nullopt) {
+  return std::any_of(stamps.begin(), stamps.end(), [&](const auto& entry) {
+    const auto& identity = entry.second.identity;
+    return active.contains(identity) && !(leases && leases->covers(identity));
+  });
 }
 
 bool sameKeys(const std::map<std::string, FileStamp>& a, const std::map<std::string, FileStamp>& b) {
@@ -244,6 +250,10 @@ std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candida
   if (cacheIsRunning(candidate)) fail(CleanupFailure::busy);
   if (anyIn(tree.stamps, *active)) fail(CleanupFailure::busy);
   if (!isCurrent(previewCreatedAt, currentTime())) fail(CleanupFailure::expired);
+  // A process hidden from us may hold any of the files: leases prove it does not, and are held
+  // until the item is in the Trash.
+  std::optional<CleanupLeases> leases;
+  if (active.needsLeases()) leases = CleanupLeases::take(parentFd.get(), name, tree.stamps);
 
   CleanupStaging staging(parentFd.get(), candidate.parent,
                          [this](const std::filesystem::path& folder) { return service_.openDirectory(folder); });
@@ -254,16 +264,19 @@ std::filesystem::path CleanupMove::moveValidated(const CleanupCandidate& candida
     if (cacheIsRunning(candidate)) fail(CleanupFailure::busy);
     const auto active2 = service_.openFiles(stop_);
     if (!active2) fail(CleanupFailure::activityUnavailable);
+    if (active2.needsLeases() && !leases) leases = CleanupLeases::take(staging.fd(), name, moved.stamps);
     if (stop_.stop_requested()) throw CleanupCancelled();
     if (!budget.withinBudget()) fail(CleanupFailure::limit);
     validateMarker();
     if (!(moved.lastUsed < threshold) || !equalAfterRename(moved.stamps, candidate.snapshot))
       fail(CleanupFailure::changed);
-    if (anyIn(moved.stamps, *active2)) fail(CleanupFailure::busy);
+    if (anyIn(moved.stamps, *active2, leases)) fail(CleanupFailure::busy);
     if (stop_.stop_requested()) throw CleanupCancelled();
     if (!budget.withinBudget()) fail(CleanupFailure::limit);
     if (cacheIsRunning(candidate)) fail(CleanupFailure::busy);
     staging.confirm(name, moved.stamps.at(""));
+    // Someone opened one of the files since it was leased; it waits until we let go.
+    if (leases && !leases->held()) fail(CleanupFailure::busy);
     if (!isCurrent(previewCreatedAt, currentTime())) fail(CleanupFailure::expired);
     // The Trash records where the item really came from, not the staging folder, and takes
     // only the proven item: whatever was swapped in for it is refused.

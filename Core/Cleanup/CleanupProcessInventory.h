@@ -29,8 +29,8 @@ struct CleanupProcessInventory {
   std::function<CleanupMappedRegions(std::int32_t)> mappedRegions;
   std::function<Clock::Instant()> now;
   long long maximumRegions = 0;
-  // The failure, with the process it concerns where there is one ("ssh-agent (pid 12)").
-  std::function<void(CleanupInventoryFailure, const std::string& detail)> reportFailure;
+  // The failure, with the process it concerns where there is one.
+  std::function<void(CleanupInventoryFailure, std::optional<std::int32_t> pid)> reportFailure;
   std::function<void(long long)> didReadRegions;
 
   // This user's inventory over /proc, on the continuous clock, reports ignored.
@@ -39,15 +39,15 @@ struct CleanupProcessInventory {
   std::optional<Snapshot> snapshot(Clock::Instant deadline, std::stop_token stop) const;
   // `identities` extended by every file-backed region of every process; nothing when a live
   // process is missing from `represented`, or anything changed since `before`.
-  // Processes in `withoutFiles` were shown to hold no user file; their regions are not read.
+  // The regions of the processes in `hidden` are not read: the kernel does not show them to us.
   std::optional<Identities> augment(Identities identities, const std::set<std::int32_t>& represented,
                                     const Snapshot& before, Clock::Instant deadline, std::stop_token stop,
-                                    const std::set<std::int32_t>& withoutFiles = {}) const;
+                                    const std::set<std::int32_t>& hidden = {}) const;
   // Every process of `first` is in `second` with an equal snapshot.
   static bool covered(const Snapshot& first, const Snapshot& second);
 
  private:
-  void fail(CleanupInventoryFailure failure, const std::string& detail = {}) const;
+  void fail(CleanupInventoryFailure failure, std::optional<std::int32_t> pid = std::nullopt) const;
 };
 
 }  // namespace vesk

@@ -14,6 +14,7 @@
 #include "Core/Cleanup/CleanupCacheLayout.h"
 #include "Core/Cleanup/CleanupCategory.h"
 #include "Core/Cleanup/MoveLock.h"
+#include "Core/Cleanup/CleanupOpenFiles.h"
 #include "Core/Cleanup/CleanupResult.h"
 #include "Core/Cleanup/CleanupScan.h"
 #include "Platform/Clock.h"
@@ -40,8 +41,9 @@ struct CleanupService {
   std::function<bool(CleanupCategory, const std::filesystem::path&)> isProtected;
   // The app's move lock, which every move holds; shared with the uninstaller and the quit guard.
   std::shared_ptr<MoveLock> moveLock;
-  // The files open in the user's processes; nothing when that could not be established.
-  std::function<std::optional<Identities>(std::stop_token)> openFiles;
+  // The files open in the user's processes and the processes hidden from us; a refusal when
+  // that could not be established.
+  std::function<CleanupOpenFiles(std::stop_token)> openFiles;
   // Where moved items go; the move keeps the path each one got there.
   std::shared_ptr<Trash> trash;
   std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> availableSpace;

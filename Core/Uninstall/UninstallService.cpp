@@ -30,7 +30,10 @@ std::string lowercased(std::string_view text) { return TextCase::lowercased(text
 
 UninstallService UninstallService::live(std::shared_ptr<MoveLock> moveLock, std::shared_ptr<const Clock> clock) {
   UninstallService service;
-  service.openFiles = [](std::stop_token stop) { return CleanupActivity::openFiles(std::move(stop)); };
+  // The uninstaller takes no leases: a process hidden from us refuses its check.
+  service.openFiles = [](std::stop_token stop) {
+    return CleanupActivity::openFiles(std::move(stop)).withoutHiddenProcesses();
+  };
   service.applicationIsRunning = [](const std::vector<std::string>& identifiers) {
     return CleanupCacheActivity::forThisUser().isRunning(identifiers);
   };

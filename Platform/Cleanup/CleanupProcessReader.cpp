@@ -283,7 +283,7 @@ std::optional<CleanupProcessReader::Probe> CleanupProcessReader::keptProbe(std::
     kept_.erase(found);
     return std::nullopt;
   }
-  if (uid && info.ruid != *uid && info.euid != *uid) {
+  if (uid && info.euid != *uid) {
     result.kind = Probe::Kind::other;
     return result;
   }
@@ -312,7 +312,7 @@ CleanupProcessReader::Probe CleanupProcessReader::probe(std::int32_t pid, std::o
     if (errno == ESRCH) result.kind = Probe::Kind::gone;
     return result;
   }
-  if (uid && info.ruid != *uid && info.euid != *uid) {
+  if (uid && info.euid != *uid) {
     result.kind = Probe::Kind::other;
     return result;
   }
@@ -378,7 +378,7 @@ std::optional<std::vector<std::int32_t>> CleanupProcessReader::processIDs(std::u
     const auto status = readSmall(path(pid, "status"), 1 << 16, Records::one);
     if (!status) return;  // ended meanwhile; the snapshots tell
     const auto ids = statusIds(*status);
-    if (ids && ids->real != uid && ids->effective != uid) return;
+    if (ids && ids->effective != uid) return;
     // Only the user's processes cost a second read, for the kernel-thread flag.
     const auto stat = readSmall(path(pid, "stat"), 1 << 16, Records::one);
     if (!stat) return;

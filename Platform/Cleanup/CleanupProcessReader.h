@@ -15,8 +15,9 @@
 namespace vesk {
 
 // Reads the processes of one user and what they hold from a /proc tree (the real one, or a
-// fixture). A process belongs to the user when its real or effective user is the user; kernel
-// threads belong to nobody.
+// fixture). A process belongs to the user when its effective user is the user: a set-user-id
+// program the user started (sudo, the document portal's fusermount3) is its owner's, like
+// root's own processes, and is neither read nor waited for. Kernel threads belong to nobody.
 class CleanupProcessReader {
  public:
   explicit CleanupProcessReader(std::filesystem::path proc = "/proc") : proc_(std::move(proc)) {}
@@ -60,7 +61,7 @@ class CleanupProcessReader {
     bool kernelThread = false;
   };
   // A process asked through a handle: `unknown` when handles cannot answer for it (the text
-  // files answer instead), `other` when neither its real nor its effective user is `uid`.
+  // files answer instead), `other` when its effective user is not `uid`.
   struct Probe {
     enum class Kind { active, gone, other, unreadable, unknown };
     Kind kind = Kind::unknown;

@@ -25,6 +25,7 @@
 #include "tests/support/FakeOverviewModel.h"
 #include "tests/support/FakeTrash.h"
 #include "tests/support/ManualScheduler.h"
+#include "tests/support/OwnFoldersCleanup.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -39,19 +40,11 @@ class HeldMove {
  public:
   HeldMove() {
     test::writeText(item / "output.bin", std::string(20000, 'o'));
-    // This machine's functions over folders of the test's own.
-    service.derivedData = root / "DerivedData";
-    service.temporary = tmp;
-    service.sharedTemporary = std::nullopt;
-    service.cacheLayouts = {};
-    service.logRoot = std::nullopt;
-    service.anchors = {root};
     service.maximumEntries = 200000;
     service.maximumCandidates = 500;
     service.scanTimeLimit = 30s;
     // No process of this test holds the folder; the machine's other processes say nothing here.
     service.openFiles = [](std::stop_token) { return std::optional<CleanupService::Identities>(CleanupService::Identities{}); };
-    service.cacheApplicationIsRunning = [](const std::vector<std::string>&) { return false; };
     service.trash = std::make_shared<test::FakeTrash>(
         [this, real = service.trash](int directory, const std::string& name, const fs::path& originalPath,
                                      const CleanupIdentity& expected) {
@@ -110,7 +103,7 @@ class HeldMove {
 
   // Items made now are a month old for an analysis dated a month ahead.
   const Dates::Date later = std::chrono::system_clock::now() + std::chrono::hours(24 * 31);
-  CleanupService service = CleanupService::forThisMachine(moveLock);
+  CleanupService service = test::ownFoldersCleanup(root, tmp, moveLock);
   std::atomic<bool> held = false;
   std::mutex lock;
   std::condition_variable wake;

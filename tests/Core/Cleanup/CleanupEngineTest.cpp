@@ -469,6 +469,27 @@ TEST_F(CleanupEngine, AnOpenFilesCheckWithoutAnAnswerProtectsEverything) {
   // layouts of applications that are not installed.
   for (const auto& location : unchecked.incompleteLocations) EXPECT_TRUE(fs::exists(location)) << location;
 
+  // A refusal caused by one process says which, and what the user can do.
+  const std::string general = message(CleanupFailure::activityUnavailable);
+  struct Refusal {
+    std::optional<CleanupProcessName> process;
+    std::string notice;
+  } const refusals[] = {
+      {CleanupProcessName{"fio", 1234}, general + " Quit fio (process 1234) to clean up, or try again later."},
+      {CleanupProcessName{"", 77}, general + " Quit process 77 to clean up, or try again later."},
+      {std::nullopt, general},
+  };
+  for (const auto& refusal : refusals) {
+    auto refused = service();
+    refused.openFiles = [&](std::stop_token) {
+      CleanupOpenFiles answer;
+      answer.refusedBy = refusal.process;
+      return answer;
+    };
+    const auto notices = refused.scan(later).notices;
+    EXPECT_NE(std::find(notices.begin(), notices.end(), refusal.notice), notices.end()) << refusal.notice;
+  }
+
   struct Case {
     const char* name;
     bool answersWhileInPlace;
@@ -479,9 +500,9 @@ TEST_F(CleanupEngine, AnOpenFilesCheckWithoutAnAnswerProtectsEverything) {
     ASSERT_NE(item, nullptr) << c.name;
     auto failing = service();
     const auto answer = failing.openFiles;
-    failing.openFiles = [&, answer](std::stop_token stop) -> std::optional<CleanupService::Identities> {
+    failing.openFiles = [&, answer](std::stop_token stop) {
       if (c.answersWhileInPlace && fs::exists(tmp / "old-build")) return answer(stop);
-      return std::nullopt;
+      return CleanupOpenFiles();
     };
     const auto result = failing.clean(scan, {item->id}, later);
     ASSERT_EQ(result.outcomes.size(), 1u) << c.name;

@@ -5,6 +5,8 @@
 
 #include "Core/Cleanup/CleanupActivity.h"
 #include "Core/Cleanup/CleanupProcessInventory.h"
+#include "Platform/Cleanup/CleanupProcessReader.h"
+#include "tests/support/FakeTree.h"
 
 using namespace vesk;
 
@@ -82,7 +84,7 @@ struct ScriptedProcesses {
   std::map<std::int32_t, CleanupMappedRegions> regions;
   std::function<void()> onRegions;  // runs while regions are read
   std::optional<CleanupInventoryFailure> failure;
-  std::string detail;
+  std::optional<std::int32_t> failedProcess;
 
   CleanupProcessInventory inventory() {
     CleanupProcessInventory inventory;
@@ -102,9 +104,9 @@ struct ScriptedProcesses {
     };
     inventory.now = [] { return Clock::Instant(0); };
     inventory.maximumRegions = 100;
-    inventory.reportFailure = [this](CleanupInventoryFailure f, const std::string& d) {
+    inventory.reportFailure = [this](CleanupInventoryFailure f, std::optional<std::int32_t> pid) {
       failure = f;
-      detail = d;
+      failedProcess = pid;
     };
     inventory.didReadRegions = [](long long) {};
     return inventory;
@@ -181,49 +183,72 @@ TEST(CleanupProcessInventory, CoverageIgnoresEndedProcessesButNotNewOnes) {
   EXPECT_FALSE(CleanupProcessInventory::covered({{1, {1, 5, 1, 1}}}, before));
 }
 
-// A process whose files cannot be read is refused by name, unless it is one of the agents that
-// hold no user file; a ring whose registered files cannot be listed is refused whatever its name.
-TEST(CleanupOpenFiles, RefusesProcessesWhoseFilesCannotBeSeenByName) {
+// A process whose files the kernel hides is covered as hidden, so the move proves each file free
+// with a lease, whatever the process calls itself; a ring whose registered files cannot be listed
+// refuses the check and names its process, as does a process the inventory cannot follow.
+TEST(CleanupOpenFiles, HiddenProcessesAreListedAndOthersRefuseByName) {
   using Kind = CleanupProcessFiles::Kind;
   struct Case {
     const char* name;
     Kind kind;
     const char* process;
+    bool regionsReadable;
     std::optional<CleanupInventoryFailure> failure;
-    const char* detail;
+    std::vector<CleanupProcessName> hidden;
   } const cases[] = {
-      {"unreadable", Kind::unreadable, "keepassxc", CleanupInventoryFailure::descriptorCoverage, "keepassxc (pid 11)"},
-      {"an agent", Kind::unreadable, "ssh-agent", std::nullopt, ""},
-      {"a hidden ring", Kind::hiddenRegisteredFiles, "fio", CleanupInventoryFailure::registeredFiles, "fio (pid 11)"},
-      {"a hidden ring in an agent", Kind::hiddenRegisteredFiles, "ssh-agent", CleanupInventoryFailure::registeredFiles,
-       "ssh-agent (pid 11)"},
+      {"a password manager", Kind::unreadable, "keepassxc", false, std::nullopt, {{"keepassxc", 11}}},
+      {"an agent", Kind::unreadable, "ssh-agent", false, std::nullopt, {{"ssh-agent", 11}}},
+      {"a hidden ring", Kind::hiddenRegisteredFiles, "fio", true, CleanupInventoryFailure::registeredFiles, {}},
+      {"readable files, unreadable regions", Kind::read, "worker", false, CleanupInventoryFailure::regionRead, {}},
   };
   for (const auto& c : cases) {
     ScriptedProcesses scripted;
     scripted.table = {{10, {10, 1000, 1, 0}}, {11, {11, 1000, 2, 0}}};
     const auto normal = mapped({{0x1000, 0x1000, CleanupIdentity{8, 77}}});
-    scripted.regions = {{10, normal}, {11, normal}};
+    scripted.regions = {{10, normal}, {11, c.regionsReadable ? normal : CleanupMappedRegions{CleanupMappedRegions::Kind::unavailable, {}}}};
     CleanupActivity::OpenFilesSources sources;
     sources.uid = 1000;
     sources.inventory = scripted.inventory();
     sources.processFiles = [&c](std::int32_t pid) {
       if (pid == 10) return CleanupProcessFiles{Kind::read, {{1, 2}}, ""};
-      return CleanupProcessFiles{c.kind, {}, c.process};
+      return CleanupProcessFiles{c.kind, {}, c.kind == Kind::read ? "" : c.process};
     };
     sources.executableName = [&c](std::int32_t) { return std::optional<std::string>(c.process); };
     sources.now = [] { return Clock::Instant(0); };
     const auto attempt = CleanupActivity::openFileAttempt(sources, Clock::Instant(1), 100, {});
     EXPECT_EQ(attempt.identities.has_value(), !c.failure) << c.name;
+    EXPECT_EQ(attempt.hidden, c.hidden) << c.name;
     if (c.failure) {
       EXPECT_EQ(attempt.failure, *c.failure) << c.name;
-      EXPECT_EQ(attempt.detail, c.detail) << c.name;
+      EXPECT_EQ(attempt.process, (CleanupProcessName{c.process, 11})) << c.name;
+    } else {
+      EXPECT_EQ(*attempt.identities, (CleanupActivity::Identities{{1, 2}, {8, 77}})) << c.name;
     }
   }
 }
 
-TEST(CleanupOpenFiles, OnlyNamedAgentsMayHideTheirDescriptors) {
-  EXPECT_TRUE(CleanupActivity::holdsNoUserFiles("ssh-agent", "ssh-agent"));
-  EXPECT_TRUE(CleanupActivity::holdsNoUserFiles("gpg-agent", "gpg-agent"));
-  EXPECT_FALSE(CleanupActivity::holdsNoUserFiles("ssh-agent", "python3"));
-  EXPECT_FALSE(CleanupActivity::holdsNoUserFiles("keepassxc", "keepassxc"));
+// A set-user-id program the user started (sudo, the document portal's fusermount3) runs as its
+// owner: it is that user's process, like root's own, and neither blocks the check nor is read.
+TEST(CleanupProcessInventory, ListsTheUsersProcessesByTheirEffectiveUser) {
+  test::FakeTree proc;
+  const auto process = [&](int pid, int real, int effective) {
+    const std::string id = std::to_string(pid);
+    proc.write(id + "/status", "Name:\tworker\nUid:\t" + std::to_string(real) + "\t" + std::to_string(effective) +
+                                   "\t" + std::to_string(effective) + "\t" + std::to_string(effective) + "\n");
+    proc.write(id + "/stat", id + " (worker) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(100 + pid) + " 0 0\n");
+  };
+  process(10, 1000, 1000);
+  process(11, 1000, 0);     // set-user-id root
+  process(12, 1000, 1001);  // set-user-id another user
+  process(13, 0, 1000);     // started by root as the user
+  const auto reader = std::make_shared<CleanupProcessReader>(proc.root());
+  ScriptedProcesses scripted;
+  auto inventory = scripted.inventory();
+  inventory.processIDs = [reader] { return reader->processIDs(1000); };
+  inventory.processState = [reader](std::int32_t pid) { return reader->state(pid); };
+  const auto snapshot = inventory.snapshot(Clock::Instant(1), {});
+  ASSERT_TRUE(snapshot) << (scripted.failure ? rawValue(*scripted.failure) : "");
+  std::set<std::int32_t> listed;
+  for (const auto& entry : *snapshot) listed.insert(entry.first);
+  EXPECT_EQ(listed, (std::set<std::int32_t>{10, 13}));
 }

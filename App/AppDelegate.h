@@ -56,6 +56,10 @@ class AppDelegate : public QObject {
   void applicationWillTerminate();
 
   AppController& controller() { return *controller_; }
+  // The features that move or list files under the environment's move lock.
+  CleanupFeature& cleanup() { return *cleanup_; }
+  UninstallFeature& uninstall() { return *uninstall_; }
+  UpdatesFeature& updates() { return *updates_; }
 
   // The build number of this version: major * 10000 + minor * 100 + patch.
   static long long currentBuild();

@@ -129,7 +129,24 @@ left() { if [[ -e $2 || -L $2 ]]; then echo "uninstall: left $1 $2"; fi; }
 left "your settings in" "$config_home/app.halvendrik.Vesk"
 left "Vesk's shared data in" "$data_home/K4QW8N2R6T.app.halvendrik.vesk"
 left "Vesk's data in" "$data_home/Vesk"
-for entry in "${entries[@]}"; do left "the login entry" "$autostart/$entry.desktop"; done
+# A login entry of Vesk's name that is still there starts no program of this install: it stays,
+# and is said to be someone else's so that nobody takes it for Vesk's leftover and deletes it.
+for entry in "${entries[@]}"; do
+  file=$autostart/$entry.desktop
+  [[ -e $file || -L $file ]] || continue
+  if [[ -L $file ]]; then
+    echo "uninstall: kept the login entry $file: it is not Vesk's (it is a link to $(readlink -- "$file"))"
+    continue
+  fi
+  program=$(entry_program "$file")
+  if [[ -z $real && $program == "$folder"/* ]]; then
+    echo "uninstall: left the login entry $file: it starts $program, which is not installed"
+  elif [[ -n $program ]]; then
+    echo "uninstall: kept the login entry $file: it is not Vesk's (it starts $program)"
+  else
+    echo "uninstall: kept the login entry $file: it is not Vesk's (it starts no program)"
+  fi
+done
 for backup in "$HOME"/.claude/*.vesk-backup "$HOME"/.claude.json.vesk-backup "$HOME"/.codex/*.vesk-backup; do
   left "the backup" "$backup"
 done

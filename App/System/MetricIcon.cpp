@@ -173,9 +173,9 @@ std::vector<Line> lines(SystemMetric metric, const std::optional<SystemReading>&
     case SystemMetric::network: {
       const NetworkUsage network = reading->network.value_or(NetworkUsage{});
       return {Line{"\u2191", MetricFormat::compactRate(network.outRate), MetricLevel::normal,
-                   MetricFormat::panelRate(network.outRate)},
+                   MetricFormat::panelRate(network.outRate), MetricFormat::labelRate(network.outRate)},
               Line{"\u2193", MetricFormat::compactRate(network.inRate), MetricLevel::normal,
-                   MetricFormat::panelRate(network.inRate)}};
+                   MetricFormat::panelRate(network.inRate), MetricFormat::labelRate(network.inRate)}};
     }
     case SystemMetric::temperature: {
       if (!reading->temperatures || !reading->temperatures->cpu) return placeholder();
@@ -225,7 +225,7 @@ std::string label(const std::vector<Line>& lines) {
   std::string text;
   for (const auto& line : lines) {
     if (!text.empty()) text += " ";
-    text += line.arrow.value_or("") + line.text;
+    text += line.arrow.value_or("") + line.labelText.value_or(line.text);
   }
   return text;
 }
@@ -234,6 +234,7 @@ std::vector<Line> withoutText(std::vector<Line> lines) {
   for (auto& line : lines) {
     line.text.clear();
     line.glyphs.reset();
+    line.labelText.reset();
   }
   return lines;
 }

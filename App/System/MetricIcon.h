@@ -22,6 +22,8 @@ struct Line {
   MetricLevel level = MetricLevel::normal;
   // What the picture shows when the text would not fit it (the network's "188 B/s" is ".2K").
   std::optional<std::string> glyphs;
+  // What a label shows when the text would make it too wide (the network's "1.2 M/s" is "1.2M").
+  std::optional<std::string> labelText;
   bool operator==(const Line&) const = default;
 };
 
@@ -52,7 +54,8 @@ std::string key(const std::vector<Line>& lines);
 // ("Network ↑1.2 M/s ↓30 K/s").
 std::string accessibilityText(SystemMetric metric, const std::vector<Line>& lines);
 
-// The value as a label next to the picture, for hosts that show one ("42%", "↑1.2M ↓30K").
+// The value as a label next to the picture, for hosts that show one ("42%", "↑1.2M ↓30K"):
+// each line's label text, else its text.
 std::string label(const std::vector<Line>& lines);
 
 // The lines with their texts left out (arrows and levels kept): the picture beside a label that

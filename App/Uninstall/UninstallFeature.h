@@ -49,6 +49,8 @@ class UninstallFeature : public QObject {
   bool isRemoving() const;
 
   UninstallModel* model() const { return model_.get(); }
+  // What the window's model is made of (the engine with its move lock).
+  const Dependencies& dependencies() const { return deps_; }
   UninstallWindowController* window() const { return window_.get(); }
 
  private:

@@ -87,6 +87,8 @@ class UpdateChecker : public UpdateStatusSource {
   bool isChecking() const { return isChecking_; }
   const std::optional<Date>& lastCheck() const { return lastCheck_; }
   const std::optional<std::string>& checkError() const { return checkError_; }
+  // What it checks and installs with (the installer with its move lock).
+  const Dependencies& dependencies() const { return deps_; }
 
  signals:
   void decisionChanged();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Core/Text/LocaleFormat.h"
 #include "Platform/StringTable.h"
@@ -92,7 +93,10 @@ std::string MetricFormat::panelRate(double bytesPerSecond) {
   return (tenths == 0 ? std::string("0") : "." + std::to_string(tenths)) + letter;
 }
 
-std::string MetricFormat::compactRate(double bytesPerSecond) {
+namespace {
+
+// The compact rate's number ("1.2", "30", "496") and its unit's letter.
+std::pair<std::string, char> compactRateParts(double bytesPerSecond) {
   double x = bytesPerSecond > 0 ? bytesPerSecond : 0;
   int unit = 0;
   while (x >= 999.5 && unit < 3) {
@@ -100,7 +104,19 @@ std::string MetricFormat::compactRate(double bytesPerSecond) {
     ++unit;
   }
   const int digits = unit > 0 && x < 9.95 ? 1 : 0;
-  return LocaleFormat::fixedDecimal(x, digits) + " " + "BKMG"[unit] + "/s";
+  return {LocaleFormat::fixedDecimal(x, digits), "BKMG"[unit]};
+}
+
+}  // namespace
+
+std::string MetricFormat::compactRate(double bytesPerSecond) {
+  const auto [number, unit] = compactRateParts(bytesPerSecond);
+  return number + " " + unit + "/s";
+}
+
+std::string MetricFormat::labelRate(double bytesPerSecond) {
+  const auto [number, unit] = compactRateParts(bytesPerSecond);
+  return number + unit;
 }
 
 }  // namespace vesk

@@ -24,6 +24,10 @@ std::string percent(double fraction, std::string_view locale);
 std::string celsius(double degrees, std::string_view locale);
 // The compact rate text: fixed units B, K, M, G, a period as decimal separator, no locale.
 std::string compactRate(double bytesPerSecond);
+// The compact rate for a tray label, without the space and "/s" ("1.2K", "496B"): GNOME's top
+// bar gives all status items together at most half its width, and the network label is the
+// widest.
+std::string labelRate(double bytesPerSecond);
 // The rate in at most three glyphs for a tray picture, where a fourth would not be legible: a
 // whole number of K, M or G below 100 ("12K"), tenths of the unit below one ("0K", ".2K",
 // ".2M"), capped at "99G". Multiples of 1000, no locale.

@@ -14,15 +14,18 @@ fail() { echo "FAILED: $*" >&2; status=1; }
 
 # npm as far as the script uses it: `npm install … PACKAGE@VERSION …` in the folder puts
 # programs that answer --version as the real ones do into node_modules/.bin. With FAKE_NPM_FAIL
-# it fails after that, as an install killed while it replaced the packages.
+# it fails after that, as an install killed while it replaced the packages. With
+# FAKE_NPM_OTHER=claude or codex it succeeds but puts another version of that one in place, as
+# npm does when a registry or an override resolves the pin elsewhere.
 cat >"$root/fake/npm" <<'NPM'
 #!/usr/bin/env bash
 echo "$*" >>"$FAKE_NPM_CALLS"
 mkdir -p node_modules/.bin
+version() { if [[ ${FAKE_NPM_OTHER:-} == "$1" ]]; then echo 0.0.1; else echo "${2##*@}"; fi; }
 for argument in "$@"; do
   case $argument in
-    @anthropic-ai/claude-code@*) printf '#!/bin/sh\necho "%s (Claude Code)"\n' "${argument##*@}" >node_modules/.bin/claude ;;
-    @openai/codex@*) printf '#!/bin/sh\necho "codex-cli %s"\n' "${argument##*@}" >node_modules/.bin/codex ;;
+    @anthropic-ai/claude-code@*) printf '#!/bin/sh\necho "%s (Claude Code)"\n' "$(version claude "$argument")" >node_modules/.bin/claude ;;
+    @openai/codex@*) printf '#!/bin/sh\necho "codex-cli %s"\n' "$(version codex "$argument")" >node_modules/.bin/codex ;;
   esac
 done
 chmod +x node_modules/.bin/*
@@ -67,4 +70,15 @@ sed -i 's/@[0-9][0-9.]*$/@0.0.1/' "$stamp"
 sed -i 's/@[0-9][0-9.]*$/@0.0.1/' "$stamp"
 [[ $(FAKE_NPM_FAIL=1 run) == "refused 4" ]] || fail "a failed reinstall was not refused"
 [[ ! -e $stamp ]] || fail "a failed reinstall left a stamp"
+# npm succeeds but installs another version of one of them: not done, no stamp, refused.
+for other in claude codex; do
+  before=$(calls)
+  [[ $(FAKE_NPM_OTHER=$other run) == "refused $((before + 1))" ]] \
+    || fail "an install that put another $other version in place counted as done"
+  [[ ! -e $stamp ]] || fail "an install of another $other version left the stamp: $(cat "$stamp")"
+done
+# The next run installs again and stamps the pinned versions.
+before=$(calls)
+[[ $(run) == "ok $((before + 1))" ]] || fail "after an install of other versions npm did not run again"
+[[ $(cat "$stamp" 2>/dev/null) == "$finished" ]] || fail "the install after other versions stamped $(cat "$stamp")"
 exit $status

@@ -94,12 +94,19 @@ printf '[Desktop Entry]\nType=Application\nName=Other\nExec="/opt/vesk/bin/vesk"
 for file in "$foreign_entry" "$foreign_icon" "$foreign_login"; do
   [[ -f $file ]] || fail "uninstall removed $file, which is not Vesk's"
 done
-grep -qxF "uninstall: left the login entry $foreign_login" "$root/output" || fail "it does not list $foreign_login"
+# Said to be someone else's, with what it starts, so that it is not taken for a leftover of Vesk.
+grep -qxF "uninstall: kept the login entry $foreign_login: it is not Vesk's (it starts /opt/vesk/bin/vesk)" \
+  "$root/output" || fail "it does not say $foreign_login is not Vesk's: $(cat "$root/output")"
 rm "$foreign_entry" "$foreign_icon" "$foreign_login"
 diff <(echo "$before") <(snapshot "$prefix") >&2 || fail "uninstall changed other files of the prefix"
 
-# A second run, or one for a prefix without Vesk, removes nothing and says so.
+# A second run, or one for a prefix without Vesk, removes nothing and says so. A login entry
+# left there for that install folder is not called someone else's.
+printf '[Desktop Entry]\nType=Application\nName=Vesk\nExec="%s"\n' "$prefix/lib/vesk/bin/vesk" >"$foreign_login"
 # Into a file: grep -q would stop reading at its match and end the script's later lines with SIGPIPE.
 "$uninstall" "$prefix" >"$root/output"
-grep -q "not installed" "$root/output" || fail "a second uninstall does not say Vesk is not installed"
+grep -q "Vesk is not installed" "$root/output" || fail "a second uninstall does not say Vesk is not installed"
+grep -qxF "uninstall: left the login entry $foreign_login: it starts $prefix/lib/vesk/bin/vesk, which is not installed" \
+  "$root/output" || fail "it does not say $foreign_login starts a program that is not installed: $(cat "$root/output")"
+[[ -f $foreign_login ]] || fail "a second uninstall removed $foreign_login"
 exit $status

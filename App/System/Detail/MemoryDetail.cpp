@@ -77,7 +77,7 @@ MemoryDetail::Model MemoryDetail::model(const DetailInputs& inputs) {
                    std::nullopt};
   model.bar = model.used.segments;
   model.rows = {
-      {DetailText::tr("App memory"), DetailText::bytes(memory.app, locale), DetailPalette::appMemory()},
+      {DetailText::tr("Anonymous memory"), DetailText::bytes(memory.app, locale), DetailPalette::appMemory()},
       {DetailText::tr("Kernel"), DetailText::bytes(memory.wired, locale), DetailPalette::wiredMemory()},
   };
   // Without zram or zswap there is no compressed memory to speak of, not "zero" of it.

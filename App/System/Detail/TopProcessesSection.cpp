@@ -16,6 +16,7 @@
 #include "Shared/Style/DetailStyle.h"
 #include "App/System/ProcessFeed.h"
 #include "Core/System/MetricFormat.h"
+#include "Platform/UserID.h"
 
 namespace vesk {
 namespace {
@@ -230,7 +231,7 @@ void TopProcessesSection::setFeed(ProcessFeed* feed, std::string locale) {
 void TopProcessesSection::refresh() {
   if (!feed_) return;
   table_->set(feed_->processes(), feed_->metric(), locale_);
-  note_->setVisible(showsOwnProcessesNote(feed_->metric()));
+  note_->setVisible(showsOwnProcessesNote(feed_->metric(), UserID::effective()));
 }
 
 Spinner::Spinner(int side, QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }

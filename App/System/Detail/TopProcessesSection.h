@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -55,8 +56,11 @@ class TopProcessesSection : public QWidget {
 
   void setFeed(ProcessFeed* feed, std::string locale);
   ProcessTable* table() const { return table_; }
-  // The note under the disk table: only the user's own processes can be measured.
-  static bool showsOwnProcessesNote(SystemMetric metric) { return metric == SystemMetric::disk; }
+  // The note under the disk table: a user other than root can measure only their own
+  // processes (`effectiveUser` is the app's effective user id).
+  static bool showsOwnProcessesNote(SystemMetric metric, std::uint32_t effectiveUser) {
+    return metric == SystemMetric::disk && effectiveUser != 0;
+  }
 
  private:
   void refresh();

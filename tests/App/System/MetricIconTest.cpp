@@ -156,8 +156,16 @@ TEST(MetricIconTest, TheLabelCarriesTheValueWithItsUnitAndArrows) {
   SystemReading reading = cpuAt(0.42);
   reading.network = NetworkUsage{1'500'000, 30'000};
   EXPECT_EQ(MetricIcon::label(MetricIcon::lines(SystemMetric::cpu, reading)), "42%");
-  EXPECT_EQ(MetricIcon::label(MetricIcon::lines(SystemMetric::network, reading)),
-            "\u2191" + MetricFormat::compactRate(30'000) + " \u2193" + MetricFormat::compactRate(1'500'000));
+  EXPECT_EQ(MetricIcon::label(MetricIcon::lines(SystemMetric::network, reading)), "\u219130K \u21931.5M");
+  // The widest the network's label gets below a terabyte a second: both rates whole in the top
+  // bar, where "↑496 B/s ↓397 B/s" was cut.
+  reading.network = NetworkUsage{397, 496};
+  EXPECT_EQ(MetricIcon::label(MetricIcon::lines(SystemMetric::network, reading)), "\u2191496B \u2193397B");
+  reading.network = NetworkUsage{999'499, 999'499};
+  EXPECT_EQ(MetricIcon::label(MetricIcon::lines(SystemMetric::network, reading)), "\u2191999K \u2193999K");
+  // The tooltip keeps the rates with their unit.
+  EXPECT_EQ(MetricIcon::accessibilityText(SystemMetric::network, MetricIcon::lines(SystemMetric::network, reading)),
+            displayName(SystemMetric::network) + " \u2191999 K/s \u2193999 K/s");
 }
 
 // Pixels of the icon laid over a panel of `panel` colour that stand out from the panel.

@@ -19,6 +19,19 @@ TEST(MetricFormatTest, CompactRate) {
   for (const Case& c : cases) EXPECT_EQ(MetricFormat::compactRate(c.rate), c.text) << c.rate;
 }
 
+// The label beside a tray picture: the compact rate's number and unit letter, nothing else,
+// so GNOME's top bar shows both of the network's rates whole.
+TEST(MetricFormatTest, LabelRate) {
+  struct Case {
+    double rate;
+    const char* text;
+  } cases[] = {
+      {0, "0B"},          {-5, "0B"},       {496, "496B"},          {999.4, "999B"}, {999.5, "1.0K"},
+      {12'345, "12K"},    {9'949, "9.9K"},  {1'500'000, "1.5M"},    {999'499, "999K"}, {2e12, "2000G"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MetricFormat::labelRate(c.rate), c.text) << c.rate;
+}
+
 // A tray picture's row holds three glyphs legibly (22 px: "188B" read as "1888"): a whole
 // number of K, M or G below 100, tenths of the unit below one.
 TEST(MetricFormatTest, PanelRateTakesThreeGlyphsAtMost) {

@@ -217,8 +217,21 @@ TEST(ProcessTable, FormatsEachMetricsValues) {
   EXPECT_EQ(ProcessTable::texts({1, "x", std::nan(""), std::nullopt}, SystemMetric::memory, "en").values[0], kAbsent);
   auto disk = ProcessTable::texts({1, "rsync", 1500, std::nullopt}, SystemMetric::disk, "en");
   EXPECT_EQ(disk.values, (std::vector<QString>{"1.5 K/s", "0 B/s"}));
-  EXPECT_TRUE(TopProcessesSection::showsOwnProcessesNote(SystemMetric::disk));
-  EXPECT_FALSE(TopProcessesSection::showsOwnProcessesNote(SystemMetric::network));
+}
+
+// Only the disk list is cut to the user's own processes, and not for root, who reads them all.
+TEST(ProcessTable, NotesOwnProcessesOnlyWhereTheListIsCut) {
+  struct Case {
+    SystemMetric metric;
+    std::uint32_t user;
+    bool note;
+  };
+  for (const Case& c : {Case{SystemMetric::disk, 1000, true}, Case{SystemMetric::disk, 0, false},
+                        Case{SystemMetric::network, 1000, false}, Case{SystemMetric::cpu, 1000, false},
+                        Case{SystemMetric::memory, 1000, false}, Case{SystemMetric::cpu, 0, false}}) {
+    EXPECT_EQ(TopProcessesSection::showsOwnProcessesNote(c.metric, c.user), c.note)
+        << displayName(c.metric) << " as user " << c.user;
+  }
 }
 
 // The rows shown follow each list, as it grows, changes in place and shrinks.

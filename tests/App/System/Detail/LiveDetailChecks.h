@@ -36,7 +36,7 @@ inline const std::vector<DetailExpectation>& liveDetailExpectations() {
       {SystemMetric::gpu, "Graphics", {"INSIGHTS", "USAGE HISTORY", "DETAILS", "TOP PROCESSES"},
        {"Model", "Cores", "Utilization"}},
       {SystemMetric::memory, "Memory", {"INSIGHTS", "USAGE HISTORY", "DETAILS", "TOP PROCESSES"},
-       {"Used", "App memory", "Kernel", "Free", "Cached files", "Swap used", "Memory pressure"}},
+       {"Used", "Anonymous memory", "Kernel", "Free", "Cached files", "Swap used", "Memory pressure"}},
       {SystemMetric::disk, "Disk", {"INSIGHTS", "TOP PROCESSES"}, {}},
       {SystemMetric::network, "Network",
        {"INSIGHTS", "USAGE HISTORY", "CONNECTIVITY HISTORY", "CONNECTION", "INTERFACE", "ADDRESS", "SPEED TEST",

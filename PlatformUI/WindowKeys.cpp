@@ -3,12 +3,24 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QShortcut>
 #include <QWidget>
 
 namespace vesk {
 
 WindowKeys::WindowKeys(QWidget& window, Closing closing) : QObject(&window), window_(window), closing_(closing) {
   window.installEventFilter(this);
+  if (closing_ != Closing::byKeys) return;
+  // Ctrl+W is the window's shortcut rather than a key left over by the focused widget: a combo
+  // box types its text (a control character) into its search and would keep it from the window.
+  // A widget that uses the key itself still claims it first (ShortcutOverride).
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+  const QKeySequence ctrlW(Qt::ControlModifier | Qt::Key_W);
+  if (!keys.contains(ctrlW)) keys.push_back(ctrlW);
+  auto* close = new QShortcut(&window);
+  close->setKeys(keys);
+  close->setContext(Qt::WindowShortcut);
+  connect(close, &QShortcut::activated, &window, &QWidget::close);
 }
 
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -23,10 +35,7 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (closing_ != Closing::byKeys) return false;
-  const bool escape = key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
-  const bool closeKey = key->matches(QKeySequence::Close) || (key->key() == Qt::Key_W && modifiers == Qt::ControlModifier);
-  if (!escape && !closeKey) return false;
+  if (closing_ != Closing::byKeys || key->key() != Qt::Key_Escape || modifiers != Qt::NoModifier) return false;
   window_.close();
   return true;
 }

@@ -8,8 +8,10 @@ namespace vesk {
 // The keys GNOME's and KDE's dialogs answer, for a window that is no QDialog: Return and Enter
 // press the focused button (as Space does), and, where the window closes by keys, Escape and
 // Ctrl+W close it the way its close button does (through its close event, so a window that
-// refuses to close then refuses these too). Only keys the focused widget leaves alone reach it,
-// so a list's or a field's own use of them wins. Made by the window's base, once per window.
+// refuses to close then refuses these too). Return, Enter and Escape reach it only when the
+// focused widget leaves them alone, so a list's or a field's own use of them wins; Ctrl+W (and
+// the platform's Close key) is the active window's shortcut, which only a widget that claims
+// the key for itself keeps. Made by the window's base, once per window.
 class WindowKeys : public QObject {
   Q_OBJECT
  public:

@@ -26,6 +26,8 @@ namespace vesk {
 class TopProcessesSampler {
  public:
   static constexpr std::size_t kLimit = 8;
+  // The most rows a list of `metric` can hold: none for network (see network()).
+  static std::size_t limit(SystemMetric metric) { return metric == SystemMetric::network ? 0 : kLimit; }
   using Sleep = std::function<void(std::chrono::nanoseconds, std::stop_token)>;
 
   struct Dependencies {

@@ -93,15 +93,49 @@ inline void processEvents() {
   QCoreApplication::processEvents();
 }
 
-// A key pressed and released while `window` is the active window: the events go to its focused
-// widget (the window when none has the focus), and a key that widget leaves alone goes on to
-// its parents, as the application delivers the keyboard.
+// The text an X11 key press carries: a control character under Ctrl (Ctrl+W is "\x17"), the
+// control characters of Escape, Return and Tab, a letter or digit itself; else none.
+inline QString keyText(int key, Qt::KeyboardModifiers modifiers) {
+  if ((modifiers & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+    return QString(QChar(key - Qt::Key_A + 1));
+  switch (key) {
+    case Qt::Key_Escape: return QStringLiteral("\x1b");
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("\r");
+    case Qt::Key_Tab: return QStringLiteral("\t");
+    default: break;
+  }
+  if (modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return {};
+  if (key >= Qt::Key_A && key <= Qt::Key_Z)
+    return QString(QChar((modifiers & Qt::ShiftModifier) ? key : key - Qt::Key_A + 'a'));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return QString(QChar(key));
+  return {};
+}
+
+}  // namespace vesk::test
+
+// QtGui's shortcut step of a key press, which QtTest's key clicks take too (declared as QtTest
+// declares it): the focused widget may claim the key (ShortcutOverride); otherwise a shortcut
+// of the active window whose keys match takes it, and the press goes no further.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
+namespace vesk::test {
+
+// A key pressed and released while `window` is the active window, as the application delivers
+// the keyboard: first the shortcuts, then the focused widget (the window when none has the
+// focus), and a key that widget leaves alone goes on to its parents. The events carry the text
+// the key types.
 inline void pressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QPointer<QWidget> target = window.focusWidget() ? window.focusWidget() : &window;
-  QKeyEvent press(QEvent::KeyPress, key, modifiers);
-  QApplication::sendEvent(target, &press);
+  const QString text = keyText(key, modifiers);
+  if (!qt_sendShortcutOverrideEvent(target, 0, key, modifiers, text)) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    if (target) QApplication::sendEvent(target, &press);
+  }
   // The press may have replaced the widget (a view redrawn by the button it pressed).
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   if (target) QApplication::sendEvent(target, &release);
 }
 

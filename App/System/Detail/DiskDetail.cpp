@@ -67,6 +67,18 @@ class Card : public FaintPanel {
   }
 };
 
+// Shows or hides a part that comes and goes while the popover is open. Once shown it keeps its
+// room when hidden: the popover is held at its panel's edge, so a part that left would move
+// the buttons on the far side of it from under the pointer.
+void setPresent(QWidget* part, bool present) {
+  if (present) {
+    QSizePolicy policy = part->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    part->setSizePolicy(policy);
+  }
+  part->setVisible(present);
+}
+
 }  // namespace
 
 DiskDetail::DiskDetail(std::shared_ptr<const VolumeLabels> labels, Actions actions, QWidget* parent)
@@ -130,12 +142,15 @@ DiskDetail::DiskDetail(std::shared_ptr<const VolumeLabels> labels, Actions actio
   }
   if (auto check = std::move(actions.uninstallerHasApplications)) {
     auto* uninstall = findChild<QPushButton*>(QStringLiteral("uninstall"));
-    uninstall->setVisible(false);
+    auto offered = actions.uninstallerOffered ? std::move(actions.uninstallerOffered) : std::make_shared<bool>(false);
+    setPresent(uninstall, *offered);
     auto& onShow = static_cast<Card*>(card_)->onShow;
-    onShow = [this, readName = std::move(onShow), check = std::move(check), button = QPointer<QPushButton>(uninstall)] {
+    onShow = [this, readName = std::move(onShow), check = std::move(check), offered = std::move(offered),
+              button = QPointer<QPushButton>(uninstall)] {
       readName();
-      reads_.run(this, check, [button](bool offered) {
-        if (button) button->setVisible(offered);
+      reads_.run(this, check, [button, offered](bool found) {
+        *offered = found;
+        if (button) setPresent(button, found);
       });
     };
   }
@@ -191,8 +206,9 @@ void DiskDetail::apply(const DetailInputs& inputs) {
   bar_->set(next.usedFraction, next.usageColor);
   static_cast<QLabel*>(freeLabel_)->setText(next.freeText);
   static_cast<QLabel*>(percentLabel_)->setText(next.percentText);
-  temperature_->setRows(next.temperature ? std::vector<RowModel>{*next.temperature} : std::vector<RowModel>{});
-  temperature_->setVisible(next.temperature.has_value());
+  // A hidden row keeps its last reading, and so its height.
+  if (next.temperature) temperature_->setRows({*next.temperature});
+  setPresent(temperature_, next.temperature.has_value());
 }
 
 }  // namespace vesk

@@ -26,6 +26,9 @@ class DiskDetail : public MetricContent {
     // thread each time the detail comes on screen. Until it says yes the button is hidden (an
     // uninstaller with nothing to act on is not offered); none: the button always shows.
     std::function<bool(std::stop_token)> uninstallerHasApplications;
+    // What the last check found, shared by the openings of one factory: a detail opens with the
+    // button as it was, so a check that agrees moves nothing on screen. None: not kept.
+    std::shared_ptr<bool> uninstallerOffered;
   };
 
   struct Model {

@@ -104,6 +104,7 @@ MetricDetailView::~MetricDetailView() {
 
 std::function<QWidget*(SystemMetric)> MetricDetailView::factory(DetailSource& source, Dependencies dependencies) {
   QPointer<ConnectionWatchdog> guarded(dependencies.watchdog);
+  if (!dependencies.disk.uninstallerOffered) dependencies.disk.uninstallerOffered = std::make_shared<bool>(false);
   return [&source, guarded, dependencies = std::move(dependencies)](SystemMetric metric) -> QWidget* {
     auto opening = dependencies;
     opening.watchdog = guarded;

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,7 @@
 #include "App/System/Detail/KeptText.h"
 #include "Shared/Style/DetailStyle.h"
 #include "App/System/ProcessFeed.h"
+#include "App/System/TopProcessesSampler.h"
 #include "Core/System/MetricFormat.h"
 #include "Platform/UserID.h"
 
@@ -23,6 +25,10 @@ namespace {
 
 constexpr int kValueColumn = 64;
 constexpr int kIconSide = 14;
+constexpr int kRowSpacing = 5;
+
+QFont rowFont() { return DetailStyle::monospacedDigits(DetailStyle::callout()); }
+int rowHeight() { return std::max(QFontMetrics(rowFont()).height(), kIconSide); }
 
 QString memoryText(double value, const std::string& locale) {
   if (std::isnan(value)) return DetailText::absent();
@@ -36,8 +42,8 @@ QString memoryText(double value, const std::string& locale) {
 class ProcessRow : public QWidget {
  public:
   ProcessRow(ProcessTable::RowTexts texts, QWidget* parent) : QWidget(parent), texts_(std::move(texts)) {
-    setFont(DetailStyle::monospacedDigits(DetailStyle::callout()));
-    setFixedHeight(std::max(QFontMetrics(font()).height(), kIconSide));
+    setFont(rowFont());
+    setFixedHeight(rowHeight());
     setAccessibleName(texts_.name);
   }
 
@@ -126,21 +132,32 @@ class HeaderRow : public QWidget {
 
 }  // namespace
 
-ProcessTable::ProcessTable(QWidget* parent) : QWidget(parent), spinner_(new Spinner(16)) {
+ProcessTable::ProcessTable(QWidget* parent) : QWidget(parent), bodyArea_(new QWidget(this)), spinner_(new Spinner(16)) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(5);
+  stack->setSpacing(kRowSpacing);
   header_ = new HeaderRow(false, this);
   stack->addWidget(header_);
-  stack->addWidget(spinner_, 0, Qt::AlignHCenter);
+  stack->addWidget(bodyArea_);
+  // One of spinner, note and rows shows, at the top of the body's room.
+  auto* body = new QVBoxLayout(bodyArea_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  body->addWidget(spinner_, 0, Qt::AlignHCenter);
   emptyNote_ = DetailStyle::plainLabel(DetailText::tr("Nothing notable right now"), DetailStyle::caption(), DetailStyle::tertiary(palette()), true);
-  stack->addWidget(emptyNote_);
-  rowBox_ = new QWidget(this);
+  body->addWidget(emptyNote_);
+  rowBox_ = new QWidget(bodyArea_);
   auto* rows = new QVBoxLayout(rowBox_);
   rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(5);
-  stack->addWidget(rowBox_);
+  rows->setSpacing(kRowSpacing);
+  body->addWidget(rowBox_);
+  body->addStretch(1);
   rebuild();
+}
+
+int ProcessTable::rowsHeight(std::size_t rows) {
+  const int count = static_cast<int>(rows);
+  return count == 0 ? 0 : count * rowHeight() + (count - 1) * kRowSpacing;
 }
 
 bool ProcessTable::isPaired(SystemMetric metric) {
@@ -206,6 +223,8 @@ void ProcessTable::rebuild() {
     widget->show();
   }
   rowBox_->setVisible(!rows_.empty());
+  bodyArea_->setMinimumHeight(std::max({rowsHeight(TopProcessesSampler::limit(metric_)), spinner_->sizeHint().height(),
+                                       emptyNote_->sizeHint().height()}));
 }
 
 TopProcessesSection::TopProcessesSection(QWidget* parent) : QWidget(parent), table_(new ProcessTable) {

@@ -15,7 +15,10 @@ class ProcessFeed;
 class Spinner;
 
 // The table of a metric's heaviest processes: a header, then a spinner before the first list,
-// a note when the list is empty, or one row per process in the feed's order.
+// a note when the list is empty, or one row per process in the feed's order. The table is as
+// tall as its metric's longest list whatever it shows, rows beyond the list blank: the list
+// changes while the popover is open, and a popover held at a bottom panel would otherwise
+// move everything above the table, buttons included, under the pointer.
 class ProcessTable : public QWidget {
   Q_OBJECT
  public:
@@ -38,11 +41,14 @@ class ProcessTable : public QWidget {
 
  private:
   void rebuild();
+  // The height of `rows` rows of processes.
+  static int rowsHeight(std::size_t rows);
 
   SystemMetric metric_ = SystemMetric::cpu;
   Body body_ = Body::loading;
   std::vector<RowTexts> rows_;
   QWidget* header_ = nullptr;
+  QWidget* bodyArea_;
   Spinner* spinner_;
   QWidget* emptyNote_;
   QWidget* rowBox_;

@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -13,9 +16,13 @@
 #include "App/Cleanup/CleanupView.h"
 #include "App/Cleanup/CleanupWindowController.h"
 #include "App/DiskHistory/DiskGrowthSettings.h"
+#include "App/System/Detail/DiskDetail.h"
 #include "Platform/Defaults.h"
+#include "PlatformUI/Popover.h"
 #include "tests/App/FileLists/BlockSearch.h"
 #include "tests/App/Cleanup/CleanupHarness.h"
+#include "tests/support/FakeVolumeLabels.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempHome.h"
 
 namespace vesk {
@@ -138,6 +145,8 @@ TEST_F(CleanupWindow, EnterPressesTheFocusedButtonAndEscapeOrCtrlWCloseAsTheClos
   h.fakes->moveGate.close();
   view.question()->findChild<QAbstractButton*>(QStringLiteral("confirm"))->click();
   ASSERT_TRUE(h.model->isMoving());
+  window.activateWindow();  // the desktop gives the keyboard back to the window when its question goes
+  ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
   for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}}) {
     test::pressKey(window, key, modifiers);
     EXPECT_TRUE(window.isVisible()) << key;
@@ -147,11 +156,79 @@ TEST_F(CleanupWindow, EnterPressesTheFocusedButtonAndEscapeOrCtrlWCloseAsTheClos
 
   for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}}) {
     controller.show();
-    ASSERT_TRUE(window.isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
     test::pressKey(window, key, modifiers);
     EXPECT_FALSE(window.isVisible()) << key;
   }
   EXPECT_TRUE(h.model->result());  // closed as by its button: the results stay
+}
+
+// The Disk detail's "Cleanup…" in its popover and the window it opens, used as a person does:
+// however the window was closed (its close button, Escape or Ctrl+W; during an analysis, or
+// from a list's sort menu, which types a key's text into its search), the next click on
+// "Cleanup…" brings it back as the active window, and Ctrl+W closes it again.
+TEST_F(CleanupWindow, CleanupInTheDiskDetailOpensTheWindowEveryTimeAndCtrlWClosesIt) {
+  CleanupWindowController controller(dependencies());
+  Popover popover(nullptr, std::make_shared<ManualClock>());
+  auto* detail = new DiskDetail(std::make_shared<test::FakeVolumeLabels>(), {[&] { controller.show(); }, nullptr});
+  popover.setContent(detail);
+  const auto clickCleanup = [&] {
+    popover.showAnchored(QRect(400, 0, 24, 24));
+    if (!test::waitUntil([&] { return popover.isActiveWindow(); })) return false;
+    auto* button = detail->findChild<QPushButton*>(QStringLiteral("cleanup"));
+    const QPointF at = QRectF(button->rect()).center();
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(button, &event);
+    }
+    // The window takes the keyboard, and the popover goes as it loses it.
+    return test::waitUntil([&] {
+      return controller.window() && controller.window()->isActiveWindow() && !popover.isVisible();
+    });
+  };
+  enum class Closing { button, escape, ctrlW };
+  const struct {
+    const char* name;
+    bool analysing;  // else: analysed, from the sort menu
+    Closing closing;
+  } cases[] = {
+      {"close button, analysing", true, Closing::button},  {"Escape, analysing", true, Closing::escape},
+      {"Ctrl+W, analysing", true, Closing::ctrlW},          {"Escape, sort menu", false, Closing::escape},
+      {"Ctrl+W, sort menu", false, Closing::ctrlW},          {"close button, sort menu", false, Closing::button},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(clickCleanup());
+    QWidget& window = *controller.window();
+    if (c.analysing) {
+      h.fakes->scanGate.close();
+      h.model->analyze();
+      ASSERT_EQ(h.model->phase(), Phase::scanning);
+    } else {
+      if (!h.model->storage()) {
+        ASSERT_TRUE(h.analyze());
+      }
+      controller.view()->redrawNow();
+      auto* sortMenu = window.findChild<QComboBox*>(QStringLiteral("choices"));
+      ASSERT_TRUE(sortMenu);
+      sortMenu->setFocus(Qt::MouseFocusReason);  // where a choice in it leaves the focus
+    }
+    switch (c.closing) {
+      case Closing::button: window.close(); break;
+      case Closing::escape: test::pressKey(window, Qt::Key_Escape); break;
+      case Closing::ctrlW: test::pressKey(window, Qt::Key_W, Qt::ControlModifier); break;
+    }
+    EXPECT_FALSE(window.isVisible());
+    if (c.analysing) {
+      EXPECT_EQ(h.model->phase(), Phase::idle);
+      h.fakes->scanGate.open();
+    }
+
+    ASSERT_TRUE(clickCleanup());
+    test::pressKey(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible()) << "focus: " << window.focusWidget();
+  }
 }
 
 TEST_F(CleanupWindow, ClosingCancelsTheAnalysisAndStopsTheMeasurement) {

@@ -84,7 +84,7 @@ TEST(SettingsWindow, EnterPressesTheFocusedButtonAndEscapeOrCtrlWClose) {
 
   for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}}) {
     h.window->show();
-    ASSERT_TRUE(window.isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));  // the keyboard's window
     test::pressKey(window, key, modifiers);
     EXPECT_FALSE(window.isVisible()) << key;
   }

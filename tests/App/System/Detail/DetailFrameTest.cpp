@@ -4,14 +4,23 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 #include "App/System/Detail/MetricDetailView.h"
 #include "App/System/Detail/NetworkDetail.h"
 #include "App/System/Detail/SpeedTestSection.h"
+#include "App/System/Detail/TopProcessesSection.h"
 #include "App/System/MetricStatusItem.h"
 #include "App/System/ProcessFeed.h"
 #include "Core/System/MetricFormat.h"
 #include "PlatformUI/Popover.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/RecordingStatusItem.h"
 #include "tests/support/QuietMonitor.h"
 #include "tests/support/QtTestApp.h"
@@ -228,6 +237,141 @@ TEST(DetailPopover, TheSystemMonitorButtonNeedsOneInstalledAndSaysWhyItDidNotOpe
   installed->openSystemMonitor();
   EXPECT_TRUE(failure(*installed)->isHidden());
   EXPECT_EQ(desktop.started->back(), QStringList{"gnome-system-monitor"});
+}
+
+// Holds the uninstaller's checks until the test lets one answer; a check whose detail goes away
+// stops waiting.
+struct CheckGate {
+  std::mutex mutex;
+  std::condition_variable_any opened;
+  int permits = 0;
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      ++permits;
+    }
+    opened.notify_all();
+  }
+  bool pass(std::stop_token stop) {
+    std::unique_lock lock(mutex);
+    if (!opened.wait(lock, stop, [&] { return permits > 0; })) return false;
+    --permits;
+    return true;
+  }
+};
+
+// The Disk detail while it is open: the top processes come and go (an analysis that ends drops
+// Vesk's own reading from the list), the disk's sensor drops out and comes back, and the
+// uninstaller's check answers. The popover is held at its panel's edge, so any of them could
+// move "Cleanup…" between the press and the release, or just before the press, and the click
+// would do nothing. Against a bottom panel and a top one, the button stays where the user aims
+// and each press and release there opens the cleanup.
+TEST(DetailPopover, TheDiskButtonsStayUnderThePointerWhileTheDetailChanges) {
+  test::qtApp();
+  FakeSource source;
+  test::TestDesktop desktop;
+  int cleanups = 0;
+  auto dependencies = desktop.details();
+  auto gate = std::make_shared<CheckGate>();
+  // There is an application to offer.
+  dependencies.disk = {[&] { ++cleanups; }, [] {}, [gate](std::stop_token stop) { return gate->pass(stop); }};
+  dependencies.processFeed = [](SystemMetric) { return std::unique_ptr<ProcessFeed>(); };  // the test sets the lists
+  const auto makeDetail = MetricDetailView::factory(source, dependencies);
+  const auto sample = [](bool sensor) {
+    DetailInputs inputs;
+    inputs.reading.disk = DiskUsage{500'000'000'000, 300'000'000'000, 1e6, 2e6};
+    inputs.reading.temperatures = Temperatures{};
+    if (sensor) inputs.reading.temperatures->ssd = 41;
+    return inputs;
+  };
+  const auto processes = [](int count) {
+    std::vector<ProcessUsage> list;
+    for (int i = 0; i < count; ++i) list.push_back({100 + i, "worker-" + std::to_string(i), 4e6 - i, 1e5});
+    return list;
+  };
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* panel;
+    QRect item;
+  } panels[] = {
+      {"bottom", QRect(available.left() + 200, available.bottom() - 23, 24, 24)},
+      {"top", QRect(available.left() + 200, available.top(), 24, 24)},
+  };
+  for (const auto& panel : panels) {
+    SCOPED_TRACE(panel.panel);
+    Popover popover(nullptr, std::make_shared<ManualClock>());
+    MetricDetailView* view = nullptr;
+    ProcessTable* table = nullptr;
+    const auto open = [&] {
+      source.ready = sample(true);  // before the view: the last one's observer is gone
+      view = static_cast<MetricDetailView*>(makeDetail(SystemMetric::disk));
+      table = view->findChild<TopProcessesSection*>()->table();
+      table->set(processes(3), SystemMetric::disk, "en");
+      popover.setContent(view);
+      popover.showAnchored(panel.item);
+    };
+    const auto button = [&](const char* name) { return view->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    // Every layout the change asked for has run.
+    const auto settle = [&] {
+      return test::processPostedEvents() && test::waitUntil([&] {
+               return popover.size() == popover.sizeHint() && view->size() == popover.size();
+             });
+    };
+
+    // The first opening learns that there is an application to offer.
+    gate->release();
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return button("uninstall")->isVisible(); }));
+    popover.hide();
+
+    // Later openings show the button from the start; the check runs again and agrees.
+    open();
+    ASSERT_TRUE(settle());
+    ASSERT_LT(popover.height(), popover.heightLimit());  // nothing scrolls: the popover itself would move
+    QPushButton* cleanup = button("cleanup");
+    const QPoint aim = cleanup->mapToGlobal(cleanup->rect().center());
+    const QRect where(cleanup->mapToGlobal(QPoint(0, 0)), cleanup->size());
+    const long holdersAfterCheck = gate.use_count() - 1;  // less the check that waits
+
+    const struct {
+      const char* what;
+      std::function<void()> change;
+    } changes[] = {
+        {"the uninstaller's check agrees",
+         [&] {
+           gate->release();
+           ASSERT_TRUE(test::waitForTasksHolding(gate, holdersAfterCheck));
+         }},
+        {"more processes", [&] { table->set(processes(8), SystemMetric::disk, "en"); }},
+        {"fewer processes", [&] { table->set(processes(2), SystemMetric::disk, "en"); }},
+        {"no process", [&] { table->set(processes(0), SystemMetric::disk, "en"); }},
+        {"processes again", [&] { table->set(processes(5), SystemMetric::disk, "en"); }},
+        {"the sensor drops out", [&] { source.publish(sample(false)); }},
+        {"the sensor is back", [&] { source.publish(sample(true)); }},
+    };
+    for (const auto& c : changes) {
+      SCOPED_TRACE(c.what);
+      const int before = cleanups;
+      // The window system sends the press to the widget under the pointer and the release to
+      // the same widget, where the pointer is then.
+      QWidget* target = popover.childAt(popover.mapFromGlobal(aim));
+      ASSERT_NE(target, nullptr);
+      const auto send = [&](QEvent::Type type) {
+        const QPointF local = target->mapFromGlobal(QPointF(aim));
+        QMouseEvent event(type, local, QPointF(aim), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+      };
+      send(QEvent::MouseButtonPress);
+      c.change();
+      ASSERT_TRUE(settle());
+      send(QEvent::MouseButtonRelease);
+      EXPECT_EQ(QRect(cleanup->mapToGlobal(QPoint(0, 0)), cleanup->size()), where);
+      EXPECT_EQ(cleanups, before + 1);
+    }
+    EXPECT_TRUE(button("uninstall")->isVisible());
+    popover.hide();
+  }
 }
 
 }  // namespace

@@ -46,17 +46,13 @@ OpenFilesAttempt openFileAttempt(const OpenFilesSources& sources, Clock::Instant
     return CleanupProcessName{sources.executableName ? sources.executableName(pid).value_or("") : "", pid};
   };
   const auto failWith = [&](CleanupInventoryFailure failure, std::optional<CleanupProcessName> process = {}) {
-    std::optional<std::pair<CleanupInventoryFailure, std::optional<std::int32_t>>> inventoryFailure;
-    {
-      const std::lock_guard guard(cells);
-      inventoryFailure = reported;
-    }
+    std::unique_lock guard(cells);
+    const auto inventoryFailure = reported;
+    guard.unlock();
     attempt.failure = inventoryFailure ? inventoryFailure->first : failure;
     attempt.process = std::move(process);
-    if (inventoryFailure) {
-      attempt.process.reset();
-      if (inventoryFailure->second) attempt.process = nameOf(*inventoryFailure->second);
-    }
+    if (inventoryFailure)
+      attempt.process = inventoryFailure->second ? std::optional(nameOf(*inventoryFailure->second)) : std::nullopt;
     return attempt;
   };
 
@@ -98,7 +94,7 @@ CleanupOpenFiles openFiles(const OpenFilesSources& sources, std::stop_token stop
   const Clock::Instant deadline = sources.now() + kCheckTime;
   const auto fail = [&](CleanupInventoryFailure failure, std::optional<CleanupProcessName> process) {
     log.error("Open-file verification unavailable: " + std::string(rawValue(failure)) +
-              (process ? " (" + process->name + " (pid " + std::to_string(process->pid) + "))" : ""));
+              (process ? " (" + process->described() + ")" : ""));
     CleanupOpenFiles refusal;
     if (failure != CleanupInventoryFailure::cancelled) refusal.refusedBy = std::move(process);
     return refusal;
@@ -107,8 +103,7 @@ CleanupOpenFiles openFiles(const OpenFilesSources& sources, std::stop_token stop
     CleanupOpenFiles result(std::move(attempt.identities));
     result.hidden = std::move(attempt.hidden);
     for (const auto& process : result.hidden)
-      log.debug("The files of " + process.name + " (pid " + std::to_string(process.pid) +
-               ") cannot be read; items move only under a lease on each file");
+      log.debug("The files of " + process.described() + " cannot be read; items move only under a lease on each file");
     return result;
   };
   if (stop.stop_requested()) return fail(CleanupInventoryFailure::cancelled, {});

@@ -14,6 +14,8 @@ struct CleanupProcessName {
   std::string name;
   std::int32_t pid = 0;
 
+  // As the log names it: "keepassxc (pid 1234)".
+  std::string described() const { return name + " (pid " + std::to_string(pid) + ")"; }
   bool operator==(const CleanupProcessName&) const = default;
 };
 

@@ -9,13 +9,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
 #include "Platform/Cleanup/CleanupFailure.h"
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/Log.h"
+#include "Platform/SystemError.h"
 
 namespace vesk {
 namespace {
@@ -35,8 +35,6 @@ const Log& log() {
   log().error("No lease proof: " + why);
   throw CleanupError(failure);
 }
-
-std::string systemError(int error) { return std::strerror(error); }
 
 // The kernel tells the holder that someone opens a leased file with SIGIO, whose default action
 // ends the process. Counted instead, so a lease broken while held is seen.

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "Platform/Cleanup/CleanupFiles.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/SystemError.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Url.h"
 
@@ -24,12 +24,6 @@ using Error = Trash::Error;
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 // An extension longer than this is part of the name when a name is shortened.
 constexpr std::size_t kLongestExtension = 32;
-
-// "No space left on device (ENOSPC)": the text and the symbol a reader of the log looks up.
-std::string systemError(int error) {
-  const char* symbol = ::strerrorname_np(error);
-  return std::string(std::strerror(error)) + (symbol ? std::string(" (") + symbol + ")" : std::string());
-}
 
 [[noreturn]] void fail(const std::string& what, int error = 0) {
   throw Error(error ? what + ": " + systemError(error) : what, error);
